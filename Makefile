@@ -1,0 +1,33 @@
+# The project's commands; CMake and Ninja do the building.
+#   make test    installs what is missing, builds with the sanitizers, runs every test in a sandbox appliance
+#   make demo    installs what is missing, builds, runs a whole update in a sandbox appliance
+#   make bench   installs what is missing, builds optimised, runs the benchmarks
+JOBS ?= $(shell nproc)
+
+.PHONY: all setup build test demo bench clean
+
+all: build
+
+setup:
+	@./tools/setup.sh
+
+build: setup
+	cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build build/release -j $(JOBS)
+
+test: setup
+	cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZUVO_SANITIZE=ON
+	cmake --build build/test -j $(JOBS)
+	cd build/test && ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 \
+		ctest --output-on-failure -j $(JOBS)
+
+demo: build
+	./tools/demo.sh build/release
+
+bench: setup
+	cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DZUVO_BENCH=ON -DZUVO_TESTS=ON
+	cmake --build build/bench -j $(JOBS)
+	./tools/bench.sh build/bench
+
+clean:
+	rm -rf build

@@ -1,0 +1,1 @@
+// Keeps a subsystem library target valid until its folder has sources.

@@ -1,0 +1,27 @@
+// The seam between the system and the appliance kernel: logging, waiting, and the kernel files that only the
+// appliance's kernel has. On the appliance every call goes to the real kernel; in the sandbox appliance the
+// state of each stand-in lives under "/.standin/", which exists nowhere else.
+#pragma once
+
+#include <cstdio>
+
+namespace zuvo::platform {
+
+// Directory that holds the state and settings of every stand-in.
+inline constexpr const char kStandinRoot[] = "/.standin";
+
+// The one function every log line of the system goes through. The format is checked by the compiler, so a
+// file's content can only ever be an argument.
+void Log(int priority, const char *format, ...) __attribute__((format(printf, 2, 3)));
+
+// Waits the given number of seconds. "/.standin/sleep_ms_per_second" (sandbox only) or SetSleepScale
+// shortens the wait, so that tests of five-second verify passes run fast.
+void Sleep(unsigned seconds);
+void SetSleepScale(int msPerSecond);  // a negative value returns to the setting of the sandbox, if any
+
+// Opens a kernel file such as "/proc/mtd" or "/proc/sys/kernel/zuvo_install_flag": the real one when the
+// kernel has it, else the stand-in copy under "/.standin/" (for example "/.standin/proc/mtd").
+int OpenKernelFile(const char *path, int flags, int mode = 0);
+FILE *FOpenKernelFile(const char *path, const char *mode);
+
+}  // namespace zuvo::platform

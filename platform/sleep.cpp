@@ -1,0 +1,47 @@
+#include <cerrno>
+#include <cstdio>
+#include <ctime>
+
+#include "platform/platform.h"
+
+namespace zuvo::platform {
+
+namespace {
+
+// -1: not yet read; otherwise milliseconds per second of requested wait.
+int gScale = -1;
+bool gScaleForced = false;
+
+int ScaleFromSandbox()
+{
+    int scale = 1000;
+    if (FILE *fp = std::fopen("/.standin/sleep_ms_per_second", "r")) {
+        int value = 0;
+        if (std::fscanf(fp, "%d", &value) == 1 && value >= 0) {
+            scale = value;
+        }
+        std::fclose(fp);
+    }
+    return scale;
+}
+
+}  // namespace
+
+void SetSleepScale(int msPerSecond)
+{
+    gScaleForced = msPerSecond >= 0;
+    gScale = gScaleForced ? msPerSecond : -1;
+}
+
+void Sleep(unsigned seconds)
+{
+    if (!gScaleForced && gScale < 0) {
+        gScale = ScaleFromSandbox();
+    }
+    unsigned long long ms = static_cast<unsigned long long>(seconds) * static_cast<unsigned>(gScale);
+    timespec left{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000L};
+    while (nanosleep(&left, &left) != 0 && errno == EINTR) {
+    }
+}
+
+}  // namespace zuvo::platform
