@@ -1,0 +1,7 @@
+// Enciphers len bytes of in into out; see ZUVOBufCrypt.
+#include "zuvocore/crypt.h"
+
+int ZUVOBufEncrypt(const char *in, int len, char *out, int *pcbOut)
+{
+    return ZUVOBufCrypt(in, len, out, pcbOut);
+}

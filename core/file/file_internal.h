@@ -1,0 +1,185 @@
+// Shared internals of the key=value, line and section files: the line rules, the key-line formatter, a line
+// reader and the safe rewrite.
+#pragma once
+
+#include <cstdio>
+#include <new>
+#include <string>
+#include <string_view>
+#include <sys/stat.h>
+#include <vector>
+
+#include "core/internal.h"
+#include "zuvocore/szhash.h"
+
+namespace zuvo::core::file {
+
+inline constexpr const char kDefaultKeyLineFormat[] = "%s=%s\n";
+
+// A comment line starts with '#' or ';' in its very first byte; a blank in front makes it an ordinary line.
+inline bool IsComment(std::string_view line)
+{
+    return !line.empty() && (line[0] == '#' || line[0] == ';');
+}
+
+inline bool HasLineBreak(std::string_view text)
+{
+    return text.find_first_of("\r\n") != std::string_view::npos;
+}
+
+// text with blanks and one pair of enclosing double quotes removed (ZUVLCStrTrimSpace).
+std::string Trimmed(std::string_view text);
+
+// Where the key of a line lies: the first non-empty piece of the line split at '=' (pieceBegin..pieceEnd,
+// untrimmed) and the '=' that ends it (npos when there is none).
+struct KeyPiece {
+    size_t pieceBegin = 0;
+    size_t pieceEnd = 0;
+    size_t equals = std::string_view::npos;
+};
+KeyPiece FindKeyPiece(std::string_view line);
+// The key of a line, trimmed.
+std::string LineKey(std::string_view line);
+
+// Prints a key line with fmt (NULL: "%s=%s\n"), whose only conversions may be "%s" (the key, then the value)
+// and "%%". false for any other conversion, so that a format can never read arguments that are not there.
+bool FormatKeyLine(std::string &out, const char *fmt, std::string_view key, std::string_view value);
+
+// Reads the lines of a stream with getline, with no limit on their length. A line includes its newline.
+class LineReader {
+public:
+    explicit LineReader(FILE *fp) : fp_(fp) {}
+    LineReader(const LineReader &) = delete;
+    LineReader &operator=(const LineReader &) = delete;
+    ~LineReader() { std::free(buf_); }
+
+    // The next line; false at the end of the file or on a read error (see Failed).
+    bool Next(std::string_view &line);
+    // The read stopped other than at the end of the file.
+    bool Failed() const { return failed_; }
+    // The text of the last line read: whether it ended with a newline (true also for an empty file).
+    bool EndedWithNewline() const { return endedWithNewline_; }
+    bool Empty() const { return empty_; }
+
+private:
+    FILE *fp_;
+    char *buf_ = nullptr;
+    size_t cb_ = 0;
+    bool failed_ = false;
+    bool endedWithNewline_ = true;
+    bool empty_ = true;
+};
+
+// Opens path for reading with close-on-exec; NULL with 0x0900.
+FILE *OpenToRead(const char *path);
+
+enum class Opened { kOpened, kMissing, kFailed };
+// What a reader of lines wants after one line.
+enum class Step { kNext, kStop, kFail };
+
+// Calls onLine(std::string_view line) for every line of path until it asks to stop or fails.
+// 0 at the end of the file or on stop; -1 when the file cannot be opened (0x0900) or read (0x0A00), or when
+// onLine failed (with its code).
+template <typename OnLine> int ForEachLine(const char *path, OnLine &&onLine)
+{
+    UniqueFile fp(OpenToRead(path));
+    if (!fp) {
+        return -1;
+    }
+    LineReader reader(fp.get());
+    std::string_view line;
+    while (reader.Next(line)) {
+        Step step = onLine(line);
+        if (step == Step::kFail) {
+            return -1;
+        }
+        if (step == Step::kStop) {
+            return 0;
+        }
+    }
+    if (reader.Failed()) {
+        ZUVLC_ERR_SET(ZUVLC_ERR_READ);
+        return -1;
+    }
+    return 0;
+}
+
+// Opens path as a stream with mode and fstats it. kMissing when the file does not exist, kFailed when it
+// cannot be opened, both with 0x0900; kFailed with 0x2700 when fstat fails and with 0x0900 for a directory.
+Opened OpenForRewrite(const char *path, const char *mode, UniqueFile &fp, struct stat &st);
+// OpenForRewrite, and a missing file is created holding text (CreateWithContent). 0 opened, 1 created, -1.
+int OpenOrCreate(const char *path, const char *mode, std::string_view text, UniqueFile &fp, struct stat &st);
+
+// Reads every line of fp. 0; -1 with 0x0A00.
+int ReadAllLines(FILE *fp, std::vector<std::string> &lines);
+// Index of the first (flag 1: last) line that ZUVLCFileLineMatch accepts, or npos.
+size_t FindMatchingLine(const std::vector<std::string> &lines, const char *pattern, int flags);
+
+// Splits line at its first '=' (ZUVLCStrSepPair, with work as the working list) and sets the pair into
+// *ppHash. 1 set, 0 the line is no pair, -1 the set failed.
+int SetPairOfLine(UniqueMalloc<ZUVLSZLIST> &work, std::string_view line, ZUVLSZHASH **ppHash);
+
+// The safe rewrite: the new content goes to a temporary file "<path>.XXXXXX" beside the old one, which is
+// flushed, synced, given the old file's owner and mode and then renamed over it, so that a reader sees the
+// whole old file or the whole new one. Until Commit succeeds the old file is never touched; a rewrite that is
+// not committed removes its temporary file.
+class SafeRewrite {
+public:
+    SafeRewrite() = default;
+    SafeRewrite(const SafeRewrite &) = delete;
+    SafeRewrite &operator=(const SafeRewrite &) = delete;
+    ~SafeRewrite() { Discard(); }
+
+    // Creates the temporary file. old is the status of the old file, or NULL for a file that does not exist
+    // yet (it then gets mode 0644 and the real user and group of the process). 0; -1 with 0x0900.
+    int Begin(const char *path, const struct stat *old);
+    // 0; -1 with 0x0B00.
+    int Write(std::string_view text);
+    // Writes a newline when the old content is not empty and its last line lacks one, before appending.
+    int EndOldLastLine(const LineReader &reader);
+    // Flush, sync, owner, mode (0x0B00), close (0x0B00) and rename (0x2800). 0; -1.
+    int Commit();
+    // Removes the temporary file; the old file stays as it was.
+    void Discard();
+    // The temporary file's stream, for writers of whole blocks (ZUVLCSzHash2File).
+    FILE *Stream() const { return out_.get(); }
+
+private:
+    std::string path_;
+    std::string tmpPath_;
+    UniqueFile out_;
+    uid_t uid_ = 0;
+    gid_t gid_ = 0;
+    mode_t mode_ = 0644;
+};
+
+// Writes text at the end of a file opened for reading and writing, flushed and synced; on a failure the file
+// is cut back to its former length, so that it never keeps half a line. A newline goes first when the file is
+// not empty and does not end with one. 0; -1 with 0x0B00.
+int AppendInPlace(FILE *fp, std::string_view text);
+
+// Runs the body of a public function; an allocation failure inside gives the out-of-memory code and result.
+template <typename Body> int GuardAlloc(int failResult, Body &&body)
+{
+    try {
+        return body();
+    } catch (const std::bad_alloc &) {
+        ZUVLC_ERR_SET(ZUVLC_ERR_OUT_OF_MEMORY);
+        return failResult;
+    }
+}
+
+} // namespace zuvo::core::file
+
+namespace zuvo::core::file {
+
+// Creates the missing file path holding text, flushed and synced. It is never opened when it exists (a file
+// that merely cannot be read is not replaced), and a file that could not be written whole is removed again.
+// 0; -1 with 0x0900 (cannot create) or 0x0B00.
+int CreateWithContent(const char *path, std::string_view text);
+
+// false with 0x0D00 when a key or value of pHash holds a line break, which would write lines of its own into
+// a file that other programs read; false (with the code of the enumeration) when the keys cannot be listed.
+bool PairsAreSafe(const ZUVLSZHASH *pHash);
+
+} // namespace zuvo::core::file

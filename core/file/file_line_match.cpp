@@ -1,0 +1,66 @@
+// Tells whether szLine, not a comment, holds szPattern: at its start (flag 2), just before its first newline
+// (flag 4) or anywhere; flag 0x400 compares both upper-cased as UTF-8.
+// Returns 1 or 0 (0 with 0x0D00 for bad arguments, 0x0200 when memory runs out).
+#include <cstring>
+#include <string>
+
+#include "core/file/file_internal.h"
+#include "zuvocore/file.h"
+#include "zuvocore/unicode.h"
+
+using namespace zuvo::core::file;
+
+namespace {
+
+// false when the text cannot be converted, which counts as no match.
+bool Upper(const char *src, std::string &dst)
+{
+    int cb = static_cast<int>(std::strlen(src)) + 1;
+    for (int round = 0; round < 2; ++round) {
+        dst.assign(static_cast<size_t>(cb), '\0');
+        int len = ZUVLCUnicodeUTF8StrUpper(src, dst.data(), cb);
+        if (len < 0) {
+            return false;
+        }
+        if (len < cb) {
+            dst.resize(static_cast<size_t>(len));
+            return true;
+        }
+        cb = len + 1;
+    }
+    return false;
+}
+
+} // namespace
+
+int ZUVLCFileLineMatch(const char *szLine, const char *szPattern, int flags)
+{
+    if (szLine == nullptr || szPattern == nullptr || flags < 0) {
+        ZUVLC_ERR_SET(ZUVLC_ERR_BAD_PARAMETER);
+        return 0;
+    }
+    if (IsComment(szLine)) {
+        return 0;
+    }
+    return GuardAlloc(0, [&] {
+        std::string line;
+        std::string pattern;
+        if (flags & ZUVLC_FILE_MATCH_UPPER) {
+            if (!Upper(szLine, line) || !Upper(szPattern, pattern)) {
+                return 0;
+            }
+        } else {
+            line = szLine;
+            pattern = szPattern;
+        }
+        std::string_view l(line);
+        if (flags & ZUVLC_FILE_MATCH_BEGIN) {
+            return l.substr(0, pattern.size()) == pattern ? 1 : 0;
+        }
+        if (flags & ZUVLC_FILE_MATCH_END) {
+            l = l.substr(0, l.find('\n'));
+            return l.size() >= pattern.size() && l.substr(l.size() - pattern.size()) == pattern ? 1 : 0;
+        }
+        return l.find(pattern) != std::string_view::npos ? 1 : 0;
+    });
+}

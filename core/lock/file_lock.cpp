@@ -1,0 +1,115 @@
+// Takes every lock chosen by the bits of what, all or none, with the flock operation in its low four bits.
+// Returns 0 when all are held; -1 with 0x0400 when they could not be taken in time (or at once for an
+// upgrade), 0x0D00 for an operation other than shared or exclusive without waiting, or the code of
+// ZUVLCFileLockCheckDir.
+#include <cstdio>
+#include <ctime>
+#include <fcntl.h>
+#include <sys/file.h>
+
+#include "core/internal.h"
+#include "core/lock/lock_internal.h"
+#include "zuvocore/lock.h"
+
+using namespace zuvo::core;
+using namespace zuvo::core::lock;
+
+namespace {
+
+enum class Attempt { kTaken, kBusy, kUpgrade };
+
+FILE *OpenLockFile(const char *path)
+{
+    // Close-on-exec, so that no program started while the lock is held keeps it alive after we let go.
+    UniqueFd fd(open(path, O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (!fd) {
+        return nullptr;
+    }
+    FILE *fp = fdopen(fd.get(), "r");
+    if (fp != nullptr) {
+        fd.release();
+    }
+    return fp;
+}
+
+// One pass over the table in table order; on any failure every reference taken in this pass is given back,
+// so the references held before the call keep their counts.
+Attempt TryOnce(unsigned int wanted, int op)
+{
+    unsigned int taken = 0;
+    Attempt result = Attempt::kTaken;
+    for (LockEntry *e = gLockTable; e->bit != 0; ++e) {
+        if ((wanted & e->bit) == 0) {
+            continue;
+        }
+        if (e->fp != nullptr) {
+            e->refCount++;
+            taken |= e->bit;
+            // A shared lock is never upgraded in place: between the release and the new lock another
+            // process could change what the caller has read.
+            if (e->mode == ZUVLC_LOCK_SHARED && op == ZUVLC_LOCK_EXCLUSIVE) {
+                result = Attempt::kUpgrade;
+                break;
+            }
+            continue;
+        }
+        FILE *fp = OpenLockFile(e->path);
+        if (fp == nullptr) {
+            result = Attempt::kBusy;
+            continue;
+        }
+        e->fp = fp;
+        e->refCount = 1;
+        taken |= e->bit;
+        if (flock(fileno(fp), op) != 0) {
+            result = Attempt::kBusy;
+            break;
+        }
+        e->mode = op;
+    }
+    if (result == Attempt::kTaken && taken != wanted) {
+        result = Attempt::kBusy;
+    }
+    if (result != Attempt::kTaken) {
+        ZUVLCFileUnlock(taken);
+    }
+    return result;
+}
+
+void Pause50ms()
+{
+    timespec left{0, 50 * 1000 * 1000L};
+    while (nanosleep(&left, &left) != 0 && errno == EINTR) {
+    }
+}
+
+} // namespace
+
+int ZUVLCFileLock(unsigned int what, int timeoutSec)
+{
+    if (ZUVLCFileLockCheckDir() != 0) {
+        return -1;
+    }
+    int op = static_cast<int>(what & 0xF);
+    // Any other operation would block without end (or do nothing) and defeat the time-out.
+    ZUVLC_CHECK_ARG(op == ZUVLC_LOCK_SHARED || op == ZUVLC_LOCK_EXCLUSIVE, -1);
+    unsigned int wanted = what & ~0xFu;
+
+    // The time-out counts attempts, 20 a second, rather than wall-clock time.
+    for (long elapsed = 0; elapsed <= static_cast<long>(timeoutSec) * 100; elapsed += 5) {
+        if (elapsed > 0) {
+            Pause50ms();
+        }
+        switch (TryOnce(wanted, op)) {
+        case Attempt::kTaken:
+            return 0;
+        case Attempt::kUpgrade:
+            ZUVLC_ERR_SET(ZUVLC_ERR_LOCK_TIMEOUT);
+            return -1;
+        case Attempt::kBusy:
+            break;
+        }
+    }
+    ZUVLC_ERR_SET(ZUVLC_ERR_LOCK_TIMEOUT);
+    return -1;
+}

@@ -1,0 +1,42 @@
+// Shared rules of the section files.
+#pragma once
+
+#include <string_view>
+
+#include "core/internal.h"
+#include "zuvocore/file.h"
+
+namespace zuvo::core::section {
+
+// Where a section's body ends, for reading and for rewriting alike: at the next line that starts with '['.
+// One rule for both keeps a rewrite from dropping lines (after a stray "[abc") that a read never saw.
+inline bool EndsBody(std::string_view line)
+{
+    return !line.empty() && line[0] == '[';
+}
+
+// A section name that holds a line break would write a header and lines of its own.
+inline bool NameIsSafe(const char *name)
+{
+    return name == nullptr || std::string_view(name).find_first_of("\r\n") == std::string_view::npos;
+}
+
+// Reads the section into a new hash of 1024 bytes. Its item count; -1 with 0x2200 when the section is absent or
+// holds no keys, or with the code of the failed allocation or read.
+inline int ReadSectionIntoNewHash(const char *file, const char *section, UniqueMalloc<ZUVLSZHASH> &hash)
+{
+    hash.reset(ZUVLCSzHashAlloc(1024));
+    if (!hash) {
+        return -1;
+    }
+    ZUVLSZHASH *pHash = hash.release();
+    int n = ZUVLCFileGetSection(file, section, &pHash);
+    hash.reset(pHash);
+    if (n == 0) {
+        ZUVLC_ERR_SET(ZUVLC_ERR_SECTION_NOT_FOUND);
+        return -1;
+    }
+    return n;
+}
+
+} // namespace zuvo::core::section

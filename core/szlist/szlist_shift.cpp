@@ -1,0 +1,7 @@
+#include "zuvocore/szlist.h"
+
+// Removes the first item; as ZUVLCSzListRemove.
+char *ZUVLCSzListShift(ZUVLSZLIST *pList)
+{
+    return ZUVLCSzListRemove(pList, 0);
+}

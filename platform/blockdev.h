@@ -1,0 +1,22 @@
+// Block devices as the storage code meets them: opening a disk, its size and its drive commands. A real
+// block device goes to the kernel; a regular file standing for a disk (the sandbox appliance) answers its
+// own size, and a disk that "/.standin/gone/<path>" marks as gone fails to open with ENXIO, as a disk whose
+// device node outlived it does.
+#pragma once
+
+#include <cstdint>
+
+namespace zuvo::platform {
+
+// open(2) of a disk device; -1 with errno set.
+int OpenBlockDevice(const char *path, int flags);
+// The size in bytes (BLKGETSIZE64, or the length of a regular file). 0 or -1 with errno set.
+int BlockDeviceSize(int fd, uint64_t *pBytes);
+
+// A drive-command request (HDIO_DRIVE_CMD, HDIO_GET_IDENTITY, SG_IO, SCSI_IOCTL_SEND_COMMAND) on an open disk:
+// ioctl(2) on a device; on a regular file the stand-in answers SMART reads and enables from the pages in
+// "/.standin/smart/<disk name>/" ("values", "thresholds": 512 bytes each; "fail": every command fails).
+// Returns what ioctl would.
+int DriveCommand(int fd, unsigned long request, void *arg);
+
+}  // namespace zuvo::platform

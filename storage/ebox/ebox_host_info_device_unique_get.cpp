@@ -1,0 +1,14 @@
+// Reads the model of the unit of a handle's chip (key "Unique"). Returns 1 with the value in buf, else 0.
+#include <syslog.h>
+
+#include "platform/platform.h"
+#include "storage/ebox/ebox_internal.h"
+
+extern "C" int ZUVOEBoxHostInfoDeviceUniqueGet(EBOX_HANDLE *pHandle, char *buf, int cbBuf)
+{
+    int rc = zuvo::storage::detail::EBoxHandleKeyGet(pHandle, "Unique", buf, cbBuf, 32);
+    if (rc != 1 && pHandle != nullptr) {
+        zuvo::platform::Log(LOG_ERR, "%s:%d Failed to get Unique of host %u", __FILE_NAME__, __LINE__, pHandle->host);
+    }
+    return rc;
+}

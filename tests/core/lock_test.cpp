@@ -1,0 +1,265 @@
+#include <chrono>
+#include <climits>
+#include <cstdlib>
+#include <dirent.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <string>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "tests/support/sandbox.h"
+#include "tests/support/write_faults.h"
+#include "zuvocore/err.h"
+#include "zuvocore/lock.h"
+
+using namespace zuvo::test;
+
+namespace {
+
+constexpr const char kInfoLock[] = "/tmp/lock/lock_zuvoinfo";
+
+// Whether a separate open of the lock file (as another process would hold it) gets op without waiting.
+bool OthersCanTake(const char *path, int op)
+{
+    int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    bool ok = flock(fd, op | LOCK_NB) == 0;
+    close(fd);
+    return ok;
+}
+
+// A second process that takes locks through the library and holds them until told to let go.
+class LockHolder {
+public:
+    explicit LockHolder(unsigned int what)
+    {
+        int up[2];
+        int down[2];
+        if (pipe(up) != 0 || pipe(down) != 0) {
+            std::abort();
+        }
+        pid_ = fork();
+        if (pid_ == 0) {
+            close(up[0]);
+            close(down[1]);
+            ZUVLCFileLockCloseAll();
+            char r = ZUVLCFileLock(what, 0) == 0 ? 'y' : 'n';
+            (void)!write(up[1], &r, 1);
+            char c;
+            (void)!read(down[0], &c, 1);
+            _exit(ZUVLCFileUnlock(what) == 0 ? 0 : 1);
+        }
+        close(up[1]);
+        close(down[0]);
+        release_ = down[1];
+        char r = 0;
+        held_ = read(up[0], &r, 1) == 1 && r == 'y';
+        close(up[0]);
+    }
+    ~LockHolder() { Release(); }
+    bool Held() const { return held_; }
+    // Lets go and waits for the holder to end; true when it unlocked cleanly.
+    bool Release()
+    {
+        if (pid_ <= 0) {
+            return false;
+        }
+        close(release_);
+        int status = 0;
+        waitpid(pid_, &status, 0);
+        pid_ = -1;
+        return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+
+private:
+    pid_t pid_ = -1;
+    int release_ = -1;
+    bool held_ = false;
+};
+
+} // namespace
+
+TEST(LockFiles, CheckDirCreatesTheDirectoryAndAllLockFiles)
+{
+    ASSERT_EQ(ZUVLCFileLockCheckDir(), 0);
+    struct stat st;
+    ASSERT_EQ(stat("/tmp/lock", &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0755u);
+    std::vector<std::string> expected = {
+        "lock_apple",      "lock_connect",       "lock_dusergid",  "lock_duseruid", "lock_exports",
+        "lock_fstab",      "lock_ftp_currlog",   "lock_gr",        "lock_host",     "lock_hotswap",
+        "lock_lunbkp_env", "lock_lunbkptask",    "lock_nw",        "lock_pkg",      "lock_pw",
+        "lock_rc",         "lock_sftp_currlog",  "lock_smb",       "lock_snmp",     "lock_space",
+        "lock_srvmgr",     "lock_sshd_refernce", "lock_tapebkp",   "lock_ttys1",    "lock_usbidmap",
+        "lock_win",        "lock_zuvoinfo",      "lock_zuvomount",
+    };
+    EXPECT_EQ(ListDir("/tmp/lock"), expected);
+
+    // Another program removed the directory: the next lock call lays it out again.
+    RemoveTree("/tmp/lock");
+    ASSERT_EQ(ZUVLCFileLock(0x400000 | ZUVLC_LOCK_EXCLUSIVE, 0), 0);
+    EXPECT_EQ(ListDir("/tmp/lock").size(), 28u);
+    ASSERT_EQ(stat("/tmp/lock", &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0755u);
+    EXPECT_FALSE(OthersCanTake("/tmp/lock/lock_space", LOCK_SH));
+    EXPECT_EQ(ZUVLCFileUnlock(0x400000), 0);
+    EXPECT_TRUE(OthersCanTake("/tmp/lock/lock_space", LOCK_EX));
+}
+
+TEST(LockFiles, CheckDirNeverFollowsALinkPlantedInTmp)
+{
+    MakeDirs("/tmp/lock");
+    ASSERT_EQ(symlink("/etc/victim", "/tmp/lock/lock_pw"), 0);
+    EXPECT_EQ(ZUVLCFileLockCheckDir(), -1);
+    EXPECT_EQ(ZUVLCErrGet(), 0x0900);
+    EXPECT_FALSE(Exists("/etc/victim"));
+
+    // A link in the directory's place is not followed.
+    RemoveTree("/tmp/lock");
+    MakeDirs("/etc/elsewhere");
+    ASSERT_EQ(symlink("/etc/elsewhere", "/tmp/lock"), 0);
+    EXPECT_EQ(ZUVLCFileLockCheckDir(), -1);
+    EXPECT_EQ(ZUVLCErrGet(), 0x0C00);
+    EXPECT_TRUE(ListDir("/etc/elsewhere").empty());
+    unlink("/tmp/lock");
+
+    // A file in the directory's place cannot be replaced by a directory.
+    RemoveTree("/tmp/lock");
+    WriteFile("/tmp/lock", "");
+    EXPECT_EQ(ZUVLCFileLock(0x800 | ZUVLC_LOCK_SHARED, 0), -1);
+    EXPECT_EQ(ZUVLCErrGet(), 0x0C00);
+}
+
+TEST(LockFiles, AnotherProcessHoldingTheLockMakesTheCallTimeOutHoldingNothing)
+{
+    LockHolder other(0x800 | ZUVLC_LOCK_EXCLUSIVE);
+    ASSERT_TRUE(other.Held());
+
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(ZUVLCFileLock(0x10 | 0x800 | ZUVLC_LOCK_EXCLUSIVE, 1), -1);
+    auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(ZUVLCErrGet(), 0x0400);
+    // 21 attempts 50 ms apart: the call kept trying for the whole second.
+    EXPECT_GE(waited, std::chrono::milliseconds(1000));
+    // The lock it could take (0x10) was given back.
+    EXPECT_TRUE(OthersCanTake("/tmp/lock/lock_pw", LOCK_EX));
+    EXPECT_EQ(ZUVLCFileLock(0x800 | ZUVLC_LOCK_SHARED, 0), -1);
+
+    ASSERT_TRUE(other.Release());
+    ASSERT_EQ(ZUVLCFileLock(0x800 | ZUVLC_LOCK_EXCLUSIVE, 1), 0);
+    LockHolder late(0x800 | ZUVLC_LOCK_SHARED);
+    EXPECT_FALSE(late.Held());
+    EXPECT_EQ(ZUVLCFileUnlock(0x800), 0);
+}
+
+TEST(LockFiles, SharedLocksOfTwoProcessesCoexist)
+{
+    LockHolder other(0x40 | ZUVLC_LOCK_SHARED);
+    ASSERT_TRUE(other.Held());
+    EXPECT_EQ(ZUVLCFileLock(0x40 | ZUVLC_LOCK_SHARED, 0), 0);
+    EXPECT_FALSE(OthersCanTake("/tmp/lock/lock_smb", LOCK_EX));
+    EXPECT_EQ(ZUVLCFileUnlock(0x40), 0);
+}
+
+TEST(LockFiles, NestedLocksAreCountedAndReleasedWithTheLastReference)
+{
+    ASSERT_EQ(ZUVLCFileLock(0x800 | ZUVLC_LOCK_SHARED, 0), 0);
+    ASSERT_EQ(ZUVLCFileLock(0x800 | ZUVLC_LOCK_SHARED, 0), 0);
+    EXPECT_EQ(ZUVLCFileUnlock(0x800), 0);
+    EXPECT_FALSE(OthersCanTake(kInfoLock, LOCK_EX));
+    EXPECT_EQ(ZUVLCFileUnlock(0x800), 0);
+    EXPECT_TRUE(OthersCanTake(kInfoLock, LOCK_EX));
+    // Bits that are not held are ignored.
+    EXPECT_EQ(ZUVLCFileUnlock(0x800 | 0x10), 0);
+}
+
+TEST(LockFiles, SharedIsNeverUpgradedButExclusiveCountsASharedRequest)
+{
+    ASSERT_EQ(ZUVLCFileLock(0x800 | ZUVLC_LOCK_SHARED, 0), 0);
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(ZUVLCFileLock(0x10 | 0x800 | ZUVLC_LOCK_EXCLUSIVE, 5), -1);
+    EXPECT_EQ(ZUVLCErrGet(), 0x0400);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3)); // no retries
+    // Still held shared, once, and the lock taken on the way was given back.
+    EXPECT_TRUE(OthersCanTake(kInfoLock, LOCK_SH));
+    EXPECT_FALSE(OthersCanTake(kInfoLock, LOCK_EX));
+    EXPECT_TRUE(OthersCanTake("/tmp/lock/lock_pw", LOCK_EX));
+    EXPECT_EQ(ZUVLCFileUnlock(0x800), 0);
+    EXPECT_TRUE(OthersCanTake(kInfoLock, LOCK_EX));
+
+    ASSERT_EQ(ZUVLCFileLock(0x800 | ZUVLC_LOCK_EXCLUSIVE, 0), 0);
+    ASSERT_EQ(ZUVLCFileLock(0x800 | ZUVLC_LOCK_SHARED, 0), 0);
+    EXPECT_EQ(ZUVLCFileUnlock(0x800), 0);
+    EXPECT_FALSE(OthersCanTake(kInfoLock, LOCK_SH));
+    EXPECT_EQ(ZUVLCFileUnlock(0x800), 0);
+    EXPECT_TRUE(OthersCanTake(kInfoLock, LOCK_EX));
+}
+
+TEST(LockFiles, BusyResourceMeansNoneOfTheChosenLocksIsTaken)
+{
+    ASSERT_EQ(ZUVLCFileLockCheckDir(), 0);
+    int busy = open("/tmp/lock/lock_gr", O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(flock(busy, LOCK_EX), 0);
+    ASSERT_EQ(ZUVLCFileLock(0x10 | ZUVLC_LOCK_SHARED, 0), 0); // held before the call
+
+    EXPECT_EQ(ZUVLCFileLock(0x10 | 0x20 | ZUVLC_LOCK_SHARED, 0), -1);
+    EXPECT_EQ(ZUVLCErrGet(), 0x0400);
+    // The reference held before the call is back at one.
+    EXPECT_EQ(ZUVLCFileUnlock(0x10), 0);
+    EXPECT_TRUE(OthersCanTake("/tmp/lock/lock_pw", LOCK_EX));
+    close(busy);
+}
+
+TEST(LockFiles, OperationsThatWouldBlockAreRefused)
+{
+    for (unsigned op : {0u, 1u, 2u, 8u, 0xFu}) {
+        ZUVLCErrSet(0);
+        EXPECT_EQ(ZUVLCFileLock(0x800 | op, 1), -1) << op;
+        EXPECT_EQ(ZUVLCErrGet(), 0x0D00) << op;
+    }
+    EXPECT_TRUE(OthersCanTake(kInfoLock, LOCK_EX));
+}
+
+TEST(LockFiles, ChildThatClosesAllKeepsTheParentsLocksAndStartsFromZero)
+{
+    ASSERT_EQ(ZUVLCFileLock(0x800 | ZUVLC_LOCK_EXCLUSIVE, 0), 0);
+    int child = RunInChild([] {
+        if (ZUVLCFileLockCloseAll() != 0) {
+            return 1;
+        }
+        // The child no longer counts the parent's lock: its own request meets the parent's lock.
+        if (ZUVLCFileLock(0x800 | ZUVLC_LOCK_SHARED, 0) != -1 || ZUVLCErrGet() != 0x0400) {
+            return 2;
+        }
+        return OthersCanTake(kInfoLock, LOCK_SH) ? 3 : 0;
+    });
+    EXPECT_EQ(child, 0);
+    EXPECT_FALSE(OthersCanTake(kInfoLock, LOCK_SH));
+    EXPECT_EQ(ZUVLCFileUnlock(0x800), 0);
+    EXPECT_TRUE(OthersCanTake(kInfoLock, LOCK_EX));
+}
+
+TEST(LockFiles, LockDescriptorsAreNotInheritedByPrograms)
+{
+    ASSERT_EQ(ZUVLCFileLock(0x800 | 0x40 | ZUVLC_LOCK_EXCLUSIVE, 0), 0);
+    int found = 0;
+    DIR *dir = opendir("/proc/self/fd");
+    ASSERT_NE(dir, nullptr);
+    while (dirent *e = readdir(dir)) {
+        char target[PATH_MAX] = "";
+        std::string link = std::string("/proc/self/fd/") + e->d_name;
+        ssize_t n = readlink(link.c_str(), target, sizeof target - 1);
+        if (n > 0 && std::string(target, n).rfind("/tmp/lock/", 0) == 0) {
+            ++found;
+            EXPECT_TRUE(fcntl(atoi(e->d_name), F_GETFD) & FD_CLOEXEC) << target;
+        }
+    }
+    closedir(dir);
+    EXPECT_EQ(found, 2);
+    EXPECT_EQ(ZUVLCFileUnlock(0x800 | 0x40), 0);
+}

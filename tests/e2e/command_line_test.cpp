@@ -1,0 +1,166 @@
+// The program's modes apart from an update: the usage, a refused command line, the configuration migration of
+// one start-up event and the version check of the system on the disks.
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+#include "tests/support/e2e_fixture.h"
+
+using namespace zuvo::test;
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+// No update stage ran: only the start-up's own progress value and log line are there.
+void ExpectNoUpdateRun(const Outcome &o)
+{
+    EXPECT_EQ(o.progress, (Lines{"A:0"}));
+    EXPECT_EQ(o.log, (Lines{"Start of the update..."}));
+    EXPECT_FALSE(o.RanLine("The ZuvoBoot partitions exist."));
+    EXPECT_FALSE(o.RanLine("This is junior, gszDevMtdPartition=[/dev/mtd5]"));
+    EXPECT_FALSE(Exists("/volume1/ZuvoUpgrade.tar"));
+}
+
+class CommandLine : public E2eTest {
+protected:
+    void SetUp() override
+    {
+        E2eTest::SetUp();
+        InstallSystem();
+        MakeJuniorMedium();
+        WriteUpdate();
+    }
+};
+
+TEST_F(CommandLine, HelpPrintsTheUsageAndExitsWhateverFollows)
+{
+    Outcome o = Run({"-v", "/volume2", "-h", "-z", "-c"});
+    EXPECT_EQ(o.exitCode, 0);
+    EXPECT_EQ(o.out, "KXO system updater\n"
+                     "updater [-h] [[-g][-v vol][-x]] [[-c before_network_start|before_service_start][-p version "
+                     "file]] [-d vol]\n"
+                     " -g: for group update\n"
+                     " -c: Do configuration upgrade\n"
+                     " -p: version file path for '-c' option \n"
+                     " -v: specify an avaible volume for upgrade task.\n"
+                     " -x: decompress hda1.tgz to ZuvoUpgrade.tar, default to mv hda1.tgz to ZuvoUpgrade.tar.gz\n"
+                     " -d: specify an upd@ter path and check version of system on disk.\n");
+    ExpectNoUpdateRun(o);
+}
+
+struct BadOptions {
+    const char *name;
+    Lines args;
+    friend void PrintTo(const BadOptions &c, std::ostream *os) { *os << c.name; }
+};
+
+class InvalidOption : public CommandLine, public testing::WithParamInterface<BadOptions> {};
+
+TEST_P(InvalidOption, Exits255WithoutRunning)
+{
+    Lines before = Devices();
+    Outcome o = Run(GetParam().args);
+    EXPECT_EQ(o.exitCode, 255);
+    EXPECT_TRUE(o.RanLine("updater: invalid option [?]"));
+    ExpectNoUpdateRun(o);
+    EXPECT_EQ(Devices(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Options, InvalidOption,
+                         testing::Values(BadOptions{"UnknownLetter", {"-x", "-z"}},
+                                         BadOptions{"VolumeWithoutArgument", {"-g", "-v"}}),
+                         [](const testing::TestParamInfo<BadOptions> &i) { return std::string(i.param.name); });
+
+struct EventCase {
+    const char *name;
+    const char *event;
+    friend void PrintTo(const EventCase &c, std::ostream *os) { *os << c.name; }
+};
+
+class ConfigEvent : public CommandLine, public testing::WithParamInterface<EventCase> {};
+
+// The steps of the event run against the build of the given version file; whether each succeeds is the
+// steps' own business, so the status only has to be one of the two the mode knows.
+TEST_P(ConfigEvent, RunsTheEventsStepsAndNoUpdate)
+{
+    Lines before = Devices();
+    Outcome o = Run({"-c", GetParam().event, "-p", "/etc.defaults/VERSION"});
+    EXPECT_TRUE(o.exitCode == 0 || o.exitCode == 255) << o.exitCode;
+    EXPECT_TRUE(o.Logged(std::string("Original info before upgrade, kxoversion: 3700, smallfixnumber: 0, event: ") +
+                         GetParam().event));
+    bool failedStep = false;
+    for (const std::string &l : o.syslog) {
+        failedStep |= l.rfind("failed to update config for version", 0) == 0 || l.rfind("failed to exec ", 0) == 0;
+    }
+    EXPECT_EQ(o.exitCode, failedStep ? 255 : 0);
+    ExpectNoUpdateRun(o);
+    EXPECT_EQ(Devices(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Events, ConfigEvent,
+                         testing::Values(EventCase{"BeforeNetworkStart", "before_network_start"},
+                                         EventCase{"BeforeSpaceAssemble", "before_space_assemble"},
+                                         EventCase{"BeforeTolvdStart", "before_tolvd_start"},
+                                         EventCase{"BeforeServiceStart", "before_service_start"},
+                                         EventCase{"All", "all"}),
+                         [](const testing::TestParamInfo<EventCase> &i) { return std::string(i.param.name); });
+
+TEST_F(CommandLine, ConfigurationWithUnreadableVersionOrUnknownEventExits255)
+{
+    for (const Lines &args : {Lines{"-c", "all", "-p", "/etc.defaults/NOVERSION"}, Lines{"-c", "all"},
+                              Lines{"-c", "before_lunch", "-p", "/etc.defaults/VERSION"}}) {
+        Outcome o = Run(args);
+        EXPECT_EQ(o.exitCode, 255) << args[1];
+        EXPECT_FALSE(o.Logged("Original info before upgrade, kxoversion: 3700, smallfixnumber: 0, event: all"));
+        EXPECT_EQ(o.progress, (Lines{"A:0"}));
+    }
+}
+
+TEST_F(CommandLine, DiskCheckOutsideANetworkInstallationExits255)
+{
+    Outcome o = Run({"-d", kUpdateDir, "-c", "all"});
+    EXPECT_EQ(o.exitCode, 255);
+    ExpectNoUpdateRun(o);
+    EXPECT_FALSE(o.Logged("Original info before upgrade, kxoversion: 3700, smallfixnumber: 0, event: all"));
+    EXPECT_TRUE(ToolCalls("/bin/mount").empty());
+}
+
+struct DiskCase {
+    const char *name;
+    int updateBuild;
+    int code;
+    friend void PrintTo(const DiskCase &c, std::ostream *os) { *os << c.name; }
+};
+
+class DiskCheck : public E2eTest, public testing::WithParamInterface<DiskCase> {};
+
+// A network installation checks the update against the system on the disks, an equal build allowed, and
+// always unmounts what it mounted.
+TEST_P(DiskCheck, ComparesTheUpdateWithTheSystemOnTheDisks)
+{
+    Appliance a;
+    a.networkInstall = true;
+    InstallSystem(a);
+    MakeJuniorMedium();
+    UpdateContent c;
+    c.version = UpdateVersion(4, 0, GetParam().updateBuild);
+    WriteUpdate(c);
+    InstallSystemDisk(std::make_pair(std::string(kModel), InstalledVersion(4, 0, 3700)));
+    Outcome o = Run({"-d", kUpdateDir});
+
+    EXPECT_EQ(o.exitCode, GetParam().code);
+    ExpectNoUpdateRun(o);
+    std::vector<ToolCall> mounts = ToolCalls("/bin/mount"), umounts = ToolCalls("/bin/umount");
+    ASSERT_EQ(mounts.size(), 1u);
+    EXPECT_EQ(mounts[0].args.back(), "/tmpRoot");
+    ASSERT_EQ(umounts.size(), 1u);
+    EXPECT_EQ(umounts[0].args, (Lines{"-f", "/tmpRoot"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Builds, DiskCheck,
+                         testing::Values(DiskCase{"Newer", 3800, 0}, DiskCase{"Equal", 3700, 0},
+                                         DiskCase{"Older", 3600, 10}),
+                         [](const testing::TestParamInfo<DiskCase> &i) { return std::string(i.param.name); });
+
+}  // namespace

@@ -1,0 +1,207 @@
+#include <cerrno>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <regex>
+#include <string>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "tests/support/sandbox.h"
+#include "updater/updater_lib/report.h"
+
+using namespace zuvo::test;
+
+namespace {
+
+// What a reader of the interface takes from the progress file: the letter and the value up to the second
+// ':', and nothing but blanks behind it.
+bool IsWholeProgressLine(const std::string &text)
+{
+    static const std::regex line("[APCR]:-?[0-9]+: {6,}");
+    return std::regex_match(text, line);
+}
+
+// Holds the lock of a status file the way another process does (a separate open file description).
+class LockHolder {
+public:
+    explicit LockHolder(const char *path) : fd_(open(path, O_RDWR | O_CREAT, 0644))
+    {
+        EXPECT_GE(fd_, 0);
+        EXPECT_EQ(flock(fd_, LOCK_EX), 0);
+    }
+    ~LockHolder() { close(fd_); }
+
+private:
+    int fd_;
+};
+
+}  // namespace
+
+TEST(ProgressFile, ShorterLineLeavesOnlyBlanksOfTheOlderOne)
+{
+    ASSERT_FALSE(Exists(UPDT_PROGRESS_FILE));
+    EXPECT_EQ(UPDTSetProgress('A', 100), 0);
+    EXPECT_EQ(ReadFile(UPDT_PROGRESS_FILE), "A:100:      ");
+    EXPECT_EQ(UPDTSetProgress('P', 0), 0);
+    EXPECT_EQ(ReadFile(UPDT_PROGRESS_FILE), "P:0:        ");
+    EXPECT_EQ(UPDTSetProgress('C', -26), 0);
+    EXPECT_EQ(ReadFile(UPDT_PROGRESS_FILE), "C:-26:      ");
+}
+
+TEST(ProgressFile, WriteWhileAnotherProcessHoldsTheLockIsDroppedAfterBoundedRetry)
+{
+    ASSERT_EQ(UPDTSetProgress('A', 10), 0);
+    {
+        LockHolder holder(UPDT_PROGRESS_FILE);
+        EXPECT_EQ(UPDTSetProgress('A', 100), -2);
+        EXPECT_EQ(UPDTWriteStatusFile(UPDT_PROGRESS_FILE, "P:0:      ", 0), -2);
+    }
+    EXPECT_EQ(ReadFile(UPDT_PROGRESS_FILE), "A:10:      ");
+    EXPECT_EQ(UPDTSetProgress('P', 0), 0);
+    EXPECT_EQ(ReadFile(UPDT_PROGRESS_FILE), "P:0:       ");
+}
+
+// The interface polls the file under a shared lock while the updater writes it: every read must find one
+// whole line, never an empty file or a mix of two lines.
+TEST(ProgressFile, ReaderInAnotherProcessNeverSeesATornOrEmptyLine)
+{
+    ASSERT_EQ(UPDTSetProgress('A', 0), 0);
+    int done[2];
+    int report[2];
+    ASSERT_EQ(pipe(done), 0);
+    ASSERT_EQ(pipe(report), 0);
+    pid_t reader = fork();
+    ASSERT_GE(reader, 0);
+    if (reader == 0) {
+        close(done[1]);
+        close(report[0]);
+        fcntl(done[0], F_SETFL, O_NONBLOCK);
+        int reads = 0, bad = 0;
+        char c;
+        while (read(done[0], &c, 1) < 0 && errno == EAGAIN) {
+            int fd = open(UPDT_PROGRESS_FILE, O_RDONLY);
+            if (fd < 0 || flock(fd, LOCK_SH) != 0) {
+                _exit(2);
+            }
+            char buf[64];
+            ssize_t n = pread(fd, buf, sizeof buf, 0);
+            close(fd);
+            ++reads;
+            if (n <= 0 || !IsWholeProgressLine(std::string(buf, n))) {
+                ++bad;
+            }
+        }
+        std::string summary = std::to_string(reads) + " " + std::to_string(bad);
+        (void)!write(report[1], summary.data(), summary.size());
+        _exit(0);
+    }
+    close(done[0]);
+    close(report[1]);
+    const char stages[] = {'A', 'P', 'C', 'R'};
+    int written = 0;
+    for (int round = 0; round < 40; ++round) {
+        for (char stage : stages) {
+            for (int value = -26; value <= 100; value += 7) {
+                written += UPDTSetProgress(stage, value) == 0;
+            }
+        }
+    }
+    close(done[1]);
+    char buf[64] = {};
+    ASSERT_GT(read(report[0], buf, sizeof buf - 1), 0);
+    close(report[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(reader, &status, 0), reader);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    int reads = 0, bad = 0;
+    ASSERT_EQ(std::sscanf(buf, "%d %d", &reads, &bad), 2);
+    EXPECT_GT(reads, 0);
+    EXPECT_EQ(bad, 0) << "of " << reads << " reads";
+    EXPECT_GT(written, 0);
+    EXPECT_TRUE(IsWholeProgressLine(ReadFile(UPDT_PROGRESS_FILE)));
+}
+
+// A line that never reached the file must not be reported as written: on a full volume the buffered text
+// fails when it is flushed, which has to happen while the lock is held.
+TEST(StatusFile, WriteThatCannotReachTheDiskFailsWithMinusThree)
+{
+    MountTmpfs("/volume1", 64 * 1024);
+    WriteFile("/volume1/status", "");
+    int fd = open("/volume1/fill", O_WRONLY | O_CREAT, 0644);
+    ASSERT_GE(fd, 0);
+    std::string block(4096, 'x');
+    while (write(fd, block.data(), block.size()) > 0) {
+    }
+    close(fd);
+    EXPECT_EQ(UPDTWriteStatusFile("/volume1/status", "A:0:      ", 1), -3);
+}
+
+TEST(StatusFile, UnopenablePathGivesMinusOne)
+{
+    EXPECT_EQ(UPDTWriteStatusFile("/tmp/no-such-dir/update.progress", "A:0:      ", 1), -1);
+    MakeDirs("/tmp/status-dir");
+    EXPECT_EQ(UPDTWriteStatusFile("/tmp/status-dir", "A:0:      ", 1), -1);
+}
+
+// The updater runs as root and the file lives in /tmp: a planted link must not redirect the write.
+TEST(StatusFile, DoesNotWriteThroughALink)
+{
+    WriteFile("/etc/shadow-like", "secret");
+    ASSERT_EQ(symlink("/etc/shadow-like", UPDT_PROGRESS_FILE), 0);
+    EXPECT_EQ(UPDTSetProgress('A', 0), -1);
+    EXPECT_EQ(ReadFile("/etc/shadow-like"), "secret");
+}
+
+TEST(MessageFile, StatusWriterPutsTheQuotedTextAtTheStart)
+{
+    const std::string older = "extramsg=\"Please upgrade to KXO 4.0 first.\"\n";
+    WriteFile(UPDT_MESSAGE_FILE, older);
+    EXPECT_EQ(UPDTWriteMessage("extramsg", "100% done"), 0);
+    const std::string line = "extramsg=\"100% done\"";
+    EXPECT_EQ(ReadFile(UPDT_MESSAGE_FILE), line + older.substr(line.size()));
+    EXPECT_EQ(UPDTWriteMessage(nullptr, "x"), -1);
+}
+
+TEST(UpdateLog, LinesCarryLocalTimeATabAndTheTextUnchanged)
+{
+    ASSERT_FALSE(Exists(UPDT_UPDATE_LOG));
+    UPDTWriteUpdateLog("Start of the update...");
+    UPDTWriteUpdateLog("50% of %s done");
+    UPDTWriteUpdateLog(nullptr);
+    std::string log = ReadFile(UPDT_UPDATE_LOG);
+    std::regex lines("[0-9]{4}/[0-9]{2}/[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}\tStart of the update\\.\\.\\.\n"
+                     "[0-9]{4}/[0-9]{2}/[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}\t50% of %s done\n");
+    EXPECT_TRUE(std::regex_match(log, lines)) << log;
+}
+
+struct TruncateCase {
+    const char *name;
+    size_t size;
+    bool emptied;
+    friend void PrintTo(const TruncateCase &c, std::ostream *os) { *os << c.name; }
+};
+
+class UpdateLogTruncate : public testing::TestWithParam<TruncateCase> {};
+
+TEST_P(UpdateLogTruncate, EmptiesOnlyALogAboveTenThousandBytes)
+{
+    const TruncateCase &c = GetParam();
+    WriteFile(UPDT_UPDATE_LOG, std::string(c.size, 'o'));
+    EXPECT_EQ(UPDTTruncateUpdateLog(), 0);
+    EXPECT_EQ(ReadFile(UPDT_UPDATE_LOG).size(), c.emptied ? 0 : c.size);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, UpdateLogTruncate,
+                         testing::Values(TruncateCase{"Exactly10000", 10000, false},
+                                         TruncateCase{"Of10001", 10001, true}, TruncateCase{"Small", 12, false}),
+                         [](const testing::TestParamInfo<TruncateCase> &info) { return info.param.name; });
+
+TEST(UpdateLog, MissingLogIsLeftAloneByTruncateAndCreatedByTheFirstLine)
+{
+    EXPECT_EQ(UPDTTruncateUpdateLog(), -1);
+    EXPECT_FALSE(Exists(UPDT_UPDATE_LOG));
+    UPDTWriteUpdateLog("Start of the update...");
+    EXPECT_TRUE(Exists(UPDT_UPDATE_LOG));
+}

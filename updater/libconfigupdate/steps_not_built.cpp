@@ -1,0 +1,74 @@
+// Every migration step whose release change is not built yet. Each one fails, so that a run that reaches it
+// reports the step as failed rather than passing over a change that was never made; a step leaves this file
+// when its real body arrives.
+#include <syslog.h>
+
+#include "platform/platform.h"
+#include "updater/updater_lib/config_update.h"
+
+namespace {
+
+int StepNotBuilt(const char *szStep)
+{
+    zuvo::platform::Log(LOG_ERR, "%s:%d [%s] is not built yet", __FILE_NAME__, __LINE__, szStep);
+    return -1;
+}
+
+}  // namespace
+
+#define ZUVO_STEP_NOT_BUILT(name)                                                                              \
+    int name(void) { return StepNotBuilt(#name); }
+
+extern "C" {
+ZUVO_STEP_NOT_BUILT(UpdateUnlinkManUtil)
+ZUVO_STEP_NOT_BUILT(UpdateUnlinkOldPHPConf)
+ZUVO_STEP_NOT_BUILT(UpdateCrondConf)
+ZUVO_STEP_NOT_BUILT(UpdateZoneInfo)
+ZUVO_STEP_NOT_BUILT(UpdateServerCACertPath)
+ZUVO_STEP_NOT_BUILT(UpdateBkpConf)
+ZUVO_STEP_NOT_BUILT(UpdateApacheAltPortConf)
+ZUVO_STEP_NOT_BUILT(UpdateEventPassCrypted)
+ZUVO_STEP_NOT_BUILT(UpdateSmbPasswdDropSystemUsers)
+ZUVO_STEP_NOT_BUILT(UpdateRemovePackageRcScripts)
+ZUVO_STEP_NOT_BUILT(UpdateReEncryptEventPass)
+ZUVO_STEP_NOT_BUILT(UpdateReEncryptSmsPasswd)
+ZUVO_STEP_NOT_BUILT(UpdateNtpToNtpd)
+ZUVO_STEP_NOT_BUILT(UpdateSnmpCommunity)
+ZUVO_STEP_NOT_BUILT(UpdateRecycleBinConf)
+ZUVO_STEP_NOT_BUILT(UpdateBackupOldMailConf)
+ZUVO_STEP_NOT_BUILT(UpdateNtpdToNtpClientServer)
+ZUVO_STEP_NOT_BUILT(UpdateDomainDns)
+ZUVO_STEP_NOT_BUILT(UpdateDDNSHeartbeat)
+ZUVO_STEP_NOT_BUILT(UpdateNtpConf)
+ZUVO_STEP_NOT_BUILT(UpdateSmartTestSchedule)
+ZUVO_STEP_NOT_BUILT(UpdateGuestNetConf)
+ZUVO_STEP_NOT_BUILT(UpdateNsswitchConf)
+ZUVO_STEP_NOT_BUILT(UpdatePoweroffSchedule)
+ZUVO_STEP_NOT_BUILT(UpdateTftpServiceConf)
+ZUVO_STEP_NOT_BUILT(UpdateSmbMaxProtocol)
+ZUVO_STEP_NOT_BUILT(UpdateBackupTaskSchedule)
+ZUVO_STEP_NOT_BUILT(UpdateBackupSchedCommand)
+ZUVO_STEP_NOT_BUILT(UpdateConvertOldLogs)
+ZUVO_STEP_NOT_BUILT(UpdateHostnameConf)
+ZUVO_STEP_NOT_BUILT(UpdateAutoUpdateSchedule)
+ZUVO_STEP_NOT_BUILT(UpdateDDNSConfDNSPod)
+ZUVO_STEP_NOT_BUILT(UpdateSmsProviderOrange)
+ZUVO_STEP_NOT_BUILT(UpdateFolderBkpMetadata)
+ZUVO_STEP_NOT_BUILT(UpdateDiskWarningPercent)
+ZUVO_STEP_NOT_BUILT(UpdateIpsecPath)
+ZUVO_STEP_NOT_BUILT(UpdateOpenVpnClientConf)
+ZUVO_STEP_NOT_BUILT(UpdateNfsV4Conf)
+ZUVO_STEP_NOT_BUILT(UpdateDDNSPasswdEncrypt)
+ZUVO_STEP_NOT_BUILT(UpdateLunBkpTaskConf)
+ZUVO_STEP_NOT_BUILT(UpdateProfileConf)
+
+ZUVO_STEP_NOT_BUILT(MigrateSetConfigureToNo)
+ZUVO_STEP_NOT_BUILT(MigrateNoop)
+ZUVO_STEP_NOT_BUILT(MigrateCheckInfoMaxLanPort)
+ZUVO_STEP_NOT_BUILT(MigrateCheckDomainConf)
+ZUVO_STEP_NOT_BUILT(MigrateRemoveWirelessConf)
+ZUVO_STEP_NOT_BUILT(MigrateRemoveSataDeepSleep)
+ZUVO_STEP_NOT_BUILT(MigrateRemoveSmbMaxProtocol)
+ZUVO_STEP_NOT_BUILT(MigrateCheckRegisterNic)
+ZUVO_STEP_NOT_BUILT(MigrateTruncateDpkgStatus)
+}

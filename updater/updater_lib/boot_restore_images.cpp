@@ -1,0 +1,57 @@
+#include <cerrno>
+#include <string>
+#include <syslog.h>
+#include <unistd.h>
+
+#include "platform/platform.h"
+#include "updater/boot_lock.h"
+#include "updater/updater_lib/boot_patch.h"
+#include "updater/updater_lib/checksum.h"
+#include "updater/updater_state.h"
+
+// Puts the images that this run's backup saved back on the mounted boot partition after a failed install.
+// Returns 0, or -1 when an image could not be put back or there is no backup of this run.
+int ZUVOBootRestoreImages(void)
+{
+    using zuvo::platform::Log;
+    using zuvo::updater::boot::Run;
+    const auto &backup = zuvo::updater::boot::Backup();
+    // Without a backup of this run (a group update makes none) the backup directory holds nothing or the
+    // images of an older release: removing the new images or restoring old ones would leave the boot disk
+    // worse than the failed install did.
+    if (!backup.made) {
+        Log(LOG_ERR, "%s:%d no backup of the boot images was made, nothing restored", __FILE_NAME__, __LINE__);
+        return -1;
+    }
+    std::string dir = std::string(gszVolume) + "/" + ZUVO_BOOT_BACKUP_DIR;
+    int result = 0;
+    for (int i = 0; i < gPatchInfoCount && gPatchInfo[i].part != nullptr; ++i) {
+        const UPDT_PATCH_INFO &rec = gPatchInfo[i];
+        if (rec.fneedupdate != 1) {
+            continue;
+        }
+        std::string source = dir + "/" + rec.file;
+        std::string target = std::string(ZUVO_BOOT_MOUNT_POINT) + "/" + rec.file;
+        int rc;
+        if (backup.saved[i] && access(source.c_str(), F_OK) == 0) {
+            rc = Run({"/bin/cp", "-f", source.c_str(), target.c_str()});
+        } else {
+            // The boot partition had no such image before the install.
+            rc = unlink(target.c_str()) == 0 || errno == ENOENT ? 0 : -1;
+        }
+        if (rc != 0) {
+            Log(LOG_ERR, "%s:%d Restore [%s] fail, remove it from zuvoboot", __FILE_NAME__, __LINE__, rec.file);
+            result = -1;
+        }
+    }
+    if (backup.listSaved) {
+        std::string source = dir + "/" + ZUVO_CHECKSUM_LIST;
+        std::string target = std::string(ZUVO_BOOT_MOUNT_POINT) + "/" + ZUVO_CHECKSUM_LIST;
+        if (Run({"/bin/cp", "-f", source.c_str(), target.c_str()}) != 0) {
+            Log(LOG_ERR, "%s:%d Restore [%s] fail, remove it from zuvoboot", __FILE_NAME__, __LINE__,
+                ZUVO_CHECKSUM_LIST);
+            result = -1;
+        }
+    }
+    return result;
+}

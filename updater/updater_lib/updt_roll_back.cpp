@@ -1,0 +1,71 @@
+// Puts every partition that was to be written back as the FIS directory described it at the start of the
+// run: its offset and size, its content from "b@ckup" and its FIS entry. Stops at the first failure.
+// Returns 0 or -1.
+#include <cstdio>
+#include <syslog.h>
+
+#include "platform/platform.h"
+#include "updater/updater_lib/flash_internal.h"
+#include "updater/updater_lib/flash_patch.h"
+
+namespace {
+
+constexpr const char kFunc[] = "UPDTRollBack";
+
+bool Restore(int i, const UPDT_PATCH_INFO &rec, const ZUVO_MTD_FIS_ENTRY *pEntries, int nEntries)
+{
+    using namespace zuvo;
+    using namespace zuvo::updater::detail;
+    int idx = GetIdxByName(rec.part, pEntries, nEntries);
+    if (idx < 0) {
+        platform::Log(LOG_ERR, "%s(%d): get idx of partition %d [%s] fail", kFunc, __LINE__, i, rec.part);
+        return false;
+    }
+    const ZUVO_MTD_FIS_ENTRY &entry = pEntries[idx];
+    const char *szDevice = SzUPDTGetDeviceByName(rec.part);
+    if (szDevice == nullptr) {
+        platform::Log(LOG_ERR, "%s(%d): fail to get device path", kFunc, __LINE__);
+        return false;
+    }
+    if (ZUVOMTDModifyPartitionSize(szDevice, entry.flash_base, entry.size) != 0) {
+        platform::Log(LOG_ERR, "%s: ZUVOMTDModifyPartitionSize() fail", kFunc);
+        return false;
+    }
+    if (ZUVOMTDUnlock(szDevice) != 0) {
+        platform::Log(LOG_ERR, "%s: unlock [%s] fail", kFunc, szDevice);
+        return false;
+    }
+    platform::Log(LOG_DEBUG, "%s:%d(%s) ZUVOMTDErasePartition(%s)...", __FILE_NAME__, __LINE__, kFunc, szDevice);
+    if (ZUVOMTDErasePartition(szDevice) != 0) {
+        platform::Log(LOG_ERR, "%s: ZUVOMTDErasePartition() fail", kFunc);
+        return false;
+    }
+    std::string saved = PatchPath(kBackupDir) + "/mtd_" + entry.name;
+    std::string cmd = "/bin/dd if=\"" + saved + "\" of=\"" + szDevice + "\" bs=131072";
+    platform::Log(LOG_DEBUG, "%s(%d): command=[%s]", kFunc, __LINE__, cmd.c_str());
+    if (RunCommand(kFunc, cmd, {"/bin/dd", "if=" + saved, std::string("of=") + szDevice, "bs=131072"}) != 0) {
+        return false;
+    }
+    return RewriteFisEntry(kFunc, entry.name, entry.flash_base, entry.size, entry.data_length);
+}
+
+} // namespace
+
+int UPDTRollBack(const ZUVO_MTD_FIS_ENTRY *pEntries, int nEntries)
+{
+    using namespace zuvo;
+    if (pEntries == nullptr || nEntries <= 0) {
+        platform::Log(LOG_ERR, "%s(%d): parameter error ", kFunc, __LINE__);
+        return -1;
+    }
+    for (int i = 0; i < gPatchInfoCount && i < UPDT_MAX_PATCH_INFO && gPatchInfo[i].part != nullptr; ++i) {
+        if (!gPatchInfo[i].fneedupdate) {
+            platform::Log(LOG_DEBUG, "%s: skip recoverying [%s]", kFunc, gPatchInfo[i].part);
+            continue;
+        }
+        if (!Restore(i, gPatchInfo[i], pEntries, nEntries)) {
+            return -1;
+        }
+    }
+    return 0;
+}
