@@ -21,8 +21,9 @@ test: setup
 	cd build/test && ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 \
 		ctest --output-on-failure -j $(JOBS)
 
+# MODE=junior runs the raw-flash form of the update (the default is the USB boot disk).
 demo: build
-	./tools/demo.sh build/release
+	./tools/demo.sh build/release $(MODE)
 
 bench: setup
 	cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DZUVO_BENCH=ON -DZUVO_TESTS=ON

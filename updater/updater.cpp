@@ -2,13 +2,13 @@
 // migration of one start-up event (-c), or an update: analysis (A), patching the boot medium (P), staging and
 // migration (C) and the report (R), with the exit status, the progress file and the update log telling how
 // far it got.
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <iterator>
-#include <algorithm>
 #include <string>
 #include <syslog.h>
 #include <unistd.h>
@@ -32,28 +32,57 @@
 // The message key of each exit code from 0 to 50, in the terms of the user's messages. The interface maps
 // codes itself; the table is kept so that both sides name a code the same way.
 extern "C" const char *const gUpdateResultKeys[51] = {
-    "upgrade_success",                      // 0
-    "error_dirop", "error_dirop", "error_dirop",        // 1-3
-    "error_bootmediaop", "error_bootmediaop",           // 4-5
-    "error_read_ver", "error_read_patch_ver",           // 6-7
-    "error_read_mod", "error_read_patch_mod",           // 8-9
-    "error_version", "error_model", "error_company",    // 10-12
-    "error_patch", "error_update_unknown",              // 13-14
-    "error_bkp_bootmedia", "error_bootmedia_space",     // 15-16
-    "error_update_unknown",                             // 17
-    "error_bootmediaop", "error_bootmediaop",           // 18-19
-    "error_update_unknown", "error_update_unknown", "error_update_unknown",  // 20-22
-    "error_memory", "error_reboot", "error_ha_remote", "error_patch",       // 23-26
-    "error_update_unknown", "error_update_unknown", "error_update_unknown", "error_update_unknown",
-    "error_update_unknown",                                                  // 27-31
-    "error_mkfs", "error_patch", "error_mkfs", "error_mkfs",                 // 32-35
-    "error_update_unknown", "error_update_unknown", "error_update_unknown", "error_update_unknown",
-    "error_update_unknown",                                                  // 36-40
-    "error_apply_lock",                                                      // 41
-    "error_update_unknown", "error_update_unknown", "error_update_unknown", "error_update_unknown",  // 42-45
-    "error_download", "error_update_unknown",                                // 46-47
-    "error_upgrade_local_volume_abnormal", "error_ha_is_not_healthy",        // 48-49
-    "error_update_unknown",                                                  // 50
+    "upgrade_success",                     // 0
+    "error_dirop",                         // 1
+    "error_dirop",                         // 2
+    "error_dirop",                         // 3
+    "error_bootmediaop",                   // 4
+    "error_bootmediaop",                   // 5
+    "error_read_ver",                      // 6
+    "error_read_patch_ver",                // 7
+    "error_read_mod",                      // 8
+    "error_read_patch_mod",                // 9
+    "error_version",                       // 10
+    "error_model",                         // 11
+    "error_company",                       // 12
+    "error_patch",                         // 13
+    "error_update_unknown",                // 14
+    "error_bkp_bootmedia",                 // 15
+    "error_bootmedia_space",               // 16
+    "error_update_unknown",                // 17
+    "error_bootmediaop",                   // 18
+    "error_bootmediaop",                   // 19
+    "error_update_unknown",                // 20
+    "error_update_unknown",                // 21
+    "error_update_unknown",                // 22
+    "error_memory",                        // 23
+    "error_reboot",                        // 24
+    "error_ha_remote",                     // 25
+    "error_patch",                         // 26
+    "error_update_unknown",                // 27
+    "error_update_unknown",                // 28
+    "error_update_unknown",                // 29
+    "error_update_unknown",                // 30
+    "error_update_unknown",                // 31
+    "error_mkfs",                          // 32
+    "error_patch",                         // 33
+    "error_mkfs",                          // 34
+    "error_mkfs",                          // 35
+    "error_update_unknown",                // 36
+    "error_update_unknown",                // 37
+    "error_update_unknown",                // 38
+    "error_update_unknown",                // 39
+    "error_update_unknown",                // 40
+    "error_apply_lock",                    // 41
+    "error_update_unknown",                // 42
+    "error_update_unknown",                // 43
+    "error_update_unknown",                // 44
+    "error_update_unknown",                // 45
+    "error_download",                      // 46
+    "error_update_unknown",                // 47
+    "error_upgrade_local_volume_abnormal", // 48
+    "error_ha_is_not_healthy",             // 49
+    "error_update_unknown",                // 50
 };
 
 namespace {
@@ -93,29 +122,23 @@ constexpr UPDT_PATCH_INFO kJuniorTemplates[] = {
     {"FIS Directory", "FIS Directory", 0, 0, 0, 0, 0, 0, 1},
 };
 constexpr UPDT_MTD_DEVICE_MAP kJuniorDeviceMap[] = {
-    {"RedBoot", "/dev/mtd0"},
-    {"zImage", "/dev/mtd1"},
-    {"rd.gz", "/dev/mtd2"},
-    {"vendor", "/dev/mtd3"},
-    {"RedBoot Config", "/dev/mtd4"},
-    {"FIS Directory", "/dev/mtd5"},
-    {nullptr, nullptr},
+    {"RedBoot", "/dev/mtd0"},        {"zImage", "/dev/mtd1"},        {"rd.gz", "/dev/mtd2"}, {"vendor", "/dev/mtd3"},
+    {"RedBoot Config", "/dev/mtd4"}, {"FIS Directory", "/dev/mtd5"}, {nullptr, nullptr},
 };
 static_assert(std::size(kJuniorTemplates) < UPDT_MAX_PATCH_INFO, "room for the closing record");
 static_assert(std::size(kJuniorDeviceMap) <= UPDT_MAX_MTD_DEVICES, "room for the device map");
 
 struct Options {
-    bool decompress = false;   // -x
-    bool replaceOnly = false;  // -r
-    bool configMode = false;   // -c
-    bool diskCheck = false;    // -d
+    bool decompress = false;  // -x
+    bool replaceOnly = false; // -r
+    bool configMode = false;  // -c
+    bool diskCheck = false;   // -d
     char event[64] = {};
     char versionFile[128] = {};
 };
 
 // How far an update run got and what it holds until the ending.
 struct Run {
-    bool zuvoboot = false;
     char stage = 'A';
     int code = 0;
     int startDir = -1;
@@ -217,7 +240,7 @@ bool FormPatchDir(const char *szArgv0)
     }
     size_t len = static_cast<size_t>(slash - szArgv0);
     if (len == 0) {
-        len = 1;  // "/updater": the root directory itself
+        len = 1; // "/updater": the root directory itself
     }
     if (len >= sizeof(gszPatchDir)) {
         gszPatchDir[0] = '\0';
@@ -486,7 +509,6 @@ int Ending(Run &run)
 int RunUpdate(const char *szArgv0, const Options &opt, bool zuvoboot)
 {
     Run run;
-    run.zuvoboot = zuvoboot;
     SetUpPatchRecords(zuvoboot);
 
     run.startDir = open(".", O_RDONLY | O_CLOEXEC);
@@ -538,7 +560,7 @@ int RunUpdate(const char *szArgv0, const Options &opt, bool zuvoboot)
     return Ending(run);
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char **argv)
 {

@@ -13,6 +13,16 @@ ZUVLBDB *ZUVLCBdbOpen(const char *szPath, int flags, int bDup)
         ZUVLC_ERR_SET(ZUVLC_ERR_OUT_OF_MEMORY);
         return nullptr;
     }
+    // The caches live in world-writable /tmp: a link planted at the name would have root create the database
+    // elsewhere and make that file world-writable. A link is refused as an open that does not follow links
+    // would refuse it.
+    struct stat st;
+    if (::lstat(szPath, &st) == 0 && S_ISLNK(st.st_mode)) {
+        ZUVLC_ERR_SET(ZUVLC_ERR_OPEN);
+        errno = ELOOP;
+        zuvo::platform::Log(LOG_NOTICE, "%s:%d errno=%d/%m, dbopen failed.", __FILE_NAME__, __LINE__, ELOOP);
+        return nullptr;
+    }
     // The page size is fixed rather than taken from the file system's block size: owners rebuild a cache
     // smaller than two pages (meta page and root page), which must never be the case for a healthy one.
     BTREEINFO info;
@@ -49,7 +59,8 @@ ZUVLBDB *ZUVLCBdbOpen(const char *szPath, int flags, int bDup)
         return nullptr;
     }
     // Processes of other users read and update the same caches.
-    if (::geteuid() == 0 && ::chmod(szPath, 0666) != 0) {
+    // Through the open descriptor, so that no name swapped in meanwhile is followed.
+    if (::geteuid() == 0 && ::fchmod(db->fd(db), 0666) != 0) {
         zuvo::platform::Log(LOG_ERR, "%s:%d errno=%d/%m, chmod failed.", __FILE_NAME__, __LINE__, errno);
     }
     handle->db = db;

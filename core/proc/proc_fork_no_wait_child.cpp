@@ -4,6 +4,7 @@
 
 #include "core/internal.h"
 #include "core/proc/proc_internal.h"
+#include "zuvocore/lock.h"
 #include "zuvocore/proc.h"
 
 // Detaches a worker that is no child of the caller (it is reparented to init): 1 in the caller once the middle
@@ -21,6 +22,8 @@ int ZUVLCProcForkNoWaitChild(void)
         WaitChild(middle, &status);
         return 1;
     }
+    // The worker outlives the caller: it must neither count the caller's locks as its own nor release them.
+    ZUVLCFileLockCloseAll();
     pid_t worker = fork();
     if (worker < 0) {
         zuvo::platform::Log(LOG_ERR, "%s:%d Failed to fork(). errno=[%d/%m]", __FILE_NAME__, __LINE__, errno);

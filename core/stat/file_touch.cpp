@@ -17,8 +17,10 @@ int ZUVLCFileTouch(const char *szPath)
     if (stat(szPath, &st) == 0 && S_ISREG(st.st_mode)) {
         return 0;
     }
-    // Non-blocking, so that a FIFO without a reader at that path fails instead of hanging the caller.
-    zuvo::core::UniqueFd fd(open(szPath, O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC, 0666));
+    // Non-blocking, so that a FIFO without a reader at that path fails instead of hanging the caller. A link
+    // to a regular file was accepted above; any other link (one planted in world-writable /tmp that points
+    // nowhere yet) is not followed, so that touching never creates or empties a file elsewhere.
+    zuvo::core::UniqueFd fd(open(szPath, O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC, 0666));
     if (!fd) {
         zuvo::platform::Log(LOG_ERR, "%s:%d file exist: %s, errno=%m", __FILE_NAME__, __LINE__, szPath);
         return -1;

@@ -25,13 +25,6 @@ extern "C" int ZUVOEBoxHandleGet(const char *szHostPath, EBOX_HANDLE *pHandle, u
     if (!zuvo::storage::detail::EBoxChipOpsFill(pHandle->ops, deviceId, std::strcmp(emid, "0") == 0, unique)) {
         return 0;
     }
-    pHandle->host = host;
-    std::snprintf(pHandle->szGpioPath, sizeof(pHandle->szGpioPath), "%szuvo_pm_gpio", szHostPath);
-    std::snprintf(pHandle->szInfoPath, sizeof(pHandle->szInfoPath), "%s", info.c_str());
-    pHandle->semid = -1;
-    if (!ZUVOEBox3xxxSemGet(pHandle, &pHandle->semid)) {
-        zuvo::platform::Log(LOG_ERR, "%s:%d init public member Semid fail\n", __FILE_NAME__, __LINE__);
-        pHandle->semid = -1;
-    }
+    zuvo::storage::detail::EBoxHandleHostFill(pHandle, szHostPath, info.c_str(), host, __FILE_NAME__, __LINE__);
     return 1;
 }

@@ -1,6 +1,7 @@
 // Builds the list of expansion units from the raw list of SCSI hosts: one record per unit (its first chip),
 // the later chips of a unit chained behind it in EMID order, units numbered in the order of "/tmp/eunitseq".
 // The raw list is left as it was. Returns the new list, or NULL when nothing could be built.
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -26,15 +27,21 @@ void RecordFree(EBOX_HOST_INFO *rec)
     ZUVOEBoxHostInfoListFree(rec);
 }
 
-// The 1-based place of the unit in the sequence, by its first disk; 0 when no entry names it.
+// The 1-based place of the unit in the sequence, by its first disk; 0 when no entry names it. An entry names
+// the whole disk: "sdq" is not the unit whose first disk is sdqa (disks behind units have two letters).
 unsigned UnitNumber(const ZUVLSZLIST *seq, const char *firstDevice)
 {
     if (std::strlen(firstDevice) < 5) {
         return 0;
     }
+    const char *disk = firstDevice + 5;
     for (int i = 0; i < seq->nItem; ++i) {
         const char *entry = ZUVLCSzListGet(seq, i);
-        if (entry != nullptr && std::strncmp(firstDevice + 5, entry, std::strlen(entry)) == 0) {
+        if (entry == nullptr) {
+            continue;
+        }
+        size_t len = std::strlen(entry);
+        if (std::strncmp(disk, entry, len) == 0 && !std::isalpha(static_cast<unsigned char>(disk[len]))) {
             return static_cast<unsigned>(i + 1);
         }
     }

@@ -1,8 +1,11 @@
 // What the expansion-unit functions share.
 #pragma once
 
+#include <cstdio>
 #include <cstring>
+#include <syslog.h>
 
+#include "platform/platform.h"
 #include "zuvostorage/ebox.h"
 
 namespace zuvo::storage::detail {
@@ -40,6 +43,21 @@ void EBoxUnitOpsFill(EBOX_OPS &ops);
 inline int EBoxSemKey(unsigned host)
 {
     return static_cast<int>(0x10953726u + host);
+}
+
+// What a chip handle and a unit handle of a host share: the host number, the GPIO and info paths and the
+// host's semaphore (-1 when it cannot be had, logged with the caller's file and line).
+inline void EBoxHandleHostFill(EBOX_HANDLE *pHandle, const char *szHostPath, const char *szInfoPath, unsigned host,
+                               const char *file, int line)
+{
+    pHandle->host = host;
+    std::snprintf(pHandle->szGpioPath, sizeof(pHandle->szGpioPath), "%szuvo_pm_gpio", szHostPath);
+    std::snprintf(pHandle->szInfoPath, sizeof(pHandle->szInfoPath), "%s", szInfoPath);
+    pHandle->semid = -1;
+    if (!ZUVOEBox3xxxSemGet(pHandle, &pHandle->semid)) {
+        platform::Log(LOG_ERR, "%s:%d init public member Semid fail\n", file, line);
+        pHandle->semid = -1;
+    }
 }
 
 }  // namespace zuvo::storage::detail

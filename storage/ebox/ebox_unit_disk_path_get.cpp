@@ -22,7 +22,14 @@ extern "C" int ZUVOEBoxUnitDiskPathGet(EBOX_HANDLE *pUnit, char *buf, int cbBuf)
             return 0;
         }
         size_t used = std::strlen(buf);
-        std::strncat(buf, list, static_cast<size_t>(cbBuf) - 1 - used);
+        size_t room = static_cast<size_t>(cbBuf) - 1;
+        // The chips' lists are one list: without a comma between them the last disk of one chip and the first
+        // of the next would run together into one name.
+        if (list[0] != '\0' && used > 0 && buf[used - 1] != ',' && used < room) {
+            buf[used++] = ',';
+            buf[used] = '\0';
+        }
+        std::strncat(buf, list, room - used);
     }
     return 1;
 }

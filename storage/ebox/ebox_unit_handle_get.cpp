@@ -22,14 +22,7 @@ extern "C" int ZUVOEBoxUnitHandleGet(const char *szHostPath, EBOX_HANDLE *pHandl
         return 0;
     }
     zuvo::storage::detail::EBoxUnitOpsFill(pHandle->ops);
-    pHandle->host = host;
-    std::snprintf(pHandle->szGpioPath, sizeof(pHandle->szGpioPath), "%szuvo_pm_gpio", szHostPath);
-    std::snprintf(pHandle->szInfoPath, sizeof(pHandle->szInfoPath), "%s", info.c_str());
-    pHandle->semid = -1;
-    if (!ZUVOEBox3xxxSemGet(pHandle, &pHandle->semid)) {
-        zuvo::platform::Log(LOG_ERR, "%s:%d init public member Semid fail\n", __FILE_NAME__, __LINE__);
-        pHandle->semid = -1;
-    }
+    zuvo::storage::detail::EBoxHandleHostFill(pHandle, szHostPath, info.c_str(), host, __FILE_NAME__, __LINE__);
     pHandle->pChain = static_cast<EBOX_HANDLE *>(std::calloc(1, sizeof(EBOX_HANDLE)));
     return pHandle->pChain != nullptr ? 1 : 0;
 }

@@ -52,7 +52,7 @@ extern "C" int ZUVOPartitionCreate(const char *szDiskPath, int flags, const int 
                 args.push_back(a);
             }
         }
-        rc = PartitionToolRun("/sbin/sfdisk", args, &text);
+        rc = PartitionToolRun("/sbin/sfdisk", args, &text, SfdiskOut::DevNullJoined);
     } else if (flags & ZUVO_PART_CREATE_SYSTEM) {
         if (ZUVOPartitionTableAdd(szDiskPath) != 0) {
             zuvo::platform::Log(LOG_ERR, "%s:%d Failed to partition disk %s, err=%d", __FILE_NAME__, __LINE__,

@@ -7,27 +7,27 @@
 #include "platform/platform.h"
 #include "storage/partition/partition_internal.h"
 
-extern "C" int ZUVOPartitionExec(const char *szDiskPath, const PARTITION_SPEC *pSpec, int mode)
+extern "C" int ZUVOPartitionExec(const char *szDiskPath, const PARTITION_SPEC *pPart, int mode)
 {
     using namespace zuvo::storage::detail;
-    if (szDiskPath == nullptr || pSpec == nullptr || std::strncmp(szDiskPath, "/dev/", 5) != 0 ||
+    if (szDiskPath == nullptr || pPart == nullptr || std::strncmp(szDiskPath, "/dev/", 5) != 0 ||
         (mode != ZUVO_PART_EXEC_CREATE && mode != ZUVO_PART_EXEC_CREATE_DEFAULT)) {
         zuvo::platform::Log(LOG_ERR, "%s:%d Bad parameters", __FILE_NAME__, __LINE__);
         return -1;
     }
     std::string name = szDiskPath + 5;
-    std::string num = "-N" + std::to_string(pSpec->num);
+    std::string num = "-N" + std::to_string(pPart->num);
     std::string text;
     int rc;
     if (mode == ZUVO_PART_EXEC_CREATE) {
-        if (pSpec->num == 1 && ZUVOPartitionTableAdd(szDiskPath) != 0) {
+        if (pPart->num == 1 && ZUVOPartitionTableAdd(szDiskPath) != 0) {
             zuvo::platform::Log(LOG_ERR, "%s:%d Failed to partition disk %s", __FILE_NAME__, __LINE__, szDiskPath);
             return -1;
         }
-        std::string size = pSpec->size == 0 ? std::string("-z-1") : "-z" + std::to_string(pSpec->size);
+        std::string size = pPart->size == 0 ? std::string("-z-1") : "-z" + std::to_string(pPart->size);
         rc = PartitionToolRun("/sbin/sfdisk",
-                              {num, "-uS", "-q", "-f", "-j" + std::to_string(pSpec->start), size,
-                               "-t" + Hex(static_cast<unsigned>(pSpec->type)), "-F", szDiskPath},
+                              {num, "-uS", "-q", "-f", "-j" + std::to_string(pPart->start), size,
+                               "-t" + Hex(static_cast<unsigned>(pPart->type)), "-F", szDiskPath},
                               &text, SfdiskOut::File, "/tmp/partition." + name);
     } else {
         rc = PartitionToolRun("/sbin/sfdisk", {num, "-q", "-f", "--no-reread", "-o0", "-z0", "-t0", "-F", "-D", szDiskPath},

@@ -66,8 +66,9 @@ inline unsigned long long PartitionReservedSectors(int version)
     }
 }
 
-// Where the tool's output goes.
-enum class SfdiskOut { DevNull, File, Append };
+// Where the tool's output goes. DevNull and DevNullJoined differ only in how the command line is shown in the
+// logs: "> /dev/null 2>&1" or ">/dev/null 2>&1", as each command has always been written.
+enum class SfdiskOut { DevNull, DevNullJoined, File, Append };
 
 // Runs "/sbin/sfdisk" (or another appliance tool) with args, no shell; stdout and stderr go to /dev/null or
 // together to outFile. *pText receives the command line as the tool's users know it, for the logs. Returns
@@ -86,6 +87,8 @@ inline int PartitionToolRun(const char *tool, const std::vector<std::string> &ar
     ZUVLPROCOPT opt{};
     if (out == SfdiskOut::DevNull) {
         text += " > /dev/null 2>&1";
+    } else if (out == SfdiskOut::DevNullJoined) {
+        text += " >/dev/null 2>&1";
     } else {
         // The output files lie in folders that everyone may write to: a link planted there must not make
         // root write through it.

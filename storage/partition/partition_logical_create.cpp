@@ -42,7 +42,7 @@ int ExtendedCreate(const char *szDiskPath, int version, unsigned long long gap)
     rc = PartitionToolRun("/sbin/sfdisk",
                           {"-N3", "-E", "-uS", "-q", "-f", "-j" + std::to_string(gap), "-z" + std::to_string(size),
                            "-tf", "-F", szDiskPath},
-                          &text);
+                          &text, SfdiskOut::DevNullJoined);
     if (rc != 0) {
         zuvo::platform::Log(LOG_ERR, "%s:%d Failed to [%s], err=%d", __FILE_NAME__, __LINE__, text.c_str(), rc);
         return -1;

@@ -39,10 +39,13 @@ extern "C" int SmartSatCommandInterface(int fd, int command, void *buf)
     io.sbp = sense;
     io.cmdp = cdb;
     io.timeout = 20000;
+    // A caller that wants no data (NULL) still gets the command made; the page lands in a scratch buffer.
+    unsigned char scratch[512];
     if (ata.dataIn) {
-        std::memset(buf, 0, 512);
+        void *data = buf != nullptr ? buf : scratch;
+        std::memset(data, 0, 512);
         io.dxfer_direction = SG_DXFER_FROM_DEV;
-        io.dxferp = buf;
+        io.dxferp = data;
         io.dxfer_len = 512;
     } else {
         io.dxfer_direction = SG_DXFER_NONE;

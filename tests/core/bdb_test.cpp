@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -96,6 +97,25 @@ TEST(BdbOpen, MissingFileFailsWithoutCreateAndIsCreatedWorldWritableWithIt)
     struct stat st;
     ASSERT_EQ(stat(kDb, &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0666u);
+}
+
+// A link planted at a cache's name in /tmp must not make root create (and open to everyone) a file elsewhere.
+TEST(BdbOpen, ALinkAtTheNameIsRefusedAndNothingIsCreatedThroughIt)
+{
+    ASSERT_EQ(symlink("/etc/planted.db", kDb), 0);
+    EXPECT_EQ(ZUVLCBdbOpen(kDb, O_CREAT | O_RDWR, 0), nullptr);
+    EXPECT_EQ(ZUVLCErrGet(), 0x0900);
+    EXPECT_FALSE(Exists("/etc/planted.db"));
+
+    WriteFile("/etc/other", "kept");
+    ASSERT_EQ(chmod("/etc/other", 0600), 0);
+    ASSERT_EQ(unlink(kDb), 0);
+    ASSERT_EQ(symlink("/etc/other", kDb), 0);
+    EXPECT_EQ(ZUVLCBdbOpen(kDb, O_CREAT | O_RDWR, 0), nullptr);
+    struct stat st;
+    ASSERT_EQ(stat("/etc/other", &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    EXPECT_EQ(ReadFile("/etc/other"), "kept");
 }
 
 // Owners rebuild a cache file smaller than two pages; a healthy one, even nearly empty, must never be.

@@ -419,6 +419,50 @@ TEST(ProcFork, ChildRunsOnWithNullStdio)
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
+// Another open file description of the lock file: true when it can be locked exclusively now.
+bool LockFileIsFree(const char *path)
+{
+    int fd = open(path, O_RDONLY);
+    bool free = fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0;
+    if (fd >= 0) {
+        close(fd);
+    }
+    return free;
+}
+
+// A forked child shares the open lock files of its parent: its table must start empty, so that it neither
+// counts the parent's locks as its own nor releases them with its unlock.
+TEST(ProcFork, ChildNeitherSharesNorReleasesTheParentsLocks)
+{
+    zuvo::platform::SetSleepScale(10);
+    ASSERT_EQ(ZUVLCFileLock(0x800 | ZUVLC_LOCK_EXCLUSIVE, 1), 0);
+    for (bool detached : {false, true}) {
+        SCOPED_TRACE(detached ? "ForkNoWaitChild" : "Fork");
+        std::remove("/tmp/child.lock");
+        pid_t pid = detached ? ZUVLCProcForkNoWaitChild() : ZUVLCProcFork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            // The parent holds the lock, so the child's own attempt must fail; its unlocks must change nothing.
+            int rc = ZUVLCFileLock(0x800 | ZUVLC_LOCK_EXCLUSIVE, 0);
+            ZUVLCFileUnlock(0x800);
+            ZUVLCFileUnlock(0x800);
+            WriteFile("/tmp/child.lock", std::to_string(rc) + " " + std::to_string(ZUVLCErrGet()));
+            _exit(0);
+        }
+        if (!detached) {
+            int status = 0;
+            ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        }
+        for (int i = 0; i < 300 && !Exists("/tmp/child.lock"); i++) {
+            usleep(10000);
+        }
+        EXPECT_EQ(ReadFile("/tmp/child.lock"), "-1 " + std::to_string(ZUVLC_ERR_LOCK_TIMEOUT));
+        EXPECT_FALSE(LockFileIsFree("/tmp/lock/lock_zuvoinfo"));
+    }
+    EXPECT_EQ(ZUVLCFileUnlock(0x800), 0);
+    EXPECT_TRUE(LockFileIsFree("/tmp/lock/lock_zuvoinfo"));
+}
+
 TEST(ProcForkNoWaitChild, WorkerIsNoChildOfTheCaller)
 {
     zuvo::platform::SetSleepScale(10);

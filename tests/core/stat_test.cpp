@@ -158,6 +158,19 @@ TEST(FileTouch, CreatesEmptyKeepsExistingAndFailsOtherwise)
     EXPECT_EQ(ZUVLCErrGet(), ZUVLC_ERR_BAD_PARAMETER);
 }
 
+TEST(FileTouch, NeverCreatesAFileThroughALinkThatPointsNowhere)
+{
+    // A link to a regular file counts as that file; a dangling one planted in /tmp must not make its target.
+    WriteFile("/etc/real", "content");
+    ASSERT_EQ(symlink("/etc/real", "/tmp/to-real"), 0);
+    EXPECT_EQ(ZUVLCFileTouch("/tmp/to-real"), 0);
+    EXPECT_EQ(ReadFile("/etc/real"), "content");
+
+    ASSERT_EQ(symlink("/etc/planted", "/tmp/dangling"), 0);
+    EXPECT_EQ(ZUVLCFileTouch("/tmp/dangling"), -1);
+    EXPECT_FALSE(Exists("/etc/planted"));
+}
+
 TEST(FileTempfileOpen, MakesAPrivateFileFromTheTemplate)
 {
     WriteFile("/etc/smb.conf", "old");

@@ -150,7 +150,9 @@ TEST_P(DiskCheck, ComparesTheUpdateWithTheSystemOnTheDisks)
     Outcome o = Run({"-d", kUpdateDir});
 
     EXPECT_EQ(o.exitCode, GetParam().code);
-    ExpectNoUpdateRun(o);
+    EXPECT_EQ(o.progress, (Lines{"A:0"}));
+    EXPECT_FALSE(o.RanLine("This is junior, gszDevMtdPartition=[/dev/mtd5]"));
+    EXPECT_EQ(o.log.front(), "Start of the update...");
     std::vector<ToolCall> mounts = ToolCalls("/bin/mount"), umounts = ToolCalls("/bin/umount");
     ASSERT_EQ(mounts.size(), 1u);
     EXPECT_EQ(mounts[0].args.back(), "/tmpRoot");
@@ -163,4 +165,4 @@ INSTANTIATE_TEST_SUITE_P(Builds, DiskCheck,
                                          DiskCase{"Older", 3600, 10}),
                          [](const testing::TestParamInfo<DiskCase> &i) { return std::string(i.param.name); });
 
-}  // namespace
+} // namespace

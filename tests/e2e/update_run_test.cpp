@@ -1,5 +1,6 @@
 // Whole update runs of the real program: both boot-medium modes from start to exit, what each failure does to
 // the exit status, the progress, the logs and every device, and the command-line modes.
+#include <cerrno>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -39,7 +40,7 @@ Lines StageValues(const Lines &progress)
             last = value;
         }
         if (!kept.empty() && kept.back() == v && (v == "C:0" || v == "P:60" || v == "P:100")) {
-            continue;  // the stage's own first or last value repeated by its poll
+            continue; // the stage's own first or last value repeated by its poll
         }
         kept.push_back(v);
     }
@@ -155,7 +156,7 @@ TEST_F(UpdateRun, JuniorWritesChangedPartitionsAndTheirDirectoryEntries)
     ExpectStaged();
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 
@@ -199,7 +200,7 @@ struct AnalysisCase {
     Appliance appliance;
     KeyFile version;
     int code;
-    const char *message;  // text of "extramsg", or empty
+    const char *message; // text of "extramsg", or empty
     friend void PrintTo(const AnalysisCase &c, std::ostream *os) { *os << c.name; }
 };
 
@@ -233,23 +234,27 @@ Appliance OldRelease()
 Appliance SmallSystemPartition()
 {
     Appliance a;
-    a.systemPartitionBytes = 20ull << 20;  // less than the 20,480 KB archive and its 10,240 KB margin
+    a.systemPartitionBytes = 20ull << 20; // less than the 20,480 KB archive and its 10,240 KB margin
     return a;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Checks, AnalysisFailure,
-    testing::Values(AnalysisCase{"OtherModel", {}, UpdateVersion(4, 0, 3800, "ZV9999"), 12, ""},
-                    AnalysisCase{"SameBuild", {}, UpdateVersion(4, 0, 3700), 10, ""},
-                    AnalysisCase{"OlderBuild", {}, UpdateVersion(4, 0, 3600), 10, ""},
-                    AnalysisCase{"ReleaseBelowFour", OldRelease(), UpdateVersion(), 20, "Please upgrade to KXO 4.0 first."},
-                    AnalysisCase{"NoRoomOnSystemPartition", SmallSystemPartition(), UpdateVersion(), 16,
-                                 "System volume is insufficient to extract upgrade patch, please backup all files and "
-                                 "restore to factory default."},
-                    AnalysisCase{"NoRoomForPackages", {}, UpdateVersion().Set("packageextractsize", "1048576"), 16,
-                                 "Insufficient capacity for update. Please make sure the volume has at least 2049.00 MB "
-                                 "available."},
-                    AnalysisCase{"UpdateWithoutBuild", {}, UpdateVersion().Remove("buildnumber"), 7, ""}),
+    testing::Values(
+        AnalysisCase{"OtherModel", {}, UpdateVersion(4, 0, 3800, "ZV9999"), 12, ""},
+        AnalysisCase{"SameBuild", {}, UpdateVersion(4, 0, 3700), 10, ""},
+        AnalysisCase{"OlderBuild", {}, UpdateVersion(4, 0, 3600), 10, ""},
+        AnalysisCase{"ReleaseBelowFour", OldRelease(), UpdateVersion(), 20, "Please upgrade to KXO 4.0 first."},
+        AnalysisCase{"NoRoomOnSystemPartition", SmallSystemPartition(), UpdateVersion(), 16,
+                     "System volume is insufficient to extract upgrade patch, please backup all files and "
+                     "restore to factory default."},
+        AnalysisCase{"NoRoomForPackages",
+                     {},
+                     UpdateVersion().Set("packageextractsize", "1048576"),
+                     16,
+                     "Insufficient capacity for update. Please make sure the volume has at least 2049.00 MB "
+                     "available."},
+        AnalysisCase{"UpdateWithoutBuild", {}, UpdateVersion().Remove("buildnumber"), 7, ""}),
     [](const testing::TestParamInfo<AnalysisCase> &i) { return std::string(i.param.name); });
 
 // The images never match their lines of the update's list: five rounds of install and verify, then the run
@@ -257,7 +262,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(StoppedRun, FiveFailedVerificationsEndWith21AndKeepTheSavedImages)
 {
     Prepare();
-    WriteFile(Upd("rd.bin"), ImageBytes('x', content_.ramdisk.size()));  // its listed CRC is now wrong
+    WriteFile(Upd("rd.bin"), ImageBytes('x', content_.ramdisk.size())); // its listed CRC is now wrong
     Outcome o = Run({});
 
     ExpectFailureReport(o, 21);
@@ -300,7 +305,7 @@ TEST_F(UpdateRun, BootLoaderBackupFailureIsReportedAfterTheRunCompleted)
     InstallSystem();
     MakeZuvobootMedium();
     WriteUpdate();
-    MakeDirs(std::string(kZuvobootBackup) + "/RedBoot.msys");  // dd cannot write its copy over a folder
+    MakeDirs(std::string(kZuvobootBackup) + "/RedBoot.msys"); // dd cannot write its copy over a folder
     Outcome o = Run({});
 
     EXPECT_EQ(o.exitCode, 21);
@@ -346,12 +351,12 @@ TEST_F(UpdateRun, ReplaceRunInstallsWithoutAnalysisVerificationOrStaging)
     InstallSystem();
     MakeZuvobootMedium();
     WriteUpdate();
-    WriteFile(Upd("rd.bin"), ImageBytes('x', content_.ramdisk.size()));  // would fail a verification
+    WriteFile(Upd("rd.bin"), ImageBytes('x', content_.ramdisk.size())); // would fail a verification
     Outcome o = Run({"-r", "/volume1"});
 
     EXPECT_EQ(o.exitCode, 0);
-    EXPECT_EQ(o.progress, (Lines{"A:0", "A:10", "P:0", "P:10", "P:30", "P:40", "P:60", "P:70", "P:80", "P:100",
-                                 "C:0", "C:100", "R:0", "R:0"}));
+    EXPECT_EQ(o.progress, (Lines{"A:0", "A:10", "P:0", "P:10", "P:30", "P:40", "P:60", "P:70", "P:80", "P:100", "C:0",
+                                 "C:100", "R:0", "R:0"}));
     EXPECT_FALSE(o.RanLine("failed to verify images, retry 0"));
     EXPECT_TRUE(o.Logged("Original info before upgrade, kxoversion: 3700, smallfixnumber: 0, event: all"));
     EXPECT_EQ(ReadFile(Boot("rd.bin")), ImageBytes('x', content_.ramdisk.size()));
@@ -395,7 +400,8 @@ TEST_F(UpdateRun, JuniorWriteFailureRollsTheFlashBackByteForByte)
     Lines got = StageValues(o.progress);
     ASSERT_FALSE(got.empty());
     EXPECT_EQ(got.back(), "P:-20");
-    EXPECT_EQ(Lines(got.begin(), got.end() - 1), Concat({kAnalysis, Lines(kJuniorPatch.begin(), kJuniorPatch.end() - 1)}));
+    EXPECT_EQ(Lines(got.begin(), got.end() - 1),
+              Concat({kAnalysis, Lines(kJuniorPatch.begin(), kJuniorPatch.end() - 1)}));
     EXPECT_TRUE(o.RanLine("fail to patch new binaries!!"));
     EXPECT_FALSE(o.RanLine("UPDTRollBack() fail"));
     EXPECT_EQ(o.log.back(), "Failed to accomplish the update! (errno = 20)");
@@ -427,11 +433,98 @@ TEST_F(UpdateRun, JuniorResizesPartitionsForALargerKernel)
     std::vector<FisEntry> want = fis_;
     want[0].dataLength = static_cast<uint32_t>(c.bootLoader.size());
     want[1] = {"zImage", fis_[1].flashBase, fis_[1].memBase, 7 * kE2eErase, 0, static_cast<uint32_t>(c.kernel.size())};
-    want[2] = {"rd.gz", fis_[2].flashBase + kE2eErase, fis_[2].memBase, 5 * kE2eErase, 0,
-               static_cast<uint32_t>(c.ramdisk.size())};
+    want[2] = {"rd.gz", fis_[2].flashBase + kE2eErase,          fis_[2].memBase, 5 * kE2eErase,
+               0,       static_cast<uint32_t>(c.ramdisk.size())};
     want[3].dataLength = static_cast<uint32_t>(c.vendor.size());
     EXPECT_EQ(ParseFisImage(ReadFile("/dev/mtd5")), want);
     ExpectStaged();
 }
 
-}  // namespace
+} // namespace
+
+namespace {
+
+// The update's boot-loader script runs in the update directory; its exit status is not looked at. This one
+// takes the installed version file away, so the migration step finds nothing to migrate from: the run ends
+// without its success lines, at stage C, with the images written and the archive staged.
+TEST_F(UpdateRun, ScriptRunsAndAnUnreadableInstalledVersionSkipsTheMigration)
+{
+    InstallSystem();
+    MakeJuniorMedium();
+    UpdateContent c;
+    c.script = "pwd > /tmp/script-ran-in\nrm /etc.defaults/VERSION\nexit 3\n";
+    WriteUpdate(c);
+    WriteFile(Upd("b@ckup/mtd_zImage"), "copy of an earlier run");
+    Outcome o = Run({});
+
+    EXPECT_EQ(o.exitCode, 0);
+    EXPECT_EQ(ReadFile("/tmp/script-ran-in"), std::string(kUpdateDir) + "\n");
+    Lines want = Concat({kAnalysis, kJuniorPatch, {"C:0", "C:70", "C:0"}});
+    EXPECT_EQ(StageValues(o.progress), want);
+    EXPECT_FALSE(o.RanLine("Congratulation!! The update has been completed!!"));
+    EXPECT_NE(o.log.back(), "Congratulation!! The update has been completed!!");
+    EXPECT_FALSE(o.RanLine("UPDTRollBack() fail"));
+    EXPECT_EQ(Devices()[1], content_.kernel + Erased(6 * kE2eErase - content_.kernel.size()));
+    ExpectStaged();
+}
+
+struct BufferCase {
+    const char *name;
+    const char *op;
+    Lines tail; // the progress values from where the two cases part
+    friend void PrintTo(const BufferCase &c, std::ostream *os) { *os << c.name; }
+};
+
+class DriverBuffer : public UpdateRun, public testing::WithParamInterface<BufferCase> {};
+
+// A kernel that refuses the flash-driver buffer (other than by not having the call) asks for a reboot: at
+// the start nothing is written; at the end the finished run is reported as failed.
+TEST_P(DriverBuffer, RefusalAsksForARebootWith23)
+{
+    InstallSystem();
+    MakeJuniorMedium();
+    WriteUpdate();
+    Lines before = Devices();
+    SetMtdFaults({{"buffer", GetParam().op, EPERM}});
+    Outcome o = Run({});
+
+    EXPECT_EQ(o.exitCode, 23);
+    EXPECT_EQ(o.message, "extramsg=\"Please reboot the system and upgrade immediately.\"\n");
+    Lines got = StageValues(o.progress);
+    ASSERT_GE(got.size(), GetParam().tail.size());
+    EXPECT_EQ(Lines(got.end() - static_cast<long>(GetParam().tail.size()), got.end()), GetParam().tail);
+    EXPECT_TRUE(o.RanLine("fail to malloc mtd driver buffer, error = 1, Operation not permitted"));
+    EXPECT_EQ(o.log.back(), "Failed to accomplish the update! (errno = 23)");
+    if (std::string(GetParam().op) == "reserve") {
+        EXPECT_EQ(Devices(), before);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kernel, DriverBuffer,
+                         testing::Values(BufferCase{"AtTheStart", "reserve", {"A:0", "A:10", "A:100", "A:-23"}},
+                                         BufferCase{"AtTheEnd", "release", {"C:100", "R:0", "R:-23"}}),
+                         [](const testing::TestParamInfo<BufferCase> &i) { return std::string(i.param.name); });
+
+} // namespace
+
+namespace {
+
+// An erased FIS directory lists no partition: the run says so and stops before anything is saved or written.
+TEST_F(StoppedRun, EmptyFlashDirectoryStopsWith19)
+{
+    InstallSystem();
+    MakeJuniorMedium();
+    WriteUpdate();
+    WriteFile("/dev/mtd5", Erased(kE2eErase));
+    Lines before = Devices();
+    Outcome o = Run({});
+
+    ExpectFailureReport(o, 19);
+    EXPECT_EQ(o.progress, Concat({kAnalysis, {"P:10", "P:-19"}}));
+    EXPECT_TRUE(o.RanLine("number of partitions = [0]"));
+    EXPECT_TRUE(o.RanLine("fail to initialize patch info "));
+    EXPECT_EQ(Devices(), before);
+    EXPECT_FALSE(Exists(Upd("b@ckup")));
+}
+
+} // namespace

@@ -63,6 +63,19 @@ TEST(EBoxUnitName, UnitsAreNumberedInTheOrderOfTheSequenceFile)
     EXPECT_EQ(ZUVOEBoxUnitNameGetByDisk("sde", name, sizeof(name)), -1) << "disks as the kernel lists them";
 }
 
+TEST(EBoxUnitName, SequenceEntryNamesTheWholeFirstDisk)
+{
+    Supported();
+    Chip(3, "KB396", "0", "/dev/sdqa,/dev/sdqb");
+    Chip(5, "KB396", "0", "/dev/sdq,/dev/sdr", "ata2");
+    SetEunitSeq("sdq,sdqa");
+    char name[32];
+    EXPECT_EQ(ZUVOEBoxUnitNameGetByDisk("/dev/sdqb", name, sizeof(name)), 1);
+    EXPECT_STREQ(name, "KB396-2") << "sdq is not the unit whose first disk is sdqa";
+    EXPECT_EQ(ZUVOEBoxUnitNameGetByDisk("/dev/sdr", name, sizeof(name)), 1);
+    EXPECT_STREQ(name, "KB396-1");
+}
+
 TEST(EBoxUnitName, WithoutSequenceEveryUnitIsNumberOneAndAnUnlistedUnitIsZero)
 {
     Supported();
@@ -114,6 +127,11 @@ TEST(EBoxMerge, TwelveBayUnitChainsItsChipsInEmidOrder)
     ASSERT_NE(units->handle.ops.MaxDiskGet, nullptr);
     EXPECT_EQ(units->handle.ops.MaxDiskGet(&units->handle), 9);
     EXPECT_STREQ(units->handle.ops.UniqueGet(&units->handle), "Quintara-KR4712rp");
+    ASSERT_NE(units->handle.ops.DeviceListGet, nullptr);
+    char all[256] = "";
+    EXPECT_EQ(units->handle.ops.DeviceListGet(&units->handle, all, sizeof(all)), 1);
+    EXPECT_STREQ(all, "/dev/sdc,/dev/sdd,/dev/sde,/dev/sdf,/dev/sdg,/dev/sdh,/dev/sdi,/dev/sdj,/dev/sdk")
+        << "the unit's list joins its chips' lists in chain order";
     ZUVOEBoxHostInfoListFree(units);
 
     char name[32];

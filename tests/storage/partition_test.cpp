@@ -293,9 +293,9 @@ TEST_F(Partitions, ExecOutputFileIsNotFollowedThroughALink)
 {
     WriteFile("/etc/victim", "keep\n");
     ASSERT_EQ(symlink("/etc/victim", "/tmp/partition.sda"), 0);
-    PARTITION_SPEC spec{2, 0x82, 0, 100};
+    PARTITION_SPEC part{2, 0x82, 0, 100};
     QueueSfdiskStatus(1);
-    EXPECT_EQ(ZUVOPartitionExec("/dev/sda", &spec, ZUVO_PART_EXEC_CREATE), -1);
+    EXPECT_EQ(ZUVOPartitionExec("/dev/sda", &part, ZUVO_PART_EXEC_CREATE), -1);
     EXPECT_TRUE(Logged(" Failed to [/sbin/sfdisk -N2 -uS -q -f -j0 -z100 -t82 -F /dev/sda >/tmp/partition.sda 2>&1], err=1"));
     EXPECT_EQ(ReadFile("/etc/victim"), "keep\n");
 }
@@ -338,6 +338,26 @@ TEST_F(Partitions, CreateTakesTheSystemDisksLayoutAndReportsFailures)
     EXPECT_EQ(ZUVOPartitionCreate("/dev/sdc", 0, &v1), 0) << "neither flag partitions nothing";
     EXPECT_EQ(SfdiskCalls().size(), before);
     EXPECT_EQ(ZUVOPartitionCreate(nullptr, 1, &v1), -1);
+}
+
+TEST_F(Partitions, FailedDataAndExtendedPartitionsLogTheirCommandLines)
+{
+    int v7 = 7;
+    QueueSfdiskStatus(5);
+    EXPECT_EQ(ZUVOPartitionCreate("/dev/sdb", ZUVO_PART_CREATE_DATA, &v7), -1);
+    EXPECT_TRUE(Logged(" Failed to [/sbin/sfdisk -N3 -uS -q -f -j262144 -z-1 -t83 -F /dev/sdb >/dev/null 2>&1], err=5"));
+
+    const unsigned long long sectors = 3907029168ULL;
+    AddDisk("sda", sectors * 512);
+    WriteMbr("/dev/sda");
+    QueueSfdiskStatus(0);  // deletion of the old data partitions
+    QueueSfdiskStatus(0);  // table signature
+    QueueSfdiskStatus(3);  // extended partition
+    int v6 = 6;
+    EXPECT_EQ(ZUVOPartitionLogicalCreate("/dev/sda", &v6, 5, 0, 0x83), -1);
+    unsigned long long ext = (sectors - 9430155) / 16065 * 16065 & ~31ULL;
+    EXPECT_TRUE(Logged(" Failed to [/sbin/sfdisk -N3 -E -uS -q -f -j257040 -z" + std::to_string(ext) +
+                       " -tf -F /dev/sda >/dev/null 2>&1], err=3"));
 }
 
 TEST_F(Partitions, FirstLogicalPartitionMakesTheExtendedPartitionOfWholeCylinders)

@@ -56,4 +56,19 @@ TEST(SmartBackends, NullBackendRefusesAndTheAtaBackendProbes)
     close(fd);
 }
 
+TEST(SmartBackends, SatBackendTakesANullBufferForAReadAndReportsTheFailedRequest)
+{
+    AddDisk("sda", 1 << 20);
+    int fd = open("/dev/sda", O_RDONLY);
+    ASSERT_GE(fd, 0);
+    unsigned char buf[512];
+    buf[0] = 0xAB;
+    EXPECT_EQ(SmartSatCommandInterface(fd, SMART_CMD_READ_VALUES, nullptr), -1);
+    EXPECT_EQ(SmartSatCommandInterface(fd, SMART_CMD_READ_VALUES, buf), -1) << "no disk answers SG_IO here";
+    EXPECT_EQ(buf[0], 0) << "the page is cleared before the request";
+    EXPECT_EQ(SmartSatCommandInterface(fd, SMART_CMD_PROBE, nullptr), 0);
+    EXPECT_EQ(SmartSatCommandInterface(fd, SMART_CMD_IDLE, buf), -1);
+    close(fd);
+}
+
 }  // namespace

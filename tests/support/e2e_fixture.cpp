@@ -93,8 +93,12 @@ void E2eTest::MakeJuniorMedium()
 {
     junior_ = true;
     SetUsbBoot(false);
-    juniorOld_ = {ImageBytes('B', 3 * kE2eErase + 100), ImageBytes('K', 5 * kE2eErase), ImageBytes('R', 4 * kE2eErase + 7),
-                  ImageBytes('V', 1000), ImageBytes('C', 500), ""};
+    juniorOld_ = {ImageBytes('B', 3 * kE2eErase + 100),
+                  ImageBytes('K', 5 * kE2eErase),
+                  ImageBytes('R', 4 * kE2eErase + 7),
+                  ImageBytes('V', 1000),
+                  ImageBytes('C', 500),
+                  ""};
     fis_ = MakeJuniorFlash(kE2eErase, kJuniorBlocks, juniorOld_);
 }
 
@@ -212,7 +216,7 @@ std::vector<std::string> UpdateLogTexts(const std::string &path, bool *pWellForm
     return texts;
 }
 
-}  // namespace
+} // namespace
 
 Outcome E2eTest::Run(const std::vector<std::string> &args, const std::string &program)
 {
@@ -264,4 +268,4 @@ std::vector<std::string> E2eTest::Devices() const
     return all;
 }
 
-}  // namespace zuvo::test
+} // namespace zuvo::test

@@ -29,23 +29,23 @@ struct UpdateContent {
     std::string kernel = ImageBytes('k', 5000);
     std::string ramdisk = ImageBytes('r', 7000);
     std::string vendor = ImageBytes('v', 300);
-    std::string bootLoader = ImageBytes('b', 2500);  // "RedBoot.msys"; empty: not carried
-    std::string archive = ImageBytes('a', 60000);    // the tar that "hda1.tgz" decompresses to; empty: no archive
+    std::string bootLoader = ImageBytes('b', 2500); // "RedBoot.msys"; empty: not carried
+    std::string archive = ImageBytes('a', 60000);   // the tar that "hda1.tgz" decompresses to; empty: no archive
     bool packages = true;
     bool indexdb = true;
-    std::string script;  // body of "uboot_do_upd.sh"; empty: none
+    std::string script; // body of "uboot_do_upd.sh"; empty: none
 };
 
 // What one run of the program left.
 struct Outcome {
     int exitCode = -1;
     std::string out;
-    std::vector<std::string> progress;  // every value written, in order ("A:0", "P:60", "R:-21", ...)
-    std::string message;                // "/tmp/update.message", empty when absent
-    std::vector<std::string> log;       // update-log texts after their time stamps
-    std::vector<std::string> runLines;  // the program's own syslog lines, "file:line " cut off
-    std::vector<std::string> syslog;    // every syslog text of the run, "file:line " cut off
-    bool logWellFormed = true;          // every update-log line is "YYYY/MM/DD HH:MM:SS<TAB>text"
+    std::vector<std::string> progress; // every value written, in order ("A:0", "P:60", "R:-21", ...)
+    std::string message;               // "/tmp/update.message", empty when absent
+    std::vector<std::string> log;      // update-log texts after their time stamps
+    std::vector<std::string> runLines; // the program's own syslog lines, "file:line " cut off
+    std::vector<std::string> syslog;   // every syslog text of the run, "file:line " cut off
+    bool logWellFormed = true;         // every update-log line is "YYYY/MM/DD HH:MM:SS<TAB>text"
 
     bool Logged(const std::string &text) const;
     bool RanLine(const std::string &text) const;
@@ -66,7 +66,8 @@ protected:
     // Writes the update directory "/volume1/upd@te" with the program itself and its checksum list.
     void WriteUpdate(const UpdateContent &content = {});
     // Runs the program with args; program is the path it is started under.
-    Outcome Run(const std::vector<std::string> &args, const std::string &program = std::string(kUpdateDir) + "/updater");
+    Outcome Run(const std::vector<std::string> &args,
+                const std::string &program = std::string(kUpdateDir) + "/updater");
 
     // Contents of the boot partition's files and of every flash partition.
     std::vector<std::string> Devices() const;
@@ -82,6 +83,6 @@ protected:
     bool junior_ = false;
 };
 
-inline const std::vector<uint32_t> kJuniorBlocks = {4, 6, 6, 2, 1, 1};  // RedBoot .. FIS Directory
+inline const std::vector<uint32_t> kJuniorBlocks = {4, 6, 6, 2, 1, 1}; // RedBoot .. FIS Directory
 
-}  // namespace zuvo::test
+} // namespace zuvo::test

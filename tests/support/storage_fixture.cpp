@@ -105,12 +105,15 @@ void UnplugDisk(const std::string &devPath)
 
 void WriteSector(const std::string &devPath, uint64_t sector, const std::vector<uint8_t> &bytes, size_t offset)
 {
-    int fd = open(devPath.c_str(), O_WRONLY);
-    if (fd < 0 || pwrite(fd, bytes.data(), bytes.size(), static_cast<off_t>(sector * 512 + offset)) !=
-                      static_cast<ssize_t>(bytes.size())) {
+    int fd = open(devPath.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) {
+        throw std::runtime_error("open " + devPath);
+    }
+    ssize_t n = pwrite(fd, bytes.data(), bytes.size(), static_cast<off_t>(sector * 512 + offset));
+    close(fd);
+    if (n != static_cast<ssize_t>(bytes.size())) {
         throw std::runtime_error("write " + devPath);
     }
-    close(fd);
 }
 
 void WriteMbr(const std::string &devPath, std::array<uint8_t, 4> types)

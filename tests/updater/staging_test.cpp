@@ -95,10 +95,10 @@ protected:
 
 struct RoomCase {
     std::string name;
-    int force;  // -x
+    int force; // -x
     UPDT_PATCH_VERSION sizes;
     bool decompressed;
-    std::string logged;  // a line the decision leaves, or empty
+    std::string logged; // a line the decision leaves, or empty
     friend void PrintTo(const RoomCase &c, std::ostream *os) { *os << c.name; }
 };
 
@@ -127,15 +127,15 @@ TEST_P(StagingRoom, DecompressesOrMovesByFreeSpace)
     EXPECT_EQ(Progress().substr(0, 5), "C:70:");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Boundary, StagingRoom,
-    testing::Values(RoomCase{"RoomForNeedPlusReserve", 0, Sizes(900000, 80000, 9760), true, ""},
-                    RoomCase{"OneKBShort", 0, Sizes(900000, 80000, 9761), false,
-                             "Require 1000001 KB > free space 1000000 KB"},
-                    RoomCase{"AllSizesZero", 0, Sizes(0), false, "Bad parameters 0"},
-                    RoomCase{"SizesThatOverflow", 0, Sizes(INT64_MAX, INT64_MAX, 1), false, "Require"},
-                    RoomCase{"ForcedWhateverTheRoom", 1, Sizes(5000000), true, ""}),
-    [](const testing::TestParamInfo<RoomCase> &info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Boundary, StagingRoom,
+                         testing::Values(RoomCase{"RoomForNeedPlusReserve", 0, Sizes(900000, 80000, 9760), true, ""},
+                                         RoomCase{"OneKBShort", 0, Sizes(900000, 80000, 9761), false,
+                                                  "Require 1000001 KB > free space 1000000 KB"},
+                                         RoomCase{"AllSizesZero", 0, Sizes(0), false, "Bad parameters 0"},
+                                         RoomCase{"SizesThatOverflow", 0, Sizes(INT64_MAX, INT64_MAX, 1), false,
+                                                  "Require"},
+                                         RoomCase{"ForcedWhateverTheRoom", 1, Sizes(5000000), true, ""}),
+                         [](const testing::TestParamInfo<RoomCase> &info) { return info.param.name; });
 
 // A corrupt archive leaves nothing staged, also nothing that an earlier run left, and the stage stops
 // before packages or the system partition are touched.
@@ -220,8 +220,8 @@ TEST(StagingArchiveProgress, SharesSeventyAndNeverDividesByZero)
         int64_t bytes, extractKB;
         int want;
     } cases[] = {
-        {51200000, 100000, 35}, {1024, 100000, 0},     {102400000, 100000, 70}, {999999999, 100000, 70},
-        {1 << 20, 0, 0},        {1 << 20, -5, 0},      {0, 100000, 0},          {10239 * 1024, 10240, 69},
+        {51200000, 100000, 35}, {1024, 100000, 0}, {102400000, 100000, 70}, {999999999, 100000, 70},
+        {1 << 20, 0, 0},        {1 << 20, -5, 0},  {0, 100000, 0},          {10239 * 1024, 10240, 69},
     };
     for (const auto &c : cases) {
         EXPECT_EQ(UPDTArchiveProgress(c.bytes, c.extractKB), c.want) << c.bytes << " of " << c.extractKB << " KB";
@@ -294,4 +294,4 @@ TEST_F(SystemMigration, UnmountableSystemPartitionIsLeftAlone)
     EXPECT_EQ(ToolCalls("/bin/umount").size(), 1u);
 }
 
-}  // namespace
+} // namespace

@@ -1,5 +1,5 @@
-#include <gtest/gtest.h>
 #include <functional>
+#include <gtest/gtest.h>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -103,21 +103,24 @@ TEST_P(UBootSkip, LeavesFlashAsItWas)
     EXPECT_TRUE(LogHas(GetParam().logged)) << GetParam().logged;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Reasons, UBootSkip,
-    testing::Values(
-        SkipCase{"FlagOnKernelCommandLine",
-                 [](const std::string &) { BindFile("/proc/cmdline", "console=ttyS0 skip_uboot_upd root=/dev/md0\n"); },
-                 "skip_uboot_upd Flag found, skipping uboot update"},
-        SkipCase{"NoImageInUpdate", [](const std::string &) { RemoveTree(kImage); },
-                 "not included in the patch package, skipping uboot update"},
-        // The image equals the flash once the rest of the partition counts as erased.
-        SkipCase{"SameAsFlash", [](const std::string &old) { WriteFile(kImage, old); },
-                 "Skipping RedBoot.msys due to the checksum matches"},
-        SkipCase{"NoUBootPartition",
-                 [](const std::string &) { WriteProcMtd({{0, "boot", kSize, kErase, ""}}); },
-                 "Filling up the Patch info failed, skipping uBoot update."}),
-    [](const testing::TestParamInfo<SkipCase> &info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Reasons, UBootSkip,
+                         testing::Values(SkipCase{"FlagOnKernelCommandLine",
+                                                  [](const std::string &) {
+                                                      BindFile("/proc/cmdline",
+                                                               "console=ttyS0 skip_uboot_upd root=/dev/md0\n");
+                                                  },
+                                                  "skip_uboot_upd Flag found, skipping uboot update"},
+                                         SkipCase{"NoImageInUpdate", [](const std::string &) { RemoveTree(kImage); },
+                                                  "not included in the patch package, skipping uboot update"},
+                                         // The image equals the flash once the rest of the partition counts as erased.
+                                         SkipCase{"SameAsFlash", [](const std::string &old) { WriteFile(kImage, old); },
+                                                  "Skipping RedBoot.msys due to the checksum matches"},
+                                         SkipCase{"NoUBootPartition",
+                                                  [](const std::string &) {
+                                                      WriteProcMtd({{0, "boot", kSize, kErase, ""}});
+                                                  },
+                                                  "Filling up the Patch info failed, skipping uBoot update."}),
+                         [](const testing::TestParamInfo<SkipCase> &info) { return info.param.name; });
 
 TEST_F(UBootUpdate, ThreeFailedWritesRestoreSavedCopy)
 {
@@ -169,7 +172,7 @@ TEST_F(UBootUpdate, GroupUpdateMakesNoCopyAndKeepsCode)
 
 struct MtdCase {
     std::string name;
-    std::string procMtd;  // after the header line
+    std::string procMtd; // after the header line
     bool found;
     std::string device;
     uint32_t start, size;
@@ -202,19 +205,18 @@ TEST_P(FillupFromProcMtd, CompletesRecordFromItsLine)
 
 INSTANTIATE_TEST_SUITE_P(
     Lists, FillupFromProcMtd,
-    testing::Values(
-        MtdCase{"FirstLine", "mtd0: 00008000 00001000 \"u-boot\"\n", true, "/dev/mtd0", 0, 0x8000, 5},
-        MtdCase{"ThirdLineAddsEarlierSizes",
-                "mtd0: 00010000 00001000 \"boot\"\nmtd1: 00004000 00001000 \"env\"\n"
-                "mtd2: 00040000 00010000 \"u-boot\"\n",
-                true, "/dev/mtd2", 0x14000, 0x40000, 3},
-        // A name with a blank does not shift the lines after it.
-        MtdCase{"BlankInEarlierName",
-                "mtd0: 00002000 00001000 \"RedBoot Config\"\nmtd1: 00008000 00001000 \"u-boot\"\n", true,
-                "/dev/mtd1", 0x2000, 0x8000, 5},
-        MtdCase{"OnlyAPrefixOfTheName", "mtd0: 00008000 00001000 \"u-boot-env\"\n", false, "", 0, 0, 0},
-        MtdCase{"HeaderOnly", "", false, "", 0, 0, 0},
-        MtdCase{"NoEraseSize", "mtd0: 00008000 00000000 \"u-boot\"\n", true, "/dev/mtd0", 0, 0x8000, 0}),
+    testing::Values(MtdCase{"FirstLine", "mtd0: 00008000 00001000 \"u-boot\"\n", true, "/dev/mtd0", 0, 0x8000, 5},
+                    MtdCase{"ThirdLineAddsEarlierSizes",
+                            "mtd0: 00010000 00001000 \"boot\"\nmtd1: 00004000 00001000 \"env\"\n"
+                            "mtd2: 00040000 00010000 \"u-boot\"\n",
+                            true, "/dev/mtd2", 0x14000, 0x40000, 3},
+                    // A name with a blank does not shift the lines after it.
+                    MtdCase{"BlankInEarlierName",
+                            "mtd0: 00002000 00001000 \"RedBoot Config\"\nmtd1: 00008000 00001000 \"u-boot\"\n", true,
+                            "/dev/mtd1", 0x2000, 0x8000, 5},
+                    MtdCase{"OnlyAPrefixOfTheName", "mtd0: 00008000 00001000 \"u-boot-env\"\n", false, "", 0, 0, 0},
+                    MtdCase{"HeaderOnly", "", false, "", 0, 0, 0},
+                    MtdCase{"NoEraseSize", "mtd0: 00008000 00000000 \"u-boot\"\n", true, "/dev/mtd0", 0, 0x8000, 0}),
     [](const testing::TestParamInfo<MtdCase> &info) { return info.param.name; });
 
 TEST(FillupFromProcMtdArgs, RecordWithoutPartFails)
@@ -225,4 +227,4 @@ TEST(FillupFromProcMtdArgs, RecordWithoutPartFails)
     EXPECT_EQ(FillupPatchInfoWithSpecifiedMTD(nullptr, device, sizeof device), -1);
 }
 
-}  // namespace
+} // namespace

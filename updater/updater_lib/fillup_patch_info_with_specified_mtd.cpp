@@ -11,10 +11,10 @@
 namespace {
 
 struct MtdLine {
-    char device[32];  // "mtd2", without its ':'
+    char device[32]; // "mtd2", without its ':'
     uint32_t size;
     uint32_t eraseSize;
-    char name[32];  // without the quotes
+    char name[32]; // without the quotes
 };
 
 // Reads one partition line: mtd2: 00040000 00010000 "u-boot". The name is everything between the first and
@@ -47,7 +47,7 @@ bool ReadLine(FILE *fp, MtdLine &out)
     return true;
 }
 
-}  // namespace
+} // namespace
 
 int FillupPatchInfoWithSpecifiedMTD(UPDT_PATCH_INFO *pInfo, char *szDevice, size_t cbDevice)
 {
@@ -77,11 +77,11 @@ int FillupPatchInfoWithSpecifiedMTD(UPDT_PATCH_INFO *pInfo, char *szDevice, size
                 pInfo->size = line.size;
                 pInfo->delta = 0;
                 // A list without an erase size cannot tell the spare blocks; nothing here depends on them.
-                pInfo->balance = line.eraseSize == 0
-                                     ? 0
-                                     : static_cast<int32_t>(line.size / line.eraseSize) -
-                                           static_cast<int32_t>((uint64_t{pInfo->datalen} + line.eraseSize - 1) /
-                                                                line.eraseSize);
+                pInfo->balance =
+                    line.eraseSize == 0
+                        ? 0
+                        : static_cast<int32_t>(line.size / line.eraseSize) -
+                              static_cast<int32_t>((uint64_t{pInfo->datalen} + line.eraseSize - 1) / line.eraseSize);
                 return 0;
             }
         }

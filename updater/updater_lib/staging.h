@@ -20,7 +20,7 @@ extern "C" {
 #define UPDT_STAGED_TGZ "ZuvoUpgrade.tar.gz"
 #define UPDT_STAGED_PACKAGES "ZuvoUpgradePackages"
 #define UPDT_STAGED_INDEXDB "ZuvoUpgradeIndexdb.tgz"
-#define UPDT_SYSTEM_PATCH_DIR "/.zuvo/patch"  // under UPDT_ROOT_MOUNT_DIR
+#define UPDT_SYSTEM_PATCH_DIR "/.zuvo/patch" // under UPDT_ROOT_MOUNT_DIR
 
 // The stage as the update run calls it (not with -g or -r): UPDTStageArchive, then, when it succeeded,
 // UPDTStagePackages and UPDTSystemMigrationCopy. fDecompress is the run's -x; pVer the update's version record

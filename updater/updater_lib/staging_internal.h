@@ -45,4 +45,4 @@ inline std::string Shown(std::initializer_list<std::string> args)
     return line;
 }
 
-}  // namespace zuvo::updater::staging
+} // namespace zuvo::updater::staging

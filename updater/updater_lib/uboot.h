@@ -14,7 +14,7 @@ extern "C" {
 
 #define UPDT_UBOOT_PART "u-boot"
 #define UPDT_UBOOT_IMAGE "RedBoot.msys"
-#define UPDT_UBOOT_SKIP_FLAG "skip_uboot_upd"  // on the kernel command line: leave the boot loader alone
+#define UPDT_UBOOT_SKIP_FLAG "skip_uboot_upd" // on the kernel command line: leave the boot loader alone
 
 // Updates the boot loader from "<gszPatchDir>/RedBoot.msys" (reads gszPatchDir, gszVolume, gIsGroupUpdate).
 // Skipped without a failure when the kernel command line holds "skip_uboot_upd", when the update carries no

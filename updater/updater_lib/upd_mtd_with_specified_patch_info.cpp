@@ -26,19 +26,19 @@ int UpdMTDWithSpecifiedPatchInfo(const UPDT_PATCH_INFO *pInfo, const char *szDev
             Log(LOG_ERR, "%s: unlock [%s] fail", kFunc, szDevice);
             continue;
         }
-        Log(LOG_ERR, "%s:%d(%s) Try to Erase MTD Partition(%s), [%zd/%d]...", __FILE_NAME__, __LINE__, kFunc,
-            szDevice, i, kWriteTries);
+        Log(LOG_ERR, "%s:%d(%s) Try to Erase MTD Partition(%s), [%zd/%d]...", __FILE_NAME__, __LINE__, kFunc, szDevice,
+            i, kWriteTries);
         if (ZUVOMTDErasePartition(szDevice) != 0) {
             Log(LOG_ERR, "%s: ZUVOMTDErasePartition() fail", kFunc);
             continue;
         }
-        Log(LOG_ERR, "%s:%d(%s) Try to Write MTD Partition(%s), [%zd/%d]...", __FILE_NAME__, __LINE__, kFunc,
-            szDevice, i, kWriteTries);
+        Log(LOG_ERR, "%s:%d(%s) Try to Write MTD Partition(%s), [%zd/%d]...", __FILE_NAME__, __LINE__, kFunc, szDevice,
+            i, kWriteTries);
         if (UPDTCopyFile(image.c_str(), szDevice, pInfo->datalen, kCopyBlock) != 0) {
             continue;
         }
-        Log(LOG_ERR, "%s:%d(%s) Try to Verify MTD Partition(%s), [%zd/%d]...", __FILE_NAME__, __LINE__, kFunc,
-            szDevice, i, kWriteTries);
+        Log(LOG_ERR, "%s:%d(%s) Try to Verify MTD Partition(%s), [%zd/%d]...", __FILE_NAME__, __LINE__, kFunc, szDevice,
+            i, kWriteTries);
         if (UPDTVerifyFile(image.c_str(), szDevice, pInfo->datalen, kVerifyBlock) == 0) {
             Log(LOG_ERR, "%s: Finish updating [%s]", kFunc, pInfo->part);
             return 0;

@@ -2,7 +2,6 @@
 // not be written stays as it was (or is put back), and only a state that may leave the appliance without a
 // working boot loader asks the run for code 21. Returns 0, or -1 for code 21.
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <sys/stat.h>
 #include <syslog.h>
@@ -84,8 +83,8 @@ Outcome Update(UPDT_PATCH_INFO &rec, SavedCopy &saved)
     std::string image = zuvo::updater::detail::PatchPath(rec.file);
     struct stat st {};
     if (stat(image.c_str(), &st) != 0) {
-        Log(LOG_ERR, "%s:%d %s(%d): file [%s] not included in the patch package, skipping uboot update",
-            __FILE_NAME__, __LINE__, kFunc, __LINE__, image.c_str());
+        Log(LOG_ERR, "%s:%d %s(%d): file [%s] not included in the patch package, skipping uboot update", __FILE_NAME__,
+            __LINE__, kFunc, __LINE__, image.c_str());
         return Outcome::kGoOn;
     }
     rec.datalen = static_cast<uint32_t>(st.st_size);
@@ -125,7 +124,7 @@ Outcome Update(UPDT_PATCH_INFO &rec, SavedCopy &saved)
     return Outcome::kSetCode;
 }
 
-}  // namespace
+} // namespace
 
 int UpdateUBootWithZuvobootPresent(void)
 {

@@ -55,8 +55,8 @@ bool ShouldDecompress(int fDecompress, const UPDT_PATCH_VERSION *pVer)
         return false;
     }
     uint64_t freeKB = static_cast<uint64_t>(sf.f_bavail) * static_cast<uint64_t>(sf.f_bsize) / 1024;
-    uint64_t required = static_cast<uint64_t>(need) > UINT64_MAX - kReserveKB ? UINT64_MAX
-                                                                              : static_cast<uint64_t>(need) + kReserveKB;
+    uint64_t required =
+        static_cast<uint64_t>(need) > UINT64_MAX - kReserveKB ? UINT64_MAX : static_cast<uint64_t>(need) + kReserveKB;
     if (freeKB >= required) {
         return true;
     }
@@ -129,13 +129,12 @@ void RemoveStaged()
     }
     std::string packages = OnVolume(UPDT_STAGED_PACKAGES);
     struct stat st {};
-    if (lstat(packages.c_str(), &st) == 0 &&
-        ZUVLCProcExec("/bin/rm", "-rf", packages.c_str(), nullptr, nullptr) != 0) {
+    if (lstat(packages.c_str(), &st) == 0 && ZUVLCProcExec("/bin/rm", "-rf", packages.c_str(), nullptr, nullptr) != 0) {
         Log(LOG_ERR, "%s:%d remove %s fail [%m]", __FILE_NAME__, __LINE__, packages.c_str());
     }
 }
 
-}  // namespace
+} // namespace
 
 int UPDTStageArchive(int fDecompress, const UPDT_PATCH_VERSION *pVer)
 {

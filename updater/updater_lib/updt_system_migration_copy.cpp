@@ -87,7 +87,7 @@ void Copy(const char *names, int count)
         kTarget.c_str());
 }
 
-}  // namespace
+} // namespace
 
 void UPDTSystemMigrationCopy(void)
 {

@@ -1,0 +1,33 @@
+#!/bin/sh
+# The benchmarks: the Google Benchmark programs of bench/, then one whole update of realistic size in a
+# sandbox appliance beside the floor of the same work done by the bare tools.
+#
+# usage: bench.sh [BUILD_DIR [MODE]]   MODE: zuvoboot (default) or junior; also from the environment.
+set -eu
+
+build=${1:-build/bench}
+mode=${2:-${MODE:-zuvoboot}}
+case "$mode" in
+zuvoboot | junior) ;;
+*) echo "bench: MODE must be zuvoboot or junior, not '$mode'" >&2; exit 2 ;;
+esac
+here=$(cd "$(dirname "$0")" && pwd)
+build=$(cd "$build" && pwd)
+
+for b in "$build"/bench/*_bench; do
+    [ -x "$b" ] && "$b"
+done
+
+for f in "$build/sandbox" "$build/updater/updater" "$build/tests/cksum_standin"; do
+    if [ ! -x "$f" ]; then
+        echo "bench: $f is missing; build with -DZUVO_TESTS=ON first" >&2
+        exit 2
+    fi
+done
+root="$build/bench-appliance"
+rm -rf "$root"
+mkdir -p "$root"
+status=0
+"$build/sandbox" --root "$root" -- /bin/bash "$here/bench-appliance.sh" "$build" "$mode" || status=$?
+rm -rf "$root"
+exit "$status"
