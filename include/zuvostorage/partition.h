@@ -57,7 +57,7 @@ typedef struct {
     int type;
     unsigned long long start;
     unsigned long long size;  // 0: to the end of the disk
-} PARTITION_SPEC;
+} PARTITION_REQUEST;
 
 // The size of partition num of szDisk (with or without "/dev/"), with its start and type stored; all ones
 // (ULLONG_MAX) on failure.
@@ -68,8 +68,8 @@ int ZUVOPartitionTableAdd(const char *szDiskPath);
 int ZUVOPartitionClean(const char *szDiskPath, int mode);
 // Wipes the md superblock of partition num of szDisk; 0 or -1.
 int ZUVOPartitionZeroSuperblock(const char *szDisk, int num);
-// Creates one partition by pSpec on szDiskPath ("/dev/..."), mode ZUVO_PART_EXEC_*; 0 or -1.
-int ZUVOPartitionExec(const char *szDiskPath, const PARTITION_SPEC *pSpec, int mode);
+// Creates one partition by pPart on szDiskPath ("/dev/..."), mode ZUVO_PART_EXEC_*; 0 or -1.
+int ZUVOPartitionExec(const char *szDiskPath, const PARTITION_REQUEST *pPart, int mode);
 // The layout row of version (0 means 7) and blRaid for the model's built-in-storage flag; -1.
 int ZUVOPartitionSupportBuildinStorage(int version, int blRaid);
 // 1 with the layout version in *pVersion (when not NULL) when partitions 1 and 2 of szDisk match a layout,

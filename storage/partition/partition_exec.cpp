@@ -7,7 +7,7 @@
 #include "platform/platform.h"
 #include "storage/partition/partition_internal.h"
 
-extern "C" int ZUVOPartitionExec(const char *szDiskPath, const PARTITION_SPEC *pPart, int mode)
+extern "C" int ZUVOPartitionExec(const char *szDiskPath, const PARTITION_REQUEST *pPart, int mode)
 {
     using namespace zuvo::storage::detail;
     if (szDiskPath == nullptr || pPart == nullptr || std::strncmp(szDiskPath, "/dev/", 5) != 0 ||

@@ -306,10 +306,10 @@ TEST(BdbMetadata, FileSyncTimeIsTheFilesModificationTime)
 
     EXPECT_EQ(ZUVLCBdbFileSyncTimeSet(db.p, "/etc/none"), -1);
     EXPECT_EQ(ZUVLCErrGet(), 0x2700);
-    const std::string longest = "/" + std::string(238, 'd'); // 239 + 17 = 256 still fits
+    const std::string longest = std::string("/").append(238, 'd'); // 239 + 17 = 256 still fits
     WriteFile(longest, "x");
     EXPECT_EQ(ZUVLCBdbFileSyncTimeSet(db.p, longest.c_str()), 0);
-    const std::string tooLong = "/" + std::string(239, 'd');
+    const std::string tooLong = std::string("/").append(239, 'd');
     EXPECT_EQ(ZUVLCBdbFileSyncTimeSet(db.p, tooLong.c_str()), -1);
     EXPECT_EQ(ZUVLCErrGet(), 0x0100);
     EXPECT_EQ(ZUVLCBdbFileSyncTimeSet(nullptr, "/etc/passwd"), -1);

@@ -285,7 +285,7 @@ TEST(ProcTimedExec, PassesThirtyArgumentsAndTheCallersEnvironment)
     setenv("ZUVO_PLUGIN_EVENT", "share_create", 1);
     std::vector<std::string> args;
     for (int i = 1; i <= 31; i++) {
-        args.push_back("a" + std::to_string(i));
+        args.push_back(std::string("a").append(std::to_string(i)));
     }
     const char *a[31];
     for (int i = 0; i < 31; i++) {

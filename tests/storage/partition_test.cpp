@@ -273,9 +273,9 @@ TEST_F(Partitions, ZeroSuperblockOfOnePartition)
 TEST_F(Partitions, ExecCreatesWithTheOutputKeptPerDisk)
 {
     InstallScriptTool("/sbin/sfdisk", "echo \"made $1\"");
-    PARTITION_SPEC first{1, 0x83, 256, 4980480};
+    PARTITION_REQUEST first{1, 0x83, 256, 4980480};
     EXPECT_EQ(ZUVOPartitionExec("/dev/sda", &first, ZUVO_PART_EXEC_CREATE), 0);
-    PARTITION_SPEC rest{3, 0xFD, 9437184, 0};
+    PARTITION_REQUEST rest{3, 0xFD, 9437184, 0};
     EXPECT_EQ(ZUVOPartitionExec("/dev/sda", &rest, ZUVO_PART_EXEC_CREATE), 0);
     EXPECT_EQ(ReadFile("/tmp/partition.sda"), "made -N3\n");
     EXPECT_EQ(ZUVOPartitionExec("/dev/sda", &rest, ZUVO_PART_EXEC_CREATE_DEFAULT), 0);
@@ -293,7 +293,7 @@ TEST_F(Partitions, ExecOutputFileIsNotFollowedThroughALink)
 {
     WriteFile("/etc/victim", "keep\n");
     ASSERT_EQ(symlink("/etc/victim", "/tmp/partition.sda"), 0);
-    PARTITION_SPEC part{2, 0x82, 0, 100};
+    PARTITION_REQUEST part{2, 0x82, 0, 100};
     QueueSfdiskStatus(1);
     EXPECT_EQ(ZUVOPartitionExec("/dev/sda", &part, ZUVO_PART_EXEC_CREATE), -1);
     EXPECT_TRUE(Logged(" Failed to [/sbin/sfdisk -N2 -uS -q -f -j0 -z100 -t82 -F /dev/sda >/tmp/partition.sda 2>&1], err=1"));
