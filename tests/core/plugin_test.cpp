@@ -13,15 +13,8 @@ namespace {
 
 using zuvo::test::Exists;
 using zuvo::test::ReadFile;
-using zuvo::test::SyslogTexts;
+using zuvo::test::SyslogContains;
 using zuvo::test::WriteFile;
-
-bool LogHasPart(const std::string &part)
-{
-    auto texts = SyslogTexts();
-    return std::any_of(texts.begin(), texts.end(),
-                       [&](const std::string &t) { return t.find(part) != std::string::npos; });
-}
 
 // A plug-in script: it declares version on "--sdk-mod-ver" and otherwise runs body.
 void WriteScript(const std::string &path, const std::string &version, const std::string &body = "")
@@ -83,7 +76,7 @@ TEST_F(Plugin, AVersionProbeThatHangsIsCutOffAndTheScriptLeftOut)
     WriteScript("/usr/libexec/user_set/fine", "echo 1.0");
     ASSERT_EQ(ZUVOPluginInit("user", "user_set", &plugin_), 0);
     EXPECT_EQ(Scripts(plugin_), std::vector<std::string>{"/usr/libexec/user_set/fine"});
-    EXPECT_TRUE(LogHasPart(" Plugin version check timed out: /usr/libexec/user_set/hangs"));
+    EXPECT_TRUE(SyslogContains(" Plugin version check timed out: /usr/libexec/user_set/hangs"));
 }
 
 TEST_F(Plugin, AnEventWithoutFoldersHasNoScripts)
@@ -101,12 +94,12 @@ TEST_F(Plugin, InitFailuresAreLoggedAndKeepTheCallersErrorCode)
     EXPECT_EQ(plugin_.initialised, 0);
     EXPECT_EQ(plugin_.pScripts, nullptr);
     EXPECT_EQ(ZUVLCErrGet(), 0x1234);
-    EXPECT_TRUE(LogHasPart(" Plugin init Failed (module printer envent share_set) [0x2000 "));
+    EXPECT_TRUE(SyslogContains(" Plugin init Failed (module printer envent share_set) [0x2000 "));
 
     // A script folder that cannot be listed.
     WriteFile("/usr/local/libexec/net_set", "not a folder");
     EXPECT_EQ(ZUVOPluginInit("net", "net_set", &plugin_), -1);
-    EXPECT_TRUE(LogHasPart(" Plugin file enum fail!:/usr/local/libexec/net_set[0x0900 "));
+    EXPECT_TRUE(SyslogContains(" Plugin file enum fail!:/usr/local/libexec/net_set[0x0900 "));
     EXPECT_EQ(ZUVLCErrGet(), 0x1234);
 
     EXPECT_EQ(ZUVOPluginInit("net", nullptr, &plugin_), -1);
@@ -166,7 +159,7 @@ TEST_F(Plugin, AScriptThatHangsIsKilledAndTheOthersStillRunWithoutChangingTheRes
     EXPECT_TRUE(Exists("/tmp/ran.records"));
     EXPECT_FALSE(Exists("/tmp/ran.vanishes"));
     EXPECT_TRUE(
-        LogHasPart(" Fail to execute service plugin script (/usr/local/libexec/task_set/d-vanishes 5) [0x0700 "));
+        SyslogContains(" Fail to execute service plugin script (/usr/local/libexec/task_set/d-vanishes 5) [0x0700 "));
     // No sleeper survives its time limit.
     EXPECT_EQ(zuvo::test::RunProgram({"/usr/bin/pgrep", "-x", "sleep"}).exitCode, 1);
 }
@@ -189,7 +182,7 @@ TEST_F(Plugin, BadPhaseOrHandleFailsAndKeepsTheCallersErrorCode)
     ZUVLCErrSetEx(0x1234, "caller.cpp", 7);
     EXPECT_EQ(ZUVOPluginAction(3, &plugin_), -1);
     EXPECT_EQ(ZUVLCErrGet(), 0x1234);
-    EXPECT_TRUE(LogHasPart(" Plugin action Failed [0x0D00 "));
+    EXPECT_TRUE(SyslogContains(" Plugin action Failed [0x0D00 "));
     EXPECT_EQ(ZUVOPluginAction(ZUVO_PLUGIN_PHASE_PRE, nullptr), -1);
     // A handle that was never initialised runs nothing and succeeds.
     EXPECT_EQ(ZUVOPluginAction(ZUVO_PLUGIN_PHASE_PRE, &plugin_), 0);
@@ -229,7 +222,7 @@ TEST(MResult, GrowsForItsItemsAndChecksTheirIndex)
     EXPECT_EQ(errors[29], 0);
     EXPECT_EQ(ZUVLCMResultSetCoreError(p, 30, 0), -1);
     EXPECT_EQ(ZUVLCErrGet(), 0x0D00);
-    EXPECT_TRUE(LogHasPart(" Invaild Argument (idx < pMResult->nItems)=[0]"));
+    EXPECT_TRUE(SyslogContains(" Invaild Argument (idx < pMResult->nItems)=[0]"));
 
     EXPECT_EQ(ZUVLCMResultSetPluginError(p), 0);
     EXPECT_EQ(ZUVLCMResultPluginSuccess(p), 0);
@@ -246,7 +239,7 @@ TEST(MResult, NullAndImpossibleSizesFail)
 {
     EXPECT_EQ(ZUVLCMResultInit(nullptr, 1, 0), nullptr);
     EXPECT_EQ(ZUVLCErrGet(), 0x0D00);
-    EXPECT_TRUE(LogHasPart(" Invaild Argument (((void *)0) != pMResult)=[0]"));
+    EXPECT_TRUE(SyslogContains(" Invaild Argument (((void *)0) != pMResult)=[0]"));
     EXPECT_EQ(ZUVLCMResultSetCoreError(nullptr, 0, 1), -1);
     EXPECT_EQ(ZUVLCMResultSetPluginError(nullptr), -1);
     EXPECT_EQ(ZUVLCMResultPluginSuccess(nullptr), 0);

@@ -42,13 +42,6 @@ std::string Erased(size_t n)
     return std::string(n, '\xFF');
 }
 
-bool SyslogContains(const std::string &text)
-{
-    auto texts = SyslogTexts();
-    return std::any_of(texts.begin(), texts.end(),
-                       [&](const std::string &t) { return t.find(text) != std::string::npos; });
-}
-
 std::string MtdDevice(int index)
 {
     return "/dev/mtd" + std::to_string(index);

@@ -13,9 +13,6 @@ namespace zuvo::test {
 
 // n bytes of erased flash.
 std::string Erased(size_t n);
-// True when a line sent to syslog so far contains text (flash log lines end in errno values and paths that
-// tests match in part).
-bool SyslogContains(const std::string &text);
 // "/dev/mtd<index>".
 std::string MtdDevice(int index);
 

@@ -344,6 +344,13 @@ bool SyslogHas(std::string_view text)
     return std::find(texts.begin(), texts.end(), text) != texts.end();
 }
 
+bool SyslogContains(std::string_view part)
+{
+    auto texts = SyslogTexts();
+    return std::any_of(texts.begin(), texts.end(),
+                       [&](const std::string &t) { return t.find(part) != std::string::npos; });
+}
+
 void ClearSyslog()
 {
     gSyslogSkip = SyncedSyslogRecords().size();
@@ -423,6 +430,15 @@ RunResult RunProgram(const std::vector<std::string> &argv, std::string_view inpu
         result.signal = WTERMSIG(status);
     }
     return result;
+}
+
+std::string PatternBytes(size_t n, unsigned seed)
+{
+    std::string s(n, '\0');
+    for (size_t i = 0; i < n; ++i) {
+        s[i] = static_cast<char>((i * 31 + seed * 17 + i / 13) % 253);
+    }
+    return s;
 }
 
 std::string BuiltProgram(const std::string &name)

@@ -72,7 +72,8 @@ struct SyslogLine {
 };
 std::vector<SyslogLine> SyslogLines();
 std::vector<std::string> SyslogTexts();
-bool SyslogHas(std::string_view text);  // a line whose text is exactly text
+bool SyslogHas(std::string_view text);       // a line whose text is exactly text
+bool SyslogContains(std::string_view part);  // a line whose text holds part
 void ClearSyslog();
 
 // Runs a program (no shell) and collects how it ended and what it printed.
@@ -83,6 +84,10 @@ struct RunResult {
     std::string err;
 };
 RunResult RunProgram(const std::vector<std::string> &argv, std::string_view input = {});
+
+// n bytes of data that differ with seed and never hold 0xFF (the erased state of flash), for the images and
+// archives of fixtures.
+std::string PatternBytes(size_t n, unsigned seed);
 
 // Path of a program built with the project, given relative to the build tree ("tests/standin",
 // "updater/updater"); the build tree is visible at the same path inside the sandbox.

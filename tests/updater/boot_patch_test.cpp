@@ -19,15 +19,6 @@ namespace {
 constexpr const char kUpdate[] = "/volume1/upd@te";
 constexpr const char kBackup[] = "/volume1/zuvob@ckup";
 
-std::string Bytes(size_t n, unsigned seed)
-{
-    std::string s(n, '\0');
-    for (size_t i = 0; i < n; ++i) {
-        s[i] = static_cast<char>((i * 13 + seed * 101 + i / 7) & 0xFF);
-    }
-    return s;
-}
-
 std::string Boot(const std::string &name)
 {
     return std::string(kBootDevice) + "/" + name;
@@ -50,14 +41,14 @@ protected:
             MountTmpfs("/volume1", volumeBytes, "/dev/md2");
         }
         WriteFile(Boot("zImage"), oldKernel_);
-        WriteFile(Boot("rd.bin"), Bytes(2000, 2));
+        WriteFile(Boot("rd.bin"), PatternBytes(2000, 2));
         WriteFile(Boot("checksum.zuvo"), ChecksumList(kBootDevice, {"zImage", "rd.bin"}, true));
         oldList_ = ReadFile(Boot("checksum.zuvo"));
 
-        WriteFile(Upd("zImage"), Bytes(4000, 11));
-        WriteFile(Upd("rd.bin"), Bytes(2500, 12));
-        WriteFile(Upd("vendor"), Bytes(100, 13));
-        WriteFile(Upd("RedBoot.msys"), Bytes(300, 14));
+        WriteFile(Upd("zImage"), PatternBytes(4000, 11));
+        WriteFile(Upd("rd.bin"), PatternBytes(2500, 12));
+        WriteFile(Upd("vendor"), PatternBytes(100, 13));
+        WriteFile(Upd("RedBoot.msys"), PatternBytes(300, 14));
         WriteVersions(kUpdate, installedBuild, updateBuild);
         WriteUpdateList();
 
@@ -84,7 +75,7 @@ protected:
     }
     std::string UpdateLine(const char *name) { return ChecksumLine(kUpdate, name, 7); }
 
-    std::string oldKernel_ = Bytes(3000, 1);
+    std::string oldKernel_ = PatternBytes(3000, 1);
     std::string oldList_;
 };
 
@@ -167,7 +158,7 @@ TEST_F(BootPatchTest, FailedInstallPutsTheSavedImagesBackAndRemovesTheNewOnes)
 
 TEST_F(BootPatchTest, FullVolumeFailsTheBackup)
 {
-    oldKernel_ = Bytes(400 * 1024, 1);
+    oldKernel_ = PatternBytes(400 * 1024, 1);
     Prepare(256 * 1024);
     ASSERT_EQ(ZUVOBootUnlock(), 0);
     ASSERT_EQ(ZUVOBootInitPatch(), 0);
@@ -258,7 +249,7 @@ TEST_P(BootInitPatch, CompletesTheRecords)
     const InitCase &c = GetParam();
     Prepare();
     if (c.vendorOnBoot) {
-        WriteFile(Boot("vendor"), Bytes(9000, 5));
+        WriteFile(Boot("vendor"), PatternBytes(9000, 5));
     }
     if (c.missingInUpdate != nullptr) {
         unlink(Upd(c.missingInUpdate).c_str());

@@ -17,15 +17,6 @@ namespace {
 
 constexpr const char kDir[] = "/tmp/part";
 
-std::string Bytes(size_t n, unsigned seed)
-{
-    std::string s(n, '\0');
-    for (size_t i = 0; i < n; ++i) {
-        s[i] = static_cast<char>((i * 31 + seed * 7 + 3) & 0xFF);
-    }
-    return s;
-}
-
 // A directory that holds a file of every kind the list can describe.
 class ChecksumListTest : public testing::Test {
 protected:
@@ -33,8 +24,8 @@ protected:
     {
         InstallChecksumTool();
         MakeDirs(kDir);
-        WriteFile(std::string(kDir) + "/zImage", Bytes(5000, 1));
-        WriteFile(std::string(kDir) + "/rd.bin", Bytes(10, 2));
+        WriteFile(std::string(kDir) + "/zImage", PatternBytes(5000, 1));
+        WriteFile(std::string(kDir) + "/rd.bin", PatternBytes(10, 2));
         WriteFile(std::string(kDir) + "/tiny", "ab");
         WriteFile(std::string(kDir) + "/empty", "");
         ASSERT_EQ(symlink("zImage", (std::string(kDir) + "/link").c_str()), 0);
@@ -221,7 +212,7 @@ INSTANTIATE_TEST_SUITE_P(Files, ChecksumFileStatTest, testing::ValuesIn(kSamples
 TEST(ChecksumFileStat, NegativeFieldSamplesARandomPositionInsideTheFile)
 {
     MakeDirs(kDir);
-    std::string data = Bytes(64, 9);
+    std::string data = PatternBytes(64, 9);
     WriteFile(std::string(kDir) + "/f", data);
     for (int i = 0; i < 20; ++i) {
         int position = -1, sum = 0, size = 0;

@@ -21,28 +21,9 @@ namespace {
 
 const std::string kVolume = "/volume1";
 
-std::string Bytes(size_t n, unsigned seed)
-{
-    std::string s(n, '\0');
-    for (size_t i = 0; i < n; ++i) {
-        s[i] = static_cast<char>((i * 31 + seed * 17 + i / 13) % 253);
-    }
-    return s;
-}
-
 std::string Progress()
 {
     return Exists("/tmp/update.progress") ? ReadFile("/tmp/update.progress") : std::string();
-}
-
-bool LogHas(const std::string &part)
-{
-    for (const auto &t : SyslogTexts()) {
-        if (t.find(part) != std::string::npos) {
-            return true;
-        }
-    }
-    return false;
 }
 
 UPDT_PATCH_VERSION Sizes(int64_t extract, int64_t packages = 0, int64_t indexdb = 0)
@@ -82,7 +63,7 @@ protected:
     // Writes the archive; returns the bytes it decompresses to.
     std::string WriteArchive(size_t n = 300000)
     {
-        std::string tar = Bytes(n, 3);
+        std::string tar = PatternBytes(n, 3);
         WriteFile(Upd("root.tar"), tar);
         RunResult r = RunProgram({"/usr/bin/xz", "-z", Upd("root.tar")});
         EXPECT_EQ(r.exitCode, 0) << r.err;
@@ -122,7 +103,7 @@ TEST_P(StagingRoom, DecompressesOrMovesByFreeSpace)
         EXPECT_FALSE(Exists(Vol("ZuvoUpgrade.tar")));
     }
     if (!c.logged.empty()) {
-        EXPECT_TRUE(LogHas(c.logged)) << c.logged;
+        EXPECT_TRUE(SyslogContains(c.logged)) << c.logged;
     }
     EXPECT_EQ(Progress().substr(0, 5), "C:70:");
 }
@@ -142,7 +123,7 @@ INSTANTIATE_TEST_SUITE_P(Boundary, StagingRoom,
 TEST_F(Staging, CorruptArchiveRemovesWhatWasStaged)
 {
     UseDirs(kUpdateDir);
-    WriteFile(Upd("hda1.tgz"), Bytes(5000, 9));
+    WriteFile(Upd("hda1.tgz"), PatternBytes(5000, 9));
     WriteFile(Upd("packages/a.pkg"), "pkg");
     WriteFile(Vol("ZuvoUpgrade.tar.gz"), "from an earlier run");
     WriteFile(Vol("ZuvoUpgradePackages/old.pkg"), "old");
@@ -154,7 +135,7 @@ TEST_F(Staging, CorruptArchiveRemovesWhatWasStaged)
     EXPECT_FALSE(Exists(Vol("ZuvoUpgradePackages")));
     EXPECT_TRUE(Exists(Upd("packages/a.pkg")));
     EXPECT_TRUE(ToolCalls("/bin/mount").empty());
-    EXPECT_TRUE(LogHas("Fail to move/extract hda1 and packages!!"));
+    EXPECT_TRUE(SyslogContains("Fail to move/extract hda1 and packages!!"));
     EXPECT_NE(Progress().substr(0, 5), "C:70:");
 }
 
@@ -163,12 +144,12 @@ TEST_F(Staging, FailedMoveRemovesPartialArchive)
 {
     MountTmpfs(kVolume, 64 * 1024, "/dev/md2");
     UseDirs("/tmp/upd@te");
-    WriteFile(Upd("hda1.tgz"), Bytes(400000, 4));
+    WriteFile(Upd("hda1.tgz"), PatternBytes(400000, 4));
     UPDT_PATCH_VERSION v = Sizes(100000);
     EXPECT_EQ(UPDTStageArchive(0, &v), -1);
     EXPECT_FALSE(Exists(Vol("ZuvoUpgrade.tar.gz")));
-    EXPECT_TRUE(LogHas("UPDTExecute(/bin/mv -f /tmp/upd@te/hda1.tgz /volume1/ZuvoUpgrade.tar.gz) fail."));
-    EXPECT_TRUE(LogHas("Fail to move/extract hda1 and packages!!"));
+    EXPECT_TRUE(SyslogContains("UPDTExecute(/bin/mv -f /tmp/upd@te/hda1.tgz /volume1/ZuvoUpgrade.tar.gz) fail."));
+    EXPECT_TRUE(SyslogContains("Fail to move/extract hda1 and packages!!"));
 }
 
 // The parent follows the growing target while xz runs: 51,200,000 bytes of 100,000 KB show as 35, values
@@ -238,7 +219,7 @@ protected:
         InstallAppliance();
         UseDirs(kUpdateDir);
         for (const char *name : {"zImage", "rd.bin", "updater", "VERSION"}) {
-            WriteFile(Upd(name), Bytes(3000, name[0]));
+            WriteFile(Upd(name), PatternBytes(3000, name[0]));
         }
         WriteFile(kDisk + "/.zuvo/patch/zImage.old", "older release");
     }
@@ -265,7 +246,7 @@ TEST_F(SystemMigration, StagesEverythingAndReplacesPatchFolder)
     EXPECT_FALSE(Exists(Upd("indexdb.tgz")));
     EXPECT_EQ(ListDir(kDisk + "/.zuvo/patch"), (std::vector<std::string>{"VERSION", "rd.bin", "updater", "zImage"}));
     EXPECT_EQ(ReadFile(kDisk + "/.zuvo/patch/updater"), ReadFile(Upd("updater")));
-    EXPECT_TRUE(LogHas("successfully backup image for System Migration in path (/tmpRoot/.zuvo/patch)."));
+    EXPECT_TRUE(SyslogContains("successfully backup image for System Migration in path (/tmpRoot/.zuvo/patch)."));
     auto mounts = ToolCalls("/bin/mount");
     ASSERT_EQ(mounts.size(), 1u);
     EXPECT_EQ(mounts[0].args, (std::vector<std::string>{"/dev/md0", "/tmpRoot"}));
@@ -287,7 +268,7 @@ TEST_F(SystemMigration, UnmountableSystemPartitionIsLeftAlone)
     EXPECT_EQ(UPDTStagePatchFiles(0, &v), 0);
     EXPECT_EQ(ListDir("/tmpRoot/.zuvo/patch"), (std::vector<std::string>{"keep"}));
     EXPECT_EQ(ListDir(kDisk + "/.zuvo/patch"), (std::vector<std::string>{"zImage.old"}));
-    EXPECT_TRUE(LogHas("fail to mount root partition at /tmpRoot"));
+    EXPECT_TRUE(SyslogContains("fail to mount root partition at /tmpRoot"));
     EXPECT_EQ(ReadFile(Vol("ZuvoUpgradePackages/a.pkg")), "a");
     EXPECT_FALSE(Exists(Vol("ZuvoUpgrade.tar")));
     EXPECT_FALSE(Exists(Vol("ZuvoUpgrade.tar.gz")));

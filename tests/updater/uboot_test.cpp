@@ -20,28 +20,9 @@ constexpr uint32_t kSize = 0x8000;
 const std::string kImage = std::string(kUpdateDir) + "/RedBoot.msys";
 const std::string kSaved = "/volume1/zuvob@ckup/RedBoot.msys";
 
-std::string Bytes(size_t n, unsigned seed)
-{
-    std::string s(n, '\0');
-    for (size_t i = 0; i < n; ++i) {
-        s[i] = static_cast<char>((i * 7 + seed * 53 + i / 11) % 251);
-    }
-    return s;
-}
-
 std::string Progress()
 {
     return Exists("/tmp/update.progress") ? ReadFile("/tmp/update.progress") : std::string();
-}
-
-bool LogHas(const std::string &part)
-{
-    for (const auto &t : SyslogTexts()) {
-        if (t.find(part) != std::string::npos) {
-            return true;
-        }
-    }
-    return false;
 }
 
 // An appliance booted from its USB disk: the boot loader on /dev/mtd0 ("u-boot"), the boot images' backup
@@ -69,8 +50,8 @@ protected:
         }
     }
 
-    const std::string old_ = Bytes(18000, 1);
-    const std::string new_ = Bytes(20000, 2);
+    const std::string old_ = PatternBytes(18000, 1);
+    const std::string new_ = PatternBytes(20000, 2);
     std::string before_;
 };
 
@@ -80,7 +61,7 @@ TEST_F(UBootUpdate, WritesChangedImageAndDropsSavedCopy)
     EXPECT_EQ(ReadFile(MtdDevice(0)), new_ + Erased(kSize - new_.size()));
     EXPECT_FALSE(Exists(kSaved));
     EXPECT_EQ(Progress().substr(0, 6), "P:100:");
-    EXPECT_TRUE(LogHas("UpdMTDWithSpecifiedPatchInfo: Finish updating [u-boot]"));
+    EXPECT_TRUE(SyslogContains("UpdMTDWithSpecifiedPatchInfo: Finish updating [u-boot]"));
 }
 
 struct SkipCase {
@@ -100,7 +81,7 @@ TEST_P(UBootSkip, LeavesFlashAsItWas)
     EXPECT_EQ(ReadFile(MtdDevice(0)), before_);
     EXPECT_TRUE(ListDir("/volume1/zuvob@ckup").empty());
     EXPECT_EQ(Progress().substr(0, 6), "P:100:");
-    EXPECT_TRUE(LogHas(GetParam().logged)) << GetParam().logged;
+    EXPECT_TRUE(SyslogContains(GetParam().logged)) << GetParam().logged;
 }
 
 INSTANTIATE_TEST_SUITE_P(Reasons, UBootSkip,
@@ -128,9 +109,9 @@ TEST_F(UBootUpdate, ThreeFailedWritesRestoreSavedCopy)
     EXPECT_EQ(UpdateUBootWithZuvobootPresent(), 0);
     EXPECT_EQ(ReadFile(MtdDevice(0)), before_);
     EXPECT_FALSE(Exists(kSaved));
-    EXPECT_TRUE(LogHas("Try to Update [u-boot] 3 counts failed ..."));
-    EXPECT_TRUE(LogHas("fail to patch new binaries, rolling back!!"));
-    EXPECT_FALSE(LogHas("failed to Update Uboot in MTD"));
+    EXPECT_TRUE(SyslogContains("Try to Update [u-boot] 3 counts failed ..."));
+    EXPECT_TRUE(SyslogContains("fail to patch new binaries, rolling back!!"));
+    EXPECT_FALSE(SyslogContains("failed to Update Uboot in MTD"));
     EXPECT_EQ(Progress().substr(0, 6), "P:100:");
 }
 
@@ -142,8 +123,8 @@ TEST_F(UBootUpdate, FailedRollBackSetsCodeAndKeepsSavedCopy)
     EXPECT_EQ(UpdateUBootWithZuvobootPresent(), -1);
     ASSERT_TRUE(Exists(kSaved));
     EXPECT_EQ(ReadFile(kSaved), before_);
-    EXPECT_TRUE(LogHas("fail to roll back uboot"));
-    EXPECT_TRUE(LogHas("failed to Update Uboot in MTD"));
+    EXPECT_TRUE(SyslogContains("fail to roll back uboot"));
+    EXPECT_TRUE(SyslogContains("failed to Update Uboot in MTD"));
     EXPECT_EQ(Progress().substr(0, 6), "P:100:");
 }
 
@@ -153,8 +134,8 @@ TEST_F(UBootUpdate, FailedBackupSetsCodeBeforeTouchingFlash)
     EXPECT_EQ(UpdateUBootWithZuvobootPresent(), -1);
     EXPECT_EQ(ReadFile(MtdDevice(0)), before_);
     EXPECT_FALSE(Exists(kSaved));
-    EXPECT_TRUE(LogHas("Backup Target MTD failed."));
-    EXPECT_TRUE(LogHas("failed to Update Uboot in MTD"));
+    EXPECT_TRUE(SyslogContains("Backup Target MTD failed."));
+    EXPECT_TRUE(SyslogContains("failed to Update Uboot in MTD"));
     EXPECT_EQ(Progress().substr(0, 6), "P:100:");
 }
 
@@ -165,7 +146,7 @@ TEST_F(UBootUpdate, GroupUpdateMakesNoCopyAndKeepsCode)
     SetMtdFaults({{MtdDevice(0), "stop", 0}});
     EXPECT_EQ(UpdateUBootWithZuvobootPresent(), 0);
     EXPECT_TRUE(ListDir("/volume1/zuvob@ckup").empty());
-    EXPECT_TRUE(LogHas("fail to patch new binaries, rolling back!!"));
+    EXPECT_TRUE(SyslogContains("fail to patch new binaries, rolling back!!"));
     EXPECT_NE(ReadFile(MtdDevice(0)), before_);
     gIsGroupUpdate = 0;
 }
@@ -192,7 +173,7 @@ TEST_P(FillupFromProcMtd, CompletesRecordFromItsLine)
     ASSERT_EQ(FillupPatchInfoWithSpecifiedMTD(&rec, device, sizeof device), c.found ? 0 : -1);
     if (!c.found) {
         EXPECT_EQ(rec.fneedupdate, 0);
-        EXPECT_TRUE(LogHas("u-boot not found in system MTD devices."));
+        EXPECT_TRUE(SyslogContains("u-boot not found in system MTD devices."));
         return;
     }
     EXPECT_EQ(std::string(device), c.device);
