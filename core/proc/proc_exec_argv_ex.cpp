@@ -19,13 +19,6 @@ namespace {
 
 using zuvo::core::UniqueFd;
 
-long long NowMs()
-{
-    struct timespec ts {};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<long long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-}
-
 // A descriptor meant for the child's 0, 1 or 2 is moved above 2 first (a caller without standard streams
 // gets them as the lowest free numbers), so that setting up one stream cannot overwrite another.
 UniqueFd Above2(int fd)

@@ -3,10 +3,19 @@
 #pragma once
 
 #include <signal.h>
+#include <time.h>
 #include <string_view>
 #include <sys/types.h>
 
 namespace zuvo::core::detail {
+
+// Milliseconds of the monotonic clock, for the time limits of the runners.
+inline long long NowMs()
+{
+    struct timespec ts {};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<long long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
 
 // In a freshly forked child: "/dev/null" on descriptors 0, 1 and 2.
 void ChildNullStdio();

@@ -47,13 +47,6 @@ void CloseSelfPipe()
 
 constexpr unsigned long kMaxLimitSec = 100UL * 365 * 24 * 3600;
 
-long long NowMs()
-{
-    struct timespec ts {};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<long long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-}
-
 // The outcome of the wait: the child's status word, or that it overran its time.
 struct Waited {
     pid_t rc = -1;
