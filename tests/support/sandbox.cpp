@@ -443,7 +443,10 @@ std::string PatternBytes(size_t n, unsigned seed)
 
 std::string BuiltProgram(const std::string &name)
 {
-    return std::string(ZUVO_BUILD_DIR) + "/" + name;
+    // The launcher says where the build tree is seen inside the sandbox (under /.host when the checkout lies in
+    // one of the appliance's own folders).
+    const char *dir = std::getenv("ZUVO_SANDBOX_BUILD_DIR");
+    return std::string(dir != nullptr && dir[0] != '\0' ? dir : ZUVO_BUILD_DIR) + "/" + name;
 }
 
 }  // namespace zuvo::test
