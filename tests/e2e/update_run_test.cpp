@@ -262,7 +262,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(StoppedRun, FiveFailedVerificationsEndWith21AndKeepTheSavedImages)
 {
     Prepare();
-    WriteFile(Upd("rd.bin"), ImageBytes('x', content_.ramdisk.size())); // its listed CRC is now wrong
+    WriteFile(Upd("rd.bin"), PatternBytes(content_.ramdisk.size(), 'x')); // its listed CRC is now wrong
     Outcome o = Run({});
 
     ExpectFailureReport(o, 21);
@@ -287,7 +287,7 @@ TEST_F(StoppedRun, FiveFailedVerificationsEndWith21AndKeepTheSavedImages)
 TEST_F(StoppedRun, GroupUpdateTakesTheFirstFailedVerificationAsFinal)
 {
     Prepare();
-    WriteFile(Upd("rd.bin"), ImageBytes('x', content_.ramdisk.size()));
+    WriteFile(Upd("rd.bin"), PatternBytes(content_.ramdisk.size(), 'x'));
     Outcome o = Run({"-g"});
 
     ExpectFailureReport(o, 21);
@@ -351,7 +351,7 @@ TEST_F(UpdateRun, ReplaceRunInstallsWithoutAnalysisVerificationOrStaging)
     InstallSystem();
     MakeZuvobootMedium();
     WriteUpdate();
-    WriteFile(Upd("rd.bin"), ImageBytes('x', content_.ramdisk.size())); // would fail a verification
+    WriteFile(Upd("rd.bin"), PatternBytes(content_.ramdisk.size(), 'x')); // would fail a verification
     Outcome o = Run({"-r", "/volume1"});
 
     EXPECT_EQ(o.exitCode, 0);
@@ -359,7 +359,7 @@ TEST_F(UpdateRun, ReplaceRunInstallsWithoutAnalysisVerificationOrStaging)
                                  "C:100", "R:0", "R:0"}));
     EXPECT_FALSE(o.RanLine("failed to verify images, retry 0"));
     EXPECT_TRUE(o.Logged("Original info before upgrade, kxoversion: 3700, smallfixnumber: 0, event: all"));
-    EXPECT_EQ(ReadFile(Boot("rd.bin")), ImageBytes('x', content_.ramdisk.size()));
+    EXPECT_EQ(ReadFile(Boot("rd.bin")), PatternBytes(content_.ramdisk.size(), 'x'));
     EXPECT_FALSE(Exists("/volume1/ZuvoUpgrade.tar"));
     EXPECT_FALSE(Exists("/volume1/ZuvoUpgrade.tar.gz"));
     EXPECT_TRUE(Exists(Upd("hda1.tgz")));
@@ -420,8 +420,8 @@ TEST_F(UpdateRun, JuniorResizesPartitionsForALargerKernel)
     InstallSystem();
     MakeJuniorMedium();
     UpdateContent c;
-    c.kernel = ImageBytes('k', 6 * kE2eErase + 1);
-    c.ramdisk = ImageBytes('r', 2 * kE2eErase);
+    c.kernel = PatternBytes(6 * kE2eErase + 1, 'k');
+    c.ramdisk = PatternBytes(2 * kE2eErase, 'r');
     WriteUpdate(c);
     Outcome o = Run({});
 

@@ -14,15 +14,6 @@
 
 namespace zuvo::test {
 
-std::string ImageBytes(char seed, size_t n)
-{
-    std::string s(n, '\0');
-    for (size_t i = 0; i < n; ++i) {
-        s[i] = static_cast<char>((seed * 31 + i * 7 + i / 4096) % 251);
-    }
-    return s;
-}
-
 std::string XzData(const std::string &data)
 {
     RunResult r = RunProgram({"/usr/bin/xz", "-c", "-0"}, data);
@@ -93,12 +84,7 @@ void E2eTest::MakeJuniorMedium()
 {
     junior_ = true;
     SetUsbBoot(false);
-    juniorOld_ = {ImageBytes('B', 3 * kE2eErase + 100),
-                  ImageBytes('K', 5 * kE2eErase),
-                  ImageBytes('R', 4 * kE2eErase + 7),
-                  ImageBytes('V', 1000),
-                  ImageBytes('C', 500),
-                  ""};
+    juniorOld_ = JuniorInstalledImages(kE2eErase);
     fis_ = MakeJuniorFlash(kE2eErase, kJuniorBlocks, juniorOld_);
 }
 

@@ -18,19 +18,17 @@ inline constexpr char kZuvobootBackup[] = "/volume1/zuvob@ckup";
 inline constexpr char kSystemPatchDir[] = "/tmpRoot/.zuvo/patch";
 inline constexpr uint32_t kE2eErase = 0x1000;
 
-// Bytes that differ from block to block and from image to image, never a run of erased cells.
-std::string ImageBytes(char seed, size_t n);
 // data compressed by the host's xz (the archive "hda1.tgz" of an update is xz data whatever its name).
 std::string XzData(const std::string &data);
 
 // What an update directory carries.
 struct UpdateContent {
     KeyFile version = UpdateVersion();
-    std::string kernel = ImageBytes('k', 5000);
-    std::string ramdisk = ImageBytes('r', 7000);
-    std::string vendor = ImageBytes('v', 300);
-    std::string bootLoader = ImageBytes('b', 2500); // "RedBoot.msys"; empty: not carried
-    std::string archive = ImageBytes('a', 60000);   // the tar that "hda1.tgz" decompresses to; empty: no archive
+    std::string kernel = PatternBytes(5000, 'k');
+    std::string ramdisk = PatternBytes(7000, 'r');
+    std::string vendor = PatternBytes(300, 'v');
+    std::string bootLoader = PatternBytes(2500, 'b'); // "RedBoot.msys"; empty: not carried
+    std::string archive = PatternBytes(60000, 'a');   // the tar that "hda1.tgz" decompresses to; empty: no archive
     bool packages = true;
     bool indexdb = true;
     std::string script; // body of "uboot_do_upd.sh"; empty: none
@@ -75,9 +73,9 @@ protected:
     static std::string Upd(const std::string &name);
 
     UpdateContent content_;
-    std::string oldKernel_ = ImageBytes('K', 4000);
-    std::string oldRamdisk_ = ImageBytes('R', 6000);
-    std::string oldBootLoader_ = ImageBytes('L', 2000);
+    std::string oldKernel_ = PatternBytes(4000, 'K');
+    std::string oldRamdisk_ = PatternBytes(6000, 'R');
+    std::string oldBootLoader_ = PatternBytes(2000, 'L');
     std::vector<std::string> juniorOld_;
     std::vector<FisEntry> fis_;
     bool junior_ = false;

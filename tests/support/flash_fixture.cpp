@@ -152,6 +152,13 @@ bool MtdLocked(int index)
     return Exists(std::string(kState) + "/mtd" + std::to_string(index) + ".locked");
 }
 
+std::vector<std::string> JuniorInstalledImages(uint32_t eraseSize)
+{
+    return {PatternBytes(3 * eraseSize + 100, 'B'), PatternBytes(5 * eraseSize, 'K'),
+            PatternBytes(4 * eraseSize + 7, 'R'),   PatternBytes(1000, 'V'),
+            PatternBytes(500, 'C'),                 ""};
+}
+
 std::vector<FisEntry> MakeJuniorFlash(uint32_t eraseSize, const std::vector<uint32_t> &blocks,
                                       const std::vector<std::string> &contents, uint32_t base)
 {

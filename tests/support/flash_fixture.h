@@ -68,6 +68,9 @@ bool MtdLocked(int index);
 // content's length, the directory's own is its 6 x 256 bytes). Returns the directory's entries.
 std::vector<FisEntry> MakeJuniorFlash(uint32_t eraseSize, const std::vector<uint32_t> &blocks,
                                       const std::vector<std::string> &contents, uint32_t base = 0);
+// The contents of an installed junior flash of erase size eraseSize: boot loader, kernel, ramdisk, vendor and
+// boot-loader configuration (the FIS Directory's content is made by MakeJuniorFlash).
+std::vector<std::string> JuniorInstalledImages(uint32_t eraseSize);
 // Sets the run's state as the update run does for junior mode (the six patch records, the device map and
 // "/dev/mtd5" as the FIS device) with patchDir as the update directory.
 void SetJuniorRunState(const std::string &patchDir);

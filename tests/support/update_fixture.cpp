@@ -140,4 +140,9 @@ bool Logged(const std::string &text)
     return std::find(texts.begin(), texts.end(), text) != texts.end();
 }
 
+std::string ProgressText()
+{
+    return Exists("/tmp/update.progress") ? ReadFile("/tmp/update.progress") : std::string();
+}
+
 }  // namespace zuvo::test

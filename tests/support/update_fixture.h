@@ -59,6 +59,8 @@ void InstallSystemDisk(const std::optional<std::pair<std::string, KeyFile>> &sys
 // The syslog texts without their "file:line " prefix, so that a test names a line without the source line
 // number; Logged tells whether one of them is exactly text.
 std::vector<std::string> LoggedTexts();
+// What "/tmp/update.progress" holds now; "" before the first write.
+std::string ProgressText();
 bool Logged(const std::string &text);
 
 }  // namespace zuvo::test

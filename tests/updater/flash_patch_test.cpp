@@ -7,9 +7,9 @@
 #include <unistd.h>
 #include <vector>
 
-#include "tests/support/e2e_fixture.h" // ImageBytes
 #include "tests/support/flash_fixture.h"
 #include "tests/support/sandbox.h"
+#include "tests/support/update_fixture.h"
 #include "updater/updater_lib/flash_patch.h"
 #include "updater/updater_lib/mtd.h"
 #include "updater/updater_state.h"
@@ -23,21 +23,11 @@ const std::vector<uint32_t> kBlocks = {4, 6, 6, 2, 1, 1}; // RedBoot .. FIS Dire
 const char *const kParts[] = {"RedBoot", "zImage", "rd.gz", "vendor", "RedBoot Config", "FIS Directory"};
 const std::string kDir = "/volume1/upd@te";
 
-std::string Progress()
-{
-    return Exists("/tmp/update.progress") ? ReadFile("/tmp/update.progress") : std::string();
-}
-
 class JuniorFlash : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        old_ = {ImageBytes('B', 3 * kErase + 100),
-                ImageBytes('K', 5 * kErase),
-                ImageBytes('R', 4 * kErase + 7),
-                ImageBytes('V', 1000),
-                ImageBytes('C', 500),
-                ""};
+        old_ = JuniorInstalledImages(kErase);
         fis_ = MakeJuniorFlash(kErase, kBlocks, old_);
         SetJuniorRunState(kDir);
         gIsGroupUpdate = 0;
@@ -102,8 +92,8 @@ protected:
 
 TEST_F(JuniorFlash, InitTakesCarriedImagesAndFillsTheRestFromTheDirectory)
 {
-    Carry("zImage", ImageBytes('k', 5 * kErase + 1));
-    Carry("rd.bin", ImageBytes('r', 2 * kErase));
+    Carry("zImage", PatternBytes(5 * kErase + 1, 'k'));
+    Carry("rd.bin", PatternBytes(2 * kErase, 'r'));
     ASSERT_EQ(Init(), 0);
     EXPECT_EQ(gEraseBlockSize, kErase);
     struct Want {
@@ -139,7 +129,7 @@ class BootLoaderImage : public JuniorFlash, public ::testing::WithParamInterface
 // written again.
 TEST_P(BootLoaderImage, IsWrittenOnlyWhenItDiffersFromTheFlash)
 {
-    Carry("RedBoot.msys", GetParam().sameAsFlash ? old_[0] : ImageBytes('b', 3 * kErase + 100));
+    Carry("RedBoot.msys", GetParam().sameAsFlash ? old_[0] : PatternBytes(3 * kErase + 100, 'b'));
     ASSERT_EQ(Init(), 0);
     EXPECT_EQ(gPatchInfo[0].fneedupdate, GetParam().fneedupdate);
     EXPECT_EQ(SyslogContains("Skipping RedBoot.msys due to the checksum matches"), GetParam().sameAsFlash);
@@ -157,7 +147,7 @@ TEST_F(JuniorFlash, ImageChangeTestOutcomes)
     EXPECT_GT(UPDTIsImageChanged(&rec, 0), 0);
     EXPECT_TRUE(SyslogContains("fail to copy Image (/volume1/upd@te/RedBoot.msys) to a temp file. WEXITSTATUS()=1"));
     // An image longer than the device cannot be what it holds.
-    Carry("RedBoot.msys", ImageBytes('x', 5 * kErase));
+    Carry("RedBoot.msys", PatternBytes(5 * kErase, 'x'));
     rec.datalen = 5 * kErase;
     EXPECT_EQ(UPDTIsImageChanged(&rec, 0), 1);
     // A device that cannot be read cannot be compared.
@@ -176,7 +166,7 @@ TEST_F(JuniorFlash, ImageChangeTestOutcomes)
 
 TEST_F(JuniorFlash, InitRefusesDirectoriesItCannotLayOut)
 {
-    Carry("zImage", ImageBytes('k', 40 * kErase));
+    Carry("zImage", PatternBytes(40 * kErase, 'k'));
     ASSERT_NE(Init(), 0);
     EXPECT_TRUE(SyslogContains("): the binary size exceeds flash size limit(total = 40)"));
 
@@ -218,7 +208,7 @@ TEST_F(JuniorFlash, BackupSavesEveryPartitionThroughArgumentVectors)
     EXPECT_TRUE(
         SyslogContains("UPDTBackupOldPartition(") &&
         SyslogContains("): command=[/bin/dd if=\"/dev/mtd3\" of=\"/volume1/upd@te/b@ckup/mtd_vendor\" bs=16384]"));
-    EXPECT_EQ(Progress().substr(0, 5), "P:55:");
+    EXPECT_EQ(ProgressText().substr(0, 5), "P:55:");
 }
 
 // Whatever the update directory's name holds, the removal and the copies act on its own "b@ckup" only.
@@ -370,7 +360,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(JuniorFlash, PatchWritesVerifiesAndRewritesTheEntries)
 {
-    const std::string kernel = ImageBytes('k', 5 * kErase + 1), ramdisk = ImageBytes('r', 2 * kErase);
+    const std::string kernel = PatternBytes(5 * kErase + 1, 'k'), ramdisk = PatternBytes(2 * kErase, 'r');
     Carry("zImage", kernel);
     Carry("rd.bin", ramdisk);
     ASSERT_EQ(Init(), 0);
@@ -405,7 +395,7 @@ class WriteRetry : public JuniorFlash, public ::testing::WithParamInterface<Retr
 // One failing step of the first try is mended by the second.
 TEST_P(WriteRetry, SecondTryMendsAFailedStep)
 {
-    const std::string kernel = ImageBytes('k', 3 * kErase);
+    const std::string kernel = PatternBytes(3 * kErase, 'k');
     Carry("zImage", kernel);
     ASSERT_EQ(Init(), 0);
     SetMtdFaults({GetParam().fault});
@@ -428,7 +418,7 @@ INSTANTIATE_TEST_SUITE_P(
 // Without its erase the write only clears bits, so the verify finds the old cells and the next try erases.
 TEST_F(JuniorFlash, WriteOverUnerasedFlashFailsItsVerify)
 {
-    Carry("zImage", ImageBytes('k', 3 * kErase));
+    Carry("zImage", PatternBytes(3 * kErase, 'k'));
     ASSERT_EQ(Init(), 0);
     EXPECT_EQ(UPDTCopyFile((kDir + "/zImage").c_str(), "/dev/mtd1", 3 * kErase, 16384), 0);
     EXPECT_EQ(UPDTVerifyFile((kDir + "/zImage").c_str(), "/dev/mtd1", 3 * kErase, 8192), -1);
@@ -448,12 +438,12 @@ TEST_F(JuniorFlash, WriteOverUnerasedFlashFailsItsVerify)
 TEST_F(JuniorFlash, ProgressOfTheWritesAndEmptyImages)
 {
     // Two images of equal size: the second starts at 80; its three failed tries leave the progress there.
-    Carry("zImage", ImageBytes('k', 2 * kErase));
-    Carry("rd.bin", ImageBytes('r', 2 * kErase));
+    Carry("zImage", PatternBytes(2 * kErase, 'k'));
+    Carry("rd.bin", PatternBytes(2 * kErase, 'r'));
     ASSERT_EQ(Init(), 0);
     SetMtdFaults({{"/dev/mtd2", "stop", 0}});
     EXPECT_EQ(Patch(), -1);
-    EXPECT_EQ(Progress().substr(0, 5), "P:80:");
+    EXPECT_EQ(ProgressText().substr(0, 5), "P:80:");
 
     // Empty images give nothing to count: no division by zero, and the empty write fails.
     SetUp();
@@ -461,13 +451,13 @@ TEST_F(JuniorFlash, ProgressOfTheWritesAndEmptyImages)
     Carry("rd.bin", "");
     ASSERT_EQ(Init(), 0);
     EXPECT_EQ(Patch(), -1);
-    EXPECT_EQ(Progress().substr(0, 5), "P:60:");
+    EXPECT_EQ(ProgressText().substr(0, 5), "P:60:");
     EXPECT_TRUE(SyslogContains("(UPDTDoPatch) Try to Update [/dev/mtd1] 3 counts failed ..."));
 }
 
 TEST_F(JuniorFlash, ResizedLayoutIsWrittenAndRecordedInTheDirectory)
 {
-    const std::string kernel = ImageBytes('k', 6 * kErase + 1), ramdisk = ImageBytes('r', 2 * kErase);
+    const std::string kernel = PatternBytes(6 * kErase + 1, 'k'), ramdisk = PatternBytes(2 * kErase, 'r');
     Carry("zImage", kernel);
     Carry("rd.bin", ramdisk);
     ASSERT_EQ(Init(), 0);
@@ -491,7 +481,7 @@ TEST_F(JuniorFlash, ResizedLayoutIsWrittenAndRecordedInTheDirectory)
 TEST_F(JuniorFlash, MovedPartitionWithoutItsImageFailsEveryTry)
 {
     // The ramdisk must give a block but the update does not carry it.
-    Carry("zImage", ImageBytes('k', 6 * kErase + 1));
+    Carry("zImage", PatternBytes(6 * kErase + 1, 'k'));
     ASSERT_EQ(Init(), 0);
     ReadDirectory();
     ASSERT_EQ(Backup(), 0);
@@ -517,8 +507,8 @@ class RollBackAfter : public JuniorFlash, public ::testing::WithParamInterface<R
 TEST_P(RollBackAfter, RestoresEveryPartitionAndEntry)
 {
     const RollBackCase &c = GetParam();
-    Carry("zImage", ImageBytes('k', c.resize ? 6 * kErase + 1 : 4 * kErase));
-    Carry("rd.bin", ImageBytes('r', 2 * kErase));
+    Carry("zImage", PatternBytes(c.resize ? 6 * kErase + 1 : 4 * kErase, 'k'));
+    Carry("rd.bin", PatternBytes(2 * kErase, 'r'));
     ASSERT_EQ(Init(), 0);
     ASSERT_EQ(Backup(), 0);
     SetMtdFaults(c.faults);
@@ -575,8 +565,8 @@ class RollBackFailing : public JuniorFlash, public ::testing::WithParamInterface
 TEST_P(RollBackFailing, StopsAtTheFirstFailure)
 {
     const RollBackFailureCase &c = GetParam();
-    Carry("zImage", ImageBytes('k', 6 * kErase + 1));
-    Carry("rd.bin", ImageBytes('r', 2 * kErase));
+    Carry("zImage", PatternBytes(6 * kErase + 1, 'k'));
+    Carry("rd.bin", PatternBytes(2 * kErase, 'r'));
     ASSERT_EQ(Init(), 0);
     ASSERT_EQ(Backup(), 0);
     SetMtdFaults({{"/dev/mtd2", "stop", 0}});

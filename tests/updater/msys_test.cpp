@@ -3,7 +3,6 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/e2e_fixture.h" // ImageBytes
 #include "tests/support/flash_fixture.h"
 #include "tests/support/sandbox.h"
 #include "updater/updater_lib/flash_patch.h"
@@ -25,7 +24,7 @@ protected:
         // Eight partitions of 2, 4, 4, 1, 1, 1, 1, 1 units; the run's six records name the first six.
         sizes_ = {2 * kUnit, 4 * kUnit, 4 * kUnit, kUnit, kUnit, kUnit, kUnit, kUnit};
         for (int i = 0; i < 8; ++i) {
-            old_.push_back(ImageBytes(static_cast<char>('a' + i), kUnit / 2 + i));
+            old_.push_back(PatternBytes(kUnit / 2 + i, static_cast<char>('a' + i)));
         }
         MakeFixedBlockFlash(sizes_, old_);
         SetJuniorRunState(kDir);
@@ -61,7 +60,7 @@ TEST_F(FixedBlockFlash, PartitionTableBecomesEntriesWithAccumulatedBases)
 
 TEST_F(FixedBlockFlash, InitCountsUnitsAndRefusesMoreThanTheFlashHas)
 {
-    Carry("zImage", ImageBytes('k', 3 * kUnit + 1));
+    Carry("zImage", PatternBytes(3 * kUnit + 1, 'k'));
     ASSERT_EQ(UPDTMSysInitPatchInfo(entries_, 8), 0);
     EXPECT_EQ(gEraseBlockSize, kUnit);
     EXPECT_TRUE(SyslogContains("Available flash units = 967 blocks, eraseblock = 16384 bytes"));
@@ -73,7 +72,7 @@ TEST_F(FixedBlockFlash, InitCountsUnitsAndRefusesMoreThanTheFlashHas)
                                "datalen=[0x0000C001] nblock[4] balance[0] fneedupdate[1]"));
 
     // 967 units in the images of the first two records, one more in the third.
-    Carry("RedBoot.msys", ImageBytes('b', 963 * static_cast<size_t>(kUnit)));
+    Carry("RedBoot.msys", PatternBytes(963 * static_cast<size_t>(kUnit), 'b'));
     Carry("rd.bin", "x");
     EXPECT_EQ(UPDTMSysInitPatchInfo(entries_, 8), -1);
     EXPECT_TRUE(SyslogContains("): the binary size exceeds flash size limit(total = 968 blocks)"));
@@ -82,7 +81,7 @@ TEST_F(FixedBlockFlash, InitCountsUnitsAndRefusesMoreThanTheFlashHas)
 TEST_F(FixedBlockFlash, WritesOnlyChangedRecordsWhenNothingMoves)
 {
     InstallScriptTool("/bin/dd", "exec /usr/bin/dd \"$@\"");
-    const std::string kernel = ImageBytes('k', 3 * kUnit);
+    const std::string kernel = PatternBytes(3 * kUnit, 'k');
     Carry("zImage", kernel);
     ASSERT_EQ(UPDTMSysInitPatchInfo(entries_, 8), 0);
     int repartitioned = 0;
@@ -100,7 +99,7 @@ TEST_F(FixedBlockFlash, WritesOnlyChangedRecordsWhenNothingMoves)
 TEST_F(FixedBlockFlash, RepartitionWritesEveryRecordFromImageOrSavedCopy)
 {
     // The kernel needs one unit more; the ramdisk has the most spare units and gives one.
-    const std::string kernel = ImageBytes('k', 4 * kUnit + 1);
+    const std::string kernel = PatternBytes(4 * kUnit + 1, 'k');
     Carry("zImage", kernel);
     ASSERT_EQ(UPDTMSysInitPatchInfo(entries_, 8), 0);
     int repartitioned = 0;
@@ -124,7 +123,7 @@ TEST_F(FixedBlockFlash, RepartitionWritesEveryRecordFromImageOrSavedCopy)
 TEST_F(FixedBlockFlash, GroupUpdateRepartitionsOnlyWithEveryImage)
 {
     gIsGroupUpdate = 1;
-    Carry("zImage", ImageBytes('k', 4 * kUnit + 1));
+    Carry("zImage", PatternBytes(4 * kUnit + 1, 'k'));
     ASSERT_EQ(UPDTMSysInitPatchInfo(entries_, 8), 0);
     int repartitioned = 0;
     EXPECT_EQ(UPDTMSysDoPatch(entries_, 8, &repartitioned), -1);
@@ -135,7 +134,7 @@ TEST_F(FixedBlockFlash, GroupUpdateRepartitionsOnlyWithEveryImage)
 
 TEST_F(FixedBlockFlash, RollBackRestoresLayoutAndContent)
 {
-    Carry("zImage", ImageBytes('k', 4 * kUnit + 1));
+    Carry("zImage", PatternBytes(4 * kUnit + 1, 'k'));
     ASSERT_EQ(UPDTMSysInitPatchInfo(entries_, 8), 0);
     int repartitioned = 0;
     // The repartition runs, then the write of the boot loader's copy fails for want of its saved copy.

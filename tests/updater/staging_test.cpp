@@ -21,11 +21,6 @@ namespace {
 
 const std::string kVolume = "/volume1";
 
-std::string Progress()
-{
-    return Exists("/tmp/update.progress") ? ReadFile("/tmp/update.progress") : std::string();
-}
-
 UPDT_PATCH_VERSION Sizes(int64_t extract, int64_t packages = 0, int64_t indexdb = 0)
 {
     UPDT_PATCH_VERSION v{};
@@ -105,7 +100,7 @@ TEST_P(StagingRoom, DecompressesOrMovesByFreeSpace)
     if (!c.logged.empty()) {
         EXPECT_TRUE(SyslogContains(c.logged)) << c.logged;
     }
-    EXPECT_EQ(Progress().substr(0, 5), "C:70:");
+    EXPECT_EQ(ProgressText().substr(0, 5), "C:70:");
 }
 
 INSTANTIATE_TEST_SUITE_P(Boundary, StagingRoom,
@@ -136,7 +131,7 @@ TEST_F(Staging, CorruptArchiveRemovesWhatWasStaged)
     EXPECT_TRUE(Exists(Upd("packages/a.pkg")));
     EXPECT_TRUE(ToolCalls("/bin/mount").empty());
     EXPECT_TRUE(SyslogContains("Fail to move/extract hda1 and packages!!"));
-    EXPECT_NE(Progress().substr(0, 5), "C:70:");
+    EXPECT_NE(ProgressText().substr(0, 5), "C:70:");
 }
 
 // A move across file systems onto a volume without room fails half way: the partial copy goes.
@@ -163,7 +158,7 @@ TEST_F(Staging, ProgressFollowsDecompression)
     std::vector<std::string> seen;
     std::atomic<bool> done{false};
     auto look = [&] {
-        std::string p = Progress();
+        std::string p = ProgressText();
         if (!p.empty() && (seen.empty() || seen.back() != p)) {
             seen.push_back(p);
         }
@@ -253,7 +248,7 @@ TEST_F(SystemMigration, StagesEverythingAndReplacesPatchFolder)
     auto umounts = ToolCalls("/bin/umount");
     ASSERT_EQ(umounts.size(), 1u);
     EXPECT_EQ(umounts[0].args, (std::vector<std::string>{"-f", "/tmpRoot"}));
-    EXPECT_EQ(Progress().substr(0, 5), "C:70:");
+    EXPECT_EQ(ProgressText().substr(0, 5), "C:70:");
 }
 
 // Without the system partition nothing is cleared or copied into the bare mount point, and the stage still

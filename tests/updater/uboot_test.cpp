@@ -20,11 +20,6 @@ constexpr uint32_t kSize = 0x8000;
 const std::string kImage = std::string(kUpdateDir) + "/RedBoot.msys";
 const std::string kSaved = "/volume1/zuvob@ckup/RedBoot.msys";
 
-std::string Progress()
-{
-    return Exists("/tmp/update.progress") ? ReadFile("/tmp/update.progress") : std::string();
-}
-
 // An appliance booted from its USB disk: the boot loader on /dev/mtd0 ("u-boot"), the boot images' backup
 // folder on the volume, and an update that brings a new boot loader of more than one write block.
 class UBootUpdate : public testing::Test {
@@ -60,7 +55,7 @@ TEST_F(UBootUpdate, WritesChangedImageAndDropsSavedCopy)
     EXPECT_EQ(UpdateUBootWithZuvobootPresent(), 0);
     EXPECT_EQ(ReadFile(MtdDevice(0)), new_ + Erased(kSize - new_.size()));
     EXPECT_FALSE(Exists(kSaved));
-    EXPECT_EQ(Progress().substr(0, 6), "P:100:");
+    EXPECT_EQ(ProgressText().substr(0, 6), "P:100:");
     EXPECT_TRUE(SyslogContains("UpdMTDWithSpecifiedPatchInfo: Finish updating [u-boot]"));
 }
 
@@ -80,7 +75,7 @@ TEST_P(UBootSkip, LeavesFlashAsItWas)
     EXPECT_EQ(UpdateUBootWithZuvobootPresent(), 0);
     EXPECT_EQ(ReadFile(MtdDevice(0)), before_);
     EXPECT_TRUE(ListDir("/volume1/zuvob@ckup").empty());
-    EXPECT_EQ(Progress().substr(0, 6), "P:100:");
+    EXPECT_EQ(ProgressText().substr(0, 6), "P:100:");
     EXPECT_TRUE(SyslogContains(GetParam().logged)) << GetParam().logged;
 }
 
@@ -112,7 +107,7 @@ TEST_F(UBootUpdate, ThreeFailedWritesRestoreSavedCopy)
     EXPECT_TRUE(SyslogContains("Try to Update [u-boot] 3 counts failed ..."));
     EXPECT_TRUE(SyslogContains("fail to patch new binaries, rolling back!!"));
     EXPECT_FALSE(SyslogContains("failed to Update Uboot in MTD"));
-    EXPECT_EQ(Progress().substr(0, 6), "P:100:");
+    EXPECT_EQ(ProgressText().substr(0, 6), "P:100:");
 }
 
 // A roll-back that cannot erase the partition leaves no working boot loader: code 21, and the saved copy
@@ -125,7 +120,7 @@ TEST_F(UBootUpdate, FailedRollBackSetsCodeAndKeepsSavedCopy)
     EXPECT_EQ(ReadFile(kSaved), before_);
     EXPECT_TRUE(SyslogContains("fail to roll back uboot"));
     EXPECT_TRUE(SyslogContains("failed to Update Uboot in MTD"));
-    EXPECT_EQ(Progress().substr(0, 6), "P:100:");
+    EXPECT_EQ(ProgressText().substr(0, 6), "P:100:");
 }
 
 TEST_F(UBootUpdate, FailedBackupSetsCodeBeforeTouchingFlash)
@@ -136,7 +131,7 @@ TEST_F(UBootUpdate, FailedBackupSetsCodeBeforeTouchingFlash)
     EXPECT_FALSE(Exists(kSaved));
     EXPECT_TRUE(SyslogContains("Backup Target MTD failed."));
     EXPECT_TRUE(SyslogContains("failed to Update Uboot in MTD"));
-    EXPECT_EQ(Progress().substr(0, 6), "P:100:");
+    EXPECT_EQ(ProgressText().substr(0, 6), "P:100:");
 }
 
 // A group update saves nothing and restores nothing: a write that fails three times is only logged.
