@@ -28,12 +28,11 @@ std::string_view KeyTextOf(std::string_view line, const char *szKey)
 
 int ZUVLCFileSetKeyValue(const char *szFile, const char *szKey, const char *szValue, const char *szFormat)
 {
-    ZUVLC_CHECK_ARG(NULL != szFile, -1);
-    ZUVLC_CHECK_ARG(NULL != szKey, -1);
-    ZUVLC_CHECK_ARG(NULL != szValue, -1);
     // A line break would add lines of its own to a file that other programs read.
-    ZUVLC_CHECK_ARG(!HasLineBreak(szKey), -1);
-    ZUVLC_CHECK_ARG(!HasLineBreak(szValue), -1);
+    if (szFile == nullptr || szKey == nullptr || szValue == nullptr || HasLineBreak(szKey) || HasLineBreak(szValue)) {
+        ZUVLC_ERR_SET(ZUVLC_ERR_BAD_PARAMETER);
+        return -1;
+    }
     return GuardAlloc(-1, [&] {
         std::string newLine;
         if (!FormatKeyLine(newLine, szFormat, szKey, szValue)) {

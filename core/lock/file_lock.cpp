@@ -92,7 +92,10 @@ int ZUVLCFileLock(unsigned int what, int timeoutSec)
     }
     int op = static_cast<int>(what & 0xF);
     // Any other operation would block without end (or do nothing) and defeat the time-out.
-    ZUVLC_CHECK_ARG(op == ZUVLC_LOCK_SHARED || op == ZUVLC_LOCK_EXCLUSIVE, -1);
+    if (op != ZUVLC_LOCK_SHARED && op != ZUVLC_LOCK_EXCLUSIVE) {
+        ZUVLC_ERR_SET(ZUVLC_ERR_BAD_PARAMETER);
+        return -1;
+    }
     unsigned int wanted = what & ~0xFu;
 
     // The time-out counts attempts, 20 a second, rather than wall-clock time.

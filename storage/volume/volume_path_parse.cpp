@@ -35,8 +35,10 @@ bool DigitsThenEnd(const char *p)
 
 extern "C" int ZUVOVolumePathParse(const char *szPath, VOLUME_ID *pVolId)
 {
-    ZUVLC_CHECK_ARG(szPath != nullptr, -1);
-    ZUVLC_CHECK_ARG(pVolId != nullptr, -1);
+    if (szPath == nullptr || pVolId == nullptr) {
+        ZUVLC_ERR_SET(ZUVLC_ERR_BAD_PARAMETER);
+        return -1;
+    }
 
     for (const VolumePrefix &form : kPrefixes) {
         size_t len = std::strlen(form.prefix);

@@ -56,8 +56,10 @@ bool ExternalForm(const char *szPath, const char *prefix, const char *share, VOL
 
 extern "C" int ZUVOVolumeRootPathParse(const char *szPath, VOLUME_PATH_INFO *pInfo)
 {
-    ZUVLC_CHECK_ARG(szPath != nullptr, -1);
-    ZUVLC_CHECK_ARG(pInfo != nullptr, -1);
+    if (szPath == nullptr || pInfo == nullptr) {
+        ZUVLC_ERR_SET(ZUVLC_ERR_BAD_PARAMETER);
+        return -1;
+    }
 
     const char *p = szPath;
     int n = 0, m = 0;

@@ -245,6 +245,11 @@ TEST(KeyValueSet, RefusesLineBreaksAndForeignConversionsLeavingTheFile)
         EXPECT_EQ(ZUVLCFileSetKeyValue(kConf, b.key, b.value, b.fmt), -1) << b.value;
         EXPECT_EQ(ZUVLCErrGet(), 0x0D00);
     }
+    for (const char *key : {static_cast<const char *>(nullptr), "a"}) {
+        EXPECT_EQ(ZUVLCFileSetKeyValue(key ? kConf : nullptr, key, key ? nullptr : "1", nullptr), -1);
+        EXPECT_EQ(ZUVLCErrGet(), 0x0D00);
+    }
+    EXPECT_FALSE(SyslogContains("Invaild Argument"));
     EXPECT_EQ(ReadFile(kConf), "a=1\n");
 
     MakeDirs("/etc/adir");

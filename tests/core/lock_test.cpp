@@ -222,6 +222,7 @@ TEST(LockFiles, OperationsThatWouldBlockAreRefused)
         EXPECT_EQ(ZUVLCFileLock(0x800 | op, 1), -1) << op;
         EXPECT_EQ(ZUVLCErrGet(), 0x0D00) << op;
     }
+    EXPECT_FALSE(SyslogContains("Invaild Argument"));
     EXPECT_TRUE(OthersCanTake(kInfoLock, LOCK_EX));
 }
 

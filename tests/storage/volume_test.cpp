@@ -72,6 +72,8 @@ TEST(VolumePathParseArgs, NullIsABadParameter)
     ZUVLCErrSet(0);
     EXPECT_EQ(ZUVOVolumePathParse("/volume1", nullptr), -1);
     EXPECT_EQ(ZUVLCErrGet(), ZUVLC_ERR_BAD_PARAMETER);
+    // Callers hand these functions whatever path they hold; a missing one is reported, not logged.
+    EXPECT_FALSE(SyslogContains("Invaild Argument"));
 }
 
 struct RootCase {
@@ -133,6 +135,9 @@ TEST(VolumeRootPathParseArgs, NullIsABadParameter)
     ZUVLCErrSet(0);
     EXPECT_EQ(ZUVOVolumeRootPathParse(nullptr, &info), -1);
     EXPECT_EQ(ZUVLCErrGet(), ZUVLC_ERR_BAD_PARAMETER);
+    EXPECT_EQ(ZUVOVolumeRootPathParse("/volume1", nullptr), -1);
+    EXPECT_EQ(ZUVLCErrGet(), ZUVLC_ERR_BAD_PARAMETER);
+    EXPECT_FALSE(SyslogContains("Invaild Argument"));
 }
 
 }  // namespace
