@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <gtest/gtest.h>
 #include <string>
+#include <syslog.h>
 #include <vector>
 
 #include "tests/support/flash_fixture.h"
@@ -33,6 +34,13 @@ protected:
         // The saved copies, as the backup of the partitions leaves them.
         for (int i = 0; i < 8; ++i) {
             WriteFile(kDir + "/b@ckup/mtd_" + entries_[i].name, ReadFile(MtdDevice(i)));
+        }
+    }
+    // The updater logs every line at LOG_ERR, its traces of the flash writes included.
+    void TearDown() override
+    {
+        for (const auto &line : SyslogLines()) {
+            EXPECT_EQ(line.priority, LOG_ERR) << line.text;
         }
     }
     static void Carry(const std::string &file, const std::string &content) { WriteFile(kDir + "/" + file, content); }

@@ -79,7 +79,7 @@ int UPDTMSysDoPatch(const ZUVO_MTD_FIS_ENTRY *pEntries, int nEntries, int *pfRep
     for (int i = 0; i < records; ++i) {
         const UPDT_PATCH_INFO &rec = gPatchInfo[i];
         if (!repartitioned && !rec.fneedupdate) {
-            platform::Log(LOG_DEBUG, "%s: skip updating [%s]", __func__, rec.part);
+            platform::Log(LOG_ERR, "%s: skip updating [%s]", __func__, rec.part);
             continue;
         }
         std::string source = PatchPath(rec.file);
@@ -92,12 +92,12 @@ int UPDTMSysDoPatch(const ZUVO_MTD_FIS_ENTRY *pEntries, int nEntries, int *pfRep
         }
         std::string device = FixedPartitionDevice(i);
         std::string cmd = "/bin/dd if=\"" + source + "\" of=\"" + device + "\" bs=16384";
-        platform::Log(LOG_DEBUG, "szCmd=[%s]", cmd.c_str());
+        platform::Log(LOG_ERR, "szCmd=[%s]", cmd.c_str());
         if (RunCommand(__func__, cmd, {"/bin/dd", "if=" + source, "of=" + device, "bs=16384"}) != 0) {
             return -1;
         }
         UPDTSetProgress('P', 65 + 5 * i);
-        platform::Log(LOG_DEBUG, "%s: Finish updating [%s]", __func__, rec.part);
+        platform::Log(LOG_ERR, "%s: Finish updating [%s]", __func__, rec.part);
     }
     return 0;
 }

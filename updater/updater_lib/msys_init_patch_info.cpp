@@ -17,7 +17,7 @@ int UPDTMSysInitPatchInfo(const ZUVO_MTD_FIS_ENTRY *pEntries, int nEntries)
         return -1;
     }
     gEraseBlockSize = platform::kFixedUnitSize;
-    platform::Log(LOG_DEBUG, "Available flash units = %d blocks, eraseblock = %d bytes", UPDT_MSYS_UNITS,
+    platform::Log(LOG_ERR, "Available flash units = %d blocks, eraseblock = %d bytes", UPDT_MSYS_UNITS,
                   static_cast<int>(gEraseBlockSize));
     int records = updater::detail::FixedRecordCount();
     uint64_t total = 0;
@@ -33,7 +33,7 @@ int UPDTMSysInitPatchInfo(const ZUVO_MTD_FIS_ENTRY *pEntries, int nEntries)
         } else {
             blocks = updater::detail::FillPatchInfoFromImage(rec, entry, static_cast<uint64_t>(st.st_size));
         }
-        platform::Log(LOG_DEBUG,
+        platform::Log(LOG_ERR,
                       "PATCHINFO: partition[%s] file[%s] start = [0x%08X] size[0x%d] datalen=[0x%08lX] nblock[%d] "
                       "balance[%d] fneedupdate[%d]",
                       rec.part, rec.file != nullptr ? rec.file : "", rec.start, static_cast<int>(rec.size),

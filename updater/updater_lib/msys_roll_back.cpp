@@ -32,12 +32,12 @@ int UPDTMSysRollBack(const ZUVO_MTD_FIS_ENTRY *pEntries, int nEntries, int fResi
         std::string saved = PatchPath(kBackupDir) + "/mtd_" + pEntries[i].name;
         std::string device = FixedPartitionDevice(i);
         std::string cmd = "/bin/dd if=\"" + saved + "\" of=\"" + device + "\" bs=16384";
-        platform::Log(LOG_DEBUG, "%s(%d): command=[%s]", __func__, __LINE__, cmd.c_str());
+        platform::Log(LOG_ERR, "%s(%d): command=[%s]", __func__, __LINE__, cmd.c_str());
         if (RunCommand(__func__, cmd, {"/bin/dd", "if=" + saved, "of=" + device, "bs=16384"}) != 0) {
             return -1;
         }
         UPDTSetProgress('P', 65 + 5 * i);
-        platform::Log(LOG_DEBUG, "%s: Finish updating [%s]", __func__, gPatchInfo[i].part);
+        platform::Log(LOG_ERR, "%s: Finish updating [%s]", __func__, gPatchInfo[i].part);
     }
     return 0;
 }

@@ -16,7 +16,7 @@ int UPDTBackupOldPartition(const ZUVO_MTD_FIS_ENTRY *pEntries, int nEntries)
     }
     std::string backup = PatchPath(kBackupDir);
     std::string shown = "/bin/rm -rf " + backup + "; /bin/mkdir -p " + backup;
-    platform::Log(LOG_DEBUG, "szCmd=[%s]", shown.c_str());
+    platform::Log(LOG_ERR, "szCmd=[%s]", shown.c_str());
     // As in the shell line, only the folder's creation decides; rm reports nothing for a folder that is not
     // there, and the copies below replace whatever a failed removal left.
     RunCommand(__func__, shown, {"/bin/rm", "-rf", backup});
@@ -31,7 +31,7 @@ int UPDTBackupOldPartition(const ZUVO_MTD_FIS_ENTRY *pEntries, int nEntries)
         }
         std::string target = backup + "/mtd_" + pEntries[i].name;
         std::string cmd = std::string("/bin/dd if=\"") + szDevice + "\" of=\"" + target + "\" bs=16384";
-        platform::Log(LOG_DEBUG, "%s(%d): command=[%s]", __func__, __LINE__, cmd.c_str());
+        platform::Log(LOG_ERR, "%s(%d): command=[%s]", __func__, __LINE__, cmd.c_str());
         if (RunCommand(__func__, cmd, {"/bin/dd", std::string("if=") + szDevice, "of=" + target, "bs=16384"}) != 0) {
             return -1;
         }

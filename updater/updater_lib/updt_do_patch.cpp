@@ -29,19 +29,19 @@ bool TryOnce(const UPDT_PATCH_INFO &rec, const char *szDevice, ssize_t nTry)
         platform::Log(LOG_ERR, "%s: unlock [%s] fail", kFunc, szDevice);
         return false;
     }
-    platform::Log(LOG_DEBUG, "%s:%d(%s) Try to Erase MTD Partition(%s), [%zd/%d]...", __FILE_NAME__, __LINE__, kFunc,
+    platform::Log(LOG_ERR, "%s:%d(%s) Try to Erase MTD Partition(%s), [%zd/%d]...", __FILE_NAME__, __LINE__, kFunc,
                   szDevice, nTry, kWriteTries);
     if (ZUVOMTDErasePartition(szDevice) != 0) {
         platform::Log(LOG_ERR, "%s: ZUVOMTDErasePartition() fail", kFunc);
         return false;
     }
     std::string image = PatchPath(rec.file);
-    platform::Log(LOG_DEBUG, "%s:%d(%s) Try to Write MTD Partition(%s), [%zd/%d]...", __FILE_NAME__, __LINE__, kFunc,
+    platform::Log(LOG_ERR, "%s:%d(%s) Try to Write MTD Partition(%s), [%zd/%d]...", __FILE_NAME__, __LINE__, kFunc,
                   szDevice, nTry, kWriteTries);
     if (UPDTCopyFile(image.c_str(), szDevice, rec.datalen, kCopyBlock) != 0) {
         return false;
     }
-    platform::Log(LOG_DEBUG, "%s:%d(%s) Try to Verify MTD Partition(%s), [%zd/%d]...", __FILE_NAME__, __LINE__, kFunc,
+    platform::Log(LOG_ERR, "%s:%d(%s) Try to Verify MTD Partition(%s), [%zd/%d]...", __FILE_NAME__, __LINE__, kFunc,
                   szDevice, nTry, kWriteTries);
     return UPDTVerifyFile(image.c_str(), szDevice, rec.datalen, kVerifyBlock) == 0;
 }
@@ -78,7 +78,7 @@ int UPDTDoPatch(const ZUVO_MTD_FIS_ENTRY *pEntries, int nEntries)
     for (int i = 0; i < count; ++i) {
         const UPDT_PATCH_INFO &rec = gPatchInfo[i];
         if (!rec.fneedupdate) {
-            platform::Log(LOG_DEBUG, "%s: skip updating [%s]", kFunc, rec.part);
+            platform::Log(LOG_ERR, "%s: skip updating [%s]", kFunc, rec.part);
             continue;
         }
         const char *szDevice = SzUPDTGetDeviceByName(rec.part);
@@ -105,7 +105,7 @@ int UPDTDoPatch(const ZUVO_MTD_FIS_ENTRY *pEntries, int nEntries)
         if (!updater::detail::RewriteFisEntry(kFunc, rec.part, rec.start, rec.size, rec.datalen)) {
             return -1;
         }
-        platform::Log(LOG_DEBUG, "%s: Finish updating [%s]", kFunc, rec.part);
+        platform::Log(LOG_ERR, "%s: Finish updating [%s]", kFunc, rec.part);
     }
     return 0;
 }

@@ -43,7 +43,7 @@ long CompleteRecord(int i, UPDT_PATCH_INFO &rec, const ZUVO_MTD_FIS_ENTRY *pEntr
             blocks = updater::detail::FillPatchInfoFromImage(rec, entry, static_cast<uint64_t>(st.st_size));
         }
     }
-    platform::Log(LOG_DEBUG,
+    platform::Log(LOG_ERR,
                   "PATCHINFO: part[%s] file[%s] start = [0x%08X] size[0x%d] datalen=[0x%08lX] nblock[%d] "
                   "balance[%d] fneedupdate[%d]",
                   rec.part, rec.file != nullptr ? rec.file : "", rec.start, static_cast<int>(rec.size),
@@ -93,7 +93,7 @@ int UPDTInitPatchInfo(const ZUVO_MTD_FIS_ENTRY *pEntries, int nEntries)
         platform::Log(LOG_ERR, "%s(%d): flashsize == 0", kFunc, __LINE__);
         return -1;
     }
-    platform::Log(LOG_DEBUG, "flashsize = 0x%08X, eraseblock = 0x%08X", flashSize, gEraseBlockSize);
+    platform::Log(LOG_ERR, "flashsize = 0x%08X, eraseblock = 0x%08X", flashSize, gEraseBlockSize);
 
     long total = 0;
     for (int i = 0; i < gPatchInfoCount && i < UPDT_MAX_PATCH_INFO && gPatchInfo[i].part != nullptr; ++i) {
