@@ -359,6 +359,12 @@ Next StageZuvoboot(Run &run, const Options &opt)
             return Next::Ending;
         }
         if (pass == kVerifyPasses - 1) {
+            // Images that failed their checksums five times are not left to boot while good copies are
+            // saved: they go back as after a failed install, while the partition is still mounted under
+            // the boot lock.
+            if (ZUVOBootRestoreImages() != 0) {
+                Log(LOG_ERR, "%s:%d failed to restore images", __FILE_NAME__, __LINE__);
+            }
             ZUVOBootLock();
             Fail(run, 21);
             return Next::RollBack;
@@ -453,15 +459,25 @@ Next StageStage(Run &run, const Options &opt)
     return Next::Go;
 }
 
-// A failed write is undone from the partition copies; then the copies go, whatever happened.
+// A failed write is undone from the partition copies; then the copies go, unless the flash could not be put
+// back: they are then the only good copy of it, and move to a name of their own that no later run empties.
 void RollBackAndClean(Run &run)
 {
+    std::string backup = std::string(gszPatchDir) + "/" + kPartitionBackupDir;
     if (run.code != 0 && !gIsGroupUpdate) {
         if (UPDTRollBack(run.entries, run.nEntries) != 0) {
             Log(LOG_ERR, "%s:%d UPDTRollBack() fail", __FILE_NAME__, __LINE__);
+            // Zuvoboot mode has no flash partitions and no copies of them to keep.
+            if (run.entries != nullptr && run.nEntries > 0) {
+                char kept[512];
+                const char *where =
+                    UPDTKeepUnrestoredCopy(backup.c_str(), kept, sizeof kept) == 0 ? kept : backup.c_str();
+                Log(LOG_ERR, "%s:%d the partition copies of the failed roll-back are kept in %s", __FILE_NAME__,
+                    __LINE__, where);
+                return;
+            }
         }
     }
-    std::string backup = std::string(gszPatchDir) + "/" + kPartitionBackupDir;
     int ret = ZUVLCProcExec("/bin/rm", "-rf", backup.c_str(), nullptr, nullptr);
     if (ret != 0) {
         Log(LOG_ERR, "%s:%d fail to remove %s [%d]", __FILE_NAME__, __LINE__, backup.c_str(), ret);

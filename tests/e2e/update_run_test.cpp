@@ -258,8 +258,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<AnalysisCase> &i) { return std::string(i.param.name); });
 
 // The images never match their lines of the update's list: five rounds of install and verify, then the run
-// gives up with the new images in place and the saved ones kept.
-TEST_F(StoppedRun, FiveFailedVerificationsEndWith21AndKeepTheSavedImages)
+// gives up and puts the saved images and their list back, keeping the saved copies.
+TEST_F(StoppedRun, FiveFailedVerificationsEndWith21AndPutTheSavedImagesBack)
 {
     Prepare();
     WriteFile(Upd("rd.bin"), PatternBytes(content_.ramdisk.size(), 'x')); // its listed CRC is now wrong
@@ -276,7 +276,9 @@ TEST_F(StoppedRun, FiveFailedVerificationsEndWith21AndKeepTheSavedImages)
     // Zuvoboot mode has no flash partitions to restore; the roll-back step says so.
     EXPECT_TRUE(o.RanLine("UPDTRollBack() fail"));
     EXPECT_FALSE(o.RanLine("Congratulation!! The update has been completed!!"));
-    EXPECT_EQ(ReadFile(Boot("zImage")), content_.kernel);
+    EXPECT_FALSE(o.RanLine("failed to restore images"));
+    EXPECT_EQ(Devices(), before_) << "the boot partition holds the images that failed their checksums";
+    EXPECT_FALSE(Exists("/tmp/bootmnt/zImage")) << "boot partition left mounted";
     EXPECT_EQ(ReadFile(std::string(kZuvobootBackup) + "/zImage"), oldKernel_);
     EXPECT_EQ(ReadFile(std::string(kZuvobootBackup) + "/rd.bin"), oldRamdisk_);
     EXPECT_FALSE(Exists(Upd("b@ckup")));

@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/stat.h>
+#include <syslog.h>
 #include <unistd.h>
 #include <vector>
 
 #include "tests/support/flash_fixture.h"
 #include "tests/support/sandbox.h"
 #include "tests/support/update_fixture.h"
+#include "tests/support/write_faults.h"
 #include "updater/updater_lib/flash_patch.h"
 #include "updater/updater_lib/mtd.h"
 #include "updater/updater_state.h"
@@ -35,9 +37,13 @@ protected:
         gullUPDTBytesToProcess = gullUPDTBytesProcessed = 0;
         before_ = Devices();
     }
-    // A failed case shows what the run logged.
+    // A failed case shows what the run logged. The updater logs every line at LOG_ERR, its traces of the
+    // flash writes included.
     void TearDown() override
     {
+        for (const auto &line : SyslogLines()) {
+            EXPECT_EQ(line.priority, LOG_ERR) << line.text;
+        }
         if (HasFailure()) {
             for (const auto &t : SyslogTexts()) {
                 std::printf("syslog: %s\n", t.c_str());
@@ -150,18 +156,25 @@ TEST_F(JuniorFlash, ImageChangeTestOutcomes)
     Carry("RedBoot.msys", PatternBytes(5 * kErase, 'x'));
     rec.datalen = 5 * kErase;
     EXPECT_EQ(UPDTIsImageChanged(&rec, 0), 1);
-    // A device that cannot be read cannot be compared.
-    EXPECT_LE(UPDTIsImageChanged(&rec, 9), 0);
+    // A device that cannot be read cannot be compared, which counts as changed: the write that follows is
+    // verified, while a wrong "unchanged" would skip the update.
+    EXPECT_EQ(UPDTIsImageChanged(&rec, 9), 1);
     EXPECT_TRUE(SyslogContains("Fail to get checksum of /dev/mtd9"));
 
-    // A link planted under the fixed name of the copy is not written through.
+    // Links planted under the copy's old fixed name, before or during the call, are not written through.
     WriteFile("/etc/victim", "keep");
     ASSERT_EQ(symlink("/etc/victim", "/tmp/imgbuff.tmp"), 0);
     Carry("RedBoot.msys", old_[0]);
     rec.datalen = static_cast<uint32_t>(old_[0].size());
     EXPECT_EQ(UPDTIsImageChanged(&rec, 0), 0);
     EXPECT_EQ(ReadFile("/etc/victim"), "keep");
-    EXPECT_FALSE(Exists("/tmp/imgbuff.tmp"));
+    for (const auto &name : ListDir("/tmp")) {
+        EXPECT_FALSE(name.rfind("imgbuff.", 0) == 0 && name != "imgbuff.tmp") << name << " left behind";
+    }
+
+    // The same image whose copy cannot be filled up to the device's size cannot be compared either.
+    int padded = RunWithFileSizeLimit(old_[0].size() + 100, [&] { return UPDTIsImageChanged(&rec, 0); });
+    EXPECT_EQ(padded, 1);
 }
 
 TEST_F(JuniorFlash, InitRefusesDirectoriesItCannotLayOut)
@@ -599,8 +612,30 @@ INSTANTIATE_TEST_SUITE_P(
                             "failed to execute cmd=[/bin/dd if=\"/volume1/upd@te/b@ckup/mtd_zImage\" of=\"/dev/mtd1\" "
                             "bs=131072], ret = 1"},
         RollBackFailureCase{
-            "KernelEntryFails", {{"/dev/mtd5", "fisentry", 1}}, false, "UPDTRollBack: ZUVOMTDModifyFISEntry() fail"}),
+            "KernelEntryFails", {{"/dev/mtd5", "fisentry", 1}}, false, "UPDTRollBack: ZUVOMTDModifyFISEntry() fail"},
+        // The restored kernel is read back; a partition that does not give back what was saved is not restored.
+        RollBackFailureCase{"KernelReadsBackWrong",
+                            {{"/dev/mtd1", "verify", 1}},
+                            false,
+                            "): [/dev/mtd1] does not read back as saved"}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// The update brings its own FIS directory, whose write fails after the kernel and its entry were written: the
+// directory is blank, so it must be put back before any entry can be rewritten into it.
+TEST_F(JuniorFlash, RollBackRestoresAFailedDirectoryWriteFirst)
+{
+    Carry("zImage", PatternBytes(4 * kErase, 'k'));
+    Carry("FIS Directory", BuildFisImage(fis_, kErase));
+    ASSERT_EQ(Init(), 0);
+    ASSERT_EQ(gPatchInfo[5].fneedupdate, 1);
+    ASSERT_EQ(Backup(), 0);
+    SetMtdFaults({{"/dev/mtd5", "stop", 0}});
+    ASSERT_EQ(Patch(), -1);
+    ASSERT_EQ(ReadFile("/dev/mtd5"), Erased(kErase));
+    ClearMtdFaults();
+    ASSERT_EQ(RollBack(), 0);
+    ExpectAsBefore();
+}
 
 TEST(FlashNames, LookupsIgnoreLetterCase)
 {

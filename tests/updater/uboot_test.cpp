@@ -110,18 +110,48 @@ TEST_F(UBootUpdate, ThreeFailedWritesRestoreSavedCopy)
     EXPECT_EQ(ProgressText().substr(0, 6), "P:100:");
 }
 
-// A roll-back that cannot erase the partition leaves no working boot loader: code 21, and the saved copy
-// stays, since it is the only one left to restore from.
-TEST_F(UBootUpdate, FailedRollBackSetsCodeAndKeepsSavedCopy)
+struct FailedRollBackCase {
+    const char *name;
+    std::vector<MtdFault> faults;
+    friend void PrintTo(const FailedRollBackCase &c, std::ostream *os) { *os << c.name; }
+};
+
+class UBootFailedRollBack : public UBootUpdate, public testing::WithParamInterface<FailedRollBackCase> {};
+
+// A roll-back that fails leaves no working boot loader: code 21, and the saved copy stays, under a name of its
+// own, since it is the only one left to restore from and the next run saves the damaged flash under the
+// usual one.
+TEST_P(UBootFailedRollBack, SetsCodeAndKeepsSavedCopyApart)
 {
-    SetMtdFaults({{MtdDevice(0), "stop", 0}, {MtdDevice(0), "erase", 4}});
+    const std::string kept = kSaved + ".unrestored-1";
+    SetMtdFaults(GetParam().faults);
     EXPECT_EQ(UpdateUBootWithZuvobootPresent(), -1);
-    ASSERT_TRUE(Exists(kSaved));
-    EXPECT_EQ(ReadFile(kSaved), before_);
+    ASSERT_TRUE(Exists(kept));
+    EXPECT_EQ(ReadFile(kept), before_);
+    EXPECT_FALSE(Exists(kSaved));
     EXPECT_TRUE(SyslogContains("fail to roll back uboot"));
+    EXPECT_TRUE(SyslogContains("the old boot loader is kept in " + kept));
     EXPECT_TRUE(SyslogContains("failed to Update Uboot in MTD"));
     EXPECT_EQ(ProgressText().substr(0, 6), "P:100:");
+
+    // The next run writes the flash; the copy of the failed one is still there, and so is that of a second
+    // failure.
+    ClearMtdFaults();
+    EXPECT_EQ(UpdateUBootWithZuvobootPresent(), 0);
+    EXPECT_EQ(ReadFile(kept), before_);
+    WriteFile(kImage, PatternBytes(19000, 3));
+    SetMtdFaults(GetParam().faults);
+    EXPECT_EQ(UpdateUBootWithZuvobootPresent(), -1);
+    EXPECT_EQ(ReadFile(kept), before_);
+    EXPECT_EQ(ReadFile(kSaved + ".unrestored-2"), new_ + Erased(kSize - new_.size()));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, UBootFailedRollBack,
+    testing::Values(FailedRollBackCase{"EraseFails", {{MtdDevice(0), "stop", 0}, {MtdDevice(0), "erase", 4}}},
+                    // The restored boot loader does not read back as saved.
+                    FailedRollBackCase{"ReadBackFails", {{MtdDevice(0), "stop", 0}, {MtdDevice(0), "verify", 1}}}),
+    [](const testing::TestParamInfo<FailedRollBackCase> &info) { return std::string(info.param.name); });
 
 TEST_F(UBootUpdate, FailedBackupSetsCodeBeforeTouchingFlash)
 {
@@ -134,14 +164,16 @@ TEST_F(UBootUpdate, FailedBackupSetsCodeBeforeTouchingFlash)
     EXPECT_EQ(ProgressText().substr(0, 6), "P:100:");
 }
 
-// A group update saves nothing and restores nothing: a write that fails three times is only logged.
-TEST_F(UBootUpdate, GroupUpdateMakesNoCopyAndKeepsCode)
+// A group update saves nothing and restores nothing: a write that fails three times leaves an erased or
+// partial boot loader, which the run must report as 21.
+TEST_F(UBootUpdate, GroupUpdateMakesNoCopyAndReportsAFailedWrite)
 {
     gIsGroupUpdate = 1;
     SetMtdFaults({{MtdDevice(0), "stop", 0}});
-    EXPECT_EQ(UpdateUBootWithZuvobootPresent(), 0);
+    EXPECT_EQ(UpdateUBootWithZuvobootPresent(), -1);
     EXPECT_TRUE(ListDir("/volume1/zuvob@ckup").empty());
     EXPECT_TRUE(SyslogContains("fail to patch new binaries, rolling back!!"));
+    EXPECT_TRUE(SyslogContains("failed to Update Uboot in MTD"));
     EXPECT_NE(ReadFile(MtdDevice(0)), before_);
     gIsGroupUpdate = 0;
 }

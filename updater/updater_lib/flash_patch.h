@@ -40,9 +40,8 @@ int UPDTIsConfigPartition(const char *szName);
 int UPDTGetFileChecksum(const char *szPath, char *szCrc, char *szSize);
 
 // Compares the record's image in the update directory, filled up with 0xFF bytes to the device's size, with
-// the content of "/dev/mtd<idxMtd>". Returns 1 when they differ, 0 or below when they are the same or the
-// comparison could not be made, and a positive exit status of "/bin/cp" when the image could not be copied
-// (callers take that as changed).
+// the content of "/dev/mtd<idxMtd>" (through a private copy under "/tmp"). Returns 1 when they differ or the
+// comparison could not be made, 0 when they are the same, -1 for a record without a file.
 int UPDTIsImageChanged(const UPDT_PATCH_INFO *pInfo, int idxMtd);
 
 // Saves every FIS partition into "<gszPatchDir>/b@ckup/mtd_<name>". Returns 0 or -1.
@@ -64,6 +63,11 @@ int UPDTVerifyFile(const char *szSource, const char *szDevice, int64_t llLength,
 // Restores every record that was to be written from "b@ckup" (size, erase, content, FIS entry), stopping at
 // the first failure. pEntries is the FIS directory as read at the start of the run. Returns 0 or -1.
 int UPDTRollBack(const ZUVO_MTD_FIS_ENTRY *pEntries, int nEntries);
+
+// Renames the saved copy szPath of a roll-back that failed (a folder or a file) to
+// "<szPath>.unrestored-<N>", N the first number from 1 not yet taken, so that no later run replaces it; the
+// new name goes into szKept. Returns 0, or -1 when it could not be renamed (the copy then stays as it is).
+int UPDTKeepUnrestoredCopy(const char *szPath, char *szKept, size_t cbKept);
 
 #ifdef __cplusplus
 }

@@ -20,8 +20,9 @@ extern "C" {
 // Skipped without a failure when the kernel command line holds "skip_uboot_upd", when the update carries no
 // image, when the image equals "/dev/mtd0", or when "/proc/mtd" has no "u-boot" partition. Always ends with
 // progress 'P' 100, and never stops the run. Returns 0 when the run's exit code stays as it is (also after a
-// failed write that was rolled back, and after any failure with -g), or -1 when the run must set code 21: the
-// partition could not be saved, or a failed write could not be rolled back (the saved copy is then kept).
+// failed write that was rolled back), or -1 when the run must set code 21: the partition could not be saved, a
+// failed write could not be rolled back (the saved copy is then kept as "RedBoot.msys.unrestored-<N>"), or a
+// write failed with -g, where nothing was saved to roll back from.
 int UpdateUBootWithZuvobootPresent(void);
 
 // Completes pInfo (its part and datalen set) from the "/proc/mtd" line of that name: fneedupdate 1, start

@@ -1,6 +1,7 @@
 // The boot-loader step of an update from the USB boot disk. It never stops the run: a boot loader that could
 // not be written stays as it was (or is put back), and only a state that may leave the appliance without a
-// working boot loader asks the run for code 21. Returns 0, or -1 for code 21.
+// working boot loader asks the run for code 21 (a failed write with -g, which saved nothing, included).
+// Returns 0, or -1 for code 21.
 #include <cstdio>
 #include <string>
 #include <sys/stat.h>
@@ -61,7 +62,7 @@ int CopyWithDd(const std::string &from, const std::string &to)
 }
 
 // Puts the saved copy back the way a write try prepares the partition: unlocked and erased first.
-bool RollBack(const SavedCopy &saved, const char *szDevice)
+bool RollBack(const SavedCopy &saved, const char *szDevice, uint32_t size)
 {
     if (ZUVOMTDUnlock(szDevice) != 0) {
         Log(LOG_ERR, "%s: unlock [%s] fail", kFunc, szDevice);
@@ -71,7 +72,11 @@ bool RollBack(const SavedCopy &saved, const char *szDevice)
         Log(LOG_ERR, "%s: ZUVOMTDErasePartition() fail", kFunc);
         return false;
     }
-    return CopyWithDd(saved.path, szDevice) == 0;
+    if (CopyWithDd(saved.path, szDevice) != 0) {
+        return false;
+    }
+    // Only a boot loader that reads back as saved counts as put back.
+    return UPDTVerifyFile(saved.path.c_str(), szDevice, size, zuvo::updater::detail::kVerifyBlock) == 0;
 }
 
 Outcome Update(UPDT_PATCH_INFO &rec, SavedCopy &saved)
@@ -111,15 +116,20 @@ Outcome Update(UPDT_PATCH_INFO &rec, SavedCopy &saved)
     }
     Log(LOG_ERR, "%s(%d): fail to patch new binaries, rolling back!!", kFunc, __LINE__);
     if (gIsGroupUpdate) {
-        return Outcome::kGoOn;
+        // Nothing was saved, so nothing is put back: the partition may hold no working boot loader.
+        Log(LOG_ERR, "%s:%d failed to Update Uboot in MTD", __FILE_NAME__, __LINE__);
+        return Outcome::kSetCode;
     }
-    if (RollBack(saved, szDevice)) {
+    if (RollBack(saved, szDevice, rec.size)) {
         return Outcome::kGoOn;
     }
     Log(LOG_ERR, "%s(%d): fail to roll back uboot", kFunc, __LINE__);
-    // The flash may now hold no working boot loader: the saved copy is the only one left to restore it from.
+    // The flash may now hold no working boot loader: the saved copy is the only one left to restore it from,
+    // and it goes under a name of its own, since the next run would save the damaged flash over it.
     saved.keep = true;
-    Log(LOG_ERR, "%s:%d the old boot loader is kept in %s", __FILE_NAME__, __LINE__, saved.path.c_str());
+    char kept[512];
+    const char *where = UPDTKeepUnrestoredCopy(saved.path.c_str(), kept, sizeof kept) == 0 ? kept : saved.path.c_str();
+    Log(LOG_ERR, "%s:%d the old boot loader is kept in %s", __FILE_NAME__, __LINE__, where);
     Log(LOG_ERR, "%s:%d failed to Update Uboot in MTD", __FILE_NAME__, __LINE__);
     return Outcome::kSetCode;
 }

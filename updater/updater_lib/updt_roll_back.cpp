@@ -1,7 +1,10 @@
 // Puts every partition that was to be written back as the FIS directory described it at the start of the
-// run: its offset and size, its content from "b@ckup" and its FIS entry. Stops at the first failure.
-// Returns 0 or -1.
+// run: its offset and size, its content from "b@ckup" (read back and compared once written) and its FIS
+// entry. The FIS directory itself goes first: every other restore rewrites its entry there, which a blank
+// or half-written directory would refuse. Stops at the first failure. Returns 0 or -1.
 #include <cstdio>
+#include <strings.h>
+#include <vector>
 #include <syslog.h>
 
 #include "platform/platform.h"
@@ -35,15 +38,20 @@ bool Restore(int i, const UPDT_PATCH_INFO &rec, const ZUVO_MTD_FIS_ENTRY *pEntri
         platform::Log(LOG_ERR, "%s: unlock [%s] fail", kFunc, szDevice);
         return false;
     }
-    platform::Log(LOG_DEBUG, "%s:%d(%s) ZUVOMTDErasePartition(%s)...", __FILE_NAME__, __LINE__, kFunc, szDevice);
+    platform::Log(LOG_ERR, "%s:%d(%s) ZUVOMTDErasePartition(%s)...", __FILE_NAME__, __LINE__, kFunc, szDevice);
     if (ZUVOMTDErasePartition(szDevice) != 0) {
         platform::Log(LOG_ERR, "%s: ZUVOMTDErasePartition() fail", kFunc);
         return false;
     }
     std::string saved = PatchPath(kBackupDir) + "/mtd_" + entry.name;
     std::string cmd = "/bin/dd if=\"" + saved + "\" of=\"" + szDevice + "\" bs=131072";
-    platform::Log(LOG_DEBUG, "%s(%d): command=[%s]", kFunc, __LINE__, cmd.c_str());
+    platform::Log(LOG_ERR, "%s(%d): command=[%s]", kFunc, __LINE__, cmd.c_str());
     if (RunCommand(kFunc, cmd, {"/bin/dd", "if=" + saved, std::string("of=") + szDevice, "bs=131072"}) != 0) {
+        return false;
+    }
+    // A restore that did not reach the flash as saved is no restore.
+    if (UPDTVerifyFile(saved.c_str(), szDevice, entry.size, kVerifyBlock) != 0) {
+        platform::Log(LOG_ERR, "%s(%d): [%s] does not read back as saved", kFunc, __LINE__, szDevice);
         return false;
     }
     return RewriteFisEntry(kFunc, entry.name, entry.flash_base, entry.size, entry.data_length);
@@ -58,9 +66,26 @@ int UPDTRollBack(const ZUVO_MTD_FIS_ENTRY *pEntries, int nEntries)
         platform::Log(LOG_ERR, "%s(%d): parameter error ", kFunc, __LINE__);
         return -1;
     }
-    for (int i = 0; i < gPatchInfoCount && i < UPDT_MAX_PATCH_INFO && gPatchInfo[i].part != nullptr; ++i) {
+    int count = 0;
+    int directory = -1;
+    while (count < gPatchInfoCount && count < UPDT_MAX_PATCH_INFO && gPatchInfo[count].part != nullptr) {
+        if (strcasecmp(gPatchInfo[count].part, "FIS Directory") == 0) {
+            directory = count;
+        }
+        ++count;
+    }
+    std::vector<int> order;
+    if (directory >= 0) {
+        order.push_back(directory);
+    }
+    for (int i = 0; i < count; ++i) {
+        if (i != directory) {
+            order.push_back(i);
+        }
+    }
+    for (int i : order) {
         if (!gPatchInfo[i].fneedupdate) {
-            platform::Log(LOG_DEBUG, "%s: skip recoverying [%s]", kFunc, gPatchInfo[i].part);
+            platform::Log(LOG_ERR, "%s: skip recoverying [%s]", kFunc, gPatchInfo[i].part);
             continue;
         }
         if (!Restore(i, gPatchInfo[i], pEntries, nEntries)) {
