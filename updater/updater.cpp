@@ -275,7 +275,7 @@ bool StageAnalyse(Run &run, const Options &opt)
         Log(LOG_ERR, "%s:%d fail to malloc mtd driver buffer, error = %d, %s", __FILE_NAME__, __LINE__, err,
             std::strerror(err));
         if (err != ENOSYS) {
-            ZUVLCFileSetKeyValue(UPDT_MESSAGE_FILE, UPDT_MESSAGE_KEY, kRebootMessage, UPDT_MESSAGE_LINE_FORMAT);
+            UPDTSetMessage(kRebootMessage);
             Fail(run, 23);
             return false;
         }
@@ -487,14 +487,14 @@ void RollBackAndClean(Run &run)
 void FinalReport(const Run &run)
 {
     if (run.code == 0) {
-        UPDTSetProgress(run.stage, 0);
+        UPDTSetFinalProgress(run.stage, 0);
         return;
     }
     char szText[64];
     std::snprintf(szText, sizeof(szText), "Failed to accomplish the update! (errno = %d)", run.code);
     Log(LOG_ERR, "%s:%d %s", __FILE_NAME__, __LINE__, szText);
     UPDTWriteUpdateLog(szText);
-    UPDTSetProgress(run.stage, -run.code);
+    UPDTSetFinalProgress(run.stage, -run.code);
 }
 
 // What every run that got its start directory does last: the flash-driver buffer goes back, the program
@@ -506,7 +506,7 @@ int Ending(Run &run)
         Log(LOG_ERR, "%s:%d fail to malloc mtd driver buffer, error = %d, %s", __FILE_NAME__, __LINE__, err,
             std::strerror(err));
         if (err != ENOSYS) {
-            ZUVLCFileSetKeyValue(UPDT_MESSAGE_FILE, UPDT_MESSAGE_KEY, kRebootMessage, UPDT_MESSAGE_LINE_FORMAT);
+            UPDTSetMessage(kRebootMessage);
             run.code = 23;
         }
     }
@@ -543,8 +543,14 @@ int RunUpdate(const char *szArgv0, const Options &opt, bool zuvoboot)
         run.code = 3;
         return Ending(run);
     }
+    // Every later stage names its files by the absolute update directory; a relative or empty one would make
+    // them write nothing, or elsewhere.
     if (getcwd(gszPatchDir, sizeof(gszPatchDir)) == nullptr) {
+        int err = errno;
         gszPatchDir[0] = '\0';
+        Log(LOG_ERR, "%s:%d fail to chdir, errno = %d, %s", __FILE_NAME__, __LINE__, err, std::strerror(err));
+        run.code = 3;
+        return Ending(run);
     }
     UPDTSetProgress('A', 10);
 

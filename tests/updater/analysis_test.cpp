@@ -211,6 +211,32 @@ INSTANTIATE_TEST_SUITE_P(
                          WriteUpdateDir(UpdateVersion().Set("packageextractsize", "4096"));
                      },
                      0, "", "[CheckPackageSize] Find [4] internal volume, external volume count= [1]"},
+        // Sizes of a broken "VERSION" that would wrap or pass as room: they never fit; 0 still does.
+        AnalysisCase{"NegativeExtractSize", [] { Standard({}, UpdateVersion().Set("extractsize", "-100000000")); }, 16,
+                     MessageLine(kRoomMessage), "System Partition is not sufficient. (bad extract size -100000000)"},
+        AnalysisCase{"ExtractSizeOverflowsWithItsMargin",
+                     [] { Standard({}, UpdateVersion().Set("extractsize", "9223372036854775000")); }, 16,
+                     MessageLine(kRoomMessage), ""},
+        AnalysisCase{"ZeroExtractSize", [] { Standard({}, UpdateVersion().Set("extractsize", "0")); }, 0, "", ""},
+        AnalysisCase{"NegativePackageSize",
+                     [] {
+                         InstallAppliance();
+                         MountTmpfs("/volume1", 8 << 20, "/dev/md2");
+                         WriteUpdateDir(UpdateVersion().Set("packageextractsize", "-4611686018427387904"));
+                     },
+                     16,
+                     MessageLine("Insufficient capacity for update. Please make sure the volume has at least "
+                                 "-9007199254740991.00 MB available."),
+                     ""},
+        AnalysisCase{"PackageSizeWhoseDoubleOverflows",
+                     [] {
+                         Standard({}, UpdateVersion().Set("packageextractsize", "4611686018427387904"));
+                         MountTmpfs("/volumeUSB1/usbshare1-1", 1 << 20, "/dev/sdq1");
+                     },
+                     16,
+                     MessageLine("Insufficient capacity for update. Please make sure the volume has at least "
+                                 "9007199254740992.00 MB available."),
+                     ""},
         AnalysisCase{"OnlyExternalVolumesAreNotLookedAt",
                      [] {
                          Standard({}, UpdateVersion().Set("packageextractsize", "999999999"));
@@ -348,6 +374,23 @@ TEST(MountRootPartition, ReportsTheStatusOfAFailedMount)
     EXPECT_EQ(UPDTMountRootPartition("/dev/md0", "/tmpRoot/sub"), 32);
     EXPECT_TRUE(Exists("/tmpRoot/sub"));
     EXPECT_TRUE(Logged("mount root partition failed. devPath=/dev/md0, path=/tmpRoot/sub"));
+}
+
+// The names reach the tools as single arguments: nothing in them is read by a shell.
+TEST(MountRootPartition, NamesAreArgumentsNotShellText)
+{
+    InstallSystemDisk(std::nullopt);
+    const std::string dir = "/tmpRoot/a b;touch /tmp/ran";
+    const std::string dev = "/dev/md0 $(touch /tmp/ran2)";
+    UPDTMountRootPartition(dev.c_str(), dir.c_str());
+    EXPECT_TRUE(Exists(dir));
+    UPDTUmount(dir.c_str());
+    EXPECT_FALSE(Exists("/tmp/ran"));
+    EXPECT_FALSE(Exists("/tmp/ran2"));
+    ASSERT_EQ(ToolCalls("/bin/mount").size(), 1u);
+    EXPECT_EQ(ToolCalls("/bin/mount")[0].args, (std::vector<std::string>{dev, dir}));
+    ASSERT_EQ(ToolCalls("/bin/umount").size(), 1u);
+    EXPECT_EQ(ToolCalls("/bin/umount")[0].args, (std::vector<std::string>{"-f", dir}));
 }
 
 TEST(CheckVersion, NullArgumentsGiveMinusOneWithoutACode)

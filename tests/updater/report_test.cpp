@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "tests/support/sandbox.h"
+#include "tests/support/write_faults.h"
 #include "updater/updater_lib/report.h"
 
 using namespace zuvo::test;
@@ -204,4 +205,104 @@ TEST(UpdateLog, MissingLogIsLeftAloneByTruncateAndCreatedByTheFirstLine)
     EXPECT_FALSE(Exists(UPDT_UPDATE_LOG));
     UPDTWriteUpdateLog("Start of the update...");
     EXPECT_TRUE(Exists(UPDT_UPDATE_LOG));
+}
+
+// The run's last line waits for a reader that holds the lock longer than the short retry allows.
+TEST(ProgressFile, FinalLineOutlastsALockHeldLongerThanTheShortRetry)
+{
+    ASSERT_EQ(UPDTSetProgress('C', 100), 0);
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    pid_t holder = fork();
+    ASSERT_GE(holder, 0);
+    if (holder == 0) {
+        int fd = open(UPDT_PROGRESS_FILE, O_RDWR);
+        _exit(fd >= 0 && flock(fd, LOCK_EX) == 0 && write(ready[1], "x", 1) == 1 && usleep(300000) == 0 ? 0 : 1);
+    }
+    char c;
+    ASSERT_EQ(read(ready[0], &c, 1), 1);
+    EXPECT_EQ(UPDTSetFinalProgress('R', -21), 0);
+    int status = 0;
+    waitpid(holder, &status, 0);
+    EXPECT_EQ(ReadFile(UPDT_PROGRESS_FILE), "R:-21:      ");
+}
+
+namespace {
+
+// What a planted name under a report file must not get: its target's content or its own writes.
+struct PlantCase {
+    const char *name;
+    void (*plant)(const char *path);
+    friend void PrintTo(const PlantCase &c, std::ostream *os) { *os << c.name; }
+};
+
+const char kVictim[] = "/tmp/victim";
+
+void PlantLink(const char *path)
+{
+    WriteFile(kVictim, "secret=\"victim\"\n");
+    ASSERT_EQ(symlink(kVictim, path), 0);
+}
+void PlantHardLink(const char *path)
+{
+    WriteFile(kVictim, "secret=\"victim\"\n");
+    ASSERT_EQ(link(kVictim, path), 0);
+}
+void PlantFifo(const char *path)
+{
+    ASSERT_EQ(mkfifo(path, 0666), 0);
+}
+
+class ReportFilePlant : public testing::TestWithParam<PlantCase> {};
+
+// Each writer runs in a child with an alarm: a writer that blocks on a FIFO shows as a killed child.
+TEST_P(ReportFilePlant, MessageIsSetWithoutTakingOrWritingThePlantedFile)
+{
+    MakeDirs("/tmp");
+    GetParam().plant(UPDT_MESSAGE_FILE);
+    int rc = RunInChild([] {
+        alarm(5);
+        return UPDTSetMessage("Please reboot the system and upgrade immediately.") == 0 ? 0 : 1;
+    });
+    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(ReadFile(UPDT_MESSAGE_FILE), "extramsg=\"Please reboot the system and upgrade immediately.\"\n");
+    if (Exists(kVictim)) {
+        EXPECT_EQ(ReadFile(kVictim), "secret=\"victim\"\n");
+    }
+}
+
+TEST_P(ReportFilePlant, UpdateLogWritesNothingThroughThePlantedFile)
+{
+    MakeDirs("/var/log");
+    GetParam().plant(UPDT_UPDATE_LOG);
+    int rc = RunInChild([] {
+        alarm(5);
+        UPDTTruncateUpdateLog();
+        UPDTWriteUpdateLog("Start of the update...");
+        return 0;
+    });
+    EXPECT_EQ(rc, 0);
+    if (Exists(kVictim)) {
+        EXPECT_EQ(ReadFile(kVictim), "secret=\"victim\"\n");
+    }
+    EXPECT_TRUE(SyslogContains("fail to open /var/log/zuvoupdate.log"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Plants, ReportFilePlant,
+                         testing::Values(PlantCase{"SymbolicLink", PlantLink}, PlantCase{"HardLink", PlantHardLink},
+                                         PlantCase{"Fifo", PlantFifo}),
+                         [](const testing::TestParamInfo<PlantCase> &info) { return std::string(info.param.name); });
+
+} // namespace
+
+TEST(MessageFile, SettingTheKeyKeepsOtherLinesAndReplacesEveryOldValue)
+{
+    WriteFile(UPDT_MESSAGE_FILE, "extramsg=\"old\"\nother=\"1\"\n extramsg = \"older\"\nlast=\"2\"");
+    ASSERT_EQ(UPDTSetMessage("Please upgrade to KXO 4.0 first."), 0);
+    EXPECT_EQ(ReadFile(UPDT_MESSAGE_FILE),
+              "extramsg=\"Please upgrade to KXO 4.0 first.\"\nother=\"1\"\nlast=\"2\"");
+    RemoveTree(UPDT_MESSAGE_FILE);
+    ASSERT_EQ(UPDTSetMessage("a"), 0);
+    EXPECT_EQ(ReadFile(UPDT_MESSAGE_FILE), "extramsg=\"a\"\n");
+    EXPECT_TRUE(TemporaryFilesIn("/tmp").empty());
 }

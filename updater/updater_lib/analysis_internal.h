@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstdlib>
+#include <initializer_list>
 #include <span>
+#include <vector>
 #include <sys/wait.h>
 #include <syslog.h>
 
@@ -11,6 +13,7 @@
 #include "updater/updater_lib/analysis.h"
 #include "updater/updater_lib/report.h"
 #include "zuvocore/file.h"
+#include "zuvocore/proc.h"
 #include "zuvostorage/disk.h"
 
 namespace zuvo::updater::detail {
@@ -18,7 +21,7 @@ namespace zuvo::updater::detail {
 // Sets the text that the interface shows the user when the run ends; the last one written wins.
 inline void SetUpdateMessage(const char *szText)
 {
-    ZUVLCFileSetKeyValue(UPDT_MESSAGE_FILE, UPDT_MESSAGE_KEY, szText, UPDT_MESSAGE_LINE_FORMAT);
+    UPDTSetMessage(szText);
 }
 
 // One value of a VERSION file, read into a buffer of the size its field allows; what names it in the log line
@@ -42,18 +45,16 @@ inline const VersionKey *ReadVersionKeys(const char *szFile, std::span<const Ver
     return nullptr;
 }
 
-// Runs a shell line of constant text and gives its exit status: the exit code, 128 plus the signal that ended
-// it (as the shell shows one), or -1 when no shell could be started.
-inline int RunShellLine(const char *szCmd)
+// Runs argv[0] with the NULL-ended argv (no shell: a device or directory name is one argument whatever it
+// holds) and gives its exit status, or -1 when it could not be run or was killed.
+inline int RunArgv(std::initializer_list<const char *> args)
 {
-    int status = std::system(szCmd);
-    if (status == -1) {
-        return -1;
+    std::vector<char *> argv;
+    for (const char *a : args) {
+        argv.push_back(const_cast<char *>(a));
     }
-    if (WIFEXITED(status)) {
-        return WEXITSTATUS(status);
-    }
-    return 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    argv.push_back(nullptr);
+    return ZUVLCProcExecArgvEx(argv[0], argv.data(), nullptr);
 }
 
 // Mounts the system partition of the disks at "/tmpRoot". Returns 0, or 5 (the exit code of a system device

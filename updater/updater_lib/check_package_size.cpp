@@ -34,6 +34,9 @@ int CheckPackageRoom(int64_t packageextractsize)
         zuvo::platform::Log(LOG_ERR, "%s:%d %s, err=%d", __FILE_NAME__, __LINE__, "CheckPackageSize", -1);
         return 16;
     }
+    // A negative size, or one whose double does not fit, comes from a broken "VERSION": no volume has room.
+    int64_t twice = 0;
+    bool sizeUsable = packageextractsize >= 0 && !__builtin_mul_overflow(packageextractsize, int64_t{2}, &twice);
     int external = 0;
     bool room = false;
     for (int i = 0; i < pList->nItem && !room; ++i) {
@@ -44,10 +47,10 @@ int CheckPackageRoom(int64_t packageextractsize)
             continue;
         }
         int64_t freeKB = static_cast<int64_t>(ZUVOFSGetFSAvailSize(szPath) / 1024);
-        room = freeKB > 2 * packageextractsize;
+        room = sizeUsable && freeKB > twice;
     }
     int listedCount = pList->nItem;
-    if (listedCount != external) {
+    if (listedCount != external || !sizeUsable) {
         zuvo::platform::Log(LOG_ERR, "%s:%d [%s] Find [%d] internal volume, external volume count= [%d]",
                             __FILE_NAME__, __LINE__, "CheckPackageSize", listedCount, external);
         if (!room) {
@@ -55,7 +58,8 @@ int CheckPackageRoom(int64_t packageextractsize)
             std::snprintf(szMsg, sizeof szMsg,
                           "Insufficient capacity for update. Please make sure the volume has at least %.2f MB "
                           "available.",
-                          static_cast<double>(2 * packageextractsize / 1024 + 1));
+                          sizeUsable ? static_cast<double>(twice / 1024 + 1)
+                                     : static_cast<double>(packageextractsize) * 2 / 1024 + 1);
             SetUpdateMessage(szMsg);
             ZUVLCSzListFree(pList);
             zuvo::platform::Log(LOG_ERR, "%s:%d %s, err=%d", __FILE_NAME__, __LINE__, "CheckPackageSize", -1);

@@ -8,16 +8,15 @@
 #include "zuvostorage/fs.h"
 
 // Mounts the system device szDev at szDir, making the directory first. A device already mounted there is
-// left as it is. Returns 0, or the non-zero exit status of the command that failed.
+// left as it is. Both names go to the tools as single arguments. Returns 0, or the non-zero exit status of the
+// command that failed (-1 when it could not be run).
 int UPDTMountRootPartition(const char *szDev, const char *szDir)
 {
     if (szDev == nullptr || szDir == nullptr) {
         zuvo::platform::Log(LOG_ERR, "%s:%d bad parameters", __FILE_NAME__, __LINE__);
         return -1;
     }
-    char szCmd[256];
-    std::snprintf(szCmd, sizeof szCmd, "/bin/mkdir -p %s > /dev/null 2>&1", szDir);
-    int status = zuvo::updater::detail::RunShellLine(szCmd);
+    int status = zuvo::updater::detail::RunArgv({"/bin/mkdir", "-p", szDir});
     if (status != 0) {
         zuvo::platform::Log(LOG_ERR, "%s:%d fail to make directory :%s", __FILE_NAME__, __LINE__, szDir);
         return status;
@@ -31,8 +30,7 @@ int UPDTMountRootPartition(const char *szDev, const char *szDir)
     if (pInfo != nullptr) {
         FSInfoFree(pInfo);
     }
-    std::snprintf(szCmd, sizeof szCmd, "/bin/mount %s %s", szDev, szDir);
-    status = zuvo::updater::detail::RunShellLine(szCmd);
+    status = zuvo::updater::detail::RunArgv({"/bin/mount", szDev, szDir});
     if (status != 0) {
         zuvo::platform::Log(LOG_ERR, "%s:%d mount root partition failed. devPath=%s, path=%s", __FILE_NAME__,
                             __LINE__, szDev, szDir);

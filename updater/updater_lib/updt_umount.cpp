@@ -1,5 +1,3 @@
-#include <cstdio>
-
 #include "updater/updater_lib/analysis.h"
 #include "updater/updater_lib/analysis_internal.h"
 
@@ -10,7 +8,5 @@ int UPDTUmount(const char *szDir)
     if (szDir == nullptr) {
         return -1;
     }
-    char szCmd[256];
-    std::snprintf(szCmd, sizeof szCmd, "/bin/umount -f %s", szDir);
-    return zuvo::updater::detail::RunShellLine(szCmd);
+    return zuvo::updater::detail::RunArgv({"/bin/umount", "-f", szDir});
 }

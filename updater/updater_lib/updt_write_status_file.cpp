@@ -11,19 +11,23 @@ namespace {
 
 constexpr int kLockRetries = 20;
 constexpr useconds_t kLockRetryWaitUs = 337;
+constexpr int kLongLockRetries = 500;
+constexpr useconds_t kLongLockRetryWaitUs = 10000;
 
 // Bounded: a reader of the interface may hold the lock, and the update must not wait on it for long
-// (21 attempts in all, about 7 ms).
-bool TakeLock(int fd, bool retry)
+// (21 attempts in all, about 7 ms). A line that must not be lost waits up to about five seconds.
+bool TakeLock(int fd, int retry)
 {
+    int retries = retry == UPDT_STATUS_RETRY_LONG ? kLongLockRetries : kLockRetries;
+    useconds_t wait = retry == UPDT_STATUS_RETRY_LONG ? kLongLockRetryWaitUs : kLockRetryWaitUs;
     for (int attempt = 0;; ++attempt) {
         if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
             return true;
         }
-        if (!retry || attempt == kLockRetries) {
+        if (retry == 0 || attempt == retries) {
             return false;
         }
-        usleep(kLockRetryWaitUs);
+        usleep(wait);
     }
 }
 
@@ -44,7 +48,7 @@ int UPDTWriteStatusFile(const char *szPath, const char *szText, int fRetry)
     if (!fd) {
         return -1;
     }
-    if (!TakeLock(fd.get(), fRetry != 0)) {
+    if (!TakeLock(fd.get(), fRetry)) {
         return -2;
     }
     zuvo::core::UniqueFile fp(fdopen(fd.get(), "r+"));
