@@ -173,8 +173,9 @@ template <typename Body> int GuardAlloc(int failResult, Body &&body)
 
 namespace zuvo::core::file {
 
-// Creates the missing file path holding text, flushed and synced. It is never opened when it exists (a file
-// that merely cannot be read is not replaced), and a file that could not be written whole is removed again.
+// Creates the missing file path holding text, flushed and synced in a temporary file that is then linked to
+// the name, so that the name never leads to a part of the text. It is never opened when it exists (a file
+// that merely cannot be read is not replaced).
 // 0; -1 with 0x0900 (cannot create) or 0x0B00.
 int CreateWithContent(const char *path, std::string_view text);
 

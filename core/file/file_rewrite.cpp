@@ -282,21 +282,47 @@ int AppendInPlace(FILE *fp, std::string_view text)
 
 int CreateWithContent(const char *path, std::string_view text)
 {
-    UniqueFile fp(std::fopen(path, "wxe"));
-    if (!fp) {
+    // The content is written to a temporary file beside path and linked to the name only once it is whole
+    // on the disk: a process killed half-way leaves no file (or an empty one) that the next reader would take
+    // for the file. The link, unlike a rename, never replaces a file that another process created meanwhile.
+    char tmpl[4096];
+    int n = std::snprintf(tmpl, sizeof tmpl, "%s.XXXXXX", path);
+    if (n < 0 || static_cast<size_t>(n) >= sizeof tmpl) {
         ZUVLC_ERR_SET(ZUVLC_ERR_OPEN);
         return -1;
     }
+    UniqueFd fd(mkostemp(tmpl, O_CLOEXEC));
+    if (!fd) {
+        ZUVLC_ERR_SET(ZUVLC_ERR_OPEN);
+        return -1;
+    }
+    // The mode that a plain create would have given.
+    mode_t mask = umask(0);
+    umask(mask);
+    UniqueFile fp(fdopen(fd.get(), "w"));
+    if (!fp) {
+        unlink(tmpl);
+        ZUVLC_ERR_SET(ZUVLC_ERR_OPEN);
+        return -1;
+    }
+    fd.release();
     bool ok = (text.empty() || std::fwrite(text.data(), 1, text.size(), fp.get()) == text.size()) &&
-              std::fflush(fp.get()) == 0 && fsync(fileno(fp.get())) == 0;
+              std::fflush(fp.get()) == 0 && fchmod(fileno(fp.get()), 0666 & ~mask) == 0 &&
+              fsync(fileno(fp.get())) == 0;
     if (CloseFile(fp) != 0) {
         ok = false;
     }
     if (!ok) {
-        unlink(path);
+        unlink(tmpl);
         ZUVLC_ERR_SET(ZUVLC_ERR_WRITE);
         return -1;
     }
+    if (link(tmpl, path) != 0) {
+        unlink(tmpl);
+        ZUVLC_ERR_SET(ZUVLC_ERR_OPEN);
+        return -1;
+    }
+    unlink(tmpl);
     return 0;
 }
 

@@ -1,0 +1,50 @@
+// Fuzz targets: each feeds one input to a parser of data that comes from an update or from the disks, and
+// must neither crash nor read or write out of bounds whatever the input. The same functions run under
+// libFuzzer (fuzz_main.cpp) and, in every build, replay the committed corpora as ordinary test cases.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace zuvo::fuzz {
+
+using Target = int (*)(const uint8_t *data, size_t size);
+
+struct NamedTarget {
+    const char *name; // also the folder of its corpus, fuzz/corpus/<name>
+    Target run;
+};
+
+int VersionFile(const uint8_t *data, size_t size);
+int ChecksumList(const uint8_t *data, size_t size);
+int ProcMtd(const uint8_t *data, size_t size);
+int FisDirectory(const uint8_t *data, size_t size);
+int KeyValueFile(const uint8_t *data, size_t size);
+int LineFile(const uint8_t *data, size_t size);
+int SectionFile(const uint8_t *data, size_t size);
+int ListDbImage(const uint8_t *data, size_t size);
+int Base64Text(const uint8_t *data, size_t size);
+int CryptText(const uint8_t *data, size_t size);
+int RaidSuperblock(const uint8_t *data, size_t size);
+int PartitionTable(const uint8_t *data, size_t size);
+
+inline constexpr NamedTarget kTargets[] = {
+    {"version_file", VersionFile},   {"checksum_list", ChecksumList}, {"proc_mtd", ProcMtd},
+    {"fis_directory", FisDirectory}, {"key_value_file", KeyValueFile}, {"line_file", LineFile},
+    {"section_file", SectionFile},   {"list_db_image", ListDbImage},  {"base64_text", Base64Text},
+    {"crypt_text", CryptText},       {"raid_superblock", RaidSuperblock}, {"partition_table", PartitionTable},
+};
+
+// The folder that the targets write their inputs into, created on first use.
+inline constexpr char kWorkDir[] = "/tmp/fuzz";
+
+// Writes the input as the file path (parent folders created); aborts when that fails, since a target that
+// cannot lay out its input tests nothing.
+void WriteInput(const std::string &path, const uint8_t *data, size_t size);
+// The input as a NUL-terminated text (cut at its first NUL, as a C reader of the file would see it).
+std::string Text(const uint8_t *data, size_t size);
+// Puts a program at path (a folder of the sandbox appliance) that prints the file outputPath and exits 0.
+void PlaceTool(const std::string &path, const std::string &outputPath);
+
+} // namespace zuvo::fuzz

@@ -1,0 +1,32 @@
+// A section file ("smb.conf" and the like): the section readers for the names the file itself holds, then a
+// value rewrite, a section rewrite, a removal and an append.
+#include "fuzz/fuzz_target.h"
+#include "zuvocore/file.h"
+#include "zuvocore/szhash.h"
+#include "zuvocore/szlist.h"
+
+int zuvo::fuzz::SectionFile(const uint8_t *data, size_t size)
+{
+    std::string file = std::string(kWorkDir) + "/sections";
+    WriteInput(file, data, size);
+    const char *path = file.c_str();
+    ZUVLSZLIST *names = ZUVLCSzListAlloc(0);
+    int count = ZUVLCFileEnumSection(path, &names);
+    std::string first = count > 0 ? ZUVLCSzListGet(names, 0) : "global";
+    ZUVLCSzListFree(names);
+
+    ZUVLSZHASH *hash = ZUVLCSzHashAlloc(0);
+    ZUVLCFileGetSection(path, first.c_str(), &hash);
+    ZUVLCSzHashFree(hash);
+    char value[32];
+    ZUVLCFileGetSectionValue(path, first.c_str(), "path", value, sizeof value);
+
+    ZUVLCFileSetSectionValue(path, first.c_str(), "path", "/volume1/public", nullptr);
+    ZUVLSZHASH *pairs = ZUVLCSzHashAlloc(0);
+    ZUVLCSzHashSetValue(&pairs, "comment", "shared");
+    ZUVLCFileSetSection(path, first.c_str(), "renamed", pairs, "\t%s = %s\n");
+    ZUVLCFileAddSection(path, "added", pairs, nullptr);
+    ZUVLCFileRemoveSection(path, "renamed");
+    ZUVLCSzHashFree(pairs);
+    return 0;
+}
