@@ -98,6 +98,8 @@ EBOX_HOST_INFO *ZUVOEBoxHostInfoMerge(EBOX_HOST_INFO *pRaw);
 // The name of the unit that holds szDisk (/dev/sdX) in szName ("KB396-2") and the disk's 0-based index in
 // the unit; -1 when no unit holds it or expansion units are not supported.
 int ZUVOEBoxUnitNameGetByDisk(const char *szDisk, char *szName, int cbName);
+// 0 for NULL; else 1 unless the record's IsPowerOn operation answers 0 (off): an error counts as powered.
+int ZUVOEBoxHostIsPowerOn(EBOX_HOST_INFO *pInfo);
 
 // Chip operations used by the handles.
 int ZUVOEBox3xxxDeviceMatch(const char *szDeviceId);
@@ -119,6 +121,8 @@ int ZUVOEBoxUnitErrorProcessGet(EBOX_HANDLE *pUnit, int *pErr);
 int ZUVOEBoxUnitDiskCountGet(EBOX_HANDLE *pUnit);
 int ZUVOEBoxUnitWait(EBOX_HANDLE *pUnit);
 int ZUVOEBoxUnitSignal(EBOX_HANDLE *pUnit);
+// The first chip's IsPowerOn: 1 powered, 0 off, -1 when there is no chip or it cannot tell.
+int ZUVOEBoxUnitIsPowerOn(EBOX_HANDLE *pUnit, const int *pPreread);
 
 #ifdef __cplusplus
 }
