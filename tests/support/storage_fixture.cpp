@@ -251,13 +251,7 @@ void QueueSfdiskStatus(int status)
 void InstallMdadm()
 {
     MakeDirs("/.sandbox/mdadm");
-    InstallScriptTool("/sbin/mdadm",
-                      "if [ \"$1\" = -E ]; then\n"
-                      "  f=\"/.sandbox/mdadm/$(basename \"$2\")\"\n"
-                      "  [ -f \"$f\" ] && cat \"$f\"\n"
-                      "  exit 0\n"
-                      "fi\n"
-                      "exit 0");
+    InstallScriptTool("/sbin/mdadm", "exec '" + BuiltProgram("tests/mdadm_standin") + "' \"$@\"");
 }
 
 void SetMdadmExamine(const std::string &dev, const std::string &text)

@@ -64,7 +64,8 @@ void SetSmartFailing(const std::string &disk);
 void InstallSfdisk();
 void SetSfdiskPartition(const std::string &disk, int num, uint64_t start, uint64_t size, unsigned type);
 void QueueSfdiskStatus(int status);
-// "/sbin/mdadm": "-E <dev>" prints what SetMdadmExamine gave for dev; other calls exit 0.
+// "/sbin/mdadm": the stand-in of mdadm_standin.cpp, which changes the sandbox's md arrays as the real tool
+// would; "-E <dev>" prints the superblock it recorded for dev, or what SetMdadmExamine gave.
 void InstallMdadm();
 void SetMdadmExamine(const std::string &dev, const std::string &text);
 

@@ -1,0 +1,54 @@
+// What the RAID functions share: parsing "/dev/md%d", the level table, reading one line of a sysfs file and
+// running the RAID tool.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "zuvostorage/raid.h"
+
+namespace zuvo::storage::raid {
+
+// N of a path that reads "/dev/md%d"; false for any other path.
+inline bool MdNumber(const char *szPath, int *pNum)
+{
+    return szPath != nullptr && std::sscanf(szPath, "/dev/md%d", pNum) == 1;
+}
+
+// The level code of a kernel level number; 0 for one the table does not know.
+inline int LevelCode(int kernelLevel)
+{
+    switch (kernelLevel) {
+    case 0:
+        return ZUVO_RAID_LEVEL_0;
+    case 1:
+        return ZUVO_RAID_LEVEL_1;
+    case 5:
+        return ZUVO_RAID_LEVEL_5;
+    case 6:
+        return ZUVO_RAID_LEVEL_6;
+    case 10:
+        return ZUVO_RAID_LEVEL_10;
+    case -1:
+        return ZUVO_RAID_LEVEL_LINEAR;
+    default:
+        return 0;
+    }
+}
+
+// Where a command's output goes.
+struct RunOutput {
+    const char *szFile = nullptr;  // NULL: "/dev/null"; else standard output and error go to this file
+};
+
+// Runs a program with args (no shell) and waits. Returns 0 when it exited with 0, its exit status when it
+// exited otherwise, and -1 when it could not be run or was killed by a signal: a killed command never counts
+// as done. A named output file is written without following a link and never through a name another user
+// planted: the old entry is unlinked and a new file made in its place.
+int RunTool(const std::vector<std::string> &args, RunOutput out = {});
+
+// The command line as the appliance's logs show it.
+std::string CommandText(const std::vector<std::string> &args);
+
+}  // namespace zuvo::storage::raid
