@@ -227,6 +227,28 @@ TEST(EBox3xxx, RefusedArgumentsLeaveTheChipAlone)
     EXPECT_TRUE(SyslogContains(" Unsupport raid ready led control"));
 }
 
+TEST(EBox3xxx, AChipWithoutModelOrPositionIsNotWritten)
+{
+    for (const char *missing : {"Unique", "EMID"}) {
+        AddEBoxChip(3, Chip3xxx("KB396", 0x21));
+        EBOX_HANDLE h = ChipHandle(3);
+        std::string info = ReadFile(h.szInfoPath), kept;
+        for (size_t pos = 0; pos < info.size();) {
+            size_t end = info.find('\n', pos) + 1;
+            std::string line = info.substr(pos, end - pos);
+            if (line.rfind(std::string(missing) + "=", 0) != 0) {
+                kept += line;
+            }
+            pos = end;
+        }
+        WriteFile(h.szInfoPath, kept);
+        EXPECT_EQ(ZUVOEBox3xxxFanControl(&h, 3), 0) << missing;
+        EXPECT_EQ(ZUVOEBox3xxxLedDiskStatusAllControl(&h, 4), 0) << missing;
+        EXPECT_TRUE(EBoxGpioWrites(3).empty()) << missing;
+        EXPECT_EQ(EBoxChipValue(3, "out"), 0x21u) << missing;
+    }
+}
+
 TEST(EBox3xxx, AUnitOfUnknownModelHasNoBaysToLight)
 {
     EBoxChip c = Chip3xxx("KB999", 0x21);
