@@ -75,6 +75,37 @@ int ZUVODiskSmartTypeGet(void);
 // 1 when the disk hangs on the SoC's own SATA driver, 0 when not, -1.
 int ZUVODiskIsMVSocDriver(const char *szDevPath);
 
+// Disk bookkeeping kept outside the disks: swap membership ("swap_disks" of "/etc/zuvoinfo.conf", copied to
+// "/tmp/swap_disks"), whole-disk copies ("/tmp/zuvodd.<disk>.<pid>" progress files), the numbers external
+// disks are shown under (number maps by GUID), and where a disk sits in its container.
+
+// Swap membership actions.
+enum {
+    ZUVO_DISK_SWAP_ADD = 0,
+    ZUVO_DISK_SWAP_REMOVE = 1,
+};
+// Adds (0) or removes (1) an internal disk's index in "swap_disks" under the zuvoinfo lock; 0 when the value
+// was rewritten, -1 otherwise (also for a disk that is not internal).
+int ZUVODiskAssignToSwap(const char *szDiskPath, int action);
+// 1 when the internal disk is listed in "swap_disks", 0 when not or not internal, 2 when there is no value at
+// all, -1 on failure.
+int ZUVODiskIsAssignedToSwap(const char *szDiskPath);
+// MiB copied and MiB in all of the running whole-disk copy of the disk (nothing stored when none runs); 0, or
+// -1 for NULL arguments or a progress line that does not parse.
+int ZUVODiskDDProgressGet(const char *szDiskPath, unsigned long long *pullCopied, unsigned long long *pullTotal);
+// Stops (SIGKILL) the running whole-disk copy of the disk: 0 when none runs or it was killed, -1.
+int ZUVODiskDDStatusGet(const char *szDiskPath);
+// The progress file of the disk's running copy (into szFile when not NULL) and the copy's pid (when pPid is not
+// NULL); files of copies that ended are deleted. 0, or -1 when no copy of the disk runs.
+int DiskDDProgressFileFind(const char *szDiskPath, char *szFile, int cbFile, int *pPid);
+// The number an external disk (by name, port type 2 eSATA or 4 USB) is shown under; 0, or -1 with *pNumber -1.
+int ZUVODiskDevGetPostfixNumber(const char *szDisk, int *pNumber, int portType);
+// The same by the disk's GUID.
+int ZUVODiskGuidGetPostfixNumber(const char *szGuid, int *pNumber, int portType);
+// The container index and the shift (position) of a disk: for an expansion-unit disk the unit and the disk's
+// 1-based place in the unit's device list, else the topology's slot and index. 0 or -1.
+int ZUVODiskGetCnrIdxShift(const DISK_TOPOLOGY *pTopology, const char *szDisk, int *pCnrIdx, int *pShift);
+
 #ifdef __cplusplus
 }
 #endif

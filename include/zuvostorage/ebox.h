@@ -98,6 +98,8 @@ EBOX_HOST_INFO *ZUVOEBoxHostInfoMerge(EBOX_HOST_INFO *pRaw);
 // The name of the unit that holds szDisk (/dev/sdX) in szName ("KB396-2") and the disk's 0-based index in
 // the unit; -1 when no unit holds it or expansion units are not supported.
 int ZUVOEBoxUnitNameGetByDisk(const char *szDisk, char *szName, int cbName);
+// 0 for NULL; else 1 unless the record's IsPowerOn operation answers 0 (off): an error counts as powered.
+int ZUVOEBoxHostIsPowerOn(EBOX_HOST_INFO *pInfo);
 
 // Register access under the host's lock (blLock 0: the caller holds it); 1 or 0.
 int ZUVOEBoxGpioInfoGet(int reg, EBOX_HANDLE *pHandle, unsigned *pValue, int blLock);
@@ -182,6 +184,8 @@ int ZUVOEBoxUnitDeepSleepLedCtl(EBOX_HANDLE *pUnit, int on);
 int ZUVOEBoxUnitLedDiskLight(EBOX_HANDLE *pUnit, int on);
 int ZUVOEBoxUnitLedDiskStatusAllControl(EBOX_HANDLE *pUnit, int state);
 int ZUVOEBoxUnitLedDiskStatusControl(EBOX_HANDLE *pUnit, int state, unsigned bay);
+// The first chip's IsPowerOn: 1 powered, 0 off, -1 when there is no chip or it cannot tell.
+int ZUVOEBoxUnitIsPowerOn(EBOX_HANDLE *pUnit, const int *pPreread);
 
 #ifdef __cplusplus
 }

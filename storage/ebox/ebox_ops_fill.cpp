@@ -108,6 +108,7 @@ void EBoxUnitOpsFill(EBOX_OPS &ops)
     ops.VendorIDGet = ZUVOEBoxVendorIDGet;
     ops.DeviceIDGet = ZUVOEBoxDeviceIDGet;
     ops.HasDeviceList = ZUVOEBoxHasDeviceList;
+    ops.IsPowerOn = ZUVOEBoxUnitIsPowerOn;
     ops.UniqueGet = ZUVOEBoxUnitUniqueGet;
     ops.DeviceListGet = ZUVOEBoxUnitDiskPathGet;
     ops.ErrorProcessGet = ZUVOEBoxUnitErrorProcessGet;

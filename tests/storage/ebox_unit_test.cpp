@@ -7,7 +7,9 @@
 #include "platform/platform.h"
 #include "tests/support/ebox_fixture.h"
 #include "tests/support/sandbox.h"
+#include "tests/support/storage_fixture.h"
 #include "zuvocore/err.h"
+#include "zuvostorage/disk.h"
 #include "zuvostorage/ebox.h"
 
 using namespace zuvo::test;
@@ -55,7 +57,7 @@ char SlotKind(const void *fn)
         add('k', {(void *)ZUVOEBoxVendorIDGet, (void *)ZUVOEBoxDeviceIDGet, (void *)ZUVOEBoxDeviceListGet,
                   (void *)ZUVOEBoxHostInfoErrorProcessGet, (void *)ZUVOEBoxHasDeviceList});
         add('u', {(void *)ZUVOEBoxUnitGpioValueAdjust, (void *)ZUVOEBoxUnitReadGpio, (void *)ZUVOEBoxUnitWriteGpio,
-                  (void *)ZUVOEBoxUnitWhichFanErr, (void *)ZUVOEBoxUnitFanspeedGet, (void *)ZUVOEBoxUnitUniqueGet,
+                  (void *)ZUVOEBoxUnitIsPowerOn, (void *)ZUVOEBoxUnitWhichFanErr, (void *)ZUVOEBoxUnitFanspeedGet, (void *)ZUVOEBoxUnitUniqueGet,
                   (void *)ZUVOEBoxUnitPowerControl, (void *)ZUVOEBoxUnitLedRaidReadyControl,
                   (void *)ZUVOEBoxUnitLedDiskStatusControl, (void *)ZUVOEBoxUnitLedDiskStatusAllControl,
                   (void *)ZUVOEBoxUnitFanControl, (void *)ZUVOEBoxUnitRedundantPowerStatGet,
@@ -146,7 +148,7 @@ TEST(EBoxOps, SlotsFollowFamilyPositionAndModel)
         AddEBoxChip(4, chip);
         EBOX_HANDLE unit{};
         ASSERT_EQ(ZUVOEBoxUnitHandleGet(HostPath(4).c_str(), &unit, 4), 1);
-        EXPECT_EQ(SlotKinds(unit.ops), "u-uu-uuuuu uuukkuuuku uuuuuuuuuu") << deviceId;
+        EXPECT_EQ(SlotKinds(unit.ops), "u-uuuuuuuu uuukkuuuku uuuuuuuuuu") << deviceId;
         ZUVOEBoxChipChainFree(unit.pChain);
     }
 }
@@ -208,6 +210,7 @@ TEST(EBoxUnit, AnUnfilledFirstChipGivesEveryForwardersDefault)
         {"GpioValueAdjust", ZUVOEBoxUnitGpioValueAdjust(&unit, 17), 17},
         {"ReadGpio", ZUVOEBoxUnitReadGpio(&unit, 4, &value), 0},
         {"WriteGpio", ZUVOEBoxUnitWriteGpio(&unit, 0x40), 0},
+        {"IsPowerOn", ZUVOEBoxUnitIsPowerOn(&unit, nullptr), -1},
         {"WhichFanErr", ZUVOEBoxUnitWhichFanErr(&unit, nullptr), -1},
         {"FanspeedGet", ZUVOEBoxUnitFanspeedGet(&unit), 1},
         {"PowerControl", ZUVOEBoxUnitPowerControl(&unit, 1), 0},
@@ -413,6 +416,51 @@ TEST(EBoxUnit, WholeUnitMattersGoToTheFirstChip)
     EXPECT_EQ(EBoxChipValue(4, "power"), 1u) << "the unit's power is the first chip's";
     EXPECT_EQ(desk->ops.WriteGpio(desk, 0x1), 1);
     EXPECT_EQ(EBoxChipValue(10, "out"), 0x1u);
+}
+
+
+TEST(EBoxUnit, ADiskIsLocatedOnlyInAUnitThatIsOn)
+{
+    SetPortMaps(0x30000, 0x30, 0xf);
+    EBoxChip first;
+    first.devices = "/dev/sdea,/dev/sdeb";
+    AddEBoxChip(3, first);
+    EBoxChip second;
+    second.devices = "/dev/sdfa,/dev/sdfb";
+    second.sataHost = "ata2";
+    second.power = false;
+    AddEBoxChip(5, second);
+    {
+        Units units;
+        EBOX_HOST_INFO *off = units.list->pNext;
+        ASSERT_NE(off, nullptr);
+        EXPECT_EQ(ZUVOEBoxHostIsPowerOn(units.list), 1);
+        EXPECT_EQ(ZUVOEBoxHostIsPowerOn(off), 0);
+        SetEBoxGpioAnswer(5, "gpio=zz\n");
+        EXPECT_EQ(ZUVOEBoxHostIsPowerOn(off), 1) << "a unit that cannot tell counts as on";
+        RemoveTree("/.standin/ebox/host5/answer");
+    }
+    struct Case {
+        const char *disk;
+        bool on;  // the second unit
+        int rc;
+        int cnr;
+        int shift;
+    } cases[] = {{"/dev/sdfb", false, -1, 0, 0}, {"sdeb", false, 0, 1, 2}, {"/dev/sdfb", true, 0, 2, 2}};
+    for (const Case &c : cases) {
+        SetEBoxChipValue(5, "power", c.on ? 1 : 0);
+        ClearSyslog();
+        DISK_TOPOLOGY t{};
+        ASSERT_EQ(ZUVODiskPathParse(c.disk, &t), 0) << c.disk;
+        int cnr = -7, shift = -7;
+        EXPECT_EQ(ZUVODiskGetCnrIdxShift(&t, c.disk, &cnr, &shift), c.rc) << c.disk << " " << c.on;
+        if (c.rc == 0) {
+            EXPECT_EQ(cnr, c.cnr) << c.disk;
+            EXPECT_EQ(shift, c.shift) << c.disk;
+        } else {
+            EXPECT_TRUE(SyslogContains("Cant't find the location of /dev/sdfb"));
+        }
+    }
 }
 
 }  // namespace
