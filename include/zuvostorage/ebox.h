@@ -101,7 +101,18 @@ int ZUVOEBoxUnitNameGetByDisk(const char *szDisk, char *szName, int cbName);
 // 0 for NULL; else 1 unless the record's IsPowerOn operation answers 0 (off): an error counts as powered.
 int ZUVOEBoxHostIsPowerOn(EBOX_HOST_INFO *pInfo);
 
-// Chip operations used by the handles.
+// Register access under the host's lock (blLock 0: the caller holds it); 1 or 0.
+int ZUVOEBoxGpioInfoGet(int reg, EBOX_HANDLE *pHandle, unsigned *pValue, int blLock);
+int ZUVOEBoxGpioInfoSet(int ignored, EBOX_HANDLE *pHandle, int value, int blLock);
+
+// Chip operations used by the handles: the GPIO protocol of both families and the host's lock.
+int ZUVOEBoxGpioWrite(EBOX_HANDLE *pHandle, unsigned value);
+int ZUVOEBox3xxxGpioValueAdjust(EBOX_HANDLE *pHandle, int value);
+int ZUVOEBox9705GpioValueAdjust(EBOX_HANDLE *pHandle, int value);
+int ZUVOEBox3xxxReadGpio(EBOX_HANDLE *pHandle, int reg, unsigned *pValue);
+int ZUVOEBox9705ReadGpio(EBOX_HANDLE *pHandle, int reg, unsigned *pValue);
+int ZUVOEBox3xxxWriteGpio(EBOX_HANDLE *pHandle, int value);
+int ZUVOEBox9705WriteGpio(EBOX_HANDLE *pHandle, int value);
 int ZUVOEBox3xxxDeviceMatch(const char *szDeviceId);
 int ZUVOEBox9705DeviceMatch(const char *szDeviceId);
 int ZUVOEBox3xxxSemGet(EBOX_HANDLE *pHandle, int *pSemid);
@@ -109,8 +120,42 @@ const char *ZUVOEBox3xxxUniqueGet(EBOX_HANDLE *pHandle);
 const char *ZUVOEBox9705UniqueGet(EBOX_HANDLE *pHandle);
 int ZUVOEBox3xxxWait(EBOX_HANDLE *pHandle);
 int ZUVOEBox3xxxSignal(EBOX_HANDLE *pHandle);
+int ZUVOEBox3xxxAllInputInfoGet(EBOX_HANDLE *pHandle, unsigned *pWord);
+
+// The 3xxx family (the 3826 operations exist on the models whose chip has a power button lock).
+int ZUVOEBox3xxxIsPowerOn(EBOX_HANDLE *pHandle, const int *pPreread);
+int ZUVOEBox3xxxIsFanError(EBOX_HANDLE *pHandle, const int *pPreread);
+int ZUVOEBox3xxxWhichFanErr(EBOX_HANDLE *pHandle, const int *pPrereadUnused);
+int ZUVOEBox3xxxFanspeedGet(EBOX_HANDLE *pHandle);
+int ZUVOEBox3xxxFanControl(EBOX_HANDLE *pHandle, unsigned level);
+int ZUVOEBox3xxxLedDiskStatusAllControl(EBOX_HANDLE *pHandle, int state);
+int ZUVOEBox3xxxLedDiskStatusControl(EBOX_HANDLE *pHandle, int state, unsigned bay);
+int ZUVOEBox3xxxLedRaidReadyControl(EBOX_HANDLE *pHandle, int state);
+int ZUVOEBox3xxxPowerControl(EBOX_HANDLE *pHandle, int on);
+int ZUVOEBox3xxxPsuBuzzerMute(EBOX_HANDLE *pHandle);
+int ZUVOEBox3xxxRedandantPowerStatGet(EBOX_HANDLE *pHandle, int *pStat);
 int ZUVOEBox3xxxMaxDiskGet(EBOX_HANDLE *pHandle);
 int ZUVOEBox3xxxModelNumberGet(EBOX_HANDLE *pHandle);
+int ZUVOEBox3826IsPowerbtnDisabled(EBOX_HANDLE *pHandle);
+int ZUVOEBox3826PowerBtnDisableSet(EBOX_HANDLE *pHandle, int disable);
+int ZUVOEBox3826SwitchModeGet(EBOX_HANDLE *pHandle);
+
+// The 9705 family.
+int ZUVOEBox9705IsPowerOn(EBOX_HANDLE *pHandle, const int *pPrereadUnused);
+int ZUVOEBox9705WhichFanErr(EBOX_HANDLE *pHandle, const int *pPrereadUnused);
+int ZUVOEBox9705FanspeedGet(EBOX_HANDLE *pHandle);
+int ZUVOEBox9705FanControl(EBOX_HANDLE *pHandle, unsigned level);
+int ZUVOEBox9705LedDiskStatusAllControl(EBOX_HANDLE *pHandle, int state);
+int ZUVOEBox9705LedDiskStatusControl(EBOX_HANDLE *pHandle, int state, unsigned bay);
+int ZUVOEBox9705LedRaidReadyControl(EBOX_HANDLE *pHandle, int state);
+int ZUVOEBox9705PowerControl(EBOX_HANDLE *pHandle, int on);
+int ZUVOEBox9705PsuBuzzerMute(EBOX_HANDLE *pHandle);
+int ZUVOEBox9705RedandantPowerStatGet(EBOX_HANDLE *pHandle, int *pStat);
+int ZUVOEBox9705IsPowerbtnDisabled(EBOX_HANDLE *pHandle);
+int ZUVOEBox9705PowerBtnDisableSet(EBOX_HANDLE *pHandle, int disable);
+int ZUVOEBox9705SwitchModeGet(EBOX_HANDLE *pHandle);
+int ZUVOEBox9705DeepSleepLedCtl(EBOX_HANDLE *pHandle, int on);
+int ZUVOEBox9705LedDiskLight(EBOX_HANDLE *pHandle, int on);
 
 // Unit handles.
 int ZUVOEBoxUnitHandleGet(const char *szHostPath, EBOX_HANDLE *pHandle, unsigned host);
@@ -121,6 +166,24 @@ int ZUVOEBoxUnitErrorProcessGet(EBOX_HANDLE *pUnit, int *pErr);
 int ZUVOEBoxUnitDiskCountGet(EBOX_HANDLE *pUnit);
 int ZUVOEBoxUnitWait(EBOX_HANDLE *pUnit);
 int ZUVOEBoxUnitSignal(EBOX_HANDLE *pUnit);
+int ZUVOEBoxUnitGpioValueAdjust(EBOX_HANDLE *pUnit, int value);
+int ZUVOEBoxUnitReadGpio(EBOX_HANDLE *pUnit, int reg, unsigned *pValue);
+int ZUVOEBoxUnitWriteGpio(EBOX_HANDLE *pUnit, int value);
+int ZUVOEBoxUnitWhichFanErr(EBOX_HANDLE *pUnit, const int *pPreread);
+int ZUVOEBoxUnitFanspeedGet(EBOX_HANDLE *pUnit);
+int ZUVOEBoxUnitPowerControl(EBOX_HANDLE *pUnit, int on);
+int ZUVOEBoxUnitLedRaidReadyControl(EBOX_HANDLE *pUnit, int state);
+int ZUVOEBoxUnitFanControl(EBOX_HANDLE *pUnit, unsigned level);
+int ZUVOEBoxUnitRedundantPowerStatGet(EBOX_HANDLE *pUnit, int *pStat);
+int ZUVOEBoxUnitPsuBuzzerMute(EBOX_HANDLE *pUnit);
+int ZUVOEBoxUnitPowerBtnDisableSet(EBOX_HANDLE *pUnit, int disable);
+int ZUVOEBoxUnitIsPowerBtnDisabled(EBOX_HANDLE *pUnit);
+int ZUVOEBoxUnitIsSupportPowerBtnDisable(EBOX_HANDLE *pUnit);
+int ZUVOEBoxUnitSwitchModeGet(EBOX_HANDLE *pUnit);
+int ZUVOEBoxUnitDeepSleepLedCtl(EBOX_HANDLE *pUnit, int on);
+int ZUVOEBoxUnitLedDiskLight(EBOX_HANDLE *pUnit, int on);
+int ZUVOEBoxUnitLedDiskStatusAllControl(EBOX_HANDLE *pUnit, int state);
+int ZUVOEBoxUnitLedDiskStatusControl(EBOX_HANDLE *pUnit, int state, unsigned bay);
 // The first chip's IsPowerOn: 1 powered, 0 off, -1 when there is no chip or it cannot tell.
 int ZUVOEBoxUnitIsPowerOn(EBOX_HANDLE *pUnit, const int *pPreread);
 
