@@ -1,0 +1,53 @@
+// What the crontab functions share: the file, crond's pid file and the signal that makes crond re-read.
+#pragma once
+
+#include <csignal>
+#include <syslog.h>
+
+#include "core/internal.h"
+
+#include "zuvocore/proc.h"
+#include "zuvocore/stat.h"
+#include "zuvoservices/crontab.h"
+
+namespace zuvo::services::crontab {
+
+inline constexpr const char kCrontab[] = "/etc/crontab";
+inline constexpr const char kCrondPidFile[] = "/var/run/crond.pid";
+
+// Tells crond to re-read the crontab when it runs (its pid file exists). The pid is read and signalled
+// directly rather than expanded into a shell's kill line: a pid file holding 0 or a negative number would
+// otherwise make root signal a whole process group or every process. 0 (also without a pid file), or -1.
+inline int HupCrond()
+{
+    if (ZUVLCFileExist(kCrondPidFile) != 1) {
+        return 0;
+    }
+    return ZUVLCProcSignalByPidFile(kCrondPidFile, SIGHUP) == 0 ? 0 : -1;
+}
+
+} // namespace zuvo::services::crontab
+
+namespace zuvo::services::crontab {
+
+// The checks of a schedule before it is written: a weekday among bits 0-6, hours 0..23 with the last not before
+// the first, a step of 0..23 and a minute of 0..59 (the command text is not checked). Logs a failure with the
+// caller's function name and line and records 0x0D00. true when the schedule may be written.
+inline bool ScheduleCheck(const ZUVOSCHEDULE *p, const char *szFunc, int line)
+{
+    if (p == nullptr) {
+        ZUVLC_ERR_SET(ZUVLC_ERR_BAD_PARAMETER);
+        zuvo::platform::Log(LOG_ERR, "%s(%d): PZUVOSCHEDULE is NULL", szFunc, line);
+        return false;
+    }
+    if ((p->weekdayMask & 127) == 0 || p->firstHour < 0 || p->firstHour > 23 || p->lastHour < 0 || p->lastHour > 23 ||
+        p->lastHour < p->firstHour || p->hourStep < 0 || p->hourStep > 23 || p->minute < 0 || p->minute > 59) {
+        ZUVLC_ERR_SET(ZUVLC_ERR_BAD_PARAMETER);
+        zuvo::platform::Log(LOG_ERR, "%s(%d): time or command error %d,%d,%d,%d,%s", szFunc, line, p->firstHour,
+                            p->minute, p->hourStep, p->lastHour, p->szCommand);
+        return false;
+    }
+    return true;
+}
+
+} // namespace zuvo::services::crontab

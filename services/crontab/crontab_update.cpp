@@ -1,0 +1,72 @@
+// Replaces the first "/etc/crontab" line that contains szPattern by szLine, or appends szLine when no line does;
+// with szLine NULL removes that line. Then mode 0644, and crond is signalled when bHup is exactly 1.
+// Returns 0; -1 with 0x0D00 (NULL pattern) or the code of the failed line function.
+#include <sys/stat.h>
+#include <syslog.h>
+#include <vector>
+
+#include "core/internal.h"
+#include "services/crontab/crontab_internal.h"
+#include "zuvocore/file.h"
+#include "zuvoservices/crontab.h"
+
+using namespace zuvo::services::crontab;
+
+namespace {
+
+// Whether a line contains szPattern: 1 yes, 0 no, -1 the file cannot be read (a missing crontab is a failure
+// here). The buffer grows until the matching line fits, so that long lines are found and replaced like short
+// ones instead of failing the look-up.
+int HasLine(const char *szPattern)
+{
+    std::vector<char> buf(1024);
+    for (;;) {
+        int r = ZUVLCFileGetLine(kCrontab, szPattern, buf.data(), static_cast<int>(buf.size()), 0);
+        if (r >= 0) {
+            return r > 0 ? 1 : 0;
+        }
+        if (ZUVLCErrGet() != ZUVLC_ERR_BUFFER_TOO_SMALL || buf.size() >= (1u << 30)) {
+            return -1;
+        }
+        buf.resize(buf.size() * 2);
+    }
+}
+
+} // namespace
+
+int ZUVOCrontabUpdate(const char *szPattern, const char *szLine, int bHup)
+{
+    if (szPattern == nullptr) {
+        ZUVLC_ERR_SET(ZUVLC_ERR_BAD_PARAMETER);
+        return -1;
+    }
+    if (szLine != nullptr) {
+        int found = HasLine(szPattern);
+        if (found < 0) {
+            zuvo::platform::Log(LOG_ERR, "%s (%d) Failed to get line in crontab (0x%x)", __FILE_NAME__, __LINE__,
+                                ZUVLCErrGet());
+            return -1;
+        }
+        if (found) {
+            if (ZUVLCFileSetLine(kCrontab, szPattern, szLine, 0) <= 0) {
+                zuvo::platform::Log(LOG_ERR, "%s (%d) Failed to set line in crontab (0x%x)", __FILE_NAME__, __LINE__,
+                                    ZUVLCErrGet());
+                return -1;
+            }
+        } else if (ZUVLCFileAddLine(kCrontab, nullptr, szLine, ZUVLC_FILE_ADD_AFTER) <= 0) {
+            zuvo::platform::Log(LOG_ERR, "%s (%d) Failed to add line in crontab (0x%x)", __FILE_NAME__, __LINE__,
+                                ZUVLCErrGet());
+            return -1;
+        }
+    } else if (ZUVLCFileSetLine(kCrontab, szPattern, nullptr, 0) < 0) {
+        zuvo::platform::Log(LOG_ERR, "%s (%d) Failed to remove line in crontab (0x%x)", __FILE_NAME__, __LINE__,
+                            ZUVLCErrGet());
+        return -1;
+    }
+    // crond must be able to read it and only root to write it; the result does not decide the edit.
+    (void)chmod(kCrontab, 0644);
+    if (bHup == 1 && HupCrond() != 0) {
+        zuvo::platform::Log(LOG_ERR, "%s (%d) Failed to hup crond", __FILE_NAME__, __LINE__);
+    }
+    return 0;
+}
