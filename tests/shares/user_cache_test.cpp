@@ -515,3 +515,82 @@ TEST(UserCacheProcesses, TwoProcessesRebuildAtOnceAndTheSetStaysWhole)
 }
 
 } // namespace
+
+namespace {
+
+// Run under strace by the kill sweep below: one rebuild of the live cache, nothing else.
+TEST(UserCacheKillHelper, DISABLED_Rebuild)
+{
+    EXPECT_EQ(ZUVOUserDBRebuild(), 0);
+}
+
+std::string SelfPath()
+{
+    char path[4096];
+    const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+    return n > 0 ? std::string(path, static_cast<size_t>(n)) : std::string();
+}
+
+struct KillPoint {
+    const char *syscall;
+    int nth;
+    bool firstBuild; // no live set before the rebuild
+};
+
+// A rebuild killed at each of its state-changing calls: clearing the temporary names, creating and writing
+// the files, the engine's own renames of new files and the six renames over the live set. Afterwards no
+// live file is missing (unless the set was being built for the first time), and the next reader finds the
+// set stale and rebuilds it, or reads a whole and current one.
+TEST(UserCacheKill, ARebuildKilledAnywhereLeavesAWholeOrRebuildableSet)
+{
+    std::vector<KillPoint> points;
+    for (int n = 1; n <= 6; ++n)
+        points.push_back({"unlink", n, false});
+    for (int n = 1; n <= 6; ++n)
+        points.push_back({"pwrite64", n, false});
+    for (int n = 1; n <= 12; ++n)
+        points.push_back({"rename", n, false});
+    for (int n : {1, 7, 12})
+        points.push_back({"fchmod", n, false});
+    for (int n : {8, 10, 12})
+        points.push_back({"rename", n, true});
+    const std::string self = SelfPath();
+    ASSERT_FALSE(self.empty());
+    for (const KillPoint &point : points) {
+        SCOPED_TRACE(std::string(point.syscall) + " #" + std::to_string(point.nth) +
+                     (point.firstBuild ? " of a first build" : ""));
+        WriteAccountFiles(SmallAccounts(), 1500000000);
+        for (const std::string &path : UserCacheFiles())
+            ::unlink(path.c_str());
+        if (!point.firstBuild) {
+            ASSERT_EQ(ZUVOUserDBRebuild(), 0);
+        }
+        // Only passwd changes, so that a set cut short after its names file carries old ids that only the
+        // ids file's own sync time tells apart.
+        WriteFile("/etc/passwd", PasswdWith("carol:x:1027:100:::/bin/sh\n"));
+        SetMtime("/etc/passwd", 1500000100 + point.nth);
+
+        const std::string inject = std::string("inject=") + point.syscall + ":signal=KILL:when=" +
+                                   std::to_string(point.nth);
+        // The leak checker traces the process itself, which a traced process cannot allow.
+        const RunResult run = RunProgram({"/usr/bin/env", "ASAN_OPTIONS=detect_leaks=0", "/usr/bin/strace", "-f",
+                                          "-qq", "-o", "/dev/null", "-e", std::string("trace=") + point.syscall, "-e",
+                                          inject, self, "--gtest_filter=UserCacheKillHelper.DISABLED_Rebuild",
+                                          "--gtest_also_run_disabled_tests"});
+        EXPECT_NE(run.exitCode, 0) << "the rebuild was killed";
+
+        if (!point.firstBuild) {
+            for (const std::string &path : UserCacheFiles())
+                EXPECT_TRUE(Exists(path)) << path;
+        }
+        UserDb db(ZUVOUserDBOpen());
+        ASSERT_NE(db.p, nullptr);
+        EXPECT_EQ(ZUVOUserDBCheckAndRebuild(&db.p), 0) << "the set read is current";
+        EXPECT_TRUE(Has(db.p, "CAROL"));
+        EXPECT_EQ(Value(db.p->rgpDb[ZUVO_USERDB_UID], std::string("0000000000001027") + '\0'),
+                  std::string("CAROL") + '\0');
+        EXPECT_EQ(CurrentUid(db.p), 1030);
+    }
+}
+
+} // namespace
