@@ -485,6 +485,22 @@ TEST(UserCacheProcesses, AHolderOfReplacedFilesReopensWithoutRebuilding)
     EXPECT_EQ(ZUVOUserDBCheckAndRebuild(&db.p), 0);
 }
 
+// A rebuild that ended after its renames (killed, say) flagged nothing: the holder still tells the files it
+// holds from the ones now at the live paths, and reopens instead of rebuilding once more.
+TEST(UserCacheProcesses, AHolderReopensFilesReplacedWithoutTheFlag)
+{
+    WriteAccountFiles(SmallAccounts());
+    UserDb db(ZUVOUserDBOpen());
+    ASSERT_NE(db.p, nullptr);
+    WriteFile("/etc/passwd", PasswdWith("carol:x:1027:100:::/bin/sh\n"));
+    SetMtime("/etc/passwd", 1500000100);
+    ASSERT_EQ(InChild([] { return ZUVOUserDBRebuild() == 0 ? 0 : 1; }), 0);
+    const std::vector<ino_t> rebuiltByChild = Inodes();
+    EXPECT_EQ(ZUVOUserDBCheckAndRebuild(&db.p), 1);
+    EXPECT_EQ(Inodes(), rebuiltByChild);
+    EXPECT_TRUE(Has(db.p, "CAROL"));
+}
+
 TEST(UserCacheProcesses, TwoProcessesRebuildAtOnceAndTheSetStaysWhole)
 {
     WriteAccountFiles(SmallAccounts());
