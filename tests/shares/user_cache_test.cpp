@@ -166,6 +166,16 @@ TEST(UserCache, ReadsErrorsOfTheLookups)
     EXPECT_EQ(ZUVLCErrGet(), 0x4000);
     EXPECT_EQ(ZUVOUserDBGet(nullptr, "ALICE", &user.p), -1);
     EXPECT_EQ(ZUVLCErrGet(), 0x0D00);
+
+    // The cache files are world-writable: damaged values are refused, not read past.
+    const std::string key = std::string("ALICE") + '\0';
+    ASSERT_EQ(ZUVLCBdbSet(db.p->rgpDb[ZUVO_USERDB_MISC], key.data(), 6, "alice", 5), 0);
+    EXPECT_FALSE(Get(db.p, "ALICE", &user)) << "a misc line without ':'";
+    EXPECT_EQ(ZUVLCErrGet(), 0x4000);
+    ASSERT_EQ(ZUVLCBdbSet(db.p->rgpDb[ZUVO_USERDB_NAME], key.data(), 6, "alice:x:1026:100:::/bin/sh", 26), 0);
+    ASSERT_EQ(ZUVLCBdbDelete(db.p->rgpDb[ZUVO_USERDB_MISC], key.data(), 6), 0);
+    ASSERT_TRUE(Get(db.p, "ALICE", &user)) << "a names value without its NUL";
+    EXPECT_STREQ(user.p->szShell, "/bin/sh");
 }
 
 TEST(UserCache, CheckExistsGivesTheStoredName)
