@@ -1,0 +1,67 @@
+// Builds a compact share record from a template whose strings may lie anywhere. Returns the new record
+// (freed with ZUVOShareFree), or NULL with 0x0D00, 0x1200 (name), 0x9A00 (path) or 0x0200.
+#include <cstdlib>
+#include <cstring>
+
+#include "core/internal.h"
+#include "shares/share/share_internal.h"
+
+using namespace zuvo::shares::share;
+
+ZUVOSHARE *ZUVOShareAlloc(const ZUVOSHARE *pTemplate)
+{
+    if (pTemplate == nullptr || pTemplate->szName == nullptr || pTemplate->szPath == nullptr ||
+        pTemplate->fType < 0 || pTemplate->fBrowseable < 0 || pTemplate->ftpFlags < 0) {
+        ZUVLC_ERR_SET(ZUVLC_ERR_BAD_PARAMETER);
+        return nullptr;
+    }
+    if (!BlZUVLIsShareName(pTemplate->szName)) {
+        ZUVLC_ERR_SET(ZUVO_ERR_SHARE_NAME);
+        return nullptr;
+    }
+    if (pTemplate->szPath[0] != '/') {
+        ZUVLC_ERR_SET(ZUVO_ERR_SHARE_PATH);
+        return nullptr;
+    }
+    const char *const strings[kStringFields] = {pTemplate->szName,         pTemplate->szComment,
+                                                pTemplate->szPath,         pTemplate->szInvalidUsers,
+                                                pTemplate->szWriteList,    pTemplate->szReadList};
+    size_t size = kHostHeader;
+    for (const char *s : strings) {
+        if (s != nullptr && s[0] != '\0') {
+            size += std::strlen(s) + 1;
+        }
+    }
+    if (size > INT32_MAX) {
+        ZUVLC_ERR_SET(ZUVLC_ERR_BAD_PARAMETER);
+        return nullptr;
+    }
+    auto *block = static_cast<char *>(std::calloc(size, 1));
+    if (block == nullptr) {
+        ZUVLC_ERR_SET(ZUVLC_ERR_OUT_OF_MEMORY);
+        return nullptr;
+    }
+    auto *share = reinterpret_cast<ZUVOSHARE *>(block);
+    char *const last = block + size - 1;
+    // From the end backwards: the name ends at the last byte, so its NUL is the one empty strings share.
+    char *top = block + size;
+    for (int i = 0; i < kStringFields; ++i) {
+        const char *s = strings[i];
+        if (s == nullptr || s[0] == '\0') {
+            *StringField(share, i) = last;
+            continue;
+        }
+        const size_t cb = std::strlen(s) + 1;
+        top -= cb;
+        std::memcpy(top, s, cb);
+        *StringField(share, i) = top;
+    }
+    share->fType = pTemplate->fType;
+    share->fBrowseable = pTemplate->fBrowseable;
+    share->ftpFlags = pTemplate->ftpFlags;
+    share->flags = pTemplate->flags;
+    share->lenEncKey = pTemplate->lenEncKey;
+    share->cbAlloc = static_cast<int32_t>(size);
+    share->cbSize = static_cast<int32_t>(size);
+    return share;
+}

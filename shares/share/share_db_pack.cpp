@@ -1,0 +1,51 @@
+// Packs a share record into its cache value (see share_internal.h for the layout). Returns the new value,
+// freed with ZUVOShareFree, or NULL with 0x0D00 or 0x0200.
+#include <cerrno>
+#include <cstdlib>
+#include <syslog.h>
+
+#include "core/internal.h"
+#include "shares/share/share_internal.h"
+
+using namespace zuvo::shares::share;
+
+void *ZUVOShareDBPack(const ZUVOSHARE *pShare)
+{
+    // Only a record this library made can be packed: its strings lie in its own string area.
+    if (pShare == nullptr || pShare->cbAlloc < static_cast<int32_t>(kHostHeader) + 1 ||
+        pShare->cbSize < static_cast<int32_t>(kHostHeader) + 1 || pShare->cbSize > pShare->cbAlloc) {
+        ZUVLC_ERR_SET(ZUVLC_ERR_BAD_PARAMETER);
+        return nullptr;
+    }
+    const char *base = reinterpret_cast<const char *>(pShare);
+    const size_t cbStrings = static_cast<size_t>(pShare->cbAlloc) - kHostHeader;
+    uint32_t offsets[kStringFields];
+    for (int i = 0; i < kStringFields; ++i) {
+        const char *s = *StringField(const_cast<ZUVOSHARE *>(pShare), i);
+        if (s == nullptr || s < base + kHostHeader || s >= base + pShare->cbSize) {
+            ZUVLC_ERR_SET(ZUVLC_ERR_BAD_PARAMETER);
+            return nullptr;
+        }
+        offsets[i] = static_cast<uint32_t>(kPackedHeader + static_cast<size_t>(s - base - kHostHeader));
+    }
+    const size_t cbValue = kPackedStrings + cbStrings;
+    auto *value = static_cast<unsigned char *>(std::malloc(cbValue));
+    if (value == nullptr) {
+        zuvo::platform::Log(LOG_ERR, "%s:%d errno=%d/%m, malloc failed.\n", __FILE_NAME__, __LINE__, errno);
+        ZUVLC_ERR_SET(ZUVLC_ERR_OUT_OF_MEMORY);
+        return nullptr;
+    }
+    PutWord(value, 0, 0);
+    for (int i = 0; i < kStringFields; ++i) {
+        PutWord(value, kOffName + 4 * static_cast<size_t>(i), offsets[i]);
+    }
+    PutWord(value, kOffType, static_cast<uint32_t>(pShare->fType));
+    PutWord(value, kOffBrowseable, static_cast<uint32_t>(pShare->fBrowseable));
+    PutWord(value, kOffFtpFlags, static_cast<uint32_t>(pShare->ftpFlags));
+    PutWord(value, kOffFlags, pShare->flags);
+    PutWord(value, kOffLength, static_cast<uint32_t>(cbValue));
+    PutWord(value, kOffSize, static_cast<uint32_t>(static_cast<size_t>(pShare->cbSize) - kHostHeader + kPackedHeader));
+    PutWord(value, kOffEncKey, static_cast<uint32_t>(pShare->lenEncKey));
+    std::memcpy(value + kPackedStrings, base + kHostHeader, cbStrings);
+    return value;
+}

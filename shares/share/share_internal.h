@@ -1,0 +1,60 @@
+// Shared internals of the share record: the layout of its packed cache value.
+//
+// The value is the record's image as the appliance's 32-bit build lays it out, in host byte order: word 0,
+// then a 52-byte header (six string offsets, fType, fBrowseable, ftpFlags, flags, the value's length,
+// cbSize, lenEncKey), then the string area byte for byte. Offsets, the length word and cbSize count with
+// the 52-byte header, so a value moves unchanged between builds; in memory the record keeps this host's
+// pointers and header size, and the two are converted field by field.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "zuvoshares/share.h"
+
+namespace zuvo::shares::share {
+
+inline constexpr size_t kPackedHeader = 52;              // the header image without word 0
+inline constexpr size_t kPackedStrings = 4 + kPackedHeader; // where the string area starts in a value
+inline constexpr size_t kHostHeader = sizeof(ZUVOSHARE);
+
+// Byte offsets of the header words within a value.
+enum PackedWord : size_t {
+    kOffName = 4,
+    kOffComment = 8,
+    kOffPath = 12,
+    kOffInvalidUsers = 16,
+    kOffWriteList = 20,
+    kOffReadList = 24,
+    kOffType = 28,
+    kOffBrowseable = 32,
+    kOffFtpFlags = 36,
+    kOffFlags = 40,
+    kOffLength = 44,
+    kOffSize = 48,
+    kOffEncKey = 52,
+};
+
+inline uint32_t GetWord(const void *value, size_t off)
+{
+    uint32_t w;
+    std::memcpy(&w, static_cast<const unsigned char *>(value) + off, sizeof w);
+    return w;
+}
+
+inline void PutWord(void *value, size_t off, uint32_t w)
+{
+    std::memcpy(static_cast<unsigned char *>(value) + off, &w, sizeof w);
+}
+
+// The six string fields in header order, for the conversions.
+inline char **StringField(ZUVOSHARE *p, int i)
+{
+    char **const fields[] = {&p->szName,         &p->szComment,   &p->szPath,
+                             &p->szInvalidUsers, &p->szWriteList, &p->szReadList};
+    return fields[i];
+}
+inline constexpr int kStringFields = 6;
+
+} // namespace zuvo::shares::share
