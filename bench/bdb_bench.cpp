@@ -114,7 +114,7 @@ struct BareLookup {
     ~BareLookup() { std::free(buf); }
 
     // The length of the value; -1 when absent.
-    long Get(const std::string &key)
+    [[gnu::noinline]] long Get(const std::string &key)
     {
         DBT k{const_cast<char *>(key.data()), key.size()};
         DBT v{};

@@ -66,7 +66,7 @@ std::string SectionFile(bool oneSection)
     return path;
 }
 
-// The floor: what any reader of these files must do.
+// The floor: what any reader of these files must do (kept out of line, so that a profile shows it apart).
 namespace floor {
 
 bool IsBlank(char c)
@@ -135,7 +135,7 @@ bool IsHeaderOf(std::string_view line, std::string_view name)
 
 // The first key line of key: its key is the first non-empty piece of the line split at '=', trimmed; its
 // value what follows the '=' after the key, up to the newline, trimmed.
-int GetKeyValue(const char *path, std::string_view key, char *buf, size_t cbBuf)
+[[gnu::noinline]] int GetKeyValue(const char *path, std::string_view key, char *buf, size_t cbBuf)
 {
     int result = 0;
     EachLine(path, [&](std::string_view line) {
@@ -163,7 +163,7 @@ int GetKeyValue(const char *path, std::string_view key, char *buf, size_t cbBuf)
 }
 
 // The first line that is not a comment and holds pattern, without its newline.
-int GetLine(const char *path, std::string_view pattern, char *buf, size_t cbBuf)
+[[gnu::noinline]] int GetLine(const char *path, std::string_view pattern, char *buf, size_t cbBuf)
 {
     int result = 0;
     EachLine(path, [&](std::string_view line) {
@@ -183,7 +183,7 @@ int GetLine(const char *path, std::string_view pattern, char *buf, size_t cbBuf)
 // The value of key in the first section of that name: the body ends at a line that starts with '['; a pair
 // splits at the first '=' with a non-empty trimmed key; a later line of the key wins. -2 when the section has
 // no pairs, -1 when it lacks the key.
-int GetSectionValue(const char *path, std::string_view section, std::string_view key, char *buf, size_t cbBuf)
+[[gnu::noinline]] int GetSectionValue(const char *path, std::string_view section, std::string_view key, char *buf, size_t cbBuf)
 {
     bool inSection = false;
     bool anyPair = false;
