@@ -106,26 +106,41 @@ bool BuildTables(const char *settingKey, const char *defaultPhrase, const char *
     return true;
 }
 
-void Transform(const Tables &tables, const uint8_t *in, uint8_t *out, size_t n)
+namespace {
+
+// The transform over kModulus byte values, a constant so that the three reductions of every byte cost no
+// division: the cached databases look up values by the ten thousand.
+template <unsigned kModulus> void TransformOver(const Tables &tables, const uint8_t *in, uint8_t *out, size_t n)
 {
-    const unsigned modulus = tables.keepZero ? 255 : 256;
-    const unsigned base = tables.keepZero ? 1 : 0;
+    constexpr bool kKeepZero = kModulus == 255;
+    constexpr unsigned kBase = kKeepZero ? 1 : 0;
     unsigned first = 0;  // runs through 0-255
     unsigned second = 0; // advances each time the first wraps
     for (size_t i = 0; i < n; ++i) {
         const uint8_t byte = in[i];
-        if (tables.keepZero && byte == 0) {
+        if (kKeepZero && byte == 0) {
             out[i] = 0;
         } else {
-            const unsigned k = (first + tables.perm[second % modulus]) % modulus;
-            const unsigned v = byte - base;
-            const unsigned paired = tables.pair[(tables.perm[v] + k) % modulus];
-            out[i] = static_cast<uint8_t>(tables.inverse[(paired + modulus - k) % modulus] + base);
+            const unsigned k = (first + tables.perm[second % kModulus]) % kModulus;
+            const unsigned v = byte - kBase;
+            const unsigned paired = tables.pair[(tables.perm[v] + k) % kModulus];
+            out[i] = static_cast<uint8_t>(tables.inverse[(paired + kModulus - k) % kModulus] + kBase);
         }
         if (++first == 256) {
             first = 0;
             second = (second + 1) & 0xFF;
         }
+    }
+}
+
+} // namespace
+
+void Transform(const Tables &tables, const uint8_t *in, uint8_t *out, size_t n)
+{
+    if (tables.keepZero) {
+        TransformOver<255>(tables, in, out, n);
+    } else {
+        TransformOver<256>(tables, in, out, n);
     }
 }
 

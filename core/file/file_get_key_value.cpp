@@ -37,16 +37,15 @@ int ZUVLCFileGetKeyValue(const char *szFile, const char *szKey, char *szBuf, int
         ZUVLC_ERR_SET(ZUVLC_ERR_BAD_PARAMETER);
         return -1;
     }
+    std::string_view key(szKey);
     return GuardAlloc(-1, [&] {
-        std::string lineCopy;
         std::string value;
         int result = 0;
         int read = ForEachLine(szFile, [&](std::string_view line) {
-            lineCopy.assign(line);
-            if (ZUVLCFileLineKeyMatch(lineCopy.c_str(), szKey) != 1) {
+            if (!IsKeyLineOf(line, key)) {
                 return Step::kNext;
             }
-            if (LineValue(lineCopy, value)) {
+            if (LineValue(line, value)) {
                 result = static_cast<int>(std::strlen(value.c_str())) + 1;
                 if (szBuf != nullptr && cbBuf >= result) {
                     std::memcpy(szBuf, value.c_str(), static_cast<size_t>(result));

@@ -1,7 +1,6 @@
 // Copies the first (flag 1: last) line that ZUVLCFileLineMatch accepts, without its newline, into szBuf.
 // Returns its length + 1; 0 with 0x2000 when no line matches; -1 with 0x0D00, 0x0900, 0x0A00 or 0x0100.
 #include <cstring>
-#include <string>
 
 #include "core/file/file_internal.h"
 #include "zuvocore/file.h"
@@ -16,22 +15,20 @@ int ZUVLCFileGetLine(const char *szFile, const char *szPattern, char *szBuf, int
         return -1;
     }
     return GuardAlloc(-1, [&] {
-        std::string copy;
         int result = 0;
         int read = ForEachLine(szFile, [&](std::string_view line) {
-            copy.assign(line);
-            if (ZUVLCFileLineMatch(copy.c_str(), szPattern, flags) != 1) {
+            if (ZUVLCFileLineMatch(line.data(), szPattern, flags) != 1) {
                 return Step::kNext;
             }
             std::memset(szBuf, 0, static_cast<size_t>(cbBuf));
-            size_t len = std::strlen(copy.c_str());
-            if (len > 0 && copy[len - 1] == '\n') {
-                --len;
+            std::string_view text = UpToNul(line);
+            if (!text.empty() && text.back() == '\n') {
+                text.remove_suffix(1);
             }
-            if (len + 1 <= static_cast<size_t>(cbBuf)) {
-                std::memcpy(szBuf, copy.data(), len);
+            if (text.size() + 1 <= static_cast<size_t>(cbBuf)) {
+                std::memcpy(szBuf, text.data(), text.size());
             }
-            result = static_cast<int>(len) + 1;
+            result = static_cast<int>(text.size()) + 1;
             return (flags & ZUVLC_FILE_MATCH_LAST) ? Step::kNext : Step::kStop;
         });
         if (read != 0) {

@@ -1,10 +1,7 @@
 // Sets every key=value pair of the file into *ppHash, split at the first '=' (later lines of a key win).
 // Returns the number of items in the hash; -1 with 0x0D00, 0x0900, 0x0A00 or the failed set's code.
-#include <string>
-
 #include "core/file/file_internal.h"
 #include "zuvocore/file.h"
-#include "zuvocore/str.h"
 
 using namespace zuvo::core;
 using namespace zuvo::core::file;
@@ -16,15 +13,14 @@ int ZUVLCFileGetPair(const char *szFile, ZUVLSZHASH **ppHash)
         return -1;
     }
     return GuardAlloc(-1, [&] {
-        UniqueMalloc<ZUVLSZLIST> pair(ZUVLCSzListAlloc(0));
-        if (!pair) {
-            return -1;
-        }
+        PairSetter setter(ppHash);
         int read = ForEachLine(szFile, [&](std::string_view line) {
-            if (IsComment(line)) {
+            std::string_view key;
+            std::string_view value;
+            if (IsComment(line) || !SplitPair(line, key, value)) {
                 return Step::kNext;
             }
-            return SetPairOfLine(pair, line, ppHash) < 0 ? Step::kFail : Step::kNext;
+            return setter.Set(key, value) < 0 ? Step::kFail : Step::kNext;
         });
         if (read != 0) {
             return -1;

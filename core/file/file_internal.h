@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdio>
+#include <stdio_ext.h>
 #include <new>
 #include <string>
 #include <string_view>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "core/internal.h"
+#include "core/str/str_internal.h"
 #include "zuvocore/szhash.h"
 
 namespace zuvo::core::file {
@@ -27,7 +29,18 @@ inline bool HasLineBreak(std::string_view text)
     return text.find_first_of("\r\n") != std::string_view::npos;
 }
 
-// text with blanks and one pair of enclosing double quotes removed (ZUVLCStrTrimSpace).
+// The text up to its first NUL: what the C-string functions of this family see of a line read with getline.
+inline std::string_view UpToNul(std::string_view text)
+{
+    return text.substr(0, text.find('\0'));
+}
+
+// text with blanks and one pair of enclosing double quotes removed (ZUVLCStrTrimSpace), as a view into text.
+inline std::string_view TrimmedView(std::string_view text)
+{
+    return str::TrimBlanksAndQuotes(UpToNul(text));
+}
+// The same as a string of its own.
 std::string Trimmed(std::string_view text);
 
 // Where the key of a line lies: the first non-empty piece of the line split at '=' (pieceBegin..pieceEnd,
@@ -37,9 +50,50 @@ struct KeyPiece {
     size_t pieceEnd = 0;
     size_t equals = std::string_view::npos;
 };
-KeyPiece FindKeyPiece(std::string_view line);
-// The key of a line, trimmed.
+inline KeyPiece FindKeyPiece(std::string_view line)
+{
+    KeyPiece k;
+    size_t begin = line.find_first_not_of('=');
+    if (begin == std::string_view::npos) {
+        k.pieceBegin = k.pieceEnd = line.size();
+        return k;
+    }
+    k.pieceBegin = begin;
+    k.equals = line.find('=', begin);
+    k.pieceEnd = k.equals == std::string_view::npos ? line.size() : k.equals;
+    return k;
+}
+
+// The key of a line, trimmed, as a view into line. Like every text of the line it ends at a NUL; cutting the
+// key piece alone gives the same key as cutting the whole line first, since a NUL is no '='.
+inline std::string_view KeyOfLine(std::string_view line)
+{
+    KeyPiece k = FindKeyPiece(line);
+    return TrimmedView(line.substr(k.pieceBegin, k.pieceEnd - k.pieceBegin));
+}
+// The same as a string of its own.
 std::string LineKey(std::string_view line);
+
+// Whether line is a key line of key: not a comment, and its key equals key with letter case. Every reader of
+// keys tests each line with this, without a copy of the line.
+inline bool IsKeyLineOf(std::string_view line, std::string_view key)
+{
+    return !IsComment(line) && KeyOfLine(line) == key;
+}
+
+// Splits a line as ZUVLCStrSepPair does, into views: at its first '=', both sides trimmed. false when it has
+// no '=' or the key is empty.
+inline bool SplitPair(std::string_view line, std::string_view &key, std::string_view &value)
+{
+    line = UpToNul(line);
+    size_t equals = line.find('=');
+    if (equals == std::string_view::npos) {
+        return false;
+    }
+    key = TrimmedView(line.substr(0, equals));
+    value = TrimmedView(line.substr(equals + 1));
+    return !key.empty();
+}
 
 // Prints a key line with fmt (NULL: "%s=%s\n"), whose only conversions may be "%s" (the key, then the value)
 // and "%%". false for any other conversion, so that a format can never read arguments that are not there.
@@ -53,7 +107,8 @@ public:
     LineReader &operator=(const LineReader &) = delete;
     ~LineReader() { std::free(buf_); }
 
-    // The next line; false at the end of the file or on a read error (see Failed).
+    // The next line; false at the end of the file or on a read error (see Failed). A NUL follows the line in
+    // the reader's buffer, so line.data() is also the line as a C string.
     bool Next(std::string_view &line);
     // The read stopped other than at the end of the file.
     bool Failed() const { return failed_; }
@@ -86,6 +141,8 @@ template <typename OnLine> int ForEachLine(const char *path, OnLine &&onLine)
     if (!fp) {
         return -1;
     }
+    // The stream is this loop's own and no other thread can reach it: locking it for every line is waste.
+    __fsetlocking(fp.get(), FSETLOCKING_BYCALLER);
     LineReader reader(fp.get());
     std::string_view line;
     while (reader.Next(line)) {
@@ -115,9 +172,23 @@ int ReadAllLines(FILE *fp, std::vector<std::string> &lines);
 // Index of the first (flag 1: last) line that ZUVLCFileLineMatch accepts, or npos.
 size_t FindMatchingLine(const std::vector<std::string> &lines, const char *pattern, int flags);
 
-// Splits line at its first '=' (ZUVLCStrSepPair, with work as the working list) and sets the pair into
-// *ppHash. 1 set, 0 the line is no pair, -1 the set failed.
-int SetPairOfLine(UniqueMalloc<ZUVLSZLIST> &work, std::string_view line, ZUVLSZHASH **ppHash);
+// Sets pairs given as views into a hash, through the NUL-terminated copies it keeps from one pair to the next.
+class PairSetter {
+public:
+    explicit PairSetter(ZUVLSZHASH **ppHash) : ppHash_(ppHash) {}
+    // 0; -1 when the set failed (with its code).
+    int Set(std::string_view key, std::string_view value)
+    {
+        key_.assign(key);
+        value_.assign(value);
+        return ZUVLCSzHashSetValue(ppHash_, key_.c_str(), value_.c_str()) < 0 ? -1 : 0;
+    }
+
+private:
+    ZUVLSZHASH **ppHash_;
+    std::string key_;
+    std::string value_;
+};
 
 // The safe rewrite: the new content goes to a temporary file "<path>.XXXXXX" beside the old one, which is
 // flushed, synced, given the old file's owner and mode and then renamed over it, so that a reader sees the

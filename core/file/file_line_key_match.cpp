@@ -12,5 +12,5 @@ int ZUVLCFileLineKeyMatch(const char *szLine, const char *szKey)
         ZUVLC_ERR_SET(ZUVLC_ERR_BAD_PARAMETER);
         return 0;
     }
-    return GuardAlloc(0, [&] { return !IsComment(szLine) && LineKey(szLine) == szKey ? 1 : 0; });
+    return IsKeyLineOf(szLine, szKey) ? 1 : 0;
 }

@@ -31,6 +31,19 @@ bool Upper(const char *src, std::string &dst)
     return false;
 }
 
+// The comparison itself, on line and pattern as they are compared.
+int Matches(std::string_view line, std::string_view pattern, int flags)
+{
+    if (flags & ZUVLC_FILE_MATCH_BEGIN) {
+        return line.substr(0, pattern.size()) == pattern ? 1 : 0;
+    }
+    if (flags & ZUVLC_FILE_MATCH_END) {
+        line = line.substr(0, line.find('\n'));
+        return line.size() >= pattern.size() && line.substr(line.size() - pattern.size()) == pattern ? 1 : 0;
+    }
+    return line.find(pattern) != std::string_view::npos ? 1 : 0;
+}
+
 } // namespace
 
 int ZUVLCFileLineMatch(const char *szLine, const char *szPattern, int flags)
@@ -42,25 +55,15 @@ int ZUVLCFileLineMatch(const char *szLine, const char *szPattern, int flags)
     if (IsComment(szLine)) {
         return 0;
     }
+    if (!(flags & ZUVLC_FILE_MATCH_UPPER)) {
+        return Matches(szLine, szPattern, flags);
+    }
     return GuardAlloc(0, [&] {
         std::string line;
         std::string pattern;
-        if (flags & ZUVLC_FILE_MATCH_UPPER) {
-            if (!Upper(szLine, line) || !Upper(szPattern, pattern)) {
-                return 0;
-            }
-        } else {
-            line = szLine;
-            pattern = szPattern;
+        if (!Upper(szLine, line) || !Upper(szPattern, pattern)) {
+            return 0;
         }
-        std::string_view l(line);
-        if (flags & ZUVLC_FILE_MATCH_BEGIN) {
-            return l.substr(0, pattern.size()) == pattern ? 1 : 0;
-        }
-        if (flags & ZUVLC_FILE_MATCH_END) {
-            l = l.substr(0, l.find('\n'));
-            return l.size() >= pattern.size() && l.substr(l.size() - pattern.size()) == pattern ? 1 : 0;
-        }
-        return l.find(pattern) != std::string_view::npos ? 1 : 0;
+        return Matches(line, pattern, flags);
     });
 }

@@ -15,30 +15,12 @@ namespace zuvo::core::file {
 
 std::string Trimmed(std::string_view text)
 {
-    std::string copy(text);
-    int len = ZUVLCStrTrimSpace(copy.data(), nullptr);
-    copy.resize(len < 0 ? 0 : static_cast<size_t>(len));
-    return copy;
-}
-
-KeyPiece FindKeyPiece(std::string_view line)
-{
-    KeyPiece k;
-    size_t begin = line.find_first_not_of('=');
-    if (begin == std::string_view::npos) {
-        k.pieceBegin = k.pieceEnd = line.size();
-        return k;
-    }
-    k.pieceBegin = begin;
-    k.equals = line.find('=', begin);
-    k.pieceEnd = k.equals == std::string_view::npos ? line.size() : k.equals;
-    return k;
+    return std::string(TrimmedView(text));
 }
 
 std::string LineKey(std::string_view line)
 {
-    KeyPiece k = FindKeyPiece(line);
-    return Trimmed(line.substr(k.pieceBegin, k.pieceEnd - k.pieceBegin));
+    return std::string(KeyOfLine(line));
 }
 
 bool FormatKeyLine(std::string &out, const char *fmt, std::string_view key, std::string_view value)
@@ -147,19 +129,6 @@ size_t FindMatchingLine(const std::vector<std::string> &lines, const char *patte
         }
     }
     return found;
-}
-
-int SetPairOfLine(UniqueMalloc<ZUVLSZLIST> &work, std::string_view line, ZUVLSZHASH **ppHash)
-{
-    std::string copy(line);
-    ZUVLCSzListRemoveAll(work.get());
-    ZUVLSZLIST *list = work.release();
-    int split = ZUVLCStrSepPair(copy.c_str(), &list);
-    work.reset(list);
-    if (split != 0) {
-        return 0;
-    }
-    return ZUVLCSzHashSetValue(ppHash, ZUVLCSzListGet(work.get(), 0), ZUVLCSzListGet(work.get(), 1)) < 0 ? -1 : 1;
 }
 
 int SafeRewrite::Begin(const char *path, const struct stat *old)

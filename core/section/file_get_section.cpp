@@ -3,12 +3,9 @@
 // read-modify-write.
 // Returns the hash's item count (0 when the section is absent or empty); -1 with 0x0D00, 0x0200, 0x0900,
 // 0x0A00 or the failed set's code.
-#include <string>
-
 #include "core/file/file_internal.h"
 #include "core/section/section_internal.h"
 #include "zuvocore/file.h"
-#include "zuvocore/str.h"
 
 using namespace zuvo::core;
 using namespace zuvo::core::file;
@@ -21,24 +18,9 @@ int ZUVLCFileGetSection(const char *szFile, const char *szSection, ZUVLSZHASH **
         return -1;
     }
     return GuardAlloc(-1, [&] {
-        UniqueMalloc<ZUVLSZLIST> pair(ZUVLCSzListAlloc(0));
-        if (!pair) {
-            ZUVLC_ERR_SET(ZUVLC_ERR_OUT_OF_MEMORY);
-            return -1;
-        }
-        bool inSection = false;
-        int read = ForEachLine(szFile, [&](std::string_view line) {
-            if (!inSection) {
-                inSection = ZUVLCFileMatchSection(line.data(), static_cast<int>(line.size()), szSection) == 1;
-                return Step::kNext;
-            }
-            if (EndsBody(line)) {
-                return Step::kStop;
-            }
-            if (IsComment(line)) {
-                return Step::kNext;
-            }
-            return SetPairOfLine(pair, line, ppHash) < 0 ? Step::kFail : Step::kNext;
+        PairSetter setter(ppHash);
+        int read = ForEachPairOfSection(szFile, szSection, [&](std::string_view key, std::string_view value) {
+            return setter.Set(key, value) < 0 ? Step::kFail : Step::kNext;
         });
         if (read != 0) {
             return -1;

@@ -3,6 +3,7 @@
 // does not fit: szValue holds its first cbValue - 1 bytes), 0x0D00 or the code of the read.
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "core/internal.h"
 #include "core/section/section_internal.h"
@@ -19,18 +20,35 @@ int ZUVLCFileGetSectionValue(const char *szFile, const char *szSection, const ch
     ZUVLC_CHECK_ARG_TEXT(NULL != szValue, "((void *)0) != szValue", -1);
     ZUVLC_CHECK_ARG(0 < cbValue, -1);
 
-    UniqueMalloc<ZUVLSZHASH> hash;
-    if (ReadSectionIntoNewHash(szFile, szSection, hash) < 0) {
+    // The pairs are not gathered: the value is the one a hash of the section would hold, the last of the key.
+    std::string_view key(szKey);
+    bool anyPair = false;
+    bool found = false;
+    std::string value;
+    int read = file::GuardAlloc(-1, [&] {
+        return ForEachPairOfSection(szFile, szSection, [&](std::string_view k, std::string_view v) {
+            anyPair = true;
+            if (k == key) {
+                value.assign(v);
+                found = true;
+            }
+            return file::Step::kNext;
+        });
+    });
+    if (read != 0) {
         return -1;
     }
-    const char *value = ZUVLCSzHashGetValue(hash.get(), szKey);
-    if (value == nullptr) {
+    if (!anyPair) {
+        ZUVLC_ERR_SET(ZUVLC_ERR_SECTION_NOT_FOUND);
+        return -1;
+    }
+    if (!found) {
         ZUVLC_ERR_SET(ZUVLC_ERR_NOT_FOUND);
         return -1;
     }
-    std::snprintf(szValue, static_cast<size_t>(cbValue), "%s", value);
+    std::snprintf(szValue, static_cast<size_t>(cbValue), "%s", value.c_str());
     // A cut value (a path, a password) would be a wrong answer that looks right.
-    if (std::strlen(value) >= static_cast<size_t>(cbValue)) {
+    if (value.size() >= static_cast<size_t>(cbValue)) {
         ZUVLC_ERR_SET(ZUVLC_ERR_BUFFER_TOO_SMALL);
         return -1;
     }

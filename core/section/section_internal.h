@@ -3,6 +3,7 @@
 
 #include <string_view>
 
+#include "core/file/file_internal.h"
 #include "core/internal.h"
 #include "zuvocore/file.h"
 
@@ -19,6 +20,29 @@ inline bool EndsBody(std::string_view line)
 inline bool NameIsSafe(const char *name)
 {
     return name == nullptr || std::string_view(name).find_first_of("\r\n") == std::string_view::npos;
+}
+
+// Calls onPair(key, value), which returns a file::Step, for every pair of the body of the first section named
+// section: each line that is not a comment and splits at its first '=' (file::SplitPair). 0; -1 when the file
+// cannot be opened (0x0900) or read (0x0A00), or when onPair failed (with its code).
+template <typename OnPair> int ForEachPairOfSection(const char *file, const char *section, OnPair &&onPair)
+{
+    bool inSection = false;
+    return file::ForEachLine(file, [&](std::string_view line) {
+        if (!inSection) {
+            inSection = ZUVLCFileMatchSection(line.data(), static_cast<int>(line.size()), section) == 1;
+            return file::Step::kNext;
+        }
+        if (EndsBody(line)) {
+            return file::Step::kStop;
+        }
+        std::string_view key;
+        std::string_view value;
+        if (file::IsComment(line) || !file::SplitPair(line, key, value)) {
+            return file::Step::kNext;
+        }
+        return onPair(key, value);
+    });
 }
 
 // Reads the section into a new hash of 1024 bytes. Its item count; -1 with 0x2200 when the section is absent or

@@ -1,0 +1,39 @@
+// Runs a function of ours beside its floor, the least work any in-process implementation must do for the same
+// answer, and reports both and their ratio. The two run in turn in every iteration, so a machine that is busy
+// with other work slows both alike and the ratio stays meaningful where the absolute times do not.
+#pragma once
+
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+
+namespace zuvo::bench {
+
+// ours() and floor() return comparable results; a floor that answers differently would prove nothing.
+template <typename Ours, typename Floor> void RunBesideFloor(benchmark::State &state, Ours &&ours, Floor &&floor)
+{
+    using Clock = std::chrono::steady_clock;
+    if (ours() != floor()) {
+        std::fprintf(stderr, "a floor and its function give different results\n");
+        std::abort();
+    }
+    double oursSeconds = 0;
+    double floorSeconds = 0;
+    for (auto _ : state) {
+        auto t0 = Clock::now();
+        benchmark::DoNotOptimize(floor());
+        auto t1 = Clock::now();
+        benchmark::DoNotOptimize(ours());
+        auto t2 = Clock::now();
+        double f = std::chrono::duration<double>(t1 - t0).count();
+        double o = std::chrono::duration<double>(t2 - t1).count();
+        floorSeconds += f;
+        oursSeconds += o;
+        state.SetIterationTime(o);
+    }
+    state.counters["floor_us"] = benchmark::Counter(floorSeconds * 1e6, benchmark::Counter::kAvgIterations);
+    state.counters["ratio"] = floorSeconds > 0 ? oursSeconds / floorSeconds : 0;
+}
+
+} // namespace zuvo::bench
