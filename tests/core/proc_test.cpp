@@ -446,7 +446,9 @@ TEST(ProcFork, ChildNeitherSharesNorReleasesTheParentsLocks)
             int rc = ZUVLCFileLock(0x800 | ZUVLC_LOCK_EXCLUSIVE, 0);
             ZUVLCFileUnlock(0x800);
             ZUVLCFileUnlock(0x800);
-            WriteFile("/tmp/child.lock", std::to_string(rc) + " " + std::to_string(ZUVLCErrGet()));
+            // Renamed into place, so that the parent never reads the file before it is written.
+            WriteFile("/tmp/child.lock.new", std::to_string(rc) + " " + std::to_string(ZUVLCErrGet()));
+            std::rename("/tmp/child.lock.new", "/tmp/child.lock");
             _exit(0);
         }
         if (!detached) {
