@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "tests/support/appliance_info.h"
+#include "tests/support/foreign_file.h"
 #include "tests/support/sandbox.h"
 #include "tests/support/write_faults.h"
 #include "zuvocore/err.h"
@@ -212,6 +213,19 @@ TEST(InfoValueFile, NamesPlantedInTmpAreNeitherFollowedNorWaitedOn)
         EXPECT_EQ(ReadFile("/tmp/victim"), "keep") << p.name;
         EXPECT_TRUE(TemporaryFilesIn("/tmp").empty()) << p.name;
     }
+}
+
+// A file of another user at the old fixed temporary name is neither written nor trusted.
+TEST(InfoValueFile, AFileOfAnotherUserAtTheTemporaryNameIsLeftAlone)
+{
+    if (!HaveForeignFile()) {
+        GTEST_SKIP() << "needs the launcher to run as the real root";
+    }
+    WriteApplianceInfo(kInfo, {{"hostname", "nas"}});
+    PlantForeignFile("/tmp/hostname.tmp");
+    EXPECT_EQ(ZUVLCINFOCopyKeyValToTmp("hostname"), 0);
+    EXPECT_EQ(ReadFile("/tmp/hostname"), "nas");
+    EXPECT_EQ(ReadFile(kForeignFile), "foreign\n");
 }
 
 TEST(InfoValueFile, FailedWriteLeavesTheOldValueFile)
