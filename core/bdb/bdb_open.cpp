@@ -1,4 +1,6 @@
 // Opens the B-tree file szPath with the open() flags into a new handle; NULL with the error record set.
+#include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,16 +15,46 @@ ZUVLBDB *ZUVLCBdbOpen(const char *szPath, int flags, int bDup)
         ZUVLC_ERR_SET(ZUVLC_ERR_OUT_OF_MEMORY);
         return nullptr;
     }
-    // The caches live in world-writable /tmp: a link planted at the name would have root create the database
-    // elsewhere and make that file world-writable. A link is refused as an open that does not follow links
-    // would refuse it.
-    struct stat st;
-    if (::lstat(szPath, &st) == 0 && S_ISLNK(st.st_mode)) {
-        ZUVLC_ERR_SET(ZUVLC_ERR_OPEN);
-        errno = ELOOP;
-        zuvo::platform::Log(LOG_NOTICE, "%s:%d errno=%d/%m, dbopen failed.", __FILE_NAME__, __LINE__, ELOOP);
+    // The caches live in world-writable /tmp, and the file is made world-writable below: a link, a second
+    // name of another file or a FIFO planted at the name must neither be followed, changed nor hang the
+    // caller. The file is opened here without following links or blocking and checked on its descriptor;
+    // the database is then opened through that descriptor's own name, so it is that very file whatever
+    // the path holds by then.
+    int created = 0;
+    zuvo::core::UniqueFd fd(::open(szPath, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (!fd && errno == ENOENT && (flags & O_CREAT) != 0) {
+        fd.reset(::open(szPath, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+        created = fd ? 1 : 0;
+    }
+    if (fd) {
+        struct stat st;
+        bool usable = ::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1;
+        bool exclusive = (flags & (O_CREAT | O_EXCL)) == (O_CREAT | O_EXCL);
+        if (!usable || (!created && exclusive)) {
+            fd.reset();
+            errno = usable ? EEXIST : EPERM;
+        }
+    }
+    if (!fd) {
+        const int err = errno;
+        if (err == ENOENT) {
+            ZUVLC_ERR_SET(ZUVLC_ERR_NO_SUCH_FILE);
+        } else if (err == EACCES) {
+            ZUVLC_ERR_SET(ZUVLC_ERR_DB_PERMISSION);
+        } else if (err == ENOSPC) {
+            ZUVLC_ERR_SET(ZUVLC_ERR_NO_SPACE);
+        } else {
+            ZUVLC_ERR_SET(ZUVLC_ERR_OPEN);
+            errno = err;
+            zuvo::platform::Log(LOG_NOTICE, "%s:%d errno=%d/%m, dbopen failed.", __FILE_NAME__, __LINE__, err);
+        }
         return nullptr;
     }
+    char szOpened[64];
+    std::snprintf(szOpened, sizeof szOpened, "/proc/self/fd/%d", fd.get());
+    // A file made here is empty, which the access method takes for a new database only when told to start
+    // it afresh.
+    int dbFlags = (flags & ~O_EXCL) | (created ? O_CREAT | O_TRUNC : 0);
     // The page size is fixed rather than taken from the file system's block size: owners rebuild a cache
     // smaller than two pages (meta page and root page), which must never be the case for a healthy one.
     BTREEINFO info;
@@ -31,7 +63,7 @@ ZUVLBDB *ZUVLCBdbOpen(const char *szPath, int flags, int bDup)
     if (bDup == 1) {
         info.flags = R_DUP;
     }
-    DB *db = dbopen(szPath, flags, 0666, DB_BTREE, &info);
+    DB *db = dbopen(szOpened, dbFlags, 0666, DB_BTREE, &info);
     if (db == nullptr) {
         const int err = errno;
         switch (err) {
@@ -58,12 +90,15 @@ ZUVLBDB *ZUVLCBdbOpen(const char *szPath, int flags, int bDup)
         }
         return nullptr;
     }
-    // Processes of other users read and update the same caches.
-    // Through the open descriptor, so that no name swapped in meanwhile is followed.
+    // Processes of other users read and update the same caches. Through the database's own descriptor, the
+    // checked file: nothing swapped in at the name meanwhile is changed.
     if (::geteuid() == 0 && ::fchmod(db->fd(db), 0666) != 0) {
         zuvo::platform::Log(LOG_ERR, "%s:%d errno=%d/%m, chmod failed.", __FILE_NAME__, __LINE__, errno);
     }
     handle->db = db;
     handle->cursorType = ZUVLC_BDB_CURSOR_NEXT;
+    // The access method reopens the file by the name it was given (when it writes its pages back), so the
+    // descriptor behind that name lives as long as the handle.
+    handle->fdFile = fd.release();
     return handle.release();
 }

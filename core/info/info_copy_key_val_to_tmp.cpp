@@ -1,9 +1,12 @@
 // Copies the current value of szKey in "/etc/zuvoinfo.conf" into the value file "/tmp/<szKey>" (the bare
-// value, no newline), which other processes read. The value goes to "/tmp/<szKey>.tmp" first and is complete
-// on the disk before the rename, so that a reader finds the old value or the whole new one.
+// value, no newline), which other processes read. The value goes to a private "/tmp/<szKey>.tmp.XXXXXX" first
+// and is complete on the disk before the rename, so that a reader finds the old value or the whole new one.
 // Returns 0; -1 (0x0D00 for a missing key or one that names no file under "/tmp").
 #include <cerrno>
+#include <cstdlib>
 #include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
 #include <syslog.h>
 #include <unistd.h>
 
@@ -29,13 +32,17 @@ int ZUVLCINFOCopyKeyValToTmp(const char *szKey)
     if (ZUVLCFileGetKeyValue(kInfoFile, szKey, szValue, sizeof szValue, 0) <= 1) {
         return -1;
     }
-    // "/tmp" is world-writable: never follow a link planted at the temporary name.
-    UniqueFd fd(open(szTmp, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644));
-    UniqueFile fp(fd ? fdopen(fd.get(), "w") : nullptr);
+    // "/tmp" is world-writable: whatever stands at a fixed name there (a link, a second name of another file,
+    // a FIFO, a file of another user, or one a killed run left) could be written through, block the call or
+    // be trusted. The value goes into a new file of this call's own, "/tmp/<szKey>.tmp.XXXXXX".
+    std::string temp = std::string(szTmp) + ".XXXXXX";
+    UniqueFd fd(mkostemp(temp.data(), O_CLOEXEC));
+    bool made = static_cast<bool>(fd);
+    UniqueFile fp(made && fchmod(fd.get(), 0644) == 0 ? fdopen(fd.get(), "w") : nullptr);
     if (!fp) {
-        Log(LOG_ERR, "%s:%d failed to create/truncate file %s", __FILE_NAME__, __LINE__, szTmp);
-        if (fd) {
-            unlink(szTmp);
+        Log(LOG_ERR, "%s:%d failed to create/truncate file %s", __FILE_NAME__, __LINE__, temp.c_str());
+        if (made) {
+            unlink(temp.c_str());
         }
         ZUVLC_ERR_SET(ZUVLC_ERR_OPEN);
         return -1;
@@ -47,14 +54,14 @@ int ZUVLCINFOCopyKeyValToTmp(const char *szKey)
         written = false;
     }
     if (!written) {
-        Log(LOG_ERR, "%s:%d failed to write %s to file %s", __FILE_NAME__, __LINE__, szValue, szTmp);
-        unlink(szTmp);
+        Log(LOG_ERR, "%s:%d failed to write %s to file %s", __FILE_NAME__, __LINE__, szValue, temp.c_str());
+        unlink(temp.c_str());
         ZUVLC_ERR_SET(ZUVLC_ERR_WRITE);
         return -1;
     }
-    if (std::rename(szTmp, szPath) != 0) {
-        Log(LOG_ERR, "%s:%d failed to rename %s to %s", __FILE_NAME__, __LINE__, szTmp, szPath);
-        unlink(szTmp);
+    if (std::rename(temp.c_str(), szPath) != 0) {
+        Log(LOG_ERR, "%s:%d failed to rename %s to %s", __FILE_NAME__, __LINE__, temp.c_str(), szPath);
+        unlink(temp.c_str());
         ZUVLC_ERR_SET(ZUVLC_ERR_RENAME);
         return -1;
     }

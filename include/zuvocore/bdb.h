@@ -36,6 +36,7 @@ enum {
 typedef struct _tag_ZUVLBDB {
     DB *db;         // the open B-tree
     int cursorType; // ZUVLC_BDB_CURSOR_*; NEXT after opening
+    int fdFile;     // the checked descriptor of the file, whose name the database reopens it by; closed last
 } ZUVLBDB;
 
 // A new handle on the B-tree file szPath opened with the open() flags (mode 0666; chmod'ed to 0666 when

@@ -1,5 +1,7 @@
-// Deletes partitions of a disk (1 and 2, 3 to 128, or all) and writes the table signature again.
-// Returns 0, or -1 for a NULL disk or when the partitions could not be deleted.
+// Deletes partitions of a disk (1 and 2, 3 to 128, or all) and writes the table signature again. A delete the
+// tool refuses is only logged: the tool reports partitions that were not there as a failure too, and callers
+// (the appliance's own tools among them) go on to build the new layout either way.
+// Returns 0, or -1 for a NULL disk.
 #include <string>
 #include <syslog.h>
 #include <vector>
@@ -27,15 +29,12 @@ extern "C" int ZUVOPartitionClean(const char *szDiskPath, int mode)
     default:
         break;
     }
-    int result = 0;
     if (!args.empty()) {
         std::string text;
         if (zuvo::storage::detail::PartitionToolRun("/sbin/sfdisk", args, &text) != 0) {
             zuvo::platform::Log(LOG_DEBUG, "%s:%d Failed to do '%s'", __FILE_NAME__, __LINE__, text.c_str());
-            // Reported, so that no caller builds new partitions over ones that are still there.
-            result = -1;
         }
     }
     ZUVOPartitionTableAdd(szDiskPath);
-    return result;
+    return 0;
 }

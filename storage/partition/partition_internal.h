@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
 #include <iterator>
 #include <initializer_list>
 #include <string>
@@ -85,25 +87,43 @@ inline int PartitionToolRun(const char *tool, const std::vector<std::string> &ar
     }
     argv.push_back(nullptr);
     ZUVLPROCOPT opt{};
+    std::string temp;
     if (out == SfdiskOut::DevNull) {
         text += " > /dev/null 2>&1";
     } else if (out == SfdiskOut::DevNullJoined) {
         text += " >/dev/null 2>&1";
-    } else {
-        // The output files lie in folders that everyone may write to: a link planted there must not make
-        // root write through it.
-        struct stat st;
-        if (lstat(outFile.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-            unlink(outFile.c_str());
-        }
+    } else if (out == SfdiskOut::Append) {
         opt.szStdout = outFile.c_str();
-        opt.flags = ZUVLC_PROC_ERR_TO_OUT | (out == SfdiskOut::Append ? ZUVLC_PROC_OUT_APPEND : 0);
-        text += (out == SfdiskOut::Append ? " >>" : " >") + outFile + " 2>&1";
+        opt.flags = ZUVLC_PROC_ERR_TO_OUT | ZUVLC_PROC_OUT_APPEND;
+        text += " >>" + outFile + " 2>&1";
+    } else {
+        // The per-disk output files lie in "/tmp", where anyone may plant a link, a second name of another
+        // file or a FIFO at the name. The output goes into a new file of this call's own and is renamed into
+        // place, which replaces whatever stood there without writing through it.
+        temp = outFile + ".XXXXXX";
+        int fd = mkostemp(temp.data(), O_CLOEXEC);
+        if (fd < 0 || fchmod(fd, 0644) != 0) {
+            if (fd >= 0) {
+                close(fd);
+                unlink(temp.c_str());
+            }
+            temp.clear();
+            opt.szStdout = "/dev/null";
+        } else {
+            close(fd);
+            opt.szStdout = temp.c_str();
+        }
+        opt.flags = ZUVLC_PROC_ERR_TO_OUT;
+        text += " >" + outFile + " 2>&1";
     }
     if (pText != nullptr) {
         *pText = text;
     }
-    return ZUVLCProcExecArgvEx(tool, argv.data(), &opt);
+    int rc = ZUVLCProcExecArgvEx(tool, argv.data(), &opt);
+    if (!temp.empty() && rename(temp.c_str(), outFile.c_str()) != 0) {
+        unlink(temp.c_str());
+    }
+    return rc;
 }
 
 inline std::string Hex(unsigned v)

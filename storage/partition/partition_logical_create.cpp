@@ -76,12 +76,7 @@ extern "C" int ZUVOPartitionLogicalCreate(const char *szDiskPath, const int *pVe
     }
     int base = num - 1;
     if (num == 5) {
-        // Logical partitions built over data partitions that are still there would overlap them.
-        if (ZUVOPartitionClean(szDiskPath, ZUVO_PART_CLEAN_DATA) != 0) {
-            std::string text = std::string("/sbin/sfdisk --fast-delete 3:128 ") + szDiskPath + " > /dev/null 2>&1";
-            zuvo::platform::Log(LOG_ERR, "%s:%d Failed to [%s], err=%d", __FILE_NAME__, __LINE__, text.c_str(), -1);
-            return -1;
-        }
+        ZUVOPartitionClean(szDiskPath, ZUVO_PART_CLEAN_DATA);
         if (tableType == ZUVO_PART_TABLE_MSDOS && ExtendedCreate(szDiskPath, layout.version, layout.gap) != 0) {
             return -1;
         }

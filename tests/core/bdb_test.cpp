@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/support/sandbox.h"
+#include "tests/support/write_faults.h"
 #include "zuvocore/bdb.h"
 #include "zuvocore/err.h"
 #include "zuvocore/szlist.h"
@@ -116,6 +117,33 @@ TEST(BdbOpen, ALinkAtTheNameIsRefusedAndNothingIsCreatedThroughIt)
     ASSERT_EQ(stat("/etc/other", &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0600u);
     EXPECT_EQ(ReadFile("/etc/other"), "kept");
+}
+
+// A second name of another file, or a FIFO, planted at the cache's name is refused by the open itself: the
+// other file is not made world-writable, and the FIFO does not hang the caller.
+TEST(BdbOpen, AHardLinkOrAFifoAtTheNameIsRefused)
+{
+    const std::string other = "/tmp/other.db";
+    {
+        Db made(ZUVLCBdbOpen(other.c_str(), O_CREAT | O_RDWR, 0));
+        ASSERT_NE(made.p, nullptr);
+    }
+    ASSERT_EQ(chmod(other.c_str(), 0600), 0);
+    ASSERT_EQ(link(other.c_str(), kDb), 0);
+    EXPECT_EQ(ZUVLCBdbOpen(kDb, O_CREAT | O_RDWR, 0), nullptr);
+    EXPECT_EQ(ZUVLCErrGet(), 0x0900);
+    struct stat st;
+    ASSERT_EQ(stat(other.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+
+    ASSERT_EQ(unlink(kDb), 0);
+    ASSERT_EQ(mkfifo(kDb, 0666), 0);
+    int rc = zuvo::test::RunInChild([] {
+        alarm(5);
+        ZUVLBDB *db = ZUVLCBdbOpen(kDb, O_RDWR, 0);
+        return db == nullptr && ZUVLCErrGet() == 0x0900 ? 0 : 1;
+    });
+    EXPECT_EQ(rc, 0);
 }
 
 // Owners rebuild a cache file smaller than two pages; a healthy one, even nearly empty, must never be.

@@ -1,3 +1,4 @@
+#include <functional>
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/stat.h>
@@ -6,6 +7,7 @@
 #include <unistd.h>
 
 #include "tests/support/appliance_info.h"
+#include "tests/support/foreign_file.h"
 #include "tests/support/sandbox.h"
 #include "tests/support/write_faults.h"
 #include "zuvocore/err.h"
@@ -178,11 +180,52 @@ TEST(InfoValueFile, RefusesKeysThatLeaveTmpAndLinksPlantedThere)
     EXPECT_EQ(ZUVLCINFOGetKeyValFromTmp("../etc/zuvoinfo.conf", buf, sizeof buf), -1);
     EXPECT_EQ(ZUVLCErrGet(), 0x0D00);
 
-    WriteFile("/etc/victim", "keep");
-    ASSERT_EQ(symlink("/etc/victim", "/tmp/hostname.tmp"), 0);
-    EXPECT_EQ(ZUVLCINFOCopyKeyValToTmp("hostname"), -1);
-    EXPECT_EQ(ReadFile("/etc/victim"), "keep");
-    EXPECT_FALSE(Exists("/tmp/hostname"));
+}
+
+// Whatever stands at the old fixed temporary name, or at the value file's name, is neither written through,
+// waited on nor trusted: the value file is written all the same, and the planted file's target is kept.
+TEST(InfoValueFile, NamesPlantedInTmpAreNeitherFollowedNorWaitedOn)
+{
+    WriteApplianceInfo(kInfo, {{"hostname", "nas"}});
+    struct Plant {
+        const char *name;
+        std::function<void()> plant;
+    } plants[] = {
+        {"LinkAtTemporaryName", [] { ASSERT_EQ(symlink("/etc/victim", "/tmp/hostname.tmp"), 0); }},
+        {"HardLinkAtTemporaryName", [] { ASSERT_EQ(link("/tmp/victim", "/tmp/hostname.tmp"), 0); }},
+        {"FifoAtTemporaryName", [] { ASSERT_EQ(mkfifo("/tmp/hostname.tmp", 0666), 0); }},
+        {"LeftByAKilledRun", [] { WriteFile("/tmp/hostname.tmp", "half"); }},
+        {"HardLinkAtValueName", [] { ASSERT_EQ(link("/tmp/victim", "/tmp/hostname"), 0); }},
+    };
+    for (const Plant &p : plants) {
+        RemoveTree("/tmp/hostname.tmp");
+        RemoveTree("/tmp/hostname");
+        WriteFile("/etc/victim", "keep");
+        WriteFile("/tmp/victim", "keep");
+        p.plant();
+        int rc = RunInChild([] {
+            alarm(5);
+            return ZUVLCINFOCopyKeyValToTmp("hostname") == 0 ? 0 : 1;
+        });
+        EXPECT_EQ(rc, 0) << p.name;
+        EXPECT_EQ(ReadFile("/tmp/hostname"), "nas") << p.name;
+        EXPECT_EQ(ReadFile("/etc/victim"), "keep") << p.name;
+        EXPECT_EQ(ReadFile("/tmp/victim"), "keep") << p.name;
+        EXPECT_TRUE(TemporaryFilesIn("/tmp").empty()) << p.name;
+    }
+}
+
+// A file of another user at the old fixed temporary name is neither written nor trusted.
+TEST(InfoValueFile, AFileOfAnotherUserAtTheTemporaryNameIsLeftAlone)
+{
+    if (!HaveForeignFile()) {
+        GTEST_SKIP() << "needs the launcher to run as the real root";
+    }
+    WriteApplianceInfo(kInfo, {{"hostname", "nas"}});
+    PlantForeignFile("/tmp/hostname.tmp");
+    EXPECT_EQ(ZUVLCINFOCopyKeyValToTmp("hostname"), 0);
+    EXPECT_EQ(ReadFile("/tmp/hostname"), "nas");
+    EXPECT_EQ(ReadFile(kForeignFile), "foreign\n");
 }
 
 TEST(InfoValueFile, FailedWriteLeavesTheOldValueFile)

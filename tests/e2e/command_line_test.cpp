@@ -1,6 +1,7 @@
 // The program's modes apart from an update: the usage, a refused command line, the configuration migration of
 // one start-up event and the version check of the system on the disks.
 #include <gtest/gtest.h>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -75,36 +76,79 @@ INSTANTIATE_TEST_SUITE_P(Options, InvalidOption,
 struct EventCase {
     const char *name;
     const char *event;
+    Lines steps; // the steps that run, in order: the first table's, then the second's
     friend void PrintTo(const EventCase &c, std::ostream *os) { *os << c.name; }
 };
 
 class ConfigEvent : public CommandLine, public testing::WithParamInterface<EventCase> {};
 
-// The steps of the event run against the build of the given version file; whether each succeeds is the
-// steps' own business, so the status only has to be one of the two the mode knows.
-TEST_P(ConfigEvent, RunsTheEventsStepsAndNoUpdate)
+// The steps of the event run against the build of the given version file (3700), first those of the first
+// table, then those of the second, each table in its own order. None of them is built yet, so each one that
+// runs says so, and every run with a step fails with 255.
+TEST_P(ConfigEvent, RunsTheEventsStepsOfBothTablesInOrderAndNoUpdate)
 {
     Lines before = Devices();
     Outcome o = Run({"-c", GetParam().event, "-p", "/etc.defaults/VERSION"});
-    EXPECT_TRUE(o.exitCode == 0 || o.exitCode == 255) << o.exitCode;
     EXPECT_TRUE(o.Logged(std::string("Original info before upgrade, kxoversion: 3700, smallfixnumber: 0, event: ") +
                          GetParam().event));
-    bool failedStep = false;
+    static const std::regex ran("^\\[([A-Za-z0-9]+)\\] is not built yet$");
+    Lines steps;
     for (const std::string &l : o.syslog) {
-        failedStep |= l.rfind("failed to update config for version", 0) == 0 || l.rfind("failed to exec ", 0) == 0;
+        std::smatch m;
+        if (std::regex_match(l, m, ran)) {
+            steps.push_back(m[1]);
+        }
     }
-    EXPECT_EQ(o.exitCode, failedStep ? 255 : 0);
+    EXPECT_EQ(steps, GetParam().steps);
+    EXPECT_EQ(o.exitCode, GetParam().steps.empty() ? 0 : 255);
     ExpectNoUpdateRun(o);
     EXPECT_EQ(Devices(), before);
 }
 
-INSTANTIATE_TEST_SUITE_P(Events, ConfigEvent,
-                         testing::Values(EventCase{"BeforeNetworkStart", "before_network_start"},
-                                         EventCase{"BeforeSpaceAssemble", "before_space_assemble"},
-                                         EventCase{"BeforeTolvdStart", "before_tolvd_start"},
-                                         EventCase{"BeforeServiceStart", "before_service_start"},
-                                         EventCase{"All", "all"}),
-                         [](const testing::TestParamInfo<EventCase> &i) { return std::string(i.param.name); });
+const Lines kServiceTable1 = {"UpdateUnlinkManUtil",      "UpdateUnlinkOldPHPConf", "UpdateCrondConf",
+                              "UpdateZoneInfo",           "UpdateConvertOldLogs",   "UpdateAutoUpdateSchedule",
+                              "UpdateDDNSConfDNSPod",     "UpdateSmsProviderOrange", "UpdateFolderBkpMetadata",
+                              "UpdateDiskWarningPercent", "UpdateIpsecPath",        "UpdateOpenVpnClientConf",
+                              "UpdateNfsV4Conf",          "UpdateDDNSPasswdEncrypt", "UpdateLunBkpTaskConf",
+                              "UpdateProfileConf"};
+
+Lines AllSteps()
+{
+    Lines all(kServiceTable1.begin(), kServiceTable1.begin() + 5);
+    all.push_back("UpdateHostnameConf"); // its build, 3738, stands between 3716 and 3736 in the table
+    all.insert(all.end(), kServiceTable1.begin() + 5, kServiceTable1.end());
+    Lines second = {"MigrateSetConfigureToNo",    "MigrateNoop",
+                    "MigrateCheckInfoMaxLanPort", "MigrateCheckDomainConf",
+                    "MigrateRemoveWirelessConf",  "MigrateRemoveSataDeepSleep",
+                    "MigrateRemoveSmbMaxProtocol", "MigrateCheckRegisterNic",
+                    "MigrateTruncateDpkgStatus"};
+    all.insert(all.end(), second.begin(), second.end());
+    return all;
+}
+
+Lines ServiceSteps()
+{
+    Lines all = kServiceTable1;
+    for (const char *s : {"MigrateNoop", "MigrateRemoveSataDeepSleep", "MigrateRemoveSmbMaxProtocol",
+                          "MigrateCheckRegisterNic"}) {
+        all.push_back(s);
+    }
+    return all;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Events, ConfigEvent,
+    testing::Values(EventCase{"BeforeNetworkStart",
+                              "before_network_start",
+                              {"UpdateHostnameConf", "MigrateCheckInfoMaxLanPort", "MigrateRemoveWirelessConf",
+                               "MigrateTruncateDpkgStatus"}},
+                    EventCase{"BeforeSpaceAssemble",
+                              "before_space_assemble",
+                              {"MigrateSetConfigureToNo", "MigrateCheckDomainConf"}},
+                    EventCase{"BeforeTolvdStart", "before_tolvd_start", {}},
+                    EventCase{"BeforeServiceStart", "before_service_start", ServiceSteps()},
+                    EventCase{"All", "all", AllSteps()}),
+    [](const testing::TestParamInfo<EventCase> &i) { return std::string(i.param.name); });
 
 TEST_F(CommandLine, ConfigurationWithUnreadableVersionOrUnknownEventExits255)
 {

@@ -530,3 +530,126 @@ TEST_F(StoppedRun, EmptyFlashDirectoryStopsWith19)
 }
 
 } // namespace
+
+namespace {
+
+// Started as plain "updater" (no folder in its name), the program takes "upd@te" of the volume it is given
+// as the update directory, wherever the program itself lies.
+TEST_F(UpdateRun, StartedWithoutAFolderInItsNameUsesUpdAtTeOfTheVolume)
+{
+    InstallSystem();
+    MakeJuniorMedium();
+    UpdateContent c;
+    c.script = "pwd > /tmp/script-ran-in\n";
+    WriteUpdate(c);
+    MakeDirs("/volume2");
+    ASSERT_EQ(RunProgram({"/bin/cp", "-a", kUpdateDir, "/volume2/upd@te"}).exitCode, 0);
+    RemoveTree(kUpdateDir);
+    Outcome o = Run({"-c", "exec -a updater " + BuiltProgram("updater/updater") + " -g -v /volume2"}, "/usr/bin/bash");
+
+    EXPECT_EQ(o.exitCode, 0);
+    EXPECT_EQ(ReadFile("/tmp/script-ran-in"), "/volume2/upd@te\n");
+    EXPECT_EQ(Devices()[1], c.kernel + Erased(6 * kE2eErase - c.kernel.size()));
+}
+
+// Started by a relative name from a folder too deep for the update directory's buffer, the program cannot
+// learn the absolute update directory: it stops with 3 before anything is written.
+TEST_F(StoppedRun, UpdateDirectoryThatCannotBeNamedStopsWith3)
+{
+    InstallSystem();
+    MakeJuniorMedium();
+    WriteUpdate();
+    std::string deep = "/volume1";
+    while (deep.size() < 300) {
+        deep += "/a-deep-folder";
+    }
+    MakeDirs(deep);
+    ASSERT_EQ(std::rename(kUpdateDir, (deep + "/upd@te").c_str()), 0);
+    Lines before = Devices();
+    Outcome o = Run({"-c", "cd " + deep + " && exec upd@te/updater -g"}, "/usr/bin/bash");
+
+    ExpectFailureReport(o, 3);
+    EXPECT_EQ(o.progress, (Lines{"A:0", "A:-3"}));
+    EXPECT_EQ(Devices(), before);
+}
+
+// A junior run whose flash was written whole, but whose archive cannot be staged, puts every written
+// partition and the directory back from the copies.
+TEST_F(UpdateRun, JuniorRollsBackAWrittenFlashWhenTheArchiveFails)
+{
+    InstallSystem();
+    MakeJuniorMedium();
+    WriteUpdate();
+    WriteFile(Upd("hda1.tgz"), XzData(content_.archive).substr(0, 200) + "not xz any more");
+    Lines before = Devices();
+    Outcome o = Run({"-x"});
+
+    EXPECT_EQ(o.exitCode, 26);
+    EXPECT_TRUE(o.Logged("UPDTDoPatch: Finish updating [zImage]"));
+    EXPECT_FALSE(o.RanLine("UPDTRollBack() fail"));
+    EXPECT_EQ(Devices(), before);
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_EQ(ProcMtdGeometry(i), std::make_pair(kJuniorBlocks[i] * kE2eErase, kE2eErase)) << i;
+    }
+    EXPECT_FALSE(Exists(Upd("b@ckup")));
+    EXPECT_EQ(o.log.back(), "Failed to accomplish the update! (errno = 26)");
+}
+
+// The update may bring the boot loader's configuration and its own FIS directory: both are written, and the
+// directory then is the update's, with its own entry's data length.
+TEST_F(UpdateRun, JuniorWritesCarriedConfigurationAndDirectory)
+{
+    InstallSystem();
+    MakeJuniorMedium();
+    WriteUpdate();
+    const std::string config = PatternBytes(700, 'c');
+    std::vector<FisEntry> directory = fis_;
+    directory[0].dataLength = static_cast<uint32_t>(content_.bootLoader.size());
+    directory[1].dataLength = static_cast<uint32_t>(content_.kernel.size());
+    directory[2].dataLength = static_cast<uint32_t>(content_.ramdisk.size());
+    directory[3].dataLength = static_cast<uint32_t>(content_.vendor.size());
+    directory[4].dataLength = static_cast<uint32_t>(config.size());
+    directory[5].dataLength = kE2eErase;
+    const std::string image = BuildFisImage(directory, kE2eErase);
+    WriteFile(Upd("RedBoot Config"), config);
+    WriteFile(Upd("FIS Directory"), image);
+    Outcome o = Run({});
+
+    ExpectSucceeded(o);
+    Lines now = Devices();
+    EXPECT_EQ(now[4], config + Erased(kE2eErase - config.size()));
+    EXPECT_EQ(ParseFisImage(now[5]), directory);
+    EXPECT_TRUE(o.Logged("UPDTDoPatch: Finish updating [RedBoot Config]"));
+    EXPECT_TRUE(o.Logged("UPDTDoPatch: Finish updating [FIS Directory]"));
+    ExpectStaged();
+}
+
+// A roll-back that fails leaves the flash damaged: the copies are its only good state, so they stay, under a
+// name of their own that the next run's backup does not empty.
+TEST_F(UpdateRun, FailedJuniorRollBackKeepsTheCopiesApartFromLaterRuns)
+{
+    InstallSystem();
+    MakeJuniorMedium();
+    WriteUpdate();
+    Lines before = Devices();
+    // The ramdisk cannot be erased, nor the kernel for its restore.
+    SetMtdFaults({{"/dev/mtd2", "erase", 1}, {"/dev/mtd2", "erase", 2}, {"/dev/mtd2", "erase", 3},
+                  {"/dev/mtd1", "erase", 2}});
+    Outcome o = Run({});
+
+    EXPECT_EQ(o.exitCode, 20);
+    EXPECT_TRUE(o.RanLine("UPDTRollBack() fail"));
+    const std::string kept = Upd("b@ckup.unrestored-1");
+    EXPECT_TRUE(o.RanLine("the partition copies of the failed roll-back are kept in " + kept));
+    EXPECT_FALSE(Exists(Upd("b@ckup")));
+    EXPECT_EQ(ReadFile(kept + "/mtd_zImage"), before[1]);
+    EXPECT_EQ(ReadFile(kept + "/mtd_RedBoot"), before[0]);
+
+    // The next run saves the flash into "b@ckup" and writes it; the copies of the failed one stay as they were.
+    ClearMtdFaults();
+    Outcome next = Run({});
+    EXPECT_EQ(next.exitCode, 0);
+    EXPECT_EQ(ReadFile(kept + "/mtd_zImage"), before[1]);
+}
+
+} // namespace

@@ -1,3 +1,4 @@
+#include <sys/stat.h>
 #include <gtest/gtest.h>
 #include <string>
 #include <syslog.h>
@@ -5,6 +6,7 @@
 #include <vector>
 
 #include "tests/support/sandbox.h"
+#include "tests/support/write_faults.h"
 #include "tests/support/storage_fixture.h"
 #include "zuvocore/err.h"
 #include "zuvocore/szlist.h"
@@ -251,11 +253,28 @@ TEST_F(Partitions, CleanDeletesByModeThenWritesTheSignature)
     EXPECT_EQ(ZUVOPartitionClean(nullptr, 1), -1);
 }
 
-TEST_F(Partitions, CleanThatCouldNotDeleteReportsIt)
+// The tool also refuses to delete partitions that are not there; callers build the new layout either way.
+TEST_F(Partitions, CleanThatCouldNotDeleteOnlyLogsIt)
 {
     QueueSfdiskStatus(1);
-    EXPECT_EQ(ZUVOPartitionClean("/dev/sda", ZUVO_PART_CLEAN_DATA), -1);
+    EXPECT_EQ(ZUVOPartitionClean("/dev/sda", ZUVO_PART_CLEAN_DATA), 0);
     EXPECT_EQ(SfdiskCalls().back(), (Args{"-M1", "/dev/sda"})) << "the signature is written all the same";
+    EXPECT_TRUE(Logged(" Failed to do '/sbin/sfdisk --fast-delete 3:128 /dev/sda > /dev/null 2>&1'"));
+}
+
+TEST_F(Partitions, FirstLogicalPartitionIsMadeAfterAFailedClean)
+{
+    AddDisk("sda", 3907029168ULL * 512);
+    WriteMbr("/dev/sda");
+    SetSfdiskPartition("sda", 3, 9437184, 100000, 0x0F);
+    QueueSfdiskStatus(1);
+    int v6 = 6;
+    EXPECT_EQ(ZUVOPartitionLogicalCreate("/dev/sda", &v6, 5, 0, 0x83), 0);
+    std::vector<Args> calls = SfdiskCalls();
+    ASSERT_EQ(calls.size(), 4u);
+    EXPECT_EQ(calls[0], (Args{"--fast-delete", "3:128", "/dev/sda"}));
+    EXPECT_EQ(calls[2][0], "-N3");
+    EXPECT_EQ(calls[3][0], "-N5");
 }
 
 TEST_F(Partitions, ZeroSuperblockOfOnePartition)
@@ -298,6 +317,27 @@ TEST_F(Partitions, ExecOutputFileIsNotFollowedThroughALink)
     EXPECT_EQ(ZUVOPartitionExec("/dev/sda", &part, ZUVO_PART_EXEC_CREATE), -1);
     EXPECT_TRUE(Logged(" Failed to [/sbin/sfdisk -N2 -uS -q -f -j0 -z100 -t82 -F /dev/sda >/tmp/partition.sda 2>&1], err=1"));
     EXPECT_EQ(ReadFile("/etc/victim"), "keep\n");
+}
+
+// A second name of another file, or a FIFO, at the output file's name is replaced, never written through or
+// waited on; the file holds the output of the last run.
+TEST_F(Partitions, ExecOutputFileReplacesAHardLinkOrAFifo)
+{
+    InstallScriptTool("/sbin/sfdisk", "echo \"made $1\"");
+    PARTITION_REQUEST part{2, 0x82, 0, 100};
+    for (bool fifo : {false, true}) {
+        RemoveTree("/tmp/partition.sda");
+        WriteFile("/tmp/victim", "keep\n");
+        ASSERT_EQ(fifo ? mkfifo("/tmp/partition.sda", 0666) : link("/tmp/victim", "/tmp/partition.sda"), 0);
+        int rc = RunInChild([&] {
+            alarm(5);
+            return ZUVOPartitionExec("/dev/sda", &part, ZUVO_PART_EXEC_CREATE) == 0 ? 0 : 1;
+        });
+        EXPECT_EQ(rc, 0) << fifo;
+        EXPECT_EQ(ReadFile("/tmp/partition.sda"), "made -N2\n") << fifo;
+        EXPECT_EQ(ReadFile("/tmp/victim"), "keep\n") << fifo;
+        EXPECT_TRUE(TemporaryFilesIn("/tmp").empty()) << fifo;
+    }
 }
 
 TEST_F(Partitions, CreateSystemPartitionsOfTheLayout)

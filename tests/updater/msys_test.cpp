@@ -164,6 +164,11 @@ TEST_F(FixedBlockFlash, RollBackRestoresLayoutAndContent)
         SyslogContains("UPDTMSysRollBack(") &&
         SyslogContains("): command=[/bin/dd if=\"/volume1/upd@te/b@ckup/mtd_zImage\" of=\"/dev/mtd1\" bs=16384]"));
 
+    // A restored partition that does not read back as saved fails the roll-back.
+    SetMtdFaults({{"/dev/mtd1", "verify", 1}});
+    EXPECT_EQ(UPDTMSysRollBack(entries_, 8, 0), -1);
+    EXPECT_TRUE(SyslogContains("): [/dev/mtd1] does not read back as saved"));
+
     RemoveTree(kDir + "/b@ckup/mtd_rd.gz");
     EXPECT_EQ(UPDTMSysRollBack(entries_, 8, 0), -1);
 }

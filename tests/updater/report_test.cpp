@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "tests/support/foreign_file.h"
 #include "tests/support/sandbox.h"
 #include "tests/support/write_faults.h"
 #include "updater/updater_lib/report.h"
@@ -305,4 +306,17 @@ TEST(MessageFile, SettingTheKeyKeepsOtherLinesAndReplacesEveryOldValue)
     ASSERT_EQ(UPDTSetMessage("a"), 0);
     EXPECT_EQ(ReadFile(UPDT_MESSAGE_FILE), "extramsg=\"a\"\n");
     EXPECT_TRUE(TemporaryFilesIn("/tmp").empty());
+}
+
+// A log file of another user planted at the log's name is not the updater's: nothing is appended to it.
+TEST(UpdateLog, AFileOfAnotherUserGetsNoLines)
+{
+    if (!HaveForeignFile()) {
+        GTEST_SKIP() << "needs the launcher to run as the real root";
+    }
+    MakeDirs("/var/log");
+    PlantForeignFile(UPDT_UPDATE_LOG);
+    UPDTWriteUpdateLog("Start of the update...");
+    EXPECT_EQ(ReadFile(kForeignFile), "foreign\n");
+    EXPECT_TRUE(SyslogContains("fail to open /var/log/zuvoupdate.log"));
 }

@@ -229,6 +229,7 @@ protected:
 TEST_F(SystemMigration, StagesEverythingAndReplacesPatchFolder)
 {
     MountSucceeds();
+    InstallScriptTool("/bin/sync", "exec /usr/bin/sync \"$@\"");
     std::string tar = WriteArchive(1000);
     WriteFile(Upd("packages/a.pkg"), "a");
     WriteFile(Upd("indexdb.tgz"), "index");
@@ -249,6 +250,18 @@ TEST_F(SystemMigration, StagesEverythingAndReplacesPatchFolder)
     ASSERT_EQ(umounts.size(), 1u);
     EXPECT_EQ(umounts[0].args, (std::vector<std::string>{"-f", "/tmpRoot"}));
     EXPECT_EQ(ProgressText().substr(0, 5), "C:70:");
+    // The staged archive and the copies reach the disk before the system partition is unmounted.
+    const std::string patch = "/tmpRoot/.zuvo/patch";
+    std::vector<std::vector<std::string>> order;
+    for (const auto &call : ToolCalls()) {
+        if (call.path == "/bin/sync" || call.path == "/bin/umount") {
+            order.push_back(call.args);
+        }
+    }
+    EXPECT_EQ(order, (std::vector<std::vector<std::string>>{
+                         {Vol("ZuvoUpgrade.tar"), kVolume},
+                         {patch + "/zImage", patch + "/rd.bin", patch + "/updater", patch + "/VERSION", patch},
+                         {"-f", "/tmpRoot"}}));
 }
 
 // Without the system partition nothing is cleared or copied into the bare mount point, and the stage still

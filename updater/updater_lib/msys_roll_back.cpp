@@ -1,5 +1,5 @@
-// Puts every fixed-block partition back from "b@ckup", first restoring the partition layout of pEntries when
-// the run repartitioned the flash. Returns 0 or -1.
+// Puts every fixed-block partition back from "b@ckup" (each read back and compared once written), first
+// restoring the partition layout of pEntries when the run repartitioned the flash. Returns 0 or -1.
 #include <syslog.h>
 
 #include "platform/mtd.h"
@@ -34,6 +34,11 @@ int UPDTMSysRollBack(const ZUVO_MTD_FIS_ENTRY *pEntries, int nEntries, int fResi
         std::string cmd = "/bin/dd if=\"" + saved + "\" of=\"" + device + "\" bs=16384";
         platform::Log(LOG_ERR, "%s(%d): command=[%s]", __func__, __LINE__, cmd.c_str());
         if (RunCommand(__func__, cmd, {"/bin/dd", "if=" + saved, "of=" + device, "bs=16384"}) != 0) {
+            return -1;
+        }
+        // A restore that did not reach the flash as saved is no restore.
+        if (UPDTVerifyFile(saved.c_str(), device.c_str(), pEntries[i].size, kVerifyBlock) != 0) {
+            platform::Log(LOG_ERR, "%s(%d): [%s] does not read back as saved", __func__, __LINE__, device.c_str());
             return -1;
         }
         UPDTSetProgress('P', 65 + 5 * i);

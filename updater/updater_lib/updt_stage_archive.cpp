@@ -142,8 +142,16 @@ int UPDTStageArchive(int fDecompress, const UPDT_PATCH_VERSION *pVer)
     if (access(source.c_str(), F_OK) != 0) {
         return 0;
     }
-    bool staged = ShouldDecompress(fDecompress, pVer) ? Decompress(source, pVer != nullptr ? pVer->extractsize : 0)
-                                                      : Move(source);
+    bool decompress = ShouldDecompress(fDecompress, pVer);
+    bool staged = decompress ? Decompress(source, pVer != nullptr ? pVer->extractsize : 0) : Move(source);
+    // The new system starts from this file at the next boot: it and its name must be on the disk before
+    // the run reports success, not in the page cache of a machine that may be switched off.
+    std::string target = OnVolume(decompress ? UPDT_STAGED_TAR : UPDT_STAGED_TGZ);
+    if (staged && Run({"/bin/sync", target, gszVolume}) != 0) {
+        Log(LOG_ERR, "%s:%d UPDTExecute(%s) fail.", __FILE_NAME__, __LINE__,
+            Shown({"/bin/sync", target, gszVolume}).c_str());
+        staged = false;
+    }
     if (staged) {
         UPDTSetProgress('C', 70);
         return 0;

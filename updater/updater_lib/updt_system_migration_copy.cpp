@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <vector>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/wait.h>
@@ -70,8 +71,10 @@ void Copy(const char *names, int count)
         Log(LOG_ERR, "%s:%d fail to make zuvo boot folder (%s).", __FILE_NAME__, __LINE__, kTarget.c_str());
         return;
     }
+    std::vector<std::string> synced = {"/bin/sync"};
     for (int i = 0; i < count; ++i) {
         std::string file = InPatchDir(names + i * ZUVO_SYSTEM_PATCH_FILE_NAME_SIZE);
+        synced.push_back(kTarget + "/" + (names + i * ZUVO_SYSTEM_PATCH_FILE_NAME_SIZE));
         ZUVLPROCOPT opt{};
         char *argv[] = {const_cast<char *>("/bin/cp"), const_cast<char *>("-f"), const_cast<char *>(file.c_str()),
                         const_cast<char *>(kTarget.c_str()), nullptr};
@@ -82,6 +85,22 @@ void Copy(const char *names, int count)
             Log(LOG_ERR, "%s:%d fail to back up image to %s", __FILE_NAME__, __LINE__, kTarget.c_str());
             return;
         }
+    }
+    // The copies are the system partition's only record of this release: on the disk before it is unmounted
+    // and the run reports success.
+    synced.push_back(kTarget);
+    std::vector<char *> argv;
+    for (auto &a : synced) {
+        argv.push_back(a.data());
+    }
+    argv.push_back(nullptr);
+    ZUVLPROCOPT opt{};
+    status = ZUVLCProcExecArgvEx(argv[0], argv.data(), &opt);
+    if (status != 0) {
+        Log(LOG_ERR, "%s:%d fail to sync image files in path(%s), WEXITSTATUS()=%d", __FILE_NAME__, __LINE__,
+            kTarget.c_str(), status);
+        Log(LOG_ERR, "%s:%d fail to back up image to %s", __FILE_NAME__, __LINE__, kTarget.c_str());
+        return;
     }
     Log(LOG_ERR, "%s:%d successfully backup image for System Migration in path (%s).", __FILE_NAME__, __LINE__,
         kTarget.c_str());

@@ -1,0 +1,27 @@
+#include "tests/support/foreign_file.h"
+
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/sandbox.h"
+
+namespace zuvo::test {
+
+bool HaveForeignFile()
+{
+    struct stat st;
+    return stat(kForeignFile, &st) == 0 && st.st_uid != getuid();
+}
+
+void PlantForeignFile(const std::string &path)
+{
+    if (!Exists(path)) {
+        WriteFile(path, "");
+    }
+    ASSERT_EQ(mount(kForeignFile, path.c_str(), nullptr, MS_BIND, nullptr), 0) << path;
+}
+
+} // namespace zuvo::test

@@ -1,0 +1,17 @@
+// A file of another user inside the sandbox: the launcher, when it runs as the real root, binds in a file
+// owned by a user the sandbox does not map (it shows with the overflow uid), mode 0666, holding "foreign\n".
+#pragma once
+
+#include <string>
+
+namespace zuvo::test {
+
+inline constexpr char kForeignFile[] = "/.foreign/file";
+
+// True when the launcher provided the file (the suite runs as the real root).
+bool HaveForeignFile();
+
+// Binds the foreign file at path (created empty first when missing), as if its owner had planted it there.
+void PlantForeignFile(const std::string &path);
+
+} // namespace zuvo::test
