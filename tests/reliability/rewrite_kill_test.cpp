@@ -73,7 +73,7 @@ TEST_P(RewriteKill, LeavesTheOldOrTheNewFileAndTheNextCallWorks)
     std::map<std::string, int> counts = CountCalls(Driver(), kCalls, false);
     int points = 0;
     for (const std::string &call : kCalls) {
-        for (int n : SweepPoints(counts[call], 4)) {
+        for (int n : SweepPoints(counts[call], 2)) {
             SCOPED_TRACE(call + " #" + std::to_string(n));
             Lay(old.get());
             SweepRun killed = RunKilledAt(Driver(), call, n, false);

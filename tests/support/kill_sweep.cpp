@@ -228,14 +228,19 @@ SweepRun RunKilledAt(const std::vector<std::string> &argv, const std::string &ca
     return Launch(args, timeoutSeconds);
 }
 
+bool WholeSweep()
+{
+    const char *all = std::getenv("ZUVO_KILL_SWEEP");
+    return all != nullptr && std::strcmp(all, "all") == 0;
+}
+
 std::vector<int> SweepPoints(int count, int sample)
 {
     std::vector<int> points;
     if (count <= 0) {
         return points;
     }
-    const char *all = std::getenv("ZUVO_KILL_SWEEP");
-    if (all != nullptr && std::strcmp(all, "all") == 0) {
+    if (WholeSweep()) {
         sample = count;
     }
     if (sample <= 1) {

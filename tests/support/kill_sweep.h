@@ -31,6 +31,9 @@ std::map<std::string, int> CountCalls(const std::vector<std::string> &argv, cons
 SweepRun RunKilledAt(const std::vector<std::string> &argv, const std::string &call, int n, bool follow,
                      int timeoutSeconds = 120);
 
+// True when the environment asks for the whole sweep (ZUVO_KILL_SWEEP=all, as `make fuzz` does).
+bool WholeSweep();
+
 // The N to sweep for a call made count times: every N when the environment asks for the whole sweep
 // (ZUVO_KILL_SWEEP=all, as `make fuzz` does), else a sample of about `sample` of them, evenly spread and
 // holding the first and the last (a sample of one: the middle one).
