@@ -2,9 +2,12 @@
 #   make test    installs what is missing, builds with the sanitizers, runs every test in a sandbox appliance
 #   make demo    installs what is missing, builds, runs a whole update in a sandbox appliance
 #   make bench   installs what is missing, builds optimised, runs the benchmarks
+#   make fuzz    installs what is missing, runs every kill sweep at every point, then each fuzz target for
+#                FUZZ_SECONDS seconds (a clang build)
 JOBS ?= $(shell nproc)
+FUZZ_SECONDS ?= 60
 
-.PHONY: all setup build test demo bench clean
+.PHONY: all setup build test demo bench fuzz clean
 
 all: build
 
@@ -29,6 +32,14 @@ bench: setup
 	cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DZUVO_BENCH=ON -DZUVO_TESTS=ON
 	cmake --build build/bench -j $(JOBS)
 	./tools/bench.sh build/bench
+
+fuzz: setup
+	cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZUVO_SANITIZE=ON
+	cmake --build build/test -j $(JOBS)
+	./tools/kill-sweep.sh build/test $(JOBS)
+	CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZUVO_FUZZ=ON
+	cmake --build build/fuzz -j $(JOBS) --target fuzz_programs
+	./tools/fuzz.sh build/fuzz $(FUZZ_SECONDS)
 
 clean:
 	rm -rf build

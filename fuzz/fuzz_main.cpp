@@ -2,6 +2,8 @@
 // the target's function.
 #include <cstdio>
 #include <cstdlib>
+#include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "fuzz/fuzz_target.h"
@@ -17,6 +19,12 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
     }
     // The parsers log every malformed line; millions of inputs would only fill the syslog capture.
     unlink("/dev/log");
+    // The inputs are files that the rewrites sync: on memory, as the appliance's /tmp is, not on the host's
+    // disk that the sandbox keeps its folders on.
+    mkdir(zuvo::fuzz::kWorkDir, 0755);
+    if (mount("tmpfs", zuvo::fuzz::kWorkDir, "tmpfs", 0, "size=256m") != 0) {
+        std::perror("mount tmpfs");
+    }
     return 0;
 }
 

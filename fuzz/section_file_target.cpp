@@ -21,7 +21,7 @@ int zuvo::fuzz::SectionFile(const uint8_t *data, size_t size)
     char value[32];
     ZUVLCFileGetSectionValue(path, first.c_str(), "path", value, sizeof value);
 
-    ZUVLCFileSetSectionValue(path, first.c_str(), "path", "/volume1/public", nullptr);
+    ZUVLCFileSetSectionValue(path, first.c_str(), "path", "/volume1/public", "%s = %s\n");
     ZUVLSZHASH *pairs = ZUVLCSzHashAlloc(0);
     ZUVLCSzHashSetValue(&pairs, "comment", "shared");
     ZUVLCFileSetSection(path, first.c_str(), "renamed", pairs, "\t%s = %s\n");

@@ -12,4 +12,8 @@ namespace zuvo::platform {
 int MountDevice(const char *szSource, const char *szTarget, const char *szFsType, unsigned long flags,
                 const void *data);
 
+// True when szTarget shows the partition szSource itself, mounted there: the file system at szTarget is the
+// block device's, or (in the sandbox appliance) the directory that stands for the partition.
+bool DeviceMountedAt(const char *szSource, const char *szTarget);
+
 } // namespace zuvo::platform

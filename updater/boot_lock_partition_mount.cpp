@@ -79,7 +79,19 @@ int ZUVOBootPartitionMount(const char *szDevice, int fMount)
         ZUVOBootPartitionRelease();
         return -1;
     }
-    if (zuvo::platform::MountDevice(device, ZUVO_BOOT_MOUNT_POINT, "ext2", MS_SILENT, nullptr) == 0) {
+    int mounted = zuvo::platform::MountDevice(device, ZUVO_BOOT_MOUNT_POINT, "ext2", MS_SILENT, nullptr);
+    // Every writer of the boot disk mounts it under the boot lock, which this process now holds: the boot
+    // partition mounted there already was left by a process that died before it unmounted, and would fail
+    // every later update. Anything else mounted there stays.
+    if (mounted != 0 && errno == EBUSY && zuvo::updater::bootlock::Held().lock() &&
+        zuvo::platform::DeviceMountedAt(device, ZUVO_BOOT_MOUNT_POINT)) {
+        for (int i = 0; i < 8 && zuvo::platform::DeviceMountedAt(device, ZUVO_BOOT_MOUNT_POINT) &&
+                        umount(ZUVO_BOOT_MOUNT_POINT) == 0;
+             ++i) {
+        }
+        mounted = zuvo::platform::MountDevice(device, ZUVO_BOOT_MOUNT_POINT, "ext2", MS_SILENT, nullptr);
+    }
+    if (mounted == 0) {
         return 0;
     }
     if (errno != EBUSY) {

@@ -45,7 +45,7 @@ int Run(const std::string &op, const char *file)
         return ZUVLCFileAddLine(file, nullptr, "x=9", ZUVLC_FILE_ADD_AFTER) == 1 ? 0 : 1;
     }
     if (op == "set_section_value") {
-        return ZUVLCFileSetSectionValue(file, "share", "path", "/volume1/new", nullptr) == 0 ? 0 : 1;
+        return ZUVLCFileSetSectionValue(file, "share", "path", "/volume1/new", "%s = %s\n") == 0 ? 0 : 1;
     }
     if (op == "set_section") {
         ZUVLSZHASH *pairs = Pairs({{"path", "/volume1/new"}, {"comment", "renamed"}});
