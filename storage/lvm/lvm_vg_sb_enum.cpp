@@ -59,7 +59,8 @@ extern "C" int ZUVOLVMVGSBEnum(LVM_VG_SB_LIST **ppList)
         }
         if (ZUVOLVMVGSBEnumPV(pVG->szPath, &pVG->pPVList) != 0 || pVG->pPVList->nItem == 0 ||
             ZUVOLVMVGSBEnumLV(pVG->szPath, &pVG->pLVList) != 0) {
-            Log(LOG_ERR, "%s:%d Failed to get pv by doing '%s'", __FILE_NAME__, __LINE__, pVG->szPath);
+            std::string pvs = std::string("/sbin/vgs --noheading -o pv_name ") + pVG->szPath + " 2>/dev/null";
+            Log(LOG_ERR, "%s:%d Failed to get pv by doing '%s'", __FILE_NAME__, __LINE__, pvs.c_str());
             ZUVOLVMVGSBFree(pVG);
             ZUVOLVMVGSBListFree(pHead);
             return -1;

@@ -183,7 +183,7 @@ TEST(LvmVGSBEnum, PoolWhosePVsCannotBeListedFailsTheListing)
     LVM_VG_SB_LIST *list = nullptr;
     EXPECT_EQ(ZUVOLVMVGSBEnum(&list), -1);
     EXPECT_EQ(list, nullptr);
-    EXPECT_TRUE(SyslogContains("Failed to get pv by doing '/dev/vg1'"));
+    EXPECT_TRUE(SyslogContains("Failed to get pv by doing '/sbin/vgs --noheading -o pv_name /dev/vg1 2>/dev/null'"));
 }
 
 TEST(LvmPVSBEnum, ListsEveryPVWithItsPool)
