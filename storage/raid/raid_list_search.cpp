@@ -33,7 +33,10 @@ bool Takes(const RAID_INFO *info, const RAID_LIST_FILTER &f)
             zuvo::platform::Log(LOG_ERR, "%s:%d Failed to parse disk path: %s", __FILE_NAME__, __LINE__, first);
             return false;
         }
-        match = ZUVOExternalDiskPortCheck(first) == *f.pPortType;
+        // The port filter only adds a way to match: an array already taken by its path or disk stays taken.
+        if (ZUVOExternalDiskPortCheck(first) == *f.pPortType) {
+            match = true;
+        }
     }
     if (f.pSync != nullptr) {
         int state = info->rebuild.state;

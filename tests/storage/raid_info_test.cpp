@@ -9,6 +9,7 @@
 #include "tests/support/sandbox.h"
 #include "tests/support/storage_fixture.h"
 #include "zuvocore/err.h"
+#include "zuvostorage/port.h"
 #include "zuvostorage/raid.h"
 
 using namespace zuvo::test;
@@ -359,6 +360,36 @@ TEST(RaidEnum, EveryRunningArrayOnce)
     RAID_LIST_FILTER none{"/dev/md7", nullptr, nullptr, ZUVO_RAID_FILTER_ARRAY};
     EXPECT_EQ(ZUVORAIDListSearch(list, &none, nullptr), 0);
     EXPECT_EQ(ZUVORAIDListSearch(list, nullptr, nullptr), -1);
+    ZUVORAIDListFree(list);
+}
+
+TEST(RaidEnum, PortFilterAddsAMatchAndNeverTakesOneAway)
+{
+    SetPortMaps(0, 0, 0xFF);
+    AddRaid(MdArray(2, "raid1", 2, {{"sda3", "in_sync", "0"}, {"sdb3", "in_sync", "1"}}));
+    RAID_INFO_LIST *list = nullptr;
+    ASSERT_EQ(ZUVORAIDInfoEnum(&list), 1);
+    int port = ZUVOExternalDiskPortCheck(list->pInfo->pDisks->szPath);
+    ASSERT_EQ(port, DISK_PORT_TYPE_INTERNAL);
+    int other = port == DISK_PORT_TYPE_USB ? DISK_PORT_TYPE_CACHE : DISK_PORT_TYPE_USB;
+    struct Case {
+        const char *path;
+        int mode;
+        int *port;
+        int found;
+    } cases[] = {
+        {"/dev/md2", ZUVO_RAID_FILTER_ARRAY, &other, 1},
+        {"/dev/sdb", ZUVO_RAID_FILTER_DISK, &other, 1},
+        {"/dev/sdc", ZUVO_RAID_FILTER_DISK, &port, 1},
+        {"/dev/sdc", ZUVO_RAID_FILTER_DISK, &other, 0},
+        {nullptr, 0, &port, 1},
+        {nullptr, 0, &other, 0},
+    };
+    for (const Case &c : cases) {
+        RAID_LIST_FILTER filter{c.path, nullptr, c.port, c.mode};
+        EXPECT_EQ(ZUVORAIDListSearch(list, &filter, nullptr), c.found)
+            << (c.path != nullptr ? c.path : "no path") << " port " << *c.port;
+    }
     ZUVORAIDListFree(list);
 }
 
