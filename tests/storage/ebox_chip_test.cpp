@@ -458,6 +458,63 @@ TEST(EBoxErrorHandling, AnUnreadableErrorStateFailsWithoutAccess)
     }
 }
 
+TEST(EBoxErrorHandling, AMissingSlotTheOperationNeedsFailsIt)
+{
+    struct Case {
+        const char *what;
+        unsigned host;  // 3: KB396 (3xxx), 4: KR4719 (9705)
+        void (*strip)(EBOX_OPS &);
+        int (*op)(EBOX_HANDLE *);
+        int result;
+        const char *log;  // the 3xxx operations log; the others set 0x2D00
+    } cases[] = {
+        {"3xxx power without IsPowerOn", 3, [](EBOX_OPS &o) { o.IsPowerOn = nullptr; },
+         [](EBOX_HANDLE *h) { return ZUVOEBox3xxxPowerControl(h, 0); }, 0, " IsPowerOn is not implemented"},
+        {"3xxx fan control without IsPowerOn", 3, [](EBOX_OPS &o) { o.IsPowerOn = nullptr; },
+         [](EBOX_HANDLE *h) { return ZUVOEBox3xxxFanControl(h, 3); }, 0, " IsPowerOn is not implemented"},
+        {"3xxx LED without MaxDiskGet", 3, [](EBOX_OPS &o) { o.MaxDiskGet = nullptr; },
+         [](EBOX_HANDLE *h) { return ZUVOEBox3xxxLedDiskStatusControl(h, 4, 0); }, 0, " MaxDiskGet is not implemented"},
+        {"3826 lock without its test", 3, [](EBOX_OPS &o) { o.IsPowerBtnDisabled = nullptr; },
+         [](EBOX_HANDLE *h) { return ZUVOEBox3826PowerBtnDisableSet(h, 1); }, 0, nullptr},
+        {"9705 fans without ModelNumberGet", 4, [](EBOX_OPS &o) { o.ModelNumberGet = nullptr; },
+         [](EBOX_HANDLE *h) { return ZUVOEBox9705WhichFanErr(h, nullptr); }, -1, nullptr},
+        {"9705 speed without WhichFanErr", 4, [](EBOX_OPS &o) { o.WhichFanErr = nullptr; },
+         [](EBOX_HANDLE *h) { return ZUVOEBox9705FanspeedGet(h); }, 1, nullptr},
+        {"9705 power without IsPowerOn", 4, [](EBOX_OPS &o) { o.IsPowerOn = nullptr; },
+         [](EBOX_HANDLE *h) { return ZUVOEBox9705PowerControl(h, 0); }, 0, nullptr},
+        {"9705 supplies without IsPowerOn", 4, [](EBOX_OPS &o) { o.IsPowerOn = nullptr; },
+         [](EBOX_HANDLE *h) {
+             int stat = 0;
+             return ZUVOEBox9705RedandantPowerStatGet(h, &stat);
+         },
+         -1, nullptr},
+        {"9705 lock without its test", 4, [](EBOX_OPS &o) { o.IsPowerBtnDisabled = nullptr; },
+         [](EBOX_HANDLE *h) { return ZUVOEBox9705PowerBtnDisableSet(h, 1); }, 0, nullptr},
+        {"9705 register without address", 4, [](EBOX_OPS &o) { o.GpioValueAdjust = nullptr; },
+         [](EBOX_HANDLE *h) { return ZUVOEBox9705FanControl(h, 3); }, 0, nullptr},
+        {"9705 LED without MaxDiskGet", 4, [](EBOX_OPS &o) { o.MaxDiskGet = nullptr; },
+         [](EBOX_HANDLE *h) { return ZUVOEBox9705LedDiskStatusControl(h, 4, 0); }, 0, nullptr},
+    };
+    AddEBoxChip(3, Chip3xxx("KB396", 0x21));
+    AddEBoxChip(4, Chip9705("KR4719", 0x41, 0x25));
+    for (const Case &c : cases) {
+        EBOX_HANDLE h = ChipHandle(c.host);
+        c.strip(h.ops);
+        ClearEBoxGpioWrites(c.host);
+        ClearSyslog();
+        ZUVLCErrSet(0);
+        EXPECT_EQ(c.op(&h), c.result) << c.what;
+        if (c.log != nullptr) {
+            EXPECT_TRUE(SyslogContains(c.log)) << c.what;
+        } else {
+            EXPECT_EQ(ZUVLCErrGet(), 0x2D00) << c.what;
+        }
+    }
+    EXPECT_EQ(EBoxChipValue(3, "out"), 0x21u);
+    EXPECT_EQ(EBoxChipValue(4, "r20"), 0x25u);
+    EXPECT_EQ(EBoxChipValue(4, "power"), 1u);
+}
+
 TEST(EBoxStatus, FansSuppliesSpeedAndSwitchAreReadFromTheirBits)
 {
     struct Case {
