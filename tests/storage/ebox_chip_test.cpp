@@ -515,6 +515,66 @@ TEST(EBoxErrorHandling, AMissingSlotTheOperationNeedsFailsIt)
     EXPECT_EQ(EBoxChipValue(4, "power"), 1u);
 }
 
+int LockTaken(EBOX_HANDLE *)
+{
+    return 1;
+}
+int LockRefused(EBOX_HANDLE *)
+{
+    return 0;
+}
+int ButtonFree(EBOX_HANDLE *)
+{
+    return 0;
+}
+
+// A lock that cannot be taken stops a read-modify-write before it reads; one that cannot be released leaves
+// the result as it is. The 3xxx operations log it, the 3826 and 9705 ones set 0x2A00.
+TEST(EBoxLock, AFailedLockIsLoggedOrSetByFamily)
+{
+    struct Case {
+        const char *what;
+        unsigned host;  // 3: KB396 (3xxx), 4: KR4719 (9705)
+        int (*op)(EBOX_HANDLE *);
+        bool waitFails;
+        int result;
+        int code;
+        const char *log;
+        bool written;
+    } cases[] = {
+        {"3xxx fans, Wait", 3, [](EBOX_HANDLE *h) { return ZUVOEBox3xxxFanControl(h, 3); }, true, 0, 0, " Wait fail",
+         false},
+        {"3xxx fans, Signal", 3, [](EBOX_HANDLE *h) { return ZUVOEBox3xxxFanControl(h, 3); }, false, 1, 0,
+         " Signal fail", true},
+        {"3826 lock, Wait", 3, [](EBOX_HANDLE *h) { return ZUVOEBox3826PowerBtnDisableSet(h, 1); }, true, 0, 0x2A00,
+         nullptr, false},
+        {"3826 lock, Signal", 3, [](EBOX_HANDLE *h) { return ZUVOEBox3826PowerBtnDisableSet(h, 1); }, false, 1,
+         0x2A00, nullptr, true},
+        {"9705 fans, Wait", 4, [](EBOX_HANDLE *h) { return ZUVOEBox9705FanControl(h, 3); }, true, 0, 0x2A00, nullptr,
+         false},
+        {"9705 fans, Signal", 4, [](EBOX_HANDLE *h) { return ZUVOEBox9705FanControl(h, 3); }, false, 1, 0x2A00,
+         nullptr, true},
+    };
+    for (const Case &c : cases) {
+        AddEBoxChip(3, Chip3xxx("KB396", 0x21));
+        AddEBoxChip(4, Chip9705("KR4719", 0x41, 0x25));
+        EBOX_HANDLE h = ChipHandle(c.host);
+        h.ops.Wait = c.waitFails ? LockRefused : LockTaken;
+        h.ops.Signal = c.waitFails ? LockTaken : LockRefused;
+        h.ops.IsPowerBtnDisabled = ButtonFree;
+        ClearSyslog();
+        ZUVLCErrSet(0);
+        EXPECT_EQ(c.op(&h), c.result) << c.what;
+        EXPECT_EQ(ZUVLCErrGet(), c.code) << c.what;
+        if (c.log != nullptr) {
+            EXPECT_TRUE(SyslogContains(c.log)) << c.what;
+        } else {
+            EXPECT_FALSE(SyslogContains(" Wait fail") || SyslogContains(" Signal fail")) << c.what;
+        }
+        EXPECT_EQ(EBoxGpioWrites(c.host).empty(), !c.written) << c.what;
+    }
+}
+
 TEST(EBoxStatus, FansSuppliesSpeedAndSwitchAreReadFromTheirBits)
 {
     struct Case {
