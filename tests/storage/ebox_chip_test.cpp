@@ -260,6 +260,30 @@ TEST(EBox3xxx, AUnitOfUnknownModelHasNoBaysToLight)
     }
     EXPECT_TRUE(EBoxGpioWrites(3).empty()) << "bay 6 would be the power pulse";
     EXPECT_EQ(EBoxChipValue(3, "power"), 1u);
+
+    AddEBoxChip(4, Chip9705("KR999", 0x41, 0x25));
+    EBOX_HANDLE h9 = ChipHandle(4);
+    ASSERT_EQ(ZUVOEBox3xxxMaxDiskGet(&h9), -1);
+    for (unsigned bay : {0u, 5u, 7u, 31u, 32u}) {
+        EXPECT_EQ(ZUVOEBox9705LedDiskStatusControl(&h9, 4, bay), 0) << bay;
+    }
+    EXPECT_TRUE(EBoxGpioWrites(4).empty()) << "bay 5 would be the buzzer, 7 the deep-sleep LED";
+    EXPECT_EQ(EBoxChipValue(4, "r17"), 0x41u);
+}
+
+TEST(EBoxStatus, TheBuzzerMuteIsOnePulseOverTheOtherOutputs)
+{
+    EBoxChip kr = Chip3xxx("KR4712", 0x21);
+    kr.deviceId = "3726";
+    AddEBoxChip(3, kr);
+    AddEBoxChip(4, Chip9705("KR4719", 0x41, 0x25));
+    EBOX_HANDLE h3 = ChipHandle(3), h4 = ChipHandle(4);
+    EXPECT_EQ(ZUVOEBox3xxxPsuBuzzerMute(&h3), 1);
+    EXPECT_EQ(EBoxGpioWrites(3), Cat({kImageReads, {0x21, 0x2021, 0x21}}));
+    EXPECT_EQ(ZUVOEBox9705PsuBuzzerMute(&h4), 1);
+    EXPECT_EQ(EBoxGpioWrites(4), Cat({Read9705(0x400), Write9705(0x400, 0x41), Write9705(0x400, 0x61),
+                                      Write9705(0x400, 0x41)}));
+    EXPECT_EQ(EBoxChipValue(4, "r17"), 0x41u);
 }
 
 TEST(EBox9705, RegisterUpdatesKeepTheRegistersOtherBits)
