@@ -552,6 +552,87 @@ int ButtonFree(EBOX_HANDLE *)
     return 0;
 }
 
+int g_accesses = 0;
+int ReadCounted(EBOX_HANDLE *, int, unsigned *pValue)
+{
+    ++g_accesses;
+    *pValue = 0x5A;
+    return 1;
+}
+int ReadRefused(EBOX_HANDLE *, int, unsigned *)
+{
+    ++g_accesses;
+    return 0;
+}
+int WriteCounted(EBOX_HANDLE *, int)
+{
+    ++g_accesses;
+    return 1;
+}
+int WriteRefused(EBOX_HANDLE *, int)
+{
+    ++g_accesses;
+    return 0;
+}
+
+// The locked register access: the lock only when asked for, no access without it, a release that fails
+// changes nothing but the log.
+TEST(EBoxGpio, TheLockedAccessTakesTheLockOnlyWhenAskedAndLogsEachFailure)
+{
+    struct Case {
+        const char *what;
+        int blLock;
+        int (*wait)(EBOX_HANDLE *);
+        int (*signal)(EBOX_HANDLE *);
+        bool refused;  // the access itself fails
+        int result;
+        int accesses;
+        const char *log;  // nullptr: nothing logged
+    } cases[] = {
+        {"locked", 1, LockTaken, LockTaken, false, 1, 1, nullptr},
+        {"lock refused", 1, LockRefused, LockTaken, false, 0, 0, " Wait fail"},
+        {"caller holds the lock", 0, LockRefused, LockRefused, false, 1, 1, nullptr},
+        {"release refused", 1, LockTaken, LockRefused, false, 1, 1, " Signal fail"},
+        {"access refused", 1, LockTaken, LockTaken, true, 0, 1, nullptr},
+        {"no lock slots", 1, nullptr, nullptr, false, 1, 1, nullptr},
+    };
+    for (const Case &c : cases) {
+        for (bool write : {false, true}) {
+            EBOX_HANDLE h{};
+            h.ops.Wait = c.wait;
+            h.ops.Signal = c.signal;
+            h.ops.ReadGpio = c.refused ? ReadRefused : ReadCounted;
+            h.ops.WriteGpio = c.refused ? WriteRefused : WriteCounted;
+            g_accesses = 0;
+            unsigned value = 0;
+            ClearSyslog();
+            int got = write ? ZUVOEBoxGpioInfoSet(0, &h, 0x40, c.blLock) : ZUVOEBoxGpioInfoGet(4, &h, &value, c.blLock);
+            EXPECT_EQ(got, c.result) << c.what << (write ? " write" : " read");
+            EXPECT_EQ(g_accesses, c.accesses) << c.what << (write ? " write" : " read");
+            const char *log = c.refused ? (write ? " Write GPIO fail" : " Read GPIO fail") : c.log;
+            if (log != nullptr) {
+                EXPECT_TRUE(SyslogContains(log)) << c.what << (write ? " write" : " read");
+            } else {
+                EXPECT_FALSE(SyslogContains(" fail")) << c.what << (write ? " write" : " read");
+            }
+            if (!write && got == 1) {
+                EXPECT_EQ(value, 0x5Au) << c.what;
+            }
+        }
+    }
+    EBOX_HANDLE h{};
+    h.ops.ReadGpio = ReadCounted;
+    g_accesses = 0;
+    unsigned value = 0;
+    EXPECT_EQ(ZUVOEBoxGpioInfoGet(0, &h, &value, 0), 0) << "register 0";
+    EXPECT_EQ(ZUVOEBoxGpioInfoGet(4, &h, nullptr, 0), 0);
+    EXPECT_EQ(ZUVOEBoxGpioInfoGet(4, nullptr, &value, 0), 0);
+    EXPECT_EQ(ZUVOEBoxGpioInfoSet(0, nullptr, 0x40, 0), 0);
+    EXPECT_EQ(g_accesses, 0);
+    h.ops.ReadGpio = nullptr;
+    EXPECT_EQ(ZUVOEBoxGpioInfoGet(4, &h, &value, 1), 1) << "nothing to read with";
+}
+
 // A lock that cannot be taken stops a read-modify-write before it reads; one that cannot be released leaves
 // the result as it is. The 3xxx operations log it, the 3826 and 9705 ones set 0x2A00.
 TEST(EBoxLock, AFailedLockIsLoggedOrSetByFamily)
