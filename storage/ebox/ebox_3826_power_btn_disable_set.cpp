@@ -19,5 +19,5 @@ extern "C" int ZUVOEBox3826PowerBtnDisableSet(EBOX_HANDLE *pHandle, int disable)
     if (locked == (disable ? 1 : 0)) {
         return 1;
     }
-    return EBox3xxxOutputUpdate(pHandle, 0x8000, disable ? 0x8000 : 0, ZUVO_EBOX_HERE);
+    return EBox3xxxOutputUpdate(pHandle, 0x8000, disable ? 0x8000 : 0, ZUVO_EBOX_HERE, kEBoxErrGpio);
 }

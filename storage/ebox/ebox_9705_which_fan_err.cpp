@@ -9,12 +9,16 @@ extern "C" int ZUVOEBox9705WhichFanErr(EBOX_HANDLE *pHandle, const int *)
     if (!EBox9705Frame(pHandle, -1, 0, kEBoxErrGpio, result, ZUVO_EBOX_HERE)) {
         return result;
     }
-    if (pHandle->ops.IsPowerOn == nullptr || pHandle->ops.ModelNumberGet == nullptr) {
+    if (pHandle->ops.IsPowerOn == nullptr) {
         ZUVLC_ERR_SET(kEBoxErrNoSlot);
         return -1;
     }
     if (pHandle->ops.IsPowerOn(pHandle, nullptr) < 1) {
         return 0;
+    }
+    if (pHandle->ops.ModelNumberGet == nullptr) {
+        ZUVLC_ERR_SET(kEBoxErrNoSlot);
+        return -1;
     }
     int fans = pHandle->ops.ModelNumberGet(pHandle);
     if (fans <= 0) {

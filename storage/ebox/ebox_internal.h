@@ -86,20 +86,31 @@ inline void EBoxPowerPress(int on)
     }
 }
 
+// A lock that could not be taken or released: the 3xxx operations log it, the 3826 ones (lockCode 0x2A00)
+// set the error record instead.
+inline void EBox3xxxLockFailed(const char *what, int lockCode, const char *file, int line)
+{
+    if (lockCode != 0) {
+        ZUVLCErrSetEx(lockCode, file, line);
+    } else {
+        platform::Log(LOG_ERR, "%s:%d %s fail", file, line, what);
+    }
+}
+
 // The 3xxx output word changed under the host's lock: change(image) gets the current word and writes the new
 // one, so that no other process's change falls between the read and the write. Returns change's result, 0
 // when the lock or the word cannot be had.
 template <typename Change>
-int EBox3xxxOutputChange(EBOX_HANDLE *pHandle, Change change, const char *file, int line)
+int EBox3xxxOutputChange(EBOX_HANDLE *pHandle, Change change, const char *file, int line, int lockCode = 0)
 {
     if (pHandle->ops.Wait != nullptr && pHandle->ops.Wait(pHandle) != 1) {
-        platform::Log(LOG_ERR, "%s:%d Wait fail", file, line);
+        EBox3xxxLockFailed("Wait", lockCode, file, line);
         return 0;
     }
     unsigned image = 0;
     int result = ZUVOEBox3xxxAllInputInfoGet(pHandle, &image) == 1 ? change(image) : 0;
     if (pHandle->ops.Signal != nullptr && pHandle->ops.Signal(pHandle) != 1) {
-        platform::Log(LOG_ERR, "%s:%d Signal fail", file, line);
+        EBox3xxxLockFailed("Signal", lockCode, file, line);
     }
     return result;
 }
@@ -111,10 +122,12 @@ inline bool EBoxWordWrite(EBOX_HANDLE *pHandle, unsigned word)
 }
 
 // The 3xxx update of the bits in mask to bits.
-inline int EBox3xxxOutputUpdate(EBOX_HANDLE *pHandle, unsigned mask, unsigned bits, const char *file, int line)
+inline int EBox3xxxOutputUpdate(EBOX_HANDLE *pHandle, unsigned mask, unsigned bits, const char *file, int line,
+                                int lockCode = 0)
 {
     return EBox3xxxOutputChange(
-        pHandle, [&](unsigned image) { return EBoxWordWrite(pHandle, (image & ~mask) | bits) ? 1 : 0; }, file, line);
+        pHandle, [&](unsigned image) { return EBoxWordWrite(pHandle, (image & ~mask) | bits) ? 1 : 0; }, file, line,
+        lockCode);
 }
 
 // The first steps of an enclosure operation: a NULL handle gives failure (with nullCode when not 0), an

@@ -260,6 +260,30 @@ TEST(EBox3xxx, AUnitOfUnknownModelHasNoBaysToLight)
     }
     EXPECT_TRUE(EBoxGpioWrites(3).empty()) << "bay 6 would be the power pulse";
     EXPECT_EQ(EBoxChipValue(3, "power"), 1u);
+
+    AddEBoxChip(4, Chip9705("KR999", 0x41, 0x25));
+    EBOX_HANDLE h9 = ChipHandle(4);
+    ASSERT_EQ(ZUVOEBox3xxxMaxDiskGet(&h9), -1);
+    for (unsigned bay : {0u, 5u, 7u, 31u, 32u}) {
+        EXPECT_EQ(ZUVOEBox9705LedDiskStatusControl(&h9, 4, bay), 0) << bay;
+    }
+    EXPECT_TRUE(EBoxGpioWrites(4).empty()) << "bay 5 would be the buzzer, 7 the deep-sleep LED";
+    EXPECT_EQ(EBoxChipValue(4, "r17"), 0x41u);
+}
+
+TEST(EBoxStatus, TheBuzzerMuteIsOnePulseOverTheOtherOutputs)
+{
+    EBoxChip kr = Chip3xxx("KR4712", 0x21);
+    kr.deviceId = "3726";
+    AddEBoxChip(3, kr);
+    AddEBoxChip(4, Chip9705("KR4719", 0x41, 0x25));
+    EBOX_HANDLE h3 = ChipHandle(3), h4 = ChipHandle(4);
+    EXPECT_EQ(ZUVOEBox3xxxPsuBuzzerMute(&h3), 1);
+    EXPECT_EQ(EBoxGpioWrites(3), Cat({kImageReads, {0x21, 0x2021, 0x21}}));
+    EXPECT_EQ(ZUVOEBox9705PsuBuzzerMute(&h4), 1);
+    EXPECT_EQ(EBoxGpioWrites(4), Cat({Read9705(0x400), Write9705(0x400, 0x41), Write9705(0x400, 0x61),
+                                      Write9705(0x400, 0x41)}));
+    EXPECT_EQ(EBoxChipValue(4, "r17"), 0x41u);
 }
 
 TEST(EBox9705, RegisterUpdatesKeepTheRegistersOtherBits)
@@ -455,6 +479,204 @@ TEST(EBoxErrorHandling, AnUnreadableErrorStateFailsWithoutAccess)
         EXPECT_EQ(ZUVOEBox9705PowerControl(&h4, 0), 0) << value;
         EXPECT_TRUE(EBoxGpioWrites(3).empty()) << value;
         EXPECT_TRUE(EBoxGpioWrites(4).empty()) << value;
+    }
+}
+
+TEST(EBoxErrorHandling, AMissingSlotTheOperationNeedsFailsIt)
+{
+    struct Case {
+        const char *what;
+        unsigned host;  // 3: KB396 (3xxx), 4: KR4719 (9705)
+        void (*strip)(EBOX_OPS &);
+        int (*op)(EBOX_HANDLE *);
+        int result;
+        const char *log;  // the 3xxx operations log; the others set 0x2D00
+    } cases[] = {
+        {"3xxx power without IsPowerOn", 3, [](EBOX_OPS &o) { o.IsPowerOn = nullptr; },
+         [](EBOX_HANDLE *h) { return ZUVOEBox3xxxPowerControl(h, 0); }, 0, " IsPowerOn is not implemented"},
+        {"3xxx fan control without IsPowerOn", 3, [](EBOX_OPS &o) { o.IsPowerOn = nullptr; },
+         [](EBOX_HANDLE *h) { return ZUVOEBox3xxxFanControl(h, 3); }, 0, " IsPowerOn is not implemented"},
+        {"3xxx LED without MaxDiskGet", 3, [](EBOX_OPS &o) { o.MaxDiskGet = nullptr; },
+         [](EBOX_HANDLE *h) { return ZUVOEBox3xxxLedDiskStatusControl(h, 4, 0); }, 0, " MaxDiskGet is not implemented"},
+        {"3826 lock without its test", 3, [](EBOX_OPS &o) { o.IsPowerBtnDisabled = nullptr; },
+         [](EBOX_HANDLE *h) { return ZUVOEBox3826PowerBtnDisableSet(h, 1); }, 0, nullptr},
+        {"9705 fans without ModelNumberGet", 4, [](EBOX_OPS &o) { o.ModelNumberGet = nullptr; },
+         [](EBOX_HANDLE *h) { return ZUVOEBox9705WhichFanErr(h, nullptr); }, -1, nullptr},
+        {"9705 speed without WhichFanErr", 4, [](EBOX_OPS &o) { o.WhichFanErr = nullptr; },
+         [](EBOX_HANDLE *h) { return ZUVOEBox9705FanspeedGet(h); }, 1, nullptr},
+        {"9705 power without IsPowerOn", 4, [](EBOX_OPS &o) { o.IsPowerOn = nullptr; },
+         [](EBOX_HANDLE *h) { return ZUVOEBox9705PowerControl(h, 0); }, 0, nullptr},
+        {"9705 supplies without IsPowerOn", 4, [](EBOX_OPS &o) { o.IsPowerOn = nullptr; },
+         [](EBOX_HANDLE *h) {
+             int stat = 0;
+             return ZUVOEBox9705RedandantPowerStatGet(h, &stat);
+         },
+         -1, nullptr},
+        {"9705 lock without its test", 4, [](EBOX_OPS &o) { o.IsPowerBtnDisabled = nullptr; },
+         [](EBOX_HANDLE *h) { return ZUVOEBox9705PowerBtnDisableSet(h, 1); }, 0, nullptr},
+        {"9705 register without address", 4, [](EBOX_OPS &o) { o.GpioValueAdjust = nullptr; },
+         [](EBOX_HANDLE *h) { return ZUVOEBox9705FanControl(h, 3); }, 0, nullptr},
+        {"9705 LED without MaxDiskGet", 4, [](EBOX_OPS &o) { o.MaxDiskGet = nullptr; },
+         [](EBOX_HANDLE *h) { return ZUVOEBox9705LedDiskStatusControl(h, 4, 0); }, 0, nullptr},
+    };
+    AddEBoxChip(3, Chip3xxx("KB396", 0x21));
+    AddEBoxChip(4, Chip9705("KR4719", 0x41, 0x25));
+    for (const Case &c : cases) {
+        EBOX_HANDLE h = ChipHandle(c.host);
+        c.strip(h.ops);
+        ClearEBoxGpioWrites(c.host);
+        ClearSyslog();
+        ZUVLCErrSet(0);
+        EXPECT_EQ(c.op(&h), c.result) << c.what;
+        if (c.log != nullptr) {
+            EXPECT_TRUE(SyslogContains(c.log)) << c.what;
+        } else {
+            EXPECT_EQ(ZUVLCErrGet(), 0x2D00) << c.what;
+        }
+    }
+    EXPECT_EQ(EBoxChipValue(3, "out"), 0x21u);
+    EXPECT_EQ(EBoxChipValue(4, "r20"), 0x25u);
+    EXPECT_EQ(EBoxChipValue(4, "power"), 1u);
+}
+
+int LockTaken(EBOX_HANDLE *)
+{
+    return 1;
+}
+int LockRefused(EBOX_HANDLE *)
+{
+    return 0;
+}
+int ButtonFree(EBOX_HANDLE *)
+{
+    return 0;
+}
+
+int g_accesses = 0;
+int ReadCounted(EBOX_HANDLE *, int, unsigned *pValue)
+{
+    ++g_accesses;
+    *pValue = 0x5A;
+    return 1;
+}
+int ReadRefused(EBOX_HANDLE *, int, unsigned *)
+{
+    ++g_accesses;
+    return 0;
+}
+int WriteCounted(EBOX_HANDLE *, int)
+{
+    ++g_accesses;
+    return 1;
+}
+int WriteRefused(EBOX_HANDLE *, int)
+{
+    ++g_accesses;
+    return 0;
+}
+
+// The locked register access: the lock only when asked for, no access without it, a release that fails
+// changes nothing but the log.
+TEST(EBoxGpio, TheLockedAccessTakesTheLockOnlyWhenAskedAndLogsEachFailure)
+{
+    struct Case {
+        const char *what;
+        int blLock;
+        int (*wait)(EBOX_HANDLE *);
+        int (*signal)(EBOX_HANDLE *);
+        bool refused;  // the access itself fails
+        int result;
+        int accesses;
+        const char *log;  // nullptr: nothing logged
+    } cases[] = {
+        {"locked", 1, LockTaken, LockTaken, false, 1, 1, nullptr},
+        {"lock refused", 1, LockRefused, LockTaken, false, 0, 0, " Wait fail"},
+        {"caller holds the lock", 0, LockRefused, LockRefused, false, 1, 1, nullptr},
+        {"release refused", 1, LockTaken, LockRefused, false, 1, 1, " Signal fail"},
+        {"access refused", 1, LockTaken, LockTaken, true, 0, 1, nullptr},
+        {"no lock slots", 1, nullptr, nullptr, false, 1, 1, nullptr},
+    };
+    for (const Case &c : cases) {
+        for (bool write : {false, true}) {
+            EBOX_HANDLE h{};
+            h.ops.Wait = c.wait;
+            h.ops.Signal = c.signal;
+            h.ops.ReadGpio = c.refused ? ReadRefused : ReadCounted;
+            h.ops.WriteGpio = c.refused ? WriteRefused : WriteCounted;
+            g_accesses = 0;
+            unsigned value = 0;
+            ClearSyslog();
+            int got = write ? ZUVOEBoxGpioInfoSet(0, &h, 0x40, c.blLock) : ZUVOEBoxGpioInfoGet(4, &h, &value, c.blLock);
+            EXPECT_EQ(got, c.result) << c.what << (write ? " write" : " read");
+            EXPECT_EQ(g_accesses, c.accesses) << c.what << (write ? " write" : " read");
+            const char *log = c.refused ? (write ? " Write GPIO fail" : " Read GPIO fail") : c.log;
+            if (log != nullptr) {
+                EXPECT_TRUE(SyslogContains(log)) << c.what << (write ? " write" : " read");
+            } else {
+                EXPECT_FALSE(SyslogContains(" fail")) << c.what << (write ? " write" : " read");
+            }
+            if (!write && got == 1) {
+                EXPECT_EQ(value, 0x5Au) << c.what;
+            }
+        }
+    }
+    EBOX_HANDLE h{};
+    h.ops.ReadGpio = ReadCounted;
+    g_accesses = 0;
+    unsigned value = 0;
+    EXPECT_EQ(ZUVOEBoxGpioInfoGet(0, &h, &value, 0), 0) << "register 0";
+    EXPECT_EQ(ZUVOEBoxGpioInfoGet(4, &h, nullptr, 0), 0);
+    EXPECT_EQ(ZUVOEBoxGpioInfoGet(4, nullptr, &value, 0), 0);
+    EXPECT_EQ(ZUVOEBoxGpioInfoSet(0, nullptr, 0x40, 0), 0);
+    EXPECT_EQ(g_accesses, 0);
+    h.ops.ReadGpio = nullptr;
+    EXPECT_EQ(ZUVOEBoxGpioInfoGet(4, &h, &value, 1), 1) << "nothing to read with";
+}
+
+// A lock that cannot be taken stops a read-modify-write before it reads; one that cannot be released leaves
+// the result as it is. The 3xxx operations log it, the 3826 and 9705 ones set 0x2A00.
+TEST(EBoxLock, AFailedLockIsLoggedOrSetByFamily)
+{
+    struct Case {
+        const char *what;
+        unsigned host;  // 3: KB396 (3xxx), 4: KR4719 (9705)
+        int (*op)(EBOX_HANDLE *);
+        bool waitFails;
+        int result;
+        int code;
+        const char *log;
+        bool written;
+    } cases[] = {
+        {"3xxx fans, Wait", 3, [](EBOX_HANDLE *h) { return ZUVOEBox3xxxFanControl(h, 3); }, true, 0, 0, " Wait fail",
+         false},
+        {"3xxx fans, Signal", 3, [](EBOX_HANDLE *h) { return ZUVOEBox3xxxFanControl(h, 3); }, false, 1, 0,
+         " Signal fail", true},
+        {"3826 lock, Wait", 3, [](EBOX_HANDLE *h) { return ZUVOEBox3826PowerBtnDisableSet(h, 1); }, true, 0, 0x2A00,
+         nullptr, false},
+        {"3826 lock, Signal", 3, [](EBOX_HANDLE *h) { return ZUVOEBox3826PowerBtnDisableSet(h, 1); }, false, 1,
+         0x2A00, nullptr, true},
+        {"9705 fans, Wait", 4, [](EBOX_HANDLE *h) { return ZUVOEBox9705FanControl(h, 3); }, true, 0, 0x2A00, nullptr,
+         false},
+        {"9705 fans, Signal", 4, [](EBOX_HANDLE *h) { return ZUVOEBox9705FanControl(h, 3); }, false, 1, 0x2A00,
+         nullptr, true},
+    };
+    for (const Case &c : cases) {
+        AddEBoxChip(3, Chip3xxx("KB396", 0x21));
+        AddEBoxChip(4, Chip9705("KR4719", 0x41, 0x25));
+        EBOX_HANDLE h = ChipHandle(c.host);
+        h.ops.Wait = c.waitFails ? LockRefused : LockTaken;
+        h.ops.Signal = c.waitFails ? LockTaken : LockRefused;
+        h.ops.IsPowerBtnDisabled = ButtonFree;
+        ClearSyslog();
+        ZUVLCErrSet(0);
+        EXPECT_EQ(c.op(&h), c.result) << c.what;
+        EXPECT_EQ(ZUVLCErrGet(), c.code) << c.what;
+        if (c.log != nullptr) {
+            EXPECT_TRUE(SyslogContains(c.log)) << c.what;
+        } else {
+            EXPECT_FALSE(SyslogContains(" Wait fail") || SyslogContains(" Signal fail")) << c.what;
+        }
+        EXPECT_EQ(EBoxGpioWrites(c.host).empty(), !c.written) << c.what;
     }
 }
 

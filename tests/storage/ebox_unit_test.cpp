@@ -2,6 +2,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/platform.h"
@@ -23,9 +24,78 @@ std::string HostPath(unsigned host)
     return "/sys/class/scsi_host/host" + std::to_string(host) + "/";
 }
 
-// What fills a slot, one letter: '3' a 3xxx operation, '6' a 3826 one, '9' a 9705 one, 'f' the single-fan
-// check, 'k' a key getter, 'u' a unit operation, '-' nothing, '?' anything else.
-char SlotKind(const void *fn)
+// The slot each operation belongs in, taken from where the named member puts it: several slots share a
+// signature, so a function in its neighbour's slot would still compile.
+int SlotOf(const void *fn)
+{
+    static const std::map<const void *, int> slots = [] {
+        std::map<const void *, int> m;
+        auto index = [&m](const EBOX_OPS &o) {
+            void *s[30];
+            std::memcpy(s, &o, sizeof(s));
+            for (int i = 0; i < 30; ++i) {
+                if (s[i] != nullptr) {
+                    m[s[i]] = i;
+                }
+            }
+        };
+        EBOX_OPS o{};
+        o.GpioValueAdjust = ZUVOEBox3xxxGpioValueAdjust, o.ReadGpio = ZUVOEBox3xxxReadGpio;
+        o.WriteGpio = ZUVOEBox3xxxWriteGpio, o.IsPowerOn = ZUVOEBox3xxxIsPowerOn;
+        o.WhichFanErr = ZUVOEBox3xxxWhichFanErr, o.FanspeedGet = ZUVOEBox3xxxFanspeedGet;
+        o.UniqueGet = ZUVOEBox3xxxUniqueGet, o.PowerControl = ZUVOEBox3xxxPowerControl;
+        o.LedRaidReadyControl = ZUVOEBox3xxxLedRaidReadyControl;
+        o.LedDiskStatusControl = ZUVOEBox3xxxLedDiskStatusControl;
+        o.LedDiskStatusAllControl = ZUVOEBox3xxxLedDiskStatusAllControl, o.FanControl = ZUVOEBox3xxxFanControl;
+        o.RedundantPowerStatGet = ZUVOEBox3xxxRedandantPowerStatGet, o.MaxDiskGet = ZUVOEBox3xxxMaxDiskGet;
+        o.ModelNumberGet = ZUVOEBox3xxxModelNumberGet, o.Wait = ZUVOEBox3xxxWait, o.Signal = ZUVOEBox3xxxSignal;
+        o.PsuBuzzerMute = ZUVOEBox3xxxPsuBuzzerMute, o.PowerBtnDisableSet = ZUVOEBox3826PowerBtnDisableSet;
+        o.IsPowerBtnDisabled = ZUVOEBox3826IsPowerbtnDisabled, o.SwitchModeGet = ZUVOEBox3826SwitchModeGet;
+        o.VendorIDGet = ZUVOEBoxVendorIDGet, o.DeviceIDGet = ZUVOEBoxDeviceIDGet;
+        o.DeviceListGet = ZUVOEBoxDeviceListGet, o.ErrorProcessGet = ZUVOEBoxHostInfoErrorProcessGet;
+        o.HasDeviceList = ZUVOEBoxHasDeviceList;
+        index(o);
+        o = EBOX_OPS{};
+        o.WhichFanErr = ZUVOEBox3xxxIsFanError;
+        index(o);
+        o.GpioValueAdjust = ZUVOEBox9705GpioValueAdjust, o.ReadGpio = ZUVOEBox9705ReadGpio;
+        o.WriteGpio = ZUVOEBox9705WriteGpio, o.IsPowerOn = ZUVOEBox9705IsPowerOn;
+        o.WhichFanErr = ZUVOEBox9705WhichFanErr, o.FanspeedGet = ZUVOEBox9705FanspeedGet;
+        o.UniqueGet = ZUVOEBox9705UniqueGet, o.PowerControl = ZUVOEBox9705PowerControl;
+        o.LedRaidReadyControl = ZUVOEBox9705LedRaidReadyControl;
+        o.LedDiskStatusControl = ZUVOEBox9705LedDiskStatusControl;
+        o.LedDiskStatusAllControl = ZUVOEBox9705LedDiskStatusAllControl, o.FanControl = ZUVOEBox9705FanControl;
+        o.RedundantPowerStatGet = ZUVOEBox9705RedandantPowerStatGet, o.PsuBuzzerMute = ZUVOEBox9705PsuBuzzerMute;
+        o.PowerBtnDisableSet = ZUVOEBox9705PowerBtnDisableSet, o.IsPowerBtnDisabled = ZUVOEBox9705IsPowerbtnDisabled;
+        o.SwitchModeGet = ZUVOEBox9705SwitchModeGet, o.DeepSleepLedCtl = ZUVOEBox9705DeepSleepLedCtl;
+        o.LedDiskLight = ZUVOEBox9705LedDiskLight;
+        index(o);
+        o = EBOX_OPS{};
+        o.GpioValueAdjust = ZUVOEBoxUnitGpioValueAdjust, o.ReadGpio = ZUVOEBoxUnitReadGpio;
+        o.WriteGpio = ZUVOEBoxUnitWriteGpio, o.IsPowerOn = ZUVOEBoxUnitIsPowerOn;
+        o.WhichFanErr = ZUVOEBoxUnitWhichFanErr, o.FanspeedGet = ZUVOEBoxUnitFanspeedGet;
+        o.UniqueGet = ZUVOEBoxUnitUniqueGet, o.PowerControl = ZUVOEBoxUnitPowerControl;
+        o.LedRaidReadyControl = ZUVOEBoxUnitLedRaidReadyControl;
+        o.LedDiskStatusControl = ZUVOEBoxUnitLedDiskStatusControl;
+        o.LedDiskStatusAllControl = ZUVOEBoxUnitLedDiskStatusAllControl, o.FanControl = ZUVOEBoxUnitFanControl;
+        o.RedundantPowerStatGet = ZUVOEBoxUnitRedundantPowerStatGet, o.DeviceListGet = ZUVOEBoxUnitDiskPathGet;
+        o.ErrorProcessGet = ZUVOEBoxUnitErrorProcessGet, o.MaxDiskGet = ZUVOEBoxUnitDiskCountGet;
+        o.ModelNumberGet = ZUVOEBoxUnitModelNumberGet, o.Wait = ZUVOEBoxUnitWait, o.Signal = ZUVOEBoxUnitSignal;
+        o.PsuBuzzerMute = ZUVOEBoxUnitPsuBuzzerMute, o.PowerBtnDisableSet = ZUVOEBoxUnitPowerBtnDisableSet;
+        o.IsPowerBtnDisabled = ZUVOEBoxUnitIsPowerBtnDisabled;
+        o.IsSupportPowerBtnDisable = ZUVOEBoxUnitIsSupportPowerBtnDisable;
+        o.SwitchModeGet = ZUVOEBoxUnitSwitchModeGet, o.DeepSleepLedCtl = ZUVOEBoxUnitDeepSleepLedCtl;
+        o.LedDiskLight = ZUVOEBoxUnitLedDiskLight;
+        index(o);
+        return m;
+    }();
+    auto it = slots.find(fn);
+    return it == slots.end() ? -1 : it->second;
+}
+
+// What fills slot i, one letter: '3' a 3xxx operation, '6' a 3826 one, '9' a 9705 one, 'f' the single-fan
+// check, 'k' a key getter, 'u' a unit operation, '-' nothing, '?' anything else or an operation of another slot.
+char SlotKind(const void *fn, int i)
 {
     static const std::map<const void *, char> kinds = [] {
         std::map<const void *, char> m;
@@ -73,7 +143,7 @@ char SlotKind(const void *fn)
         return '-';
     }
     auto it = kinds.find(fn);
-    return it == kinds.end() ? '?' : it->second;
+    return it == kinds.end() || SlotOf(fn) != i ? '?' : it->second;
 }
 
 // The slots in their order, as kinds, in groups of ten.
@@ -84,7 +154,7 @@ std::string SlotKinds(const EBOX_OPS &ops)
     std::memcpy(slots, &ops, sizeof(slots));
     std::string kinds;
     for (int i = 0; i < 30; ++i) {
-        kinds += SlotKind(slots[i]);
+        kinds += SlotKind(slots[i], i);
         if (i % 10 == 9 && i < 29) {
             kinds += ' ';
         }
@@ -331,6 +401,46 @@ TEST(EBoxUnit, AChipOfUnknownModelEndsTheBayWalk)
     EXPECT_TRUE(EBoxGpioWrites(3).empty());
     EXPECT_EQ(EBoxChipValue(3, "power"), 1u);
     EXPECT_EQ(ZUVOEBoxUnitDiskCountGet(unit), -1);
+}
+
+// Chips of a hand-built chain whose LED slot takes any bay it is given, so that only the unit's walk decides.
+const char *UnknownModel(EBOX_HANDLE *)
+{
+    return "Unknown";
+}
+const char *TwelveBayModel(EBOX_HANDLE *)
+{
+    return "Quintara-KR4712";
+}
+std::vector<std::pair<EBOX_HANDLE *, unsigned>> g_ledCalls;
+int LedRecorded(EBOX_HANDLE *chip, int, unsigned bay)
+{
+    g_ledCalls.emplace_back(chip, bay);
+    return 1;
+}
+
+TEST(EBoxUnit, AChipOfUnknownModelTakesNoBaysOfTheChipsAfterIt)
+{
+    EBOX_HANDLE second{}, first{}, unit{};
+    first.ops.UniqueGet = UnknownModel;
+    first.ops.LedDiskStatusControl = LedRecorded;
+    first.pChain = &second;
+    second.ops.UniqueGet = TwelveBayModel;
+    second.ops.LedDiskStatusControl = LedRecorded;
+    unit.pChain = &first;
+    for (unsigned bay : {0u, 1u, 6u, 40u}) {
+        g_ledCalls.clear();
+        EXPECT_EQ(ZUVOEBoxUnitLedDiskStatusControl(&unit, 4, bay), 0) << bay;
+        EXPECT_TRUE(g_ledCalls.empty()) << bay;
+    }
+    // The same chips the other way round: the known chip's bays are placed, the rest are not.
+    unit.pChain = &second;
+    second.pChain = &first;
+    first.pChain = nullptr;
+    g_ledCalls.clear();
+    EXPECT_EQ(ZUVOEBoxUnitLedDiskStatusControl(&unit, 4, 2), 1);
+    EXPECT_EQ(ZUVOEBoxUnitLedDiskStatusControl(&unit, 4, 3), 0);
+    EXPECT_EQ(g_ledCalls, (std::vector<std::pair<EBOX_HANDLE *, unsigned>>{{&second, 2}}));
 }
 
 TEST(EBoxUnit, DiskLightsWalkEveryChipOfA9705Unit)
