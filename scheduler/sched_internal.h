@@ -1,6 +1,10 @@
 // What the scheduler's files share.
 #pragma once
 
+#include <ctime>
+
+#include "zuvosched/sched_backend.h"
+#include "zuvosched/sched_date.h"
 #include "zuvosched/sched_task.h"
 
 namespace zuvo::sched {
@@ -14,5 +18,45 @@ inline int ParmRowCount()
     }
     return n;
 }
+
+} // namespace zuvo::sched
+
+namespace zuvo::sched {
+
+// The process-wide table of registered backends, filled once by ZUVOSchedBackendInit.
+struct BackendTable {
+    ZUVO_SCHED_BACKEND records[ZUVO_SCHED_MAX_BACKENDS];
+    int count;
+    bool initialised;
+};
+extern BackendTable gBackends;
+
+// The first registered backend of id that has the operation op, or NULL; its table position in *pPos.
+template <typename Op> const ZUVO_SCHED_BACKEND *FindBackend(long id, Op ZUVO_SCHED_BACKEND::*op, int *pPos)
+{
+    for (int i = 0; i < gBackends.count; ++i) {
+        const ZUVO_SCHED_BACKEND &b = gBackends.records[i];
+        if (b.id == id && b.*op != nullptr) {
+            *pPos = i;
+            return &b;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace zuvo::sched
+
+namespace zuvo::sched {
+
+// Initialises the backend table for a dispatcher, logging a failure. true when the table is ready.
+bool DispatchInit();
+
+// Hands pTask to the operation op (szOp in log lines) of the first backend of the task's backend id that has it,
+// and logs a failure. The operation's result; -1 with 0x2000 and *pNoBackend set when no backend has it.
+int DispatchTask(ZUVO_SCHED_TASK *pTask, int (*ZUVO_SCHED_BACKEND::*op)(ZUVO_SCHED_TASK *), const char *szOp,
+                 bool *pNoBackend);
+
+// A date from the C library's broken-down local time; false when its year does not fit the 32-bit field.
+bool DateFromTm(const struct tm &tm, ZUVO_SCHED_DATE *pDate);
 
 } // namespace zuvo::sched

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "tests/support/sandbox.h"
+#include "tests/support/sched_fixture.h"
 #include "zuvocore/err.h"
 #include "zuvosched/sched_enum.h"
 #include "zuvosched/sched_task.h"
@@ -17,16 +18,6 @@
 using namespace zuvo::test;
 
 namespace {
-
-// Records of their own: the allocation's defaults need a backend, which is not there yet.
-struct TaskDeleter {
-    void operator()(ZUVO_SCHED_TASK *p) const { std::free(p); }
-};
-using Task = std::unique_ptr<ZUVO_SCHED_TASK, TaskDeleter>;
-Task ZeroTask()
-{
-    return Task(static_cast<ZUVO_SCHED_TASK *>(std::calloc(1, sizeof(ZUVO_SCHED_TASK))));
-}
 
 std::string Invalid(const char *expr)
 {
@@ -491,7 +482,7 @@ TEST(SchedTaskAlloc, FailsWhileNoBackendGivesDefaults)
     EXPECT_EQ(nullptr, ZUVOSchedTaskAlloc());
     EXPECT_EQ(ZUVLC_ERR_NOT_FOUND, ZUVLCErrGet());
     EXPECT_TRUE(SyslogContains(" No get_default backend (-2) is found for task [0] "));
-    EXPECT_TRUE(SyslogContains(" Init task to default failed. [0x2000 sched_task_get_default.cpp:"));
+    EXPECT_TRUE(SyslogContains(" Init task to default failed. [0x2000 "));
     ExpectRefused(ZUVOSchedTaskGetDefault(nullptr), "((void *)0) != pTask");
 
     ZUVO_SCHED_TASK *t = static_cast<ZUVO_SCHED_TASK *>(std::calloc(1, sizeof(ZUVO_SCHED_TASK)));

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <poll.h>
+#include <sstream>
 #include <string>
 #include <sys/signalfd.h>
 #include <sys/socket.h>
@@ -112,6 +113,38 @@ int CrondHelper::Hups()
         Fail("crond helper does not answer");
     }
     return count;
+}
+
+void WriteTaskHookScript(const std::string &path, const std::string &version, const std::string &tag)
+{
+    WriteFile(path,
+              "#!/bin/sh\nif [ \"$1\" = --sdk-mod-ver ]; then\n echo " + version +
+                  "\n exit 0\nfi\n{ echo \"phase=$1\"; env | grep -E '^(RESULT=|ORG_|NEW_)'; echo '--end--'; } >> "
+                  "/tmp/hook." +
+                  tag + "\n",
+              0755);
+}
+
+std::vector<HookRun> HookRuns(const std::string &tag)
+{
+    std::vector<HookRun> runs;
+    if (!Exists("/tmp/hook." + tag)) {
+        return runs;
+    }
+    std::istringstream in(ReadFile("/tmp/hook." + tag));
+    std::string line;
+    HookRun run;
+    while (std::getline(in, line)) {
+        if (line == "--end--") {
+            runs.push_back(run);
+            run = HookRun{};
+        } else if (line.rfind("phase=", 0) == 0) {
+            run.phase = line.substr(6);
+        } else if (size_t eq = line.find('='); eq != std::string::npos) {
+            run.vars[line.substr(0, eq)] = line.substr(eq + 1);
+        }
+    }
+    return runs;
 }
 
 } // namespace zuvo::test

@@ -1,0 +1,72 @@
+// Fills pTask from the stored pairs of one task: every saved row of parm_table in order, the row's default for a
+// missing key that is not required, enumerations by name (an unknown name leaves the field as it was), numbers
+// through the row's converter, texts cut to their fields; then "cmd" is decoded from Base64.
+// Returns 0; -1 with 0x0D00 (NULL argument), 0x2000 (a required key is missing), the converter's code, or 0x4000
+// (a "cmd" that is no Base64 of a command that fits). A failure part way leaves the rows before it filled.
+#include <cstring>
+#include <syslog.h>
+#include <vector>
+
+#include "core/internal.h"
+#include "zuvocore/base64.h"
+#include "zuvosched/sched_convert.h"
+#include "zuvosched/sched_enum.h"
+
+int ZUVOSchedTaskFromHash(ZUVO_SCHED_TASK *pTask, const ZUVLSZHASH *pHash)
+{
+    ZUVLC_CHECK_ARG_TEXT(pHash != nullptr, "((void *)0) != pHash", -1);
+    ZUVLC_CHECK_ARG_TEXT(pTask != nullptr, "NULL != pTask", -1);
+    char *base = reinterpret_cast<char *>(pTask);
+    for (int i = 0; parm_table[i].szKey != nullptr; ++i) {
+        const ZUVO_SCHED_PARM &row = parm_table[i];
+        if (!row.saved) {
+            continue;
+        }
+        const char *value = ZUVLCSzHashGetValue(pHash, row.szKey);
+        if (value == nullptr) {
+            if (row.required) {
+                ZUVLC_ERR_SET(ZUVLC_ERR_NOT_FOUND);
+                zuvo::platform::Log(LOG_ERR, "%s:%d Get hash value failed. key:[%s]. " ZUVLC_ERR_FMT, __FILE_NAME__,
+                                    __LINE__, row.szKey, ZUVLC_ERR_ARGS);
+                return -1;
+            }
+            value = row.szDefault;
+        }
+        void *field = base + row.offField;
+        if (row.pEnum != nullptr) {
+            int v = ZUVOSchedEnumNameToValue(row.pEnum, value);
+            if (v != -1) {
+                *static_cast<int32_t *>(field) = v;
+            }
+        } else if (row.fnFromStr != nullptr) {
+            if (row.fnFromStr(field, value) < 0) {
+                zuvo::platform::Log(LOG_ERR, "%s:%d parm_table[%d].fnFromHashStr failed.", __FILE_NAME__, __LINE__, i);
+                return -1;
+            }
+        } else {
+            size_t n = strnlen(value, row.cbField - 1);
+            std::memcpy(field, value, n);
+            static_cast<char *>(field)[n] = '\0';
+        }
+    }
+
+    // Decoded from the stored text itself, which may be longer than the field: the Base64 of a command that
+    // fills the field takes a third more room than the field has.
+    const char *encoded = ZUVLCSzHashGetValue(pHash, "cmd");
+    if (encoded == nullptr) {
+        encoded = pTask->szCmd;
+    }
+    std::vector<char> plain(sizeof pTask->szCmd - 1);
+    int cbPlain = static_cast<int>(plain.size());
+    if (ZUVOEncodingBase64Decode(encoded, static_cast<unsigned>(std::strlen(encoded)), plain.data(), &cbPlain) != 1) {
+        ZUVLC_ERR_SET(ZUVLC_ERR_BAD_FORMAT);
+        // The command may carry a password: only its size is logged.
+        zuvo::platform::Log(LOG_ERR, "%s:%d Base64 decoding failed. [%zu characters] " ZUVLC_ERR_FMT, __FILE_NAME__,
+                            __LINE__, std::strlen(encoded), ZUVLC_ERR_ARGS);
+        return -1;
+    }
+    // Cleared first: the field held the encoded text, which is longer than the command.
+    std::memset(pTask->szCmd, 0, sizeof pTask->szCmd);
+    std::memcpy(pTask->szCmd, plain.data(), static_cast<size_t>(cbPlain));
+    return 0;
+}
