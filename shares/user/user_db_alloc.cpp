@@ -1,7 +1,5 @@
 // A new user cache handle with the six files of a base. Returns 1 when a file was missing (live base) or
 // created (another base), 0 when all six opened, -1 on failure (*ppDb untouched).
-#include <cstdlib>
-#include <cstring>
 
 #include "core/internal.h"
 #include "shares/user/user_internal.h"
@@ -14,14 +12,12 @@ int UserDBAlloc(ZUVOUSERDB **ppDb, const char *szBase)
         ZUVLC_ERR_SET(ZUVLC_ERR_BAD_PARAMETER);
         return -1;
     }
-    zuvo::core::UniqueMalloc<ZUVOUSERDB> db(static_cast<ZUVOUSERDB *>(std::calloc(1, sizeof(ZUVOUSERDB))));
+    zuvo::core::UniqueMalloc<ZUVOUSERDB> db(user::NewHandle());
     if (!db) {
-        ZUVLC_ERR_SET(ZUVLC_ERR_OUT_OF_MEMORY);
         return -1;
     }
-    const bool live = std::strcmp(szBase, ZUVO_USERDB_BASE) == 0;
     const int r = cachedb::AllocSet(db->rgpDb, user::UserCacheSpec(), szBase,
-                                    live ? cachedb::Mode::Live : cachedb::Mode::Other);
+                                    user::ModeOf(szBase));
     if (r < 0) {
         return -1;
     }

@@ -2,6 +2,13 @@
 // from.
 #pragma once
 
+#include <cerrno>
+#include <string>
+#include <string_view>
+#include <sys/stat.h>
+#include <syslog.h>
+
+#include "core/file/file_internal.h"
 #include "shares/cachedb/cache_set.h"
 #include "zuvoshares/user.h"
 
@@ -55,5 +62,46 @@ bool ParseId(const char *text, uint32_t *pValue);
 // or with the growth's code.
 bool SplitLine(const char *line, char sep, int n, size_t cbHeader, void **ppBlock, size_t *pcbBlock,
                char **fields);
+
+} // namespace zuvo::shares::user
+
+namespace zuvo::shares::user {
+
+using zuvo::core::file::Step;
+
+// Calls onLine(std::string &line, int number) for every line of a source file, without its newline, until it
+// asks to stop or fails. A missing optional source has no lines. 0; -1 when the file cannot be opened
+// (0x0900) or read (0x0A00, logged), or when onLine failed.
+template <typename OnLine> int ForEachSourceLine(const char *path, bool optional, OnLine &&onLine)
+{
+    struct stat st;
+    if (optional && ::stat(path, &st) != 0 && errno == ENOENT) {
+        return 0;
+    }
+    int number = 0;
+    std::string text;
+    const int r = zuvo::core::file::ForEachLine(path, [&](std::string_view line) {
+        if (!line.empty() && line.back() == '\n') {
+            line.remove_suffix(1);
+        }
+        text.assign(line);
+        return onLine(text, ++number);
+    });
+    if (r != 0 && ZUVLCErrGet() == ZUVLC_ERR_READ) {
+        zuvo::platform::Log(LOG_ERR, "%s:%d feof failed. errno=%d/%m", __FILE_NAME__, __LINE__, errno);
+    }
+    return r;
+}
+
+// Stores a NUL-terminated value under a key, logging a failure. 0; -1.
+int StoreValue(ZUVLBDB *db, const char *key, int cbKey, const char *value);
+
+// Logs a source line that cannot be an account and is skipped.
+void LogSkippedLine(const char *path, int number);
+
+// A new zero-filled handle, NULL with 0x0200.
+ZUVOUSERDB *NewHandle();
+// How a base is opened: the live base keeps missing files missing, another base creates them.
+cachedb::Mode ModeOf(const char *szBase);
 
 } // namespace zuvo::shares::user

@@ -186,6 +186,12 @@ TEST(ShareDBUnPack, RoundTripsAndReusesTheCallersBlock)
     // A reused block packs and unpacks to the same record again.
     void *again = ZUVOShareDBPack(out.p);
     ASSERT_NE(again, nullptr);
+    const auto *bytes = static_cast<const uint8_t *>(again);
+    uint32_t length = 0;
+    std::memcpy(&length, bytes + 44, 4);
+    EXPECT_EQ(length, static_cast<uint32_t>(cbBlock - sizeof(ZUVOSHARE) + 56)) << "the whole block is packed";
+    for (size_t i = 77; i < length; ++i)
+        ASSERT_EQ(bytes[i], 0) << "past cbSize at " << i;
     ShareHolder third;
     ASSERT_EQ(ZUVOShareDBUnPack(again, &third.p), 0);
     ZUVOShareFree(again);
