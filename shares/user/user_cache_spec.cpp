@@ -74,9 +74,24 @@ ZUVOUSERDB *NewHandle()
     return db;
 }
 
-cachedb::Mode ModeOf(const char *szBase)
+int OpenHandle(const char *szBase, bool bBuild, ZUVOUSERDB **ppNew)
 {
-    return std::strcmp(szBase, ZUVO_USERDB_BASE) == 0 ? cachedb::Mode::Live : cachedb::Mode::Other;
+    if (szBase == nullptr || szBase[0] == '\0') {
+        ZUVLC_ERR_SET(ZUVLC_ERR_BAD_PARAMETER);
+        return -1;
+    }
+    zuvo::core::UniqueMalloc<ZUVOUSERDB> db(NewHandle());
+    if (!db) {
+        return -1;
+    }
+    const cachedb::Mode mode =
+        std::strcmp(szBase, ZUVO_USERDB_BASE) == 0 ? cachedb::Mode::Live : cachedb::Mode::Other;
+    const int r = bBuild ? cachedb::OpenFileSet(db->rgpDb, UserCacheSpec(), szBase, mode)
+                         : cachedb::AllocSet(db->rgpDb, UserCacheSpec(), szBase, mode);
+    if (r >= 0) {
+        *ppNew = db.release();
+    }
+    return r;
 }
 
 } // namespace zuvo::shares::user

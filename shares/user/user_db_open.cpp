@@ -1,6 +1,5 @@
 // Opens the live user cache: built when files are missing, checked and rebuilt when stale. Returns the
 // handle, or NULL.
-
 #include "core/internal.h"
 #include "shares/user/user_internal.h"
 

@@ -1,6 +1,7 @@
 // Opens one file of a user cache set read-write. For the live base a missing file gives 1 and leaves the
 // handle NULL; for another base it is created (deprecation flag 0) and 1 returned. 0 when it opened; -1.
 #include <cstdio>
+#include <cstring>
 
 #include "core/internal.h"
 #include "shares/user/user_internal.h"
@@ -19,6 +20,7 @@ int UserDBOpenPath(ZUVLBDB **ppDb, const char *szBase, const char *szSuffix, int
         ZUVLC_ERR_SET(ZUVLC_ERR_BUFFER_TOO_SMALL);
         return -1;
     }
-    return cachedb::OpenPath(ppDb, path, bDup, user::ModeOf(szBase),
+    const bool live = std::strcmp(szBase, ZUVO_USERDB_BASE) == 0;
+    return cachedb::OpenPath(ppDb, path, bDup, live ? cachedb::Mode::Live : cachedb::Mode::Other,
                              user::UserCacheSpec().rebuildOnAnyOpenFailure);
 }

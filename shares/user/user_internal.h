@@ -101,7 +101,9 @@ void LogSkippedLine(const char *path, int number);
 
 // A new zero-filled handle, NULL with 0x0200.
 ZUVOUSERDB *NewHandle();
-// How a base is opened: the live base keeps missing files missing, another base creates them.
-cachedb::Mode ModeOf(const char *szBase);
+// A new handle in *ppNew with the six files of a base, opened (bBuild: and built when created) as the base
+// asks: the live base keeps missing files missing, another base creates them. 0, 1 or -1 as AllocSet and
+// OpenFileSet.
+int OpenHandle(const char *szBase, bool bBuild, ZUVOUSERDB **ppNew);
 
 } // namespace zuvo::shares::user

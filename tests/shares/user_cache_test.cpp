@@ -100,6 +100,17 @@ std::string PasswdWith(const std::string &extra)
     return *SmallAccounts().passwd + extra;
 }
 
+// Another process's view of the accounts changes: carol joins "/etc/passwd" (and, with shadow, "/etc/shadow").
+void AddCarol(bool shadow)
+{
+    WriteFile("/etc/passwd", PasswdWith("carol:x:1027:100:::/bin/sh\n"));
+    SetMtime("/etc/passwd", 1500000100);
+    if (shadow) {
+        WriteFile("/etc/shadow", *SmallAccounts().shadow + "carol::1:0:99999:7:::\n");
+        SetMtime("/etc/shadow", 1500000100);
+    }
+}
+
 TEST(UserCache, BuildsEveryFileFromTheAccountFiles)
 {
     WriteAccountFiles(SmallAccounts());
@@ -474,10 +485,7 @@ TEST(UserCacheProcesses, AHolderOfReplacedFilesReopensWithoutRebuilding)
     WriteAccountFiles(SmallAccounts());
     UserDb db(ZUVOUserDBOpen());
     ASSERT_NE(db.p, nullptr);
-    WriteFile("/etc/passwd", PasswdWith("carol:x:1027:100:::/bin/sh\n"));
-    SetMtime("/etc/passwd", 1500000100);
-    WriteFile("/etc/shadow", *SmallAccounts().shadow + "carol::1:0:99999:7:::\n");
-    SetMtime("/etc/shadow", 1500000100);
+    AddCarol(true);
     ASSERT_EQ(InChild([] {
                   ZUVOUSERDB *other = ZUVOUserDBOpen();
                   const int ok = other != nullptr && Has(other, "CAROL");
@@ -502,8 +510,7 @@ TEST(UserCacheProcesses, AHolderReopensFilesReplacedWithoutTheFlag)
     WriteAccountFiles(SmallAccounts());
     UserDb db(ZUVOUserDBOpen());
     ASSERT_NE(db.p, nullptr);
-    WriteFile("/etc/passwd", PasswdWith("carol:x:1027:100:::/bin/sh\n"));
-    SetMtime("/etc/passwd", 1500000100);
+    AddCarol(false);
     ASSERT_EQ(InChild([] { return ZUVOUserDBRebuild() == 0 ? 0 : 1; }), 0);
     const std::vector<ino_t> rebuiltByChild = Inodes();
     EXPECT_EQ(ZUVOUserDBCheckAndRebuild(&db.p), 1);
