@@ -2,6 +2,7 @@
 // A line without the separator, or whose name does not upper-case, is logged and skipped. A source that
 // does not exist gives an empty file. Returns 0; -1 with 0x0D00, 0x0900, 0x0A00 or the store's code.
 #include <cstring>
+#include <string>
 #include <syslog.h>
 
 #include "core/internal.h"
@@ -15,14 +16,17 @@ int UserDBGetLineBuild(ZUVLBDB *pdb, const char *szSource, const char *szSep)
         ZUVLC_ERR_SET(ZUVLC_ERR_BAD_PARAMETER);
         return -1;
     }
+    const bool secret = std::strcmp(szSource, kShadow) == 0 || std::strcmp(szSource, kSmbPasswd) == 0;
     return ForEachSourceLine(szSource, true, [&](std::string &line, int number) {
         if (!line.empty() && line[0] == '#') {
             return Step::kNext;
         }
         const size_t sep = line.find(szSep);
         if (sep == std::string::npos) {
+            // A broken line of a password file may be a piece of a hash: it is named by its number only.
+            const std::string shown = secret ? "line " + std::to_string(number) : line;
             zuvo::platform::Log(LOG_ERR, "%s:%d %s format error, user name = %s", __FILE_NAME__, __LINE__, szSource,
-                                line.c_str());
+                                shown.c_str());
             return Step::kNext;
         }
         char key[kNameKeySize];

@@ -351,7 +351,8 @@ TEST(UserCache, SkipsOddAccountLinesAndKeepsTheRest)
     ASSERT_TRUE(Get(db.p, "LONG", &longUser));
     EXPECT_EQ(std::string(longUser.p->szGecos), longGecos);
     EXPECT_TRUE(SyslogContains("/etc/passwd line 6 skipped"));
-    EXPECT_TRUE(SyslogContains("/etc/shadow format error, user name = no colon at all"));
+    EXPECT_TRUE(SyslogContains("/etc/shadow format error, user name = line 5"));
+    EXPECT_FALSE(SyslogContains("no colon at all")) << "a broken password-file line is not logged";
     EXPECT_EQ(CurrentUid(db.p), 1030) << "the tag still counts";
 }
 
