@@ -84,8 +84,7 @@ int OpenHandle(const char *szBase, bool bBuild, ZUVOUSERDB **ppNew)
     if (!db) {
         return -1;
     }
-    const cachedb::Mode mode =
-        std::strcmp(szBase, ZUVO_USERDB_BASE) == 0 ? cachedb::Mode::Live : cachedb::Mode::Other;
+    const cachedb::Mode mode = std::strcmp(szBase, ZUVO_USERDB_BASE) == 0 ? cachedb::Mode::Live : cachedb::Mode::Other;
     const int r = bBuild ? cachedb::OpenFileSet(db->rgpDb, UserCacheSpec(), szBase, mode)
                          : cachedb::AllocSet(db->rgpDb, UserCacheSpec(), szBase, mode);
     if (r >= 0) {

@@ -40,8 +40,8 @@ inline constexpr cachedb::FileSpec kFiles[ZUVO_USERDB_NFILES] = {
     {".shadow.3827", 0, kShadow, true},
     {".appprivilege.3827", 0, kAppPriv, true},
 };
-inline constexpr int kOrder[ZUVO_USERDB_NFILES] = {ZUVO_USERDB_NAME,   ZUVO_USERDB_MISC, ZUVO_USERDB_SHADOW,
-                                                   ZUVO_USERDB_SMB,    ZUVO_USERDB_UID,  ZUVO_USERDB_APPPRIV};
+inline constexpr int kOrder[ZUVO_USERDB_NFILES] = {ZUVO_USERDB_NAME, ZUVO_USERDB_MISC, ZUVO_USERDB_SHADOW,
+                                                   ZUVO_USERDB_SMB,  ZUVO_USERDB_UID,  ZUVO_USERDB_APPPRIV};
 
 // The description of the user cache for the engine.
 const cachedb::Spec &UserCacheSpec();
@@ -60,8 +60,7 @@ bool ParseId(const char *text, uint32_t *pValue);
 // Splits a copy of line at every sep into exactly n fields inside the caller's growable block, after a
 // header of cbHeader bytes; fields[] point into the block. False with 0x4000 for another number of fields,
 // or with the growth's code.
-bool SplitLine(const char *line, char sep, int n, size_t cbHeader, void **ppBlock, size_t *pcbBlock,
-               char **fields);
+bool SplitLine(const char *line, char sep, int n, size_t cbHeader, void **ppBlock, size_t *pcbBlock, char **fields);
 
 } // namespace zuvo::shares::user
 

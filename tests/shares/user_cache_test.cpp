@@ -1,8 +1,8 @@
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
-#include <optional>
 #include <gtest/gtest.h>
+#include <optional>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -228,17 +228,17 @@ TEST_P(UserCacheNextUid, TakesTheTagInRangeElseTheHighestUid)
     EXPECT_EQ(CurrentUid(db.p), GetParam().current);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, UserCacheNextUid,
-    ::testing::Values(TagCase{"Tag1030", "#$_@UID__INDEX@_$1030$\n", 1030},
-                      TagCase{"Tag6000", "#$_@UID__INDEX@_$6000$\n", 1026},
-                      TagCase{"TagLowEdge", "#$_@UID__INDEX@_$1024$\n", 1024},
-                      TagCase{"TagHighEdge", "#$_@UID__INDEX@_$5120$\n", 5120},
-                      TagCase{"TagWithoutDollar", "#$_@UID__INDEX@_$2000\n", 1026},
-                      TagCase{"TagAfterText", "alice:1 #$_@UID__INDEX@_$2000$\n", 2000},
-                      TagCase{"FirstCompleteTagWins", "#$_@UID__INDEX@_$12\n#$_@UID__INDEX@_$1500$\n", 1500},
-                      TagCase{"OtherHashFirst", "x # #$_@UID__INDEX@_$2000$\n", 1026},
-                      TagCase{"NoFile", std::nullopt, 1026}));
+INSTANTIATE_TEST_SUITE_P(Table, UserCacheNextUid,
+                         ::testing::Values(TagCase{"Tag1030", "#$_@UID__INDEX@_$1030$\n", 1030},
+                                           TagCase{"Tag6000", "#$_@UID__INDEX@_$6000$\n", 1026},
+                                           TagCase{"TagLowEdge", "#$_@UID__INDEX@_$1024$\n", 1024},
+                                           TagCase{"TagHighEdge", "#$_@UID__INDEX@_$5120$\n", 5120},
+                                           TagCase{"TagWithoutDollar", "#$_@UID__INDEX@_$2000\n", 1026},
+                                           TagCase{"TagAfterText", "alice:1 #$_@UID__INDEX@_$2000$\n", 2000},
+                                           TagCase{"FirstCompleteTagWins",
+                                                   "#$_@UID__INDEX@_$12\n#$_@UID__INDEX@_$1500$\n", 1500},
+                                           TagCase{"OtherHashFirst", "x # #$_@UID__INDEX@_$2000$\n", 1026},
+                                           TagCase{"NoFile", std::nullopt, 1026}));
 
 TEST(UserCache, StoresDirectoryUsersWhenBound)
 {
@@ -258,8 +258,9 @@ TEST(UserCache, StoresDirectoryUsersWhenBound)
     EXPECT_EQ(Value(db.p->rgpDb[ZUVO_USERDB_NAME], std::string("BOB@CORP.EXAMPLE") + '\0'),
               std::string("bob@corp.example:x:-1:-1:::") + '\0');
     EXPECT_TRUE(Has(db.p, "CAROL:X:Y")) << "the name is the text before the last ':'";
-    EXPECT_NE(Value(db.p->rgpDb[ZUVO_USERDB_NAME], "#ZUVO@SYNC@TIME@/usr/zuvo/etc/private/ldap_user" + std::string(1, '\0')),
-              "<absent>");
+    EXPECT_NE(
+        Value(db.p->rgpDb[ZUVO_USERDB_NAME], "#ZUVO@SYNC@TIME@/usr/zuvo/etc/private/ldap_user" + std::string(1, '\0')),
+        "<absent>");
 }
 
 TEST(UserCache, AFailedDirectoryStepIsLoggedAndTheLocalUsersStay)
@@ -310,22 +311,22 @@ TEST_P(UserCacheStaleness, RebuildsTheWholeSetOnlyWhenASourceOrFileSaysSo)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, UserCacheStaleness,
-    ::testing::Values(
-        StaleCase{"NothingChanged", [] {}, false},
-        StaleCase{"PasswdChanged",
-                  [] {
-                      WriteFile("/etc/passwd", PasswdWith("carol:x:1027:100:::/bin/sh\n"));
-                      SetMtime("/etc/passwd", 1500000100);
-                  },
-                  true},
-        StaleCase{"ShadowTouched", [] { SetMtime("/etc/shadow", 1500000100); }, true},
-        StaleCase{"UserConfTouched", [] { SetMtime("/etc/zuvouser.conf", 1500000100); }, true},
-        StaleCase{"AppPrivTouched", [] { SetMtime("/etc/zuvoappprivilege.conf", 1500000100); }, true},
-        StaleCase{"SmbPasswdAloneIsNotCompared", [] { SetMtime("/usr/zuvo/etc/private/smbpasswd", 1500000100); },
-                  false},
-        StaleCase{"LiveShadowFileDeleted", [] { ::unlink("/tmp/.db.user.shadow.3827"); }, true},
-        StaleCase{"LiveShadowFileDeletedNextOpen", [] { ::unlink("/tmp/.db.user.shadow.3827"); }, true, true},
-        StaleCase{"LiveMiscFileShrunk", [] { ::truncate("/tmp/.db.user.misc.3827", 8191); }, true}));
+    ::testing::Values(StaleCase{"NothingChanged", [] {}, false},
+                      StaleCase{"PasswdChanged",
+                                [] {
+                                    WriteFile("/etc/passwd", PasswdWith("carol:x:1027:100:::/bin/sh\n"));
+                                    SetMtime("/etc/passwd", 1500000100);
+                                },
+                                true},
+                      StaleCase{"ShadowTouched", [] { SetMtime("/etc/shadow", 1500000100); }, true},
+                      StaleCase{"UserConfTouched", [] { SetMtime("/etc/zuvouser.conf", 1500000100); }, true},
+                      StaleCase{"AppPrivTouched", [] { SetMtime("/etc/zuvoappprivilege.conf", 1500000100); }, true},
+                      StaleCase{"SmbPasswdAloneIsNotCompared",
+                                [] { SetMtime("/usr/zuvo/etc/private/smbpasswd", 1500000100); }, false},
+                      StaleCase{"LiveShadowFileDeleted", [] { ::unlink("/tmp/.db.user.shadow.3827"); }, true},
+                      StaleCase{"LiveShadowFileDeletedNextOpen", [] { ::unlink("/tmp/.db.user.shadow.3827"); }, true,
+                                true},
+                      StaleCase{"LiveMiscFileShrunk", [] { ::truncate("/tmp/.db.user.misc.3827", 8191); }, true}));
 
 TEST(UserCache, SkipsOddAccountLinesAndKeepsTheRest)
 {
@@ -337,7 +338,9 @@ TEST(UserCache, SkipsOddAccountLinesAndKeepsTheRest)
                               "n\xFFt:x:1031:100:::/bin/sh\n"
                               "#hidden:x:1032:100:::/bin/sh\n"
                               "\n"
-                              "long:x:1033:100:" + longGecos + ":/home/long:/bin/sh\n"
+                              "long:x:1033:100:" +
+                              longGecos +
+                              ":/home/long:/bin/sh\n"
                               "zed:x:1034:100:::/bin/sh");
     files.shadow = *files.shadow + "no colon at all\nlong::1:0:99999:7:::\nzed::1:0:99999:7:::\n";
     WriteAccountFiles(files);
@@ -385,7 +388,9 @@ TEST(UserCache, WithoutPasswdNothingIsBuilt)
 TEST(UserCache, ADamagedFileIsRemovedAndTheNextOpenRebuilds)
 {
     WriteAccountFiles(SmallAccounts());
-    { UserDb first(ZUVOUserDBOpen()); }
+    {
+        UserDb first(ZUVOUserDBOpen());
+    }
     WriteFile("/tmp/.db.user.name.3827", std::string(8192, 'x'), 0666);
     EXPECT_EQ(ZUVOUserDBOpen(), nullptr) << "an open error other than a missing file fails at once";
     EXPECT_FALSE(Exists("/tmp/.db.user.name.3827"));
@@ -604,13 +609,13 @@ TEST(UserCacheKill, ARebuildKilledAnywhereLeavesAWholeOrRebuildableSet)
         WriteFile("/etc/passwd", PasswdWith("carol:x:1027:100:::/bin/sh\n"));
         SetMtime("/etc/passwd", 1500000100 + point.nth);
 
-        const std::string inject = std::string("inject=") + point.syscall + ":signal=KILL:when=" +
-                                   std::to_string(point.nth);
+        const std::string inject =
+            std::string("inject=") + point.syscall + ":signal=KILL:when=" + std::to_string(point.nth);
         // The leak checker traces the process itself, which a traced process cannot allow.
-        const RunResult run = RunProgram({"/usr/bin/env", "ASAN_OPTIONS=detect_leaks=0", "/usr/bin/strace", "-f",
-                                          "-qq", "-o", "/dev/null", "-e", std::string("trace=") + point.syscall, "-e",
-                                          inject, self, "--gtest_filter=UserCacheKillHelper.DISABLED_Rebuild",
-                                          "--gtest_also_run_disabled_tests"});
+        const RunResult run =
+            RunProgram({"/usr/bin/env", "ASAN_OPTIONS=detect_leaks=0", "/usr/bin/strace", "-f", "-qq", "-o",
+                        "/dev/null", "-e", std::string("trace=") + point.syscall, "-e", inject, self,
+                        "--gtest_filter=UserCacheKillHelper.DISABLED_Rebuild", "--gtest_also_run_disabled_tests"});
         EXPECT_NE(run.exitCode, 0) << "the rebuild was killed";
 
         if (!point.firstBuild) {
