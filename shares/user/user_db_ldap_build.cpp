@@ -3,7 +3,6 @@
 // "<name>:x:-1:-1:::". Returns 0; -1 with 0x0D00, 0x0900 or the store's code.
 #include <cstring>
 #include <string>
-#include <sys/stat.h>
 #include <syslog.h>
 
 #include "core/internal.h"
@@ -22,14 +21,9 @@ int UserDBLDAPBuild(ZUVLBDB *pdbName)
     if (ZUVLCFileCheckKeyValue(kInfoConf, "ldapbinded", "yes", 0) != 1) {
         return 0;
     }
-    // A file that cannot be opened is logged as such; every line counts here, '#' ones too.
-    struct stat st;
-    if (::stat(kLdapUser, &st) != 0) {
-        zuvo::platform::Log(LOG_ERR, "%s:%d fopen(%s) failed. %m", __FILE_NAME__, __LINE__, kLdapUser);
-        ZUVLC_ERR_SET(ZUVLC_ERR_OPEN);
-        return -1;
-    }
+    // Every line counts here, '#' ones too.
     int processed = 0;
+    bool lineFailed = false;
     const int r = ForEachSourceLine(kLdapUser, false, [&](std::string &line, int number) {
         const size_t colon = line.rfind(':');
         if (colon == std::string::npos) {
@@ -43,12 +37,17 @@ int UserDBLDAPBuild(ZUVLBDB *pdbName)
             return Step::kNext;
         }
         if (StoreValue(pdbName, key, cchKey + 1, (line + ":x:-1:-1:::").c_str()) != 0) {
+            lineFailed = true;
             return Step::kFail;
         }
         ++processed;
         return Step::kNext;
     });
     if (r != 0) {
+        // Whatever keeps the file from opening (missing, or not a file one can open) is logged as such.
+        if (!lineFailed && ZUVLCErrGet() == ZUVLC_ERR_OPEN) {
+            zuvo::platform::Log(LOG_ERR, "%s:%d fopen(%s) failed. %m", __FILE_NAME__, __LINE__, kLdapUser);
+        }
         return -1;
     }
     if (processed == 0) {

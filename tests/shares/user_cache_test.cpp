@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 #include <optional>
 #include <string>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -263,9 +265,19 @@ TEST(UserCache, StoresDirectoryUsersWhenBound)
         "<absent>");
 }
 
-TEST(UserCache, AFailedDirectoryStepIsLoggedAndTheLocalUsersStay)
+// How the directory-service user list cannot be read: not there, or there but not a file one can open.
+struct LdapListCase {
+    const char *label;
+    void (*plant)();
+    friend void PrintTo(const LdapListCase &c, std::ostream *os) { *os << c.label; }
+};
+
+class UserCacheLdapList : public ::testing::TestWithParam<LdapListCase> {};
+
+TEST_P(UserCacheLdapList, AFailedDirectoryStepIsLoggedAndTheLocalUsersStay)
 {
     WriteAccountFiles(SmallAccounts());
+    GetParam().plant();
     SetConfigKey("ldapbinded", "yes");
     InstallTool("/usr/zuvo/bin/zuvologset1");
     UserDb db(ZUVOUserDBOpen());
@@ -275,7 +287,25 @@ TEST(UserCache, AFailedDirectoryStepIsLoggedAndTheLocalUsersStay)
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].args, (std::vector<std::string>{"sys", "err", "0x1180050A"}));
     EXPECT_TRUE(SyslogContains("UserDBLDAPBuild() failed! ZuvoErr=[0x0900"));
+    EXPECT_TRUE(SyslogContains("fopen(/usr/zuvo/etc/private/ldap_user) failed."));
 }
+
+INSTANTIATE_TEST_SUITE_P(Table, UserCacheLdapList,
+                         ::testing::Values(LdapListCase{"Missing", [] {}},
+                                           // A socket stats like any file but cannot be opened.
+                                           LdapListCase{"Socket", [] {
+                                                            const char *path = "/usr/zuvo/etc/private/ldap_user";
+                                                            sockaddr_un addr{};
+                                                            addr.sun_family = AF_UNIX;
+                                                            std::strcpy(addr.sun_path, path);
+                                                            const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+                                                            ASSERT_GE(fd, 0);
+                                                            ::unlink(path);
+                                                            ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr *>(&addr),
+                                                                             sizeof addr),
+                                                                      0);
+                                                            ::close(fd);
+                                                        }}));
 
 // What changes while a process holds the cache, and whether its next check (or a new open) rebuilds.
 struct StaleCase {
