@@ -68,9 +68,9 @@ namespace zuvo::shares::user {
 
 using zuvo::core::file::Step;
 
-// Calls onLine(std::string &line, int number) for every line of a source file, without its newline, until it
-// asks to stop or fails. A missing optional source has no lines. 0; -1 when the file cannot be opened
-// (0x0900) or read (0x0A00, logged), or when onLine failed.
+// Calls onLine(std::string &line, int number) for every line of a source file, without its newline and up
+// to a NUL, until it asks to stop or fails. A missing optional source has no lines. 0; -1 when the file
+// cannot be opened (0x0900) or read (0x0A00, logged), or when onLine failed.
 template <typename OnLine> int ForEachSourceLine(const char *path, bool optional, OnLine &&onLine)
 {
     struct stat st;
@@ -83,7 +83,8 @@ template <typename OnLine> int ForEachSourceLine(const char *path, bool optional
         if (!line.empty() && line.back() == '\n') {
             line.remove_suffix(1);
         }
-        text.assign(line);
+        // The steps work on C strings: text after a NUL would be seen by some of them and not by others.
+        text.assign(line.substr(0, line.find('\0')));
         return onLine(text, ++number);
     });
     if (r != 0 && ZUVLCErrGet() == ZUVLC_ERR_READ) {

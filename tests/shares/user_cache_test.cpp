@@ -389,6 +389,22 @@ TEST(UserCache, SkipsOddAccountLinesAndKeepsTheRest)
     EXPECT_EQ(CurrentUid(db.p), 1030) << "the tag still counts";
 }
 
+// A NUL ends a line's text, as it ends every C string made from it: the text after it must not turn a
+// broken line into another account's entry.
+TEST(UserCache, ALineHoldingANulEndsAtIt)
+{
+    AccountFiles files = SmallAccounts();
+    files.passwd = PasswdWith(std::string("alice\0x:x:9:9:::/bin/sh\n", 24));
+    files.shadow = *files.shadow + std::string("alice\0x::1:0:99999:7:::\n", 24);
+    WriteAccountFiles(files);
+    UserDb db(ZUVOUserDBOpen());
+    ASSERT_NE(db.p, nullptr);
+    User alice;
+    ASSERT_TRUE(Get(db.p, "ALICE", &alice)) << std::hex << ZUVLCErrGet();
+    EXPECT_EQ(alice.p->uid, 1026u);
+    EXPECT_STREQ(alice.p->szPassword, "$1$cd$alicehash");
+}
+
 TEST(UserCache, WorksWithoutTheOptionalAccountFiles)
 {
     AccountFiles files;
