@@ -1,9 +1,8 @@
 // Internals shared by the areas of the shares-and-accounts library: running as effective user 0 for a while,
-// the modification time of a cache's source file, and reading a source file line by line.
+// and the modification time of a cache's source file.
 #pragma once
 
 #include <cerrno>
-#include <cstdio>
 #include <cstdint>
 #include <cstdlib>
 #include <sys/stat.h>
@@ -70,36 +69,5 @@ inline bool SourceTime(const char *path, bool optional, int32_t *pTime)
     *pTime = static_cast<int32_t>(st.st_mtime);
     return true;
 }
-
-// Reads a source file line by line, lines of any length, without their newline.
-class LineReader {
-public:
-    explicit LineReader(FILE *fp) : fp_(fp) {}
-    LineReader(const LineReader &) = delete;
-    LineReader &operator=(const LineReader &) = delete;
-    ~LineReader() { std::free(buf_); }
-
-    // The next line, or NULL at the end of the file or on a read error (tell them apart with AtEnd).
-    char *Next()
-    {
-        ssize_t n = ::getline(&buf_, &cb_, fp_);
-        if (n < 0) {
-            return nullptr;
-        }
-        if (n > 0 && buf_[n - 1] == '\n') {
-            buf_[--n] = '\0';
-        }
-        ++number_;
-        return buf_;
-    }
-    bool AtEnd() const { return std::feof(fp_) != 0 && std::ferror(fp_) == 0; }
-    int Number() const { return number_; }
-
-private:
-    FILE *fp_;
-    char *buf_ = nullptr;
-    size_t cb_ = 0;
-    int number_ = 0;
-};
 
 } // namespace zuvo::shares

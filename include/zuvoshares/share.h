@@ -2,8 +2,8 @@
 // the rules for share names.
 #pragma once
 
-#include <stdint.h>
 #include <stddef.h>
+#include <stdint.h>
 
 #include "zuvoshares/errors.h"
 
@@ -20,7 +20,7 @@ enum {
 
 // Bits of the flag word.
 enum {
-    ZUVO_SHARE_ENC_MASK = 0x03,      // encryption status: 0 plain, 2 mounted, 3 locked
+    ZUVO_SHARE_ENC_MASK = 0x03, // encryption status: 0 plain, 2 mounted, 3 locked
     ZUVO_SHARE_ENC_MOUNTED = 0x02,
     ZUVO_SHARE_ENC_LOCKED = 0x03,
     ZUVO_SHARE_AUTODECRYPT = 0x04,

@@ -35,7 +35,7 @@ typedef struct _tag_ZUVOUSER {
     int32_t expireDay;       // days since 1970-01-01; -1: never
     int32_t fNoPasswdChange; // 1 when the password may not be changed now
     char *szMisc;
-    int32_t nameType;        // ZUVO_USER_NAME_*
+    int32_t nameType; // ZUVO_USER_NAME_*
     int32_t misc;
     int32_t cbAlloc;
 } ZUVOUSER;

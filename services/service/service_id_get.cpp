@@ -13,9 +13,8 @@ struct ServiceName {
 };
 // Only services that keep their data in an ordinary share have a share name.
 constexpr ServiceName kNames[] = {
-    {"web", ZUVO_SERVICE_WEB},         {"photo", ZUVO_SERVICE_PHOTO},
-    {"NetBackup", ZUVO_SERVICE_NETBACKUP}, {"video", ZUVO_SERVICE_VIDEO},
-    {"music", ZUVO_SERVICE_MUSIC},     {"surveillance", ZUVO_SERVICE_SURVEILLANCE},
+    {"web", ZUVO_SERVICE_WEB},     {"photo", ZUVO_SERVICE_PHOTO}, {"NetBackup", ZUVO_SERVICE_NETBACKUP},
+    {"video", ZUVO_SERVICE_VIDEO}, {"music", ZUVO_SERVICE_MUSIC}, {"surveillance", ZUVO_SERVICE_SURVEILLANCE},
     {"homes", ZUVO_SERVICE_HOMES},
 };
 

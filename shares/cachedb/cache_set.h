@@ -28,18 +28,18 @@ struct FileSpec {
 };
 
 struct Spec {
-    const char *liveBase;      // the live set, e.g. "/tmp/.db.user"
-    const char *tmpBase;       // a rebuild builds "<tmpBase>.<pid>"
-    const FileSpec *files;     // in handle order
+    const char *liveBase;  // the live set, e.g. "/tmp/.db.user"
+    const char *tmpBase;   // a rebuild builds "<tmpBase>.<pid>"
+    const FileSpec *files; // in handle order
     int nFiles;
-    const int *order;          // handle indexes in the order files are checked and renamed
-    bool rebuildOnAnyOpenFailure; // a live file that fails to open for any reason (not only a missing one)
-                                  // is rebuilt
-    bool returnOtherFlags;     // a deprecation flag other than 0 and 1 is handed back by the check
+    const int *order;              // handle indexes in the order files are checked and renamed
+    bool rebuildOnAnyOpenFailure;  // a live file that fails to open for any reason (not only a missing one)
+                                   // is rebuilt
+    bool returnOtherFlags;         // a deprecation flag other than 0 and 1 is handed back by the check
     int (*build)(ZUVLBDB **rgpDb); // fills a freshly created set; 0 or -1
-    const char *rebuildName;   // the owner's rebuild function, for log lines
-    const char *openFileName;  // the owner's open function, for log lines
-    const char *kind;          // "user", "group", "share": "<kind> db is still not ready after rebuild"
+    const char *rebuildName;       // the owner's rebuild function, for log lines
+    const char *openFileName;      // the owner's open function, for log lines
+    const char *kind;              // "user", "group", "share": "<kind> db is still not ready after rebuild"
 };
 
 // How a set is opened.

@@ -91,8 +91,8 @@ int CheckAndRebuildSet(ZUVLBDB **rgpDb, const Spec &spec)
         if (RebuildSet(spec) != 0) {
             // The live files stay as they were and are not flagged: they are still the current set, and
             // every process keeps comparing them with their sources.
-            zuvo::platform::Log(LOG_ERR, "%s:%d %s failed, zuvoerr=0x%04X", __FILE_NAME__, __LINE__,
-                                spec.rebuildName, ZUVLCErrGet());
+            zuvo::platform::Log(LOG_ERR, "%s:%d %s failed, zuvoerr=0x%04X", __FILE_NAME__, __LINE__, spec.rebuildName,
+                                ZUVLCErrGet());
             return -1;
         }
         for (int i = 0; i < spec.nFiles; ++i) {
@@ -102,8 +102,8 @@ int CheckAndRebuildSet(ZUVLBDB **rgpDb, const Spec &spec)
         }
     }
     if (OpenFileSet(rgpDb, spec, spec.liveBase, Mode::Live) < 0) {
-        zuvo::platform::Log(LOG_ERR, "%s:%d %s() Error, ZUVLError=(0x%04X)", __FILE_NAME__, __LINE__,
-                            spec.openFileName, ZUVLCErrGet());
+        zuvo::platform::Log(LOG_ERR, "%s:%d %s() Error, ZUVLError=(0x%04X)", __FILE_NAME__, __LINE__, spec.openFileName,
+                            ZUVLCErrGet());
         return -1;
     }
     return 1;

@@ -26,8 +26,8 @@ static int Create(ZUVLBDB **ppDb, const char *path, int bDup, int flags)
 {
     ZUVLBDB *db = ZUVLCBdbOpen(path, flags, bDup);
     if (db == nullptr) {
-        zuvo::platform::Log(LOG_ERR, "%s:%d ZUVLCBdbOpen [%s] failed. zuvoerr=0x%04X", __FILE_NAME__, __LINE__,
-                            path, ZUVLCErrGet());
+        zuvo::platform::Log(LOG_ERR, "%s:%d ZUVLCBdbOpen [%s] failed. zuvoerr=0x%04X", __FILE_NAME__, __LINE__, path,
+                            ZUVLCErrGet());
         return -1;
     }
     if (ZUVLCBdbDeprecatedSet(db, 0) != 0) {

@@ -36,8 +36,8 @@ int OpenFileSet(ZUVLBDB **rgpDb, const Spec &spec, const char *base, Mode mode)
             }
             fresh[static_cast<size_t>(i)] = ZUVLCBdbOpen(path, O_RDWR, spec.files[i].bDup);
             if (fresh[static_cast<size_t>(i)] == nullptr) {
-                zuvo::platform::Log(LOG_ERR, "%s:%d ZUVLCBdbOpen [%s] failed. zuvoerr=0x%04X", __FILE_NAME__,
-                                    __LINE__, path, ZUVLCErrGet());
+                zuvo::platform::Log(LOG_ERR, "%s:%d ZUVLCBdbOpen [%s] failed. zuvoerr=0x%04X", __FILE_NAME__, __LINE__,
+                                    path, ZUVLCErrGet());
                 CloseSet(fresh.data(), spec.nFiles);
                 return -1;
             }

@@ -49,8 +49,7 @@ int RebuildSet(const Spec &spec)
             }
             if (::rename(from, to) != 0) {
                 const int err = errno;
-                zuvo::platform::Log(LOG_ERR, "%s:%d rename(%s, %s) = (%d)/%m", __FILE_NAME__, __LINE__, from, to,
-                                    err);
+                zuvo::platform::Log(LOG_ERR, "%s:%d rename(%s, %s) = (%d)/%m", __FILE_NAME__, __LINE__, from, to, err);
                 ZUVLC_ERR_SET(err == EACCES ? ZUVLC_ERR_DB_PERMISSION : ZUVLC_ERR_RENAME);
                 failedAt = k;
                 break;

@@ -36,12 +36,9 @@ int ShareIsReservedName(const char *szName)
         int types; // any of these supported makes the name the service's
     };
     static constexpr ServiceShare kServices[] = {
-        {"web", ZUVO_SHARE_SERVICE_WEB},
-        {"music", ZUVO_SHARE_SERVICE_MEDIA | ZUVO_SHARE_SERVICE_ITUNES},
-        {"video", ZUVO_SHARE_SERVICE_MEDIA},
-        {"photo", ZUVO_SHARE_SERVICE_PHOTO},
-        {"NetBackup", ZUVO_SHARE_SERVICE_NETBKP},
-        {"surveillance", ZUVO_SHARE_SERVICE_SURVEILLANCE},
+        {"web", ZUVO_SHARE_SERVICE_WEB},          {"music", ZUVO_SHARE_SERVICE_MEDIA | ZUVO_SHARE_SERVICE_ITUNES},
+        {"video", ZUVO_SHARE_SERVICE_MEDIA},      {"photo", ZUVO_SHARE_SERVICE_PHOTO},
+        {"NetBackup", ZUVO_SHARE_SERVICE_NETBKP}, {"surveillance", ZUVO_SHARE_SERVICE_SURVEILLANCE},
     };
     for (const ServiceShare &service : kServices) {
         if (name != service.name) {

@@ -10,8 +10,8 @@ using namespace zuvo::shares::share;
 
 ZUVOSHARE *ZUVOShareAlloc(const ZUVOSHARE *pTemplate)
 {
-    if (pTemplate == nullptr || pTemplate->szName == nullptr || pTemplate->szPath == nullptr ||
-        pTemplate->fType < 0 || pTemplate->fBrowseable < 0 || pTemplate->ftpFlags < 0) {
+    if (pTemplate == nullptr || pTemplate->szName == nullptr || pTemplate->szPath == nullptr || pTemplate->fType < 0 ||
+        pTemplate->fBrowseable < 0 || pTemplate->ftpFlags < 0) {
         ZUVLC_ERR_SET(ZUVLC_ERR_BAD_PARAMETER);
         return nullptr;
     }
@@ -23,9 +23,9 @@ ZUVOSHARE *ZUVOShareAlloc(const ZUVOSHARE *pTemplate)
         ZUVLC_ERR_SET(ZUVO_ERR_SHARE_PATH);
         return nullptr;
     }
-    const char *const strings[kStringFields] = {pTemplate->szName,         pTemplate->szComment,
-                                                pTemplate->szPath,         pTemplate->szInvalidUsers,
-                                                pTemplate->szWriteList,    pTemplate->szReadList};
+    const char *const strings[kStringFields] = {pTemplate->szName,      pTemplate->szComment,
+                                                pTemplate->szPath,      pTemplate->szInvalidUsers,
+                                                pTemplate->szWriteList, pTemplate->szReadList};
     size_t size = kHostHeader;
     for (const char *s : strings) {
         if (s != nullptr && s[0] != '\0') {

@@ -46,6 +46,10 @@ void *ZUVOShareDBPack(const ZUVOSHARE *pShare)
     PutWord(value, kOffLength, static_cast<uint32_t>(cbValue));
     PutWord(value, kOffSize, static_cast<uint32_t>(static_cast<size_t>(pShare->cbSize) - kHostHeader + kPackedHeader));
     PutWord(value, kOffEncKey, static_cast<uint32_t>(pShare->lenEncKey));
-    std::memcpy(value + kPackedStrings, base + kHostHeader, cbStrings);
+    // A block reused for a shorter record holds whatever the heap left past cbSize: that is not written
+    // into a cache that every user can read.
+    const size_t cbUsed = static_cast<size_t>(pShare->cbSize) - kHostHeader;
+    std::memcpy(value + kPackedStrings, base + kHostHeader, cbUsed);
+    std::memset(value + kPackedStrings + cbUsed, 0, cbStrings - cbUsed);
     return value;
 }

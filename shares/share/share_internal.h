@@ -15,7 +15,7 @@
 
 namespace zuvo::shares::share {
 
-inline constexpr size_t kPackedHeader = 52;              // the header image without word 0
+inline constexpr size_t kPackedHeader = 52;                 // the header image without word 0
 inline constexpr size_t kPackedStrings = 4 + kPackedHeader; // where the string area starts in a value
 inline constexpr size_t kHostHeader = sizeof(ZUVOSHARE);
 

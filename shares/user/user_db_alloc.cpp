@@ -1,30 +1,13 @@
 // A new user cache handle with the six files of a base. Returns 1 when a file was missing (live base) or
 // created (another base), 0 when all six opened, -1 on failure (*ppDb untouched).
-#include <cstdlib>
-#include <cstring>
-
 #include "core/internal.h"
 #include "shares/user/user_internal.h"
 
-using namespace zuvo::shares;
-
 int UserDBAlloc(ZUVOUSERDB **ppDb, const char *szBase)
 {
-    if (ppDb == nullptr || szBase == nullptr || szBase[0] == '\0') {
+    if (ppDb == nullptr) {
         ZUVLC_ERR_SET(ZUVLC_ERR_BAD_PARAMETER);
         return -1;
     }
-    zuvo::core::UniqueMalloc<ZUVOUSERDB> db(static_cast<ZUVOUSERDB *>(std::calloc(1, sizeof(ZUVOUSERDB))));
-    if (!db) {
-        ZUVLC_ERR_SET(ZUVLC_ERR_OUT_OF_MEMORY);
-        return -1;
-    }
-    const bool live = std::strcmp(szBase, ZUVO_USERDB_BASE) == 0;
-    const int r = cachedb::AllocSet(db->rgpDb, user::UserCacheSpec(), szBase,
-                                    live ? cachedb::Mode::Live : cachedb::Mode::Other);
-    if (r < 0) {
-        return -1;
-    }
-    *ppDb = db.release();
-    return r;
+    return zuvo::shares::user::OpenHandle(szBase, false, ppDb);
 }

@@ -1,14 +1,10 @@
 // Fills the application-privilege file: for every line of "/etc/zuvoappprivilege.conf" its first field is
 // the key and the further fields, colon escapes decoded, a list sorted in byte order. A line whose list
-// cannot be made is skipped; a missing file gives an empty cache file. Returns 0; -1 with 0x0D00, 0x0900 or
-// the store's code.
-#include <cerrno>
-#include <cstdio>
+// cannot be made is skipped; a missing file gives an empty cache file. Returns 0; -1 with 0x0D00, 0x0900,
+// 0x0A00 or the store's code.
 #include <cstring>
-#include <syslog.h>
 
 #include "core/internal.h"
-#include "shares/shares_internal.h"
 #include "shares/user/user_internal.h"
 #include "zuvocore/str.h"
 #include "zuvocore/szlist.h"
@@ -62,35 +58,16 @@ int UserDBAppPrivBuild(ZUVLBDB *pdbAppPriv)
         ZUVLC_ERR_SET(ZUVLC_ERR_BAD_PARAMETER);
         return -1;
     }
-    zuvo::core::UniqueFile fp(std::fopen(kAppPriv, "r"));
-    if (!fp) {
-        if (errno == ENOENT) {
-            return 0;
+    return ForEachSourceLine(kAppPriv, true, [&](std::string &line, int) {
+        const size_t colon = line.find(':');
+        if (line[0] == '#' || colon == std::string::npos || colon == 0) {
+            return Step::kNext;
         }
-        ZUVLC_ERR_SET(ZUVLC_ERR_OPEN);
-        return -1;
-    }
-    zuvo::shares::LineReader reader(fp.get());
-    while (char *line = reader.Next()) {
-        if (line[0] == '#') {
-            continue;
-        }
-        char *colon = std::strchr(line, ':');
-        if (colon == nullptr || colon == line) {
-            continue;
-        }
-        *colon = '\0';
-        UniqueList list = MakeList(colon + 1);
+        UniqueList list = MakeList(line.c_str() + colon + 1);
         if (!list) {
-            continue;
+            return Step::kNext;
         }
-        if (ZUVLCListDBSetEx(pdbAppPriv, line, list.get(), 0) != 0) {
-            return -1;
-        }
-    }
-    if (!reader.AtEnd()) {
-        ZUVLC_ERR_SET(ZUVLC_ERR_READ);
-        return -1;
-    }
-    return 0;
+        return ZUVLCListDBSetEx(pdbAppPriv, line.substr(0, colon).c_str(), list.get(), 0) == 0 ? Step::kNext
+                                                                                               : Step::kFail;
+    });
 }

@@ -28,8 +28,8 @@ int ZUVOUserDBBuild(ZUVOUSERDB *pDb)
     }
     // Directory users are an addition: without them the local accounts still work.
     if (UserDBLDAPBuild(pDb->rgpDb[ZUVO_USERDB_NAME]) != 0) {
-        zuvo::platform::Log(LOG_ERR, "%s:%d UserDBLDAPBuild() failed! ZuvoErr=[0x%04X %s:%d]", __FILE_NAME__,
-                            __LINE__, ZUVLC_ERR_ARGS);
+        zuvo::platform::Log(LOG_ERR, "%s:%d UserDBLDAPBuild() failed! ZuvoErr=[0x%04X %s:%d]", __FILE_NAME__, __LINE__,
+                            ZUVLC_ERR_ARGS);
         ZUVLCProcExec("/usr/zuvo/bin/zuvologset1", "sys", "err", "0x1180050A", nullptr);
     }
     const struct {
@@ -38,8 +38,8 @@ int ZUVOUserDBBuild(ZUVOUSERDB *pDb)
     } lineFiles[] = {{ZUVO_USERDB_SHADOW, kShadow}, {ZUVO_USERDB_MISC, kUserConf}, {ZUVO_USERDB_SMB, kSmbPasswd}};
     for (const auto &file : lineFiles) {
         if (UserDBGetLineBuild(pDb->rgpDb[file.index], file.source, ":") != 0) {
-            zuvo::platform::Log(LOG_ERR, "%s:%d UserDBGetLineBuild() failed! zuvoerr=0x%04X", __FILE_NAME__,
-                                __LINE__, ZUVLCErrGet());
+            zuvo::platform::Log(LOG_ERR, "%s:%d UserDBGetLineBuild() failed! zuvoerr=0x%04X", __FILE_NAME__, __LINE__,
+                                ZUVLCErrGet());
             return -1;
         }
     }
@@ -49,8 +49,8 @@ int ZUVOUserDBBuild(ZUVOUSERDB *pDb)
         return -1;
     }
     if (UserDbConfSyncTimeSet(pDb) != 0) {
-        zuvo::platform::Log(LOG_ERR, "%s:%d UserDbConfSyncTimeSet() failed! zuvoerr=0x%04X", __FILE_NAME__,
-                            __LINE__, ZUVLCErrGet());
+        zuvo::platform::Log(LOG_ERR, "%s:%d UserDbConfSyncTimeSet() failed! zuvoerr=0x%04X", __FILE_NAME__, __LINE__,
+                            ZUVLCErrGet());
         return -1;
     }
     return 0;

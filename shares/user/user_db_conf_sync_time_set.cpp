@@ -17,7 +17,7 @@ int UserDbConfSyncTimeSet(ZUVOUSERDB *pDb)
         return -1;
     }
     // The samba file stores its source's time too, though nothing compares it.
-    static constexpr const char *kSources[ZUVO_USERDB_NFILES] = {kPasswd, kPasswd, kSmbPasswd,
+    static constexpr const char *kSources[ZUVO_USERDB_NFILES] = {kPasswd,   kPasswd, kSmbPasswd,
                                                                  kUserConf, kShadow, kAppPriv};
     for (int i = 0; i < ZUVO_USERDB_NFILES; ++i) {
         if (pDb->rgpDb[i] == nullptr) {
@@ -27,8 +27,8 @@ int UserDbConfSyncTimeSet(ZUVOUSERDB *pDb)
         int32_t time = 0;
         if (!zuvo::shares::SourceTime(kSources[i], kSources[i] != kPasswd, &time)) {
             const int err = errno;
-            zuvo::platform::Log(LOG_ERR, "%s:%d stat [%s] failed!! errno=%d/%m", __FILE_NAME__, __LINE__,
-                                kSources[i], err);
+            zuvo::platform::Log(LOG_ERR, "%s:%d stat [%s] failed!! errno=%d/%m", __FILE_NAME__, __LINE__, kSources[i],
+                                err);
             zuvo::shares::RecordSourceStatError(err, __FILE_NAME__, __LINE__);
             return -1;
         }

@@ -88,8 +88,8 @@ int ZUVOUserDBGet(ZUVOUSERDB *pDb, const char *szUpperName, ZUVOUSER **ppUser)
             return -1;
         }
         const size_t second = text.find(':', first + 1);
-        const std::string number = text.substr(first + 1, second == std::string::npos ? std::string::npos
-                                                                                        : second - first - 1);
+        const std::string number =
+            text.substr(first + 1, second == std::string::npos ? std::string::npos : second - first - 1);
         std::from_chars(number.data(), number.data() + number.size(), misc);
         if (second != std::string::npos) {
             miscText = text.substr(second + 1);
@@ -108,9 +108,8 @@ int ZUVOUserDBGet(ZUVOUSERDB *pDb, const char *szUpperName, ZUVOUSER **ppUser)
         return -1;
     }
     const int fNoChange = sp->sp_min >= sp->sp_max ? 1 : 0;
-    if (ZUVOUserAlloc(ppUser, pw->pw_name, sp->sp_pwdp, pw->pw_uid, pw->pw_gid, gecos.get(), pw->pw_dir,
-                      pw->pw_shell, static_cast<int32_t>(sp->sp_expire), fNoChange,
-                      hasMiscText ? miscText.c_str() : nullptr) != 0) {
+    if (ZUVOUserAlloc(ppUser, pw->pw_name, sp->sp_pwdp, pw->pw_uid, pw->pw_gid, gecos.get(), pw->pw_dir, pw->pw_shell,
+                      static_cast<int32_t>(sp->sp_expire), fNoChange, hasMiscText ? miscText.c_str() : nullptr) != 0) {
         return -1;
     }
     (*ppUser)->misc = misc;

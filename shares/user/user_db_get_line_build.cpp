@@ -1,13 +1,11 @@
 // Fills a cache file from a source of account lines: every line, whole, under its upper-cased first field.
 // A line without the separator, or whose name does not upper-case, is logged and skipped. A source that
-// does not exist gives an empty file. Returns 0; -1 with 0x0D00, 0x0900 or the store's code.
-#include <cerrno>
-#include <cstdio>
+// does not exist gives an empty file. Returns 0; -1 with 0x0D00, 0x0900, 0x0A00 or the store's code.
 #include <cstring>
+#include <string>
 #include <syslog.h>
 
 #include "core/internal.h"
-#include "shares/shares_internal.h"
 #include "shares/user/user_internal.h"
 
 using namespace zuvo::shares::user;
@@ -18,46 +16,25 @@ int UserDBGetLineBuild(ZUVLBDB *pdb, const char *szSource, const char *szSep)
         ZUVLC_ERR_SET(ZUVLC_ERR_BAD_PARAMETER);
         return -1;
     }
-    zuvo::core::UniqueFile fp(std::fopen(szSource, "r"));
-    if (!fp) {
-        if (errno == ENOENT) {
-            return 0;
+    const bool secret = std::strcmp(szSource, kShadow) == 0 || std::strcmp(szSource, kSmbPasswd) == 0;
+    return ForEachSourceLine(szSource, true, [&](std::string &line, int number) {
+        if (!line.empty() && line[0] == '#') {
+            return Step::kNext;
         }
-        zuvo::platform::Log(LOG_ERR, "%s:%d fopen(%s) failed. %m", __FILE_NAME__, __LINE__, szSource);
-        ZUVLC_ERR_SET(ZUVLC_ERR_OPEN);
-        return -1;
-    }
-    zuvo::shares::LineReader reader(fp.get());
-    while (char *line = reader.Next()) {
-        if (line[0] == '#') {
-            continue;
-        }
-        char *sep = std::strstr(line, szSep);
-        if (sep == nullptr) {
+        const size_t sep = line.find(szSep);
+        if (sep == std::string::npos) {
+            // A broken line of a password file may be a piece of a hash: it is named by its number only.
+            const std::string shown = secret ? "line " + std::to_string(number) : line;
             zuvo::platform::Log(LOG_ERR, "%s:%d %s format error, user name = %s", __FILE_NAME__, __LINE__, szSource,
-                                line);
-            continue;
+                                shown.c_str());
+            return Step::kNext;
         }
-        const char saved = *sep;
-        *sep = '\0';
         char key[kNameKeySize];
-        const int cchKey = UpperName(line, key);
-        *sep = saved;
+        const int cchKey = UpperName(line.substr(0, sep).c_str(), key);
         if (cchKey <= 0) {
-            zuvo::platform::Log(LOG_WARNING, "%s:%d %s line %d skipped, not an account line.", __FILE_NAME__,
-                                __LINE__, szSource, reader.Number());
-            continue;
+            LogSkippedLine(szSource, number);
+            return Step::kNext;
         }
-        if (ZUVLCBdbSet(pdb, key, cchKey + 1, line, static_cast<int>(std::strlen(line) + 1)) != 0) {
-            zuvo::platform::Log(LOG_ERR, "%s:%d ZUVLCBdbSet() failed! zuvoerr=0x%04X", __FILE_NAME__, __LINE__,
-                                ZUVLCErrGet());
-            return -1;
-        }
-    }
-    if (!reader.AtEnd()) {
-        zuvo::platform::Log(LOG_ERR, "%s:%d feof failed. errno=%d/%m", __FILE_NAME__, __LINE__, errno);
-        ZUVLC_ERR_SET(ZUVLC_ERR_READ);
-        return -1;
-    }
-    return 0;
+        return StoreValue(pdb, key, cchKey + 1, line.c_str()) == 0 ? Step::kNext : Step::kFail;
+    });
 }

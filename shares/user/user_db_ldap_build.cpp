@@ -1,13 +1,11 @@
 // Adds the directory-service users to the names file when the appliance is bound to a directory: every line
 // of "/usr/zuvo/etc/private/ldap_user" holding ':' gives the name before its last ':', stored as
 // "<name>:x:-1:-1:::". Returns 0; -1 with 0x0D00, 0x0900 or the store's code.
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include <syslog.h>
 
 #include "core/internal.h"
-#include "shares/shares_internal.h"
 #include "shares/user/user_internal.h"
 #include "zuvocore/file.h"
 #include "zuvocore/unicode.h"
@@ -23,34 +21,34 @@ int UserDBLDAPBuild(ZUVLBDB *pdbName)
     if (ZUVLCFileCheckKeyValue(kInfoConf, "ldapbinded", "yes", 0) != 1) {
         return 0;
     }
-    zuvo::core::UniqueFile fp(std::fopen(kLdapUser, "r"));
-    if (!fp) {
-        zuvo::platform::Log(LOG_ERR, "%s:%d fopen(%s) failed. %m", __FILE_NAME__, __LINE__, kLdapUser);
-        ZUVLC_ERR_SET(ZUVLC_ERR_OPEN);
-        return -1;
-    }
+    // Every line counts here, '#' ones too.
     int processed = 0;
-    zuvo::shares::LineReader reader(fp.get());
-    while (char *line = reader.Next()) {
-        char *colon = std::strrchr(line, ':');
-        if (colon == nullptr) {
-            continue;
+    bool lineFailed = false;
+    const int r = ForEachSourceLine(kLdapUser, false, [&](std::string &line, int number) {
+        const size_t colon = line.rfind(':');
+        if (colon == std::string::npos) {
+            return Step::kNext;
         }
-        *colon = '\0';
+        line.resize(colon);
         char key[984];
-        const int cchKey = ZUVLCUnicodeUTF8StrUpper(line, key, sizeof key);
+        const int cchKey = ZUVLCUnicodeUTF8StrUpper(line.c_str(), key, sizeof key);
         if (cchKey <= 0 || cchKey >= static_cast<int>(sizeof key)) {
-            zuvo::platform::Log(LOG_WARNING, "%s:%d %s line %d skipped, not an account line.", __FILE_NAME__,
-                                __LINE__, kLdapUser, reader.Number());
-            continue;
+            LogSkippedLine(kLdapUser, number);
+            return Step::kNext;
         }
-        const std::string value = std::string(line) + ":x:-1:-1:::";
-        if (ZUVLCBdbSet(pdbName, key, cchKey + 1, value.c_str(), static_cast<int>(value.size() + 1)) != 0) {
-            zuvo::platform::Log(LOG_ERR, "%s:%d ZUVLCBdbSet() failed! zuvoerr=0x%04X", __FILE_NAME__, __LINE__,
-                                ZUVLCErrGet());
-            return -1;
+        if (StoreValue(pdbName, key, cchKey + 1, (line + ":x:-1:-1:::").c_str()) != 0) {
+            lineFailed = true;
+            return Step::kFail;
         }
         ++processed;
+        return Step::kNext;
+    });
+    if (r != 0) {
+        // Whatever keeps the file from opening (missing, or not a file one can open) is logged as such.
+        if (!lineFailed && ZUVLCErrGet() == ZUVLC_ERR_OPEN) {
+            zuvo::platform::Log(LOG_ERR, "%s:%d fopen(%s) failed. %m", __FILE_NAME__, __LINE__, kLdapUser);
+        }
+        return -1;
     }
     if (processed == 0) {
         zuvo::platform::Log(LOG_ERR, "%s:%d LDAP user build nothing", __FILE_NAME__, __LINE__);

@@ -1,28 +1,24 @@
 // Stores "#CURRENT_UID" in the ids file: the number of the "#$_@UID__INDEX@_$<n>$" tag of
 // "/etc/zuvouser.conf" when it lies in 1024..5120, else the highest uid in the ids file. Returns 0; -1 with
 // 0x0D00 (no ids file), 0x0900 (the file cannot be read), 0xB200, 0x4000 or 0xB300.
-#include <cerrno>
 #include <charconv>
-#include <cstdio>
 #include <cstring>
 
 #include "core/internal.h"
-#include "shares/shares_internal.h"
 #include "shares/user/user_internal.h"
 
 using namespace zuvo::shares::user;
 
-// The tag's number, or -1 when the file holds no complete tag.
-static bool TagNumber(FILE *fp, long *pNumber, bool *pFound)
+// The number of the first complete tag (followed by '$'), if any. 0; -1 when the file cannot be read.
+static int TagNumber(long *pNumber, bool *pFound)
 {
     static const char kTag[] = "#$_@UID__INDEX@_$";
-    zuvo::shares::LineReader reader(fp);
-    while (char *line = reader.Next()) {
-        const char *hash = std::strchr(line, '#');
-        if (hash == nullptr || std::strncmp(hash, kTag, sizeof kTag - 1) != 0) {
-            continue;
+    return ForEachSourceLine(kUserConf, true, [&](std::string &line, int) {
+        const size_t hash = line.find('#');
+        if (hash == std::string::npos || line.compare(hash, sizeof kTag - 1, kTag) != 0) {
+            return Step::kNext;
         }
-        const char *digits = hash + sizeof kTag - 1;
+        const char *digits = line.c_str() + hash + sizeof kTag - 1;
         const char *end = digits;
         while (*end >= '0' && *end <= '9') {
             ++end;
@@ -30,13 +26,12 @@ static bool TagNumber(FILE *fp, long *pNumber, bool *pFound)
         long number = 0;
         auto [ptr, ec] = std::from_chars(digits, end, number);
         if (end == digits || ec != std::errc() || *end != '$') {
-            continue;
+            return Step::kNext;
         }
         *pNumber = number;
         *pFound = true;
-        return true;
-    }
-    return reader.AtEnd();
+        return Step::kStop;
+    });
 }
 
 static bool HighestUid(ZUVLBDB *pdbUid, uint32_t *pUid)
@@ -78,12 +73,7 @@ int UserDBNextUidBuild(ZUVLBDB *pdbUid)
     long number = 0;
     bool found = false;
     // No "/etc/zuvouser.conf" yet means no tag: the highest uid counts.
-    zuvo::core::UniqueFile fp(std::fopen(kUserConf, "r"));
-    if (!fp && errno != ENOENT) {
-        ZUVLC_ERR_SET(ZUVLC_ERR_OPEN);
-        return -1;
-    }
-    if (fp && !TagNumber(fp.get(), &number, &found)) {
+    if (TagNumber(&number, &found) != 0) {
         ZUVLC_ERR_SET(ZUVLC_ERR_OPEN);
         return -1;
     }

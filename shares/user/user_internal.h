@@ -2,6 +2,13 @@
 // from.
 #pragma once
 
+#include <cerrno>
+#include <string>
+#include <string_view>
+#include <sys/stat.h>
+#include <syslog.h>
+
+#include "core/file/file_internal.h"
 #include "shares/cachedb/cache_set.h"
 #include "zuvoshares/user.h"
 
@@ -33,8 +40,8 @@ inline constexpr cachedb::FileSpec kFiles[ZUVO_USERDB_NFILES] = {
     {".shadow.3827", 0, kShadow, true},
     {".appprivilege.3827", 0, kAppPriv, true},
 };
-inline constexpr int kOrder[ZUVO_USERDB_NFILES] = {ZUVO_USERDB_NAME,   ZUVO_USERDB_MISC, ZUVO_USERDB_SHADOW,
-                                                   ZUVO_USERDB_SMB,    ZUVO_USERDB_UID,  ZUVO_USERDB_APPPRIV};
+inline constexpr int kOrder[ZUVO_USERDB_NFILES] = {ZUVO_USERDB_NAME, ZUVO_USERDB_MISC, ZUVO_USERDB_SHADOW,
+                                                   ZUVO_USERDB_SMB,  ZUVO_USERDB_UID,  ZUVO_USERDB_APPPRIV};
 
 // The description of the user cache for the engine.
 const cachedb::Spec &UserCacheSpec();
@@ -53,7 +60,50 @@ bool ParseId(const char *text, uint32_t *pValue);
 // Splits a copy of line at every sep into exactly n fields inside the caller's growable block, after a
 // header of cbHeader bytes; fields[] point into the block. False with 0x4000 for another number of fields,
 // or with the growth's code.
-bool SplitLine(const char *line, char sep, int n, size_t cbHeader, void **ppBlock, size_t *pcbBlock,
-               char **fields);
+bool SplitLine(const char *line, char sep, int n, size_t cbHeader, void **ppBlock, size_t *pcbBlock, char **fields);
+
+} // namespace zuvo::shares::user
+
+namespace zuvo::shares::user {
+
+using zuvo::core::file::Step;
+
+// Calls onLine(std::string &line, int number) for every line of a source file, without its newline and up
+// to a NUL, until it asks to stop or fails. A missing optional source has no lines. 0; -1 when the file
+// cannot be opened (0x0900) or read (0x0A00, logged), or when onLine failed.
+template <typename OnLine> int ForEachSourceLine(const char *path, bool optional, OnLine &&onLine)
+{
+    struct stat st;
+    if (optional && ::stat(path, &st) != 0 && errno == ENOENT) {
+        return 0;
+    }
+    int number = 0;
+    std::string text;
+    const int r = zuvo::core::file::ForEachLine(path, [&](std::string_view line) {
+        if (!line.empty() && line.back() == '\n') {
+            line.remove_suffix(1);
+        }
+        // The steps work on C strings: text after a NUL would be seen by some of them and not by others.
+        text.assign(line.substr(0, line.find('\0')));
+        return onLine(text, ++number);
+    });
+    if (r != 0 && ZUVLCErrGet() == ZUVLC_ERR_READ) {
+        zuvo::platform::Log(LOG_ERR, "%s:%d feof failed. errno=%d/%m", __FILE_NAME__, __LINE__, errno);
+    }
+    return r;
+}
+
+// Stores a NUL-terminated value under a key, logging a failure. 0; -1.
+int StoreValue(ZUVLBDB *db, const char *key, int cbKey, const char *value);
+
+// Logs a source line that cannot be an account and is skipped.
+void LogSkippedLine(const char *path, int number);
+
+// A new zero-filled handle, NULL with 0x0200.
+ZUVOUSERDB *NewHandle();
+// A new handle in *ppNew with the six files of a base, opened (bBuild: and built when created) as the base
+// asks: the live base keeps missing files missing, another base creates them. 0, 1 or -1 as AllocSet and
+// OpenFileSet.
+int OpenHandle(const char *szBase, bool bBuild, ZUVOUSERDB **ppNew);
 
 } // namespace zuvo::shares::user

@@ -28,23 +28,23 @@ TEST_P(ServiceIdGet, NamesOnlySupportedServiceShares)
     EXPECT_EQ(ZUVOServiceIdGet(c.name), c.id);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, ServiceIdGet,
-    ::testing::Values(IdCase{"WebSupported", "supportweb", "yes", "web", 1},
-                      IdCase{"WebAnyCase", "supportweb", "YES", "wEB", 1},
-                      IdCase{"WebUnsupported", "supportweb", "no", "Web", 0}, IdCase{"WebNoKey", nullptr, "", "web", 0},
-                      IdCase{"PhotoByMediaService", "supportmediaservice", "yes", "photo", 2},
-                      IdCase{"MusicByAudio", "support_audio", "yes", "Music", 6},
-                      IdCase{"MusicByITunes", "supportitunes", "yes", "music", 6},
-                      IdCase{"NetBackup", "netbkp", "yes", "netbackup", 3},
-                      IdCase{"Surveillance", "supportsurveillance", "yes", "surveillance", 9},
-                      // "homes" has no support key; download and the databases have no share name.
-                      IdCase{"HomesNeverSupported", "supportweb", "yes", "homes", 0},
-                      IdCase{"DownloadIsNoShareName", "support_download", "yes", "download", 0},
-                      IdCase{"MysqlIsNoShareName", "supportmysql", "yes", "mysql", 0},
-                      IdCase{"PgsqlIsNoShareName", nullptr, "", "pgsql", 0},
-                      IdCase{"ValueTooLongForTheBuffer", "supportweb", "yes-yes-yes", "web", 0},
-                      IdCase{"Unknown", "supportweb", "yes", "data", 0}));
+INSTANTIATE_TEST_SUITE_P(Table, ServiceIdGet,
+                         ::testing::Values(IdCase{"WebSupported", "supportweb", "yes", "web", 1},
+                                           IdCase{"WebAnyCase", "supportweb", "YES", "wEB", 1},
+                                           IdCase{"WebUnsupported", "supportweb", "no", "Web", 0},
+                                           IdCase{"WebNoKey", nullptr, "", "web", 0},
+                                           IdCase{"PhotoByMediaService", "supportmediaservice", "yes", "photo", 2},
+                                           IdCase{"MusicByAudio", "support_audio", "yes", "Music", 6},
+                                           IdCase{"MusicByITunes", "supportitunes", "yes", "music", 6},
+                                           IdCase{"NetBackup", "netbkp", "yes", "netbackup", 3},
+                                           IdCase{"Surveillance", "supportsurveillance", "yes", "surveillance", 9},
+                                           // "homes" has no support key; download and the databases have no share name.
+                                           IdCase{"HomesNeverSupported", "supportweb", "yes", "homes", 0},
+                                           IdCase{"DownloadIsNoShareName", "support_download", "yes", "download", 0},
+                                           IdCase{"MysqlIsNoShareName", "supportmysql", "yes", "mysql", 0},
+                                           IdCase{"PgsqlIsNoShareName", nullptr, "", "pgsql", 0},
+                                           IdCase{"ValueTooLongForTheBuffer", "supportweb", "yes-yes-yes", "web", 0},
+                                           IdCase{"Unknown", "supportweb", "yes", "data", 0}));
 
 TEST(ServiceIdGet, RefusesAMissingName)
 {

@@ -100,9 +100,9 @@ TEST(ShareAlloc, RefusesANullTemplate)
 // it: word 0, six offsets counted from byte 4 (path 52, comment 66, name 68, empty strings 72), fType 2,
 // fBrowseable 1, ftpFlags 4, flags 0x180, length 77, cbSize 73, lenEncKey 32, then the strings.
 const std::vector<uint8_t> kGolden = {
-    0, 0, 0, 0,    68, 0, 0, 0,  66, 0, 0, 0, 52, 0, 0, 0, 72, 0, 0, 0, 72, 0,   0,   0,   72,  0,   0,
-    0, 2, 0, 0,    0,  1, 0, 0,  0,  4, 0, 0, 0,  0x80, 1, 0, 0, 77, 0, 0, 0, 73,  0,   0,   0,   32,  0,
-    0, 0, '/', 'v', 'o', 'l', 'u', 'm', 'e', '1', '/', 'd', 'a', 't', 'a', 0, 'c', 0, 'd', 'a', 't', 'a', 0,
+    0,  0, 0, 0, 68,  0,   0,   0,   66,  0,   0,   0,   52,  0,   0,    0,   72,  0, 0,   0, 72,  0,   0,   0,   72, 0,
+    0,  0, 2, 0, 0,   0,   1,   0,   0,   0,   4,   0,   0,   0,   0x80, 1,   0,   0, 77,  0, 0,   0,   73,  0,   0,  0,
+    32, 0, 0, 0, '/', 'v', 'o', 'l', 'u', 'm', 'e', '1', '/', 'd', 'a',  't', 'a', 0, 'c', 0, 'd', 'a', 't', 'a', 0,
 };
 
 ZUVOSHARE GoldenTemplate()
@@ -168,8 +168,8 @@ TEST(ShareDBUnPack, RoundTripsAndReusesTheCallersBlock)
     for (auto field : {&ZUVOSHARE::szName, &ZUVOSHARE::szComment, &ZUVOSHARE::szPath, &ZUVOSHARE::szInvalidUsers,
                        &ZUVOSHARE::szWriteList, &ZUVOSHARE::szReadList})
         EXPECT_STREQ(out.p->*field, big.p->*field);
-    for (auto field : {&ZUVOSHARE::fType, &ZUVOSHARE::fBrowseable, &ZUVOSHARE::ftpFlags, &ZUVOSHARE::cbSize,
-                       &ZUVOSHARE::lenEncKey})
+    for (auto field :
+         {&ZUVOSHARE::fType, &ZUVOSHARE::fBrowseable, &ZUVOSHARE::ftpFlags, &ZUVOSHARE::cbSize, &ZUVOSHARE::lenEncKey})
         EXPECT_EQ(out.p->*field, big.p->*field);
     EXPECT_EQ(out.p->flags, big.p->flags);
 
@@ -186,6 +186,12 @@ TEST(ShareDBUnPack, RoundTripsAndReusesTheCallersBlock)
     // A reused block packs and unpacks to the same record again.
     void *again = ZUVOShareDBPack(out.p);
     ASSERT_NE(again, nullptr);
+    const auto *bytes = static_cast<const uint8_t *>(again);
+    uint32_t length = 0;
+    std::memcpy(&length, bytes + 44, 4);
+    EXPECT_EQ(length, static_cast<uint32_t>(cbBlock - sizeof(ZUVOSHARE) + 56)) << "the whole block is packed";
+    for (size_t i = 77; i < length; ++i)
+        ASSERT_EQ(bytes[i], 0) << "past cbSize at " << i;
     ShareHolder third;
     ASSERT_EQ(ZUVOShareDBUnPack(again, &third.p), 0);
     ZUVOShareFree(again);
@@ -225,18 +231,15 @@ TEST_P(ShareDBUnPackDamage, RefusesTheValueAndLeavesTheBlockAlone)
     EXPECT_STREQ(s.p->szName, "kept");
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, ShareDBUnPackDamage,
-                         ::testing::Values(DamageCase{"LengthPastTheValue", 44, 78, false, 0},
-                                           DamageCase{"LengthHuge", 44, 0xFFFFFFF0u, false, 0},
-                                           DamageCase{"LengthBelowHeader", 44, 56, false, 0},
-                                           DamageCase{"Truncated", 0, 0, false, 10},
-                                           DamageCase{"TooShortForHeader", 0, 0, false, 40},
-                                           DamageCase{"SizePastLength", 48, 74, false, 0},
-                                           DamageCase{"SizeBelowHeader", 48, 52, false, 0},
-                                           DamageCase{"OffsetIntoHeader", 4, 51, false, 0},
-                                           DamageCase{"OffsetPastStrings", 24, 73, false, 0},
-                                           DamageCase{"OffsetHuge", 8, 0x80000000u, false, 0},
-                                           DamageCase{"NoFinalNul", 76, 'x', true, 0}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, ShareDBUnPackDamage,
+    ::testing::Values(DamageCase{"LengthPastTheValue", 44, 78, false, 0},
+                      DamageCase{"LengthHuge", 44, 0xFFFFFFF0u, false, 0},
+                      DamageCase{"LengthBelowHeader", 44, 56, false, 0}, DamageCase{"Truncated", 0, 0, false, 10},
+                      DamageCase{"TooShortForHeader", 0, 0, false, 40}, DamageCase{"SizePastLength", 48, 74, false, 0},
+                      DamageCase{"SizeBelowHeader", 48, 52, false, 0}, DamageCase{"OffsetIntoHeader", 4, 51, false, 0},
+                      DamageCase{"OffsetPastStrings", 24, 73, false, 0},
+                      DamageCase{"OffsetHuge", 8, 0x80000000u, false, 0}, DamageCase{"NoFinalNul", 76, 'x', true, 0}));
 
 TEST(ShareDBUnPack, RefusesMissingArguments)
 {
@@ -258,9 +261,9 @@ struct StatusCase {
 TEST(ShareStatus, ReadsTheLowFourBits)
 {
     const StatusCase cases[] = {
-        {0, 1, 0, "normal"},  {3, 0, 1, "encrypt"}, {7, 0, 0, "encrypt"}, {7 & 3, 0, 1, "encrypt"},
-        {2, 0, 0, "decrypt"}, {1, 0, 0, "other"},   {8, 0, 0, "other"},   {8 & 3, 1, 0, "normal"},
-        {0x1F0, 1, 0, "normal"},
+        {0, 1, 0, "normal"},      {3, 0, 1, "encrypt"},    {7, 0, 0, "encrypt"},
+        {7 & 3, 0, 1, "encrypt"}, {2, 0, 0, "decrypt"},    {1, 0, 0, "other"},
+        {8, 0, 0, "other"},       {8 & 3, 1, 0, "normal"}, {0x1F0, 1, 0, "normal"},
     };
     for (const StatusCase &c : cases) {
         char text[16] = "junk";

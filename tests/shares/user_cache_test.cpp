@@ -1,10 +1,12 @@
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
-#include <optional>
 #include <gtest/gtest.h>
+#include <optional>
 #include <string>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -98,6 +100,17 @@ std::vector<std::string> TemporaryFiles()
 std::string PasswdWith(const std::string &extra)
 {
     return *SmallAccounts().passwd + extra;
+}
+
+// Another process's view of the accounts changes: carol joins "/etc/passwd" (and, with shadow, "/etc/shadow").
+void AddCarol(bool shadow)
+{
+    WriteFile("/etc/passwd", PasswdWith("carol:x:1027:100:::/bin/sh\n"));
+    SetMtime("/etc/passwd", 1500000100);
+    if (shadow) {
+        WriteFile("/etc/shadow", *SmallAccounts().shadow + "carol::1:0:99999:7:::\n");
+        SetMtime("/etc/shadow", 1500000100);
+    }
 }
 
 TEST(UserCache, BuildsEveryFileFromTheAccountFiles)
@@ -217,17 +230,17 @@ TEST_P(UserCacheNextUid, TakesTheTagInRangeElseTheHighestUid)
     EXPECT_EQ(CurrentUid(db.p), GetParam().current);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, UserCacheNextUid,
-    ::testing::Values(TagCase{"Tag1030", "#$_@UID__INDEX@_$1030$\n", 1030},
-                      TagCase{"Tag6000", "#$_@UID__INDEX@_$6000$\n", 1026},
-                      TagCase{"TagLowEdge", "#$_@UID__INDEX@_$1024$\n", 1024},
-                      TagCase{"TagHighEdge", "#$_@UID__INDEX@_$5120$\n", 5120},
-                      TagCase{"TagWithoutDollar", "#$_@UID__INDEX@_$2000\n", 1026},
-                      TagCase{"TagAfterText", "alice:1 #$_@UID__INDEX@_$2000$\n", 2000},
-                      TagCase{"FirstCompleteTagWins", "#$_@UID__INDEX@_$12\n#$_@UID__INDEX@_$1500$\n", 1500},
-                      TagCase{"OtherHashFirst", "x # #$_@UID__INDEX@_$2000$\n", 1026},
-                      TagCase{"NoFile", std::nullopt, 1026}));
+INSTANTIATE_TEST_SUITE_P(Table, UserCacheNextUid,
+                         ::testing::Values(TagCase{"Tag1030", "#$_@UID__INDEX@_$1030$\n", 1030},
+                                           TagCase{"Tag6000", "#$_@UID__INDEX@_$6000$\n", 1026},
+                                           TagCase{"TagLowEdge", "#$_@UID__INDEX@_$1024$\n", 1024},
+                                           TagCase{"TagHighEdge", "#$_@UID__INDEX@_$5120$\n", 5120},
+                                           TagCase{"TagWithoutDollar", "#$_@UID__INDEX@_$2000\n", 1026},
+                                           TagCase{"TagAfterText", "alice:1 #$_@UID__INDEX@_$2000$\n", 2000},
+                                           TagCase{"FirstCompleteTagWins",
+                                                   "#$_@UID__INDEX@_$12\n#$_@UID__INDEX@_$1500$\n", 1500},
+                                           TagCase{"OtherHashFirst", "x # #$_@UID__INDEX@_$2000$\n", 1026},
+                                           TagCase{"NoFile", std::nullopt, 1026}));
 
 TEST(UserCache, StoresDirectoryUsersWhenBound)
 {
@@ -247,13 +260,24 @@ TEST(UserCache, StoresDirectoryUsersWhenBound)
     EXPECT_EQ(Value(db.p->rgpDb[ZUVO_USERDB_NAME], std::string("BOB@CORP.EXAMPLE") + '\0'),
               std::string("bob@corp.example:x:-1:-1:::") + '\0');
     EXPECT_TRUE(Has(db.p, "CAROL:X:Y")) << "the name is the text before the last ':'";
-    EXPECT_NE(Value(db.p->rgpDb[ZUVO_USERDB_NAME], "#ZUVO@SYNC@TIME@/usr/zuvo/etc/private/ldap_user" + std::string(1, '\0')),
-              "<absent>");
+    EXPECT_NE(
+        Value(db.p->rgpDb[ZUVO_USERDB_NAME], "#ZUVO@SYNC@TIME@/usr/zuvo/etc/private/ldap_user" + std::string(1, '\0')),
+        "<absent>");
 }
 
-TEST(UserCache, AFailedDirectoryStepIsLoggedAndTheLocalUsersStay)
+// How the directory-service user list cannot be read: not there, or there but not a file one can open.
+struct LdapListCase {
+    const char *label;
+    void (*plant)();
+    friend void PrintTo(const LdapListCase &c, std::ostream *os) { *os << c.label; }
+};
+
+class UserCacheLdapList : public ::testing::TestWithParam<LdapListCase> {};
+
+TEST_P(UserCacheLdapList, AFailedDirectoryStepIsLoggedAndTheLocalUsersStay)
 {
     WriteAccountFiles(SmallAccounts());
+    GetParam().plant();
     SetConfigKey("ldapbinded", "yes");
     InstallTool("/usr/zuvo/bin/zuvologset1");
     UserDb db(ZUVOUserDBOpen());
@@ -263,7 +287,25 @@ TEST(UserCache, AFailedDirectoryStepIsLoggedAndTheLocalUsersStay)
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].args, (std::vector<std::string>{"sys", "err", "0x1180050A"}));
     EXPECT_TRUE(SyslogContains("UserDBLDAPBuild() failed! ZuvoErr=[0x0900"));
+    EXPECT_TRUE(SyslogContains("fopen(/usr/zuvo/etc/private/ldap_user) failed."));
 }
+
+INSTANTIATE_TEST_SUITE_P(Table, UserCacheLdapList,
+                         ::testing::Values(LdapListCase{"Missing", [] {}},
+                                           // A socket stats like any file but cannot be opened.
+                                           LdapListCase{"Socket", [] {
+                                                            const char *path = "/usr/zuvo/etc/private/ldap_user";
+                                                            sockaddr_un addr{};
+                                                            addr.sun_family = AF_UNIX;
+                                                            std::strcpy(addr.sun_path, path);
+                                                            const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+                                                            ASSERT_GE(fd, 0);
+                                                            ::unlink(path);
+                                                            ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr *>(&addr),
+                                                                             sizeof addr),
+                                                                      0);
+                                                            ::close(fd);
+                                                        }}));
 
 // What changes while a process holds the cache, and whether its next check (or a new open) rebuilds.
 struct StaleCase {
@@ -299,22 +341,22 @@ TEST_P(UserCacheStaleness, RebuildsTheWholeSetOnlyWhenASourceOrFileSaysSo)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, UserCacheStaleness,
-    ::testing::Values(
-        StaleCase{"NothingChanged", [] {}, false},
-        StaleCase{"PasswdChanged",
-                  [] {
-                      WriteFile("/etc/passwd", PasswdWith("carol:x:1027:100:::/bin/sh\n"));
-                      SetMtime("/etc/passwd", 1500000100);
-                  },
-                  true},
-        StaleCase{"ShadowTouched", [] { SetMtime("/etc/shadow", 1500000100); }, true},
-        StaleCase{"UserConfTouched", [] { SetMtime("/etc/zuvouser.conf", 1500000100); }, true},
-        StaleCase{"AppPrivTouched", [] { SetMtime("/etc/zuvoappprivilege.conf", 1500000100); }, true},
-        StaleCase{"SmbPasswdAloneIsNotCompared", [] { SetMtime("/usr/zuvo/etc/private/smbpasswd", 1500000100); },
-                  false},
-        StaleCase{"LiveShadowFileDeleted", [] { ::unlink("/tmp/.db.user.shadow.3827"); }, true},
-        StaleCase{"LiveShadowFileDeletedNextOpen", [] { ::unlink("/tmp/.db.user.shadow.3827"); }, true, true},
-        StaleCase{"LiveMiscFileShrunk", [] { ::truncate("/tmp/.db.user.misc.3827", 8191); }, true}));
+    ::testing::Values(StaleCase{"NothingChanged", [] {}, false},
+                      StaleCase{"PasswdChanged",
+                                [] {
+                                    WriteFile("/etc/passwd", PasswdWith("carol:x:1027:100:::/bin/sh\n"));
+                                    SetMtime("/etc/passwd", 1500000100);
+                                },
+                                true},
+                      StaleCase{"ShadowTouched", [] { SetMtime("/etc/shadow", 1500000100); }, true},
+                      StaleCase{"UserConfTouched", [] { SetMtime("/etc/zuvouser.conf", 1500000100); }, true},
+                      StaleCase{"AppPrivTouched", [] { SetMtime("/etc/zuvoappprivilege.conf", 1500000100); }, true},
+                      StaleCase{"SmbPasswdAloneIsNotCompared",
+                                [] { SetMtime("/usr/zuvo/etc/private/smbpasswd", 1500000100); }, false},
+                      StaleCase{"LiveShadowFileDeleted", [] { ::unlink("/tmp/.db.user.shadow.3827"); }, true},
+                      StaleCase{"LiveShadowFileDeletedNextOpen", [] { ::unlink("/tmp/.db.user.shadow.3827"); }, true,
+                                true},
+                      StaleCase{"LiveMiscFileShrunk", [] { ::truncate("/tmp/.db.user.misc.3827", 8191); }, true}));
 
 TEST(UserCache, SkipsOddAccountLinesAndKeepsTheRest)
 {
@@ -326,7 +368,9 @@ TEST(UserCache, SkipsOddAccountLinesAndKeepsTheRest)
                               "n\xFFt:x:1031:100:::/bin/sh\n"
                               "#hidden:x:1032:100:::/bin/sh\n"
                               "\n"
-                              "long:x:1033:100:" + longGecos + ":/home/long:/bin/sh\n"
+                              "long:x:1033:100:" +
+                              longGecos +
+                              ":/home/long:/bin/sh\n"
                               "zed:x:1034:100:::/bin/sh");
     files.shadow = *files.shadow + "no colon at all\nlong::1:0:99999:7:::\nzed::1:0:99999:7:::\n";
     WriteAccountFiles(files);
@@ -340,8 +384,25 @@ TEST(UserCache, SkipsOddAccountLinesAndKeepsTheRest)
     ASSERT_TRUE(Get(db.p, "LONG", &longUser));
     EXPECT_EQ(std::string(longUser.p->szGecos), longGecos);
     EXPECT_TRUE(SyslogContains("/etc/passwd line 6 skipped"));
-    EXPECT_TRUE(SyslogContains("/etc/shadow format error, user name = no colon at all"));
+    EXPECT_TRUE(SyslogContains("/etc/shadow format error, user name = line 5"));
+    EXPECT_FALSE(SyslogContains("no colon at all")) << "a broken password-file line is not logged";
     EXPECT_EQ(CurrentUid(db.p), 1030) << "the tag still counts";
+}
+
+// A NUL ends a line's text, as it ends every C string made from it: the text after it must not turn a
+// broken line into another account's entry.
+TEST(UserCache, ALineHoldingANulEndsAtIt)
+{
+    AccountFiles files = SmallAccounts();
+    files.passwd = PasswdWith(std::string("alice\0x:x:9:9:::/bin/sh\n", 24));
+    files.shadow = *files.shadow + std::string("alice\0x::1:0:99999:7:::\n", 24);
+    WriteAccountFiles(files);
+    UserDb db(ZUVOUserDBOpen());
+    ASSERT_NE(db.p, nullptr);
+    User alice;
+    ASSERT_TRUE(Get(db.p, "ALICE", &alice)) << std::hex << ZUVLCErrGet();
+    EXPECT_EQ(alice.p->uid, 1026u);
+    EXPECT_STREQ(alice.p->szPassword, "$1$cd$alicehash");
 }
 
 TEST(UserCache, WorksWithoutTheOptionalAccountFiles)
@@ -373,7 +434,9 @@ TEST(UserCache, WithoutPasswdNothingIsBuilt)
 TEST(UserCache, ADamagedFileIsRemovedAndTheNextOpenRebuilds)
 {
     WriteAccountFiles(SmallAccounts());
-    { UserDb first(ZUVOUserDBOpen()); }
+    {
+        UserDb first(ZUVOUserDBOpen());
+    }
     WriteFile("/tmp/.db.user.name.3827", std::string(8192, 'x'), 0666);
     EXPECT_EQ(ZUVOUserDBOpen(), nullptr) << "an open error other than a missing file fails at once";
     EXPECT_FALSE(Exists("/tmp/.db.user.name.3827"));
@@ -474,10 +537,7 @@ TEST(UserCacheProcesses, AHolderOfReplacedFilesReopensWithoutRebuilding)
     WriteAccountFiles(SmallAccounts());
     UserDb db(ZUVOUserDBOpen());
     ASSERT_NE(db.p, nullptr);
-    WriteFile("/etc/passwd", PasswdWith("carol:x:1027:100:::/bin/sh\n"));
-    SetMtime("/etc/passwd", 1500000100);
-    WriteFile("/etc/shadow", *SmallAccounts().shadow + "carol::1:0:99999:7:::\n");
-    SetMtime("/etc/shadow", 1500000100);
+    AddCarol(true);
     ASSERT_EQ(InChild([] {
                   ZUVOUSERDB *other = ZUVOUserDBOpen();
                   const int ok = other != nullptr && Has(other, "CAROL");
@@ -502,8 +562,7 @@ TEST(UserCacheProcesses, AHolderReopensFilesReplacedWithoutTheFlag)
     WriteAccountFiles(SmallAccounts());
     UserDb db(ZUVOUserDBOpen());
     ASSERT_NE(db.p, nullptr);
-    WriteFile("/etc/passwd", PasswdWith("carol:x:1027:100:::/bin/sh\n"));
-    SetMtime("/etc/passwd", 1500000100);
+    AddCarol(false);
     ASSERT_EQ(InChild([] { return ZUVOUserDBRebuild() == 0 ? 0 : 1; }), 0);
     const std::vector<ino_t> rebuiltByChild = Inodes();
     EXPECT_EQ(ZUVOUserDBCheckAndRebuild(&db.p), 1);
@@ -596,13 +655,13 @@ TEST(UserCacheKill, ARebuildKilledAnywhereLeavesAWholeOrRebuildableSet)
         WriteFile("/etc/passwd", PasswdWith("carol:x:1027:100:::/bin/sh\n"));
         SetMtime("/etc/passwd", 1500000100 + point.nth);
 
-        const std::string inject = std::string("inject=") + point.syscall + ":signal=KILL:when=" +
-                                   std::to_string(point.nth);
+        const std::string inject =
+            std::string("inject=") + point.syscall + ":signal=KILL:when=" + std::to_string(point.nth);
         // The leak checker traces the process itself, which a traced process cannot allow.
-        const RunResult run = RunProgram({"/usr/bin/env", "ASAN_OPTIONS=detect_leaks=0", "/usr/bin/strace", "-f",
-                                          "-qq", "-o", "/dev/null", "-e", std::string("trace=") + point.syscall, "-e",
-                                          inject, self, "--gtest_filter=UserCacheKillHelper.DISABLED_Rebuild",
-                                          "--gtest_also_run_disabled_tests"});
+        const RunResult run =
+            RunProgram({"/usr/bin/env", "ASAN_OPTIONS=detect_leaks=0", "/usr/bin/strace", "-f", "-qq", "-o",
+                        "/dev/null", "-e", std::string("trace=") + point.syscall, "-e", inject, self,
+                        "--gtest_filter=UserCacheKillHelper.DISABLED_Rebuild", "--gtest_also_run_disabled_tests"});
         EXPECT_NE(run.exitCode, 0) << "the rebuild was killed";
 
         if (!point.firstBuild) {

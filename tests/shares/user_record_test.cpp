@@ -42,9 +42,8 @@ TEST(UserAlloc, RefusesAStringThatLiesInTheBlockItFills)
     ZUVOUSER *user = nullptr;
     ASSERT_EQ(ZUVOUserAlloc(&user, "alice", "hash", 1, 1, "g", "h", "s", -1, 0, "m"), 0);
     ZUVLCErrSet(0);
-    EXPECT_EQ(ZUVOUserAlloc(&user, "a much longer name than before", user->szPassword, 1, 1, "", "", "", -1, 0,
-                            nullptr),
-              -1);
+    EXPECT_EQ(
+        ZUVOUserAlloc(&user, "a much longer name than before", user->szPassword, 1, 1, "", "", "", -1, 0, nullptr), -1);
     EXPECT_EQ(ZUVLCErrGet(), 0x0D00);
     EXPECT_STREQ(user->szName, "alice") << "the block is left as it was";
     EXPECT_EQ(ZUVOUserAlloc(&user, "", nullptr, 1, 1, nullptr, nullptr, nullptr, -1, 0, nullptr), -1);
@@ -90,16 +89,16 @@ TEST_P(UserDBUnpack, SplitsExactlySevenFields)
     std::free(pw);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, UserDBUnpack,
-    ::testing::Values(PasswdCase{"Local", "alice:x:1026:100:Alice:/home/alice:/bin/sh", 0, 1026},
-                      PasswdCase{"Directory", "bob@corp:x:-1:-1:::/bin/sh", 0, 0xFFFFFFFFu},
-                      PasswdCase{"SixFields", "alice:x:1026:100:Alice:/home/alice", 0x4000, 0},
-                      PasswdCase{"EightFields", "alice:x:1026:100:Alice:/home:/bin/sh:x", 0x4000, 0},
-                      PasswdCase{"UidNotANumber", "alice:x:10a:100:::/bin/sh", 0x4000, 0},
-                      PasswdCase{"UidEmpty", "alice:x::100:::/bin/sh", 0x4000, 0},
-                      PasswdCase{"UidTooBig", "alice:x:4294967296:100:::/bin/sh", 0x4000, 0},
-                      PasswdCase{"EmptyName", ":x:1:1:::/bin/sh", 0x1A00, 0}));
+INSTANTIATE_TEST_SUITE_P(Table, UserDBUnpack,
+                         ::testing::Values(PasswdCase{"Local", "alice:x:1026:100:Alice:/home/alice:/bin/sh", 0, 1026},
+                                           PasswdCase{"Directory", "bob@corp:x:-1:-1:::/bin/sh", 0, 0xFFFFFFFFu},
+                                           PasswdCase{"SixFields", "alice:x:1026:100:Alice:/home/alice", 0x4000, 0},
+                                           PasswdCase{"EightFields", "alice:x:1026:100:Alice:/home:/bin/sh:x", 0x4000,
+                                                      0},
+                                           PasswdCase{"UidNotANumber", "alice:x:10a:100:::/bin/sh", 0x4000, 0},
+                                           PasswdCase{"UidEmpty", "alice:x::100:::/bin/sh", 0x4000, 0},
+                                           PasswdCase{"UidTooBig", "alice:x:4294967296:100:::/bin/sh", 0x4000, 0},
+                                           PasswdCase{"EmptyName", ":x:1:1:::/bin/sh", 0x1A00, 0}));
 
 TEST(UserDBUnpackLine, ReadsNineFieldsWithEmptyNumbersAsMinusOne)
 {

@@ -67,8 +67,8 @@ ino_t InodeOf(const std::string &path)
 std::vector<std::string> UserCacheFiles(const std::string &base)
 {
     std::vector<std::string> paths;
-    for (const char *suffix : {".name.3827", ".uid.3827", ".smb.3827", ".misc.3827", ".shadow.3827",
-                               ".appprivilege.3827"}) {
+    for (const char *suffix :
+         {".name.3827", ".uid.3827", ".smb.3827", ".misc.3827", ".shadow.3827", ".appprivilege.3827"}) {
         paths.push_back(base + suffix);
     }
     return paths;
