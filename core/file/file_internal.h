@@ -3,8 +3,8 @@
 #pragma once
 
 #include <cstdio>
-#include <stdio_ext.h>
 #include <new>
+#include <stdio_ext.h>
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
