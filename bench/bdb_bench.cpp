@@ -156,7 +156,8 @@ void BM_CacheLookup(benchmark::State &state)
         [&] {
             long total = 0;
             for (auto &k : keys) {
-                total += ZUVLCBdbGet(pDb, k.data(), static_cast<int>(k.size()), &buf, &cb) == 0 ? static_cast<long>(cb) : -1;
+                total +=
+                    ZUVLCBdbGet(pDb, k.data(), static_cast<int>(k.size()), &buf, &cb) == 0 ? static_cast<long>(cb) : -1;
             }
             return total;
         },

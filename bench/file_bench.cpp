@@ -183,7 +183,8 @@ bool IsHeaderOf(std::string_view line, std::string_view name)
 // The value of key in the first section of that name: the body ends at a line that starts with '['; a pair
 // splits at the first '=' with a non-empty trimmed key; a later line of the key wins. -2 when the section has
 // no pairs, -1 when it lacks the key.
-[[gnu::noinline]] int GetSectionValue(const char *path, std::string_view section, std::string_view key, char *buf, size_t cbBuf)
+[[gnu::noinline]] int GetSectionValue(const char *path, std::string_view section, std::string_view key, char *buf,
+                                      size_t cbBuf)
 {
     bool inSection = false;
     bool anyPair = false;
@@ -235,8 +236,7 @@ void BM_FileGetKeyValue(benchmark::State &state, const char *key)
     char ours[64] = "";
     char bare[64] = "";
     zuvo::bench::RunBesideFloor(
-        state,
-        [&] { return Answer(ZUVLCFileGetKeyValue(file.c_str(), key, ours, sizeof ours, 0), ours); },
+        state, [&] { return Answer(ZUVLCFileGetKeyValue(file.c_str(), key, ours, sizeof ours, 0), ours); },
         [&] { return Answer(floor::GetKeyValue(file.c_str(), key, bare, sizeof bare), bare); });
 }
 
@@ -246,8 +246,7 @@ void BM_FileGetLine(benchmark::State &state, const char *pattern)
     char ours[64] = "";
     char bare[64] = "";
     zuvo::bench::RunBesideFloor(
-        state,
-        [&] { return Answer(ZUVLCFileGetLine(file.c_str(), pattern, ours, sizeof ours, 0), ours); },
+        state, [&] { return Answer(ZUVLCFileGetLine(file.c_str(), pattern, ours, sizeof ours, 0), ours); },
         [&] { return Answer(floor::GetLine(file.c_str(), pattern, bare, sizeof bare), bare); });
 }
 

@@ -18,16 +18,22 @@ template <typename Ours, typename Floor> void RunBesideFloor(benchmark::State &s
         std::fprintf(stderr, "a floor and its function give different results\n");
         std::abort();
     }
+    auto timed = [](auto &&fn) {
+        auto t0 = Clock::now();
+        benchmark::DoNotOptimize(fn());
+        return std::chrono::duration<double>(Clock::now() - t0).count();
+    };
     double oursSeconds = 0;
     double floorSeconds = 0;
+    bool floorFirst = true;
     for (auto _ : state) {
-        auto t0 = Clock::now();
-        benchmark::DoNotOptimize(floor());
-        auto t1 = Clock::now();
-        benchmark::DoNotOptimize(ours());
-        auto t2 = Clock::now();
-        double f = std::chrono::duration<double>(t1 - t0).count();
-        double o = std::chrono::duration<double>(t2 - t1).count();
+        // Taking turns at going first, so that neither profits from what the other left in the caches.
+        double f = floorFirst ? timed(floor) : 0;
+        double o = timed(ours);
+        if (!floorFirst) {
+            f = timed(floor);
+        }
+        floorFirst = !floorFirst;
         floorSeconds += f;
         oursSeconds += o;
         state.SetIterationTime(o);

@@ -15,13 +15,14 @@ int ZUVLCFileGetLine(const char *szFile, const char *szPattern, char *szBuf, int
         return -1;
     }
     return GuardAlloc(-1, [&] {
+        std::string_view pattern(szPattern);
         int result = 0;
         int read = ForEachLine(szFile, [&](std::string_view line) {
-            if (ZUVLCFileLineMatch(line.data(), szPattern, flags) != 1) {
+            std::string_view text = UpToNul(line);
+            if (LineMatches(text, pattern, flags) != 1) {
                 return Step::kNext;
             }
             std::memset(szBuf, 0, static_cast<size_t>(cbBuf));
-            std::string_view text = UpToNul(line);
             if (!text.empty() && text.back() == '\n') {
                 text.remove_suffix(1);
             }

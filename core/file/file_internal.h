@@ -3,8 +3,8 @@
 #pragma once
 
 #include <cstdio>
-#include <stdio_ext.h>
 #include <new>
+#include <stdio_ext.h>
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
@@ -81,6 +81,9 @@ inline bool IsKeyLineOf(std::string_view line, std::string_view key)
     return !IsComment(line) && KeyOfLine(line) == key;
 }
 
+// The rule of ZUVLCFileLineMatch on a line and a pattern that each end at a NUL (line.data()[line.size()]).
+int LineMatches(std::string_view line, std::string_view pattern, int flags);
+
 // Splits a line as ZUVLCStrSepPair does, into views: at its first '=', both sides trimmed. false when it has
 // no '=' or the key is empty.
 inline bool SplitPair(std::string_view line, std::string_view &key, std::string_view &value)
@@ -90,8 +93,8 @@ inline bool SplitPair(std::string_view line, std::string_view &key, std::string_
     if (equals == std::string_view::npos) {
         return false;
     }
-    key = TrimmedView(line.substr(0, equals));
-    value = TrimmedView(line.substr(equals + 1));
+    key = str::TrimBlanksAndQuotes(line.substr(0, equals));
+    value = str::TrimBlanksAndQuotes(line.substr(equals + 1));
     return !key.empty();
 }
 

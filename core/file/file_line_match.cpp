@@ -46,24 +46,33 @@ int Matches(std::string_view line, std::string_view pattern, int flags)
 
 } // namespace
 
+namespace zuvo::core::file {
+
+int LineMatches(std::string_view line, std::string_view pattern, int flags)
+{
+    if (IsComment(line)) {
+        return 0;
+    }
+    if (!(flags & ZUVLC_FILE_MATCH_UPPER)) {
+        return Matches(line, pattern, flags);
+    }
+    return GuardAlloc(0, [&] {
+        std::string upperLine;
+        std::string upperPattern;
+        if (!Upper(line.data(), upperLine) || !Upper(pattern.data(), upperPattern)) {
+            return 0;
+        }
+        return Matches(upperLine, upperPattern, flags);
+    });
+}
+
+} // namespace zuvo::core::file
+
 int ZUVLCFileLineMatch(const char *szLine, const char *szPattern, int flags)
 {
     if (szLine == nullptr || szPattern == nullptr || flags < 0) {
         ZUVLC_ERR_SET(ZUVLC_ERR_BAD_PARAMETER);
         return 0;
     }
-    if (IsComment(szLine)) {
-        return 0;
-    }
-    if (!(flags & ZUVLC_FILE_MATCH_UPPER)) {
-        return Matches(szLine, szPattern, flags);
-    }
-    return GuardAlloc(0, [&] {
-        std::string line;
-        std::string pattern;
-        if (!Upper(szLine, line) || !Upper(szPattern, pattern)) {
-            return 0;
-        }
-        return Matches(line, pattern, flags);
-    });
+    return LineMatches(szLine, szPattern, flags);
 }

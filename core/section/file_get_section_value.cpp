@@ -3,7 +3,6 @@
 // does not fit: szValue holds its first cbValue - 1 bytes), 0x0D00 or the code of the read.
 #include <cstdio>
 #include <cstring>
-#include <string>
 
 #include "core/internal.h"
 #include "core/section/section_internal.h"

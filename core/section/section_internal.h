@@ -1,6 +1,7 @@
 // Shared rules of the section files.
 #pragma once
 
+#include <cctype>
 #include <string_view>
 
 #include "core/file/file_internal.h"
@@ -16,6 +17,21 @@ inline bool EndsBody(std::string_view line)
     return !line.empty() && line[0] == '[';
 }
 
+// The rule of ZUVLCFileMatchSection: line is exactly '[', name, ']' and then only white space.
+inline bool IsHeaderOf(std::string_view line, std::string_view name)
+{
+    if (line.size() < name.size() + 2 || line[0] != '[' || line.substr(1, name.size()) != name ||
+        line[name.size() + 1] != ']') {
+        return false;
+    }
+    for (char c : line.substr(name.size() + 2)) {
+        if (!std::isspace(static_cast<unsigned char>(c))) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // A section name that holds a line break would write a header and lines of its own.
 inline bool NameIsSafe(const char *name)
 {
@@ -27,10 +43,11 @@ inline bool NameIsSafe(const char *name)
 // cannot be opened (0x0900) or read (0x0A00), or when onPair failed (with its code).
 template <typename OnPair> int ForEachPairOfSection(const char *file, const char *section, OnPair &&onPair)
 {
+    std::string_view name(section);
     bool inSection = false;
     return file::ForEachLine(file, [&](std::string_view line) {
         if (!inSection) {
-            inSection = ZUVLCFileMatchSection(line.data(), static_cast<int>(line.size()), section) == 1;
+            inSection = IsHeaderOf(line, name);
             return file::Step::kNext;
         }
         if (EndsBody(line)) {

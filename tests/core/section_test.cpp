@@ -131,6 +131,34 @@ TEST(SectionRead, GetSectionValueTellsAnEmptySectionFromAMissingKey)
                           " Invaild Argument (((void *)0) != szSection)=[0]\n"));
 }
 
+// The value of a key is the one the section's pairs leave in a hash: the last line of the key, comment lines
+// not counted, the body ending at any line that starts with '['.
+TEST(SectionRead, GetSectionValueAnswersAsTheHashOfTheSection)
+{
+    WriteFile(kSmb, "[s]\nk=1\n k = \"2\" \r\n#k=3\n;k=4\n=noval\nnoequals\nq = \" quoted \"\ne=\n[abc\nk=stray\n"
+                    "[t]\nk=t\n[s]\nk=second\n[empty]\n#k=1\n");
+    int r = 0;
+    EXPECT_EQ(Value(kSmb, "s", "k", &r), "2");
+    EXPECT_EQ(Value(kSmb, "s", "q", &r), " quoted ");
+    for (const char *section : {"s", "t", "abc", "empty", "absent"}) {
+        ZUVLSZHASH *h = ZUVLCSzHashAlloc(0);
+        ASSERT_GE(ZUVLCFileGetSection(kSmb, section, &h), 0);
+        for (const char *key : {"k", "q", "e", "#k", ";k", "noequals", "", "=noval", "noval"}) {
+            SCOPED_TRACE(std::string(section) + "/" + key);
+            const char *expected = ZUVLCSzHashGetValue(h, key);
+            std::string got = Value(kSmb, section, key, &r);
+            if (expected != nullptr) {
+                EXPECT_EQ(r, 0);
+                EXPECT_EQ(got, expected);
+            } else {
+                EXPECT_EQ(r, -1);
+                EXPECT_EQ(ZUVLCErrGet(), h->nItems == 0 ? 0x2200 : 0x2000);
+            }
+        }
+        ZUVLCSzHashFree(h);
+    }
+}
+
 struct ModifyCase {
     const char *name;
     const char *section;
