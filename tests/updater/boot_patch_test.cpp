@@ -156,6 +156,24 @@ TEST_F(BootPatchTest, FailedInstallPutsTheSavedImagesBackAndRemovesTheNewOnes)
     ZUVOBootLock();
 }
 
+// A saved copy that is gone by the time of the restore is a failed restore: the image on the boot partition
+// is the only kernel left and stays, rather than being removed as one the partition never had.
+TEST_F(BootPatchTest, RestoreWhoseSavedCopyIsGoneFailsAndKeepsTheImage)
+{
+    Prepare();
+    InstallTool("/bin/sync", ToolAnswer("", 1));
+    ASSERT_EQ(ZUVOBootUnlock(), 0);
+    ASSERT_EQ(ZUVOBootInitPatch(), 0);
+    ASSERT_EQ(ZUVOBootBackupImages(), 0);
+    EXPECT_EQ(ZUVOBootInstallPatch(0), -1);
+    ASSERT_EQ(unlink((std::string(kBackup) + "/zImage").c_str()), 0);
+
+    EXPECT_EQ(ZUVOBootRestoreImages(), -1);
+    EXPECT_EQ(ReadFile(Boot("zImage")), ReadFile(Upd("zImage")));
+    EXPECT_TRUE(SyslogHasLine("", " Restore [zImage] fail, remove it from zuvoboot"));
+    ZUVOBootLock();
+}
+
 TEST_F(BootPatchTest, FullVolumeFailsTheBackup)
 {
     oldKernel_ = PatternBytes(400 * 1024, 1);

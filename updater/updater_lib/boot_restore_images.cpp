@@ -33,8 +33,9 @@ int ZUVOBootRestoreImages(void)
         std::string source = dir + "/" + rec.file;
         std::string target = std::string(ZUVO_BOOT_MOUNT_POINT) + "/" + rec.file;
         int rc;
-        if (backup.saved[i] && access(source.c_str(), F_OK) == 0) {
-            rc = Run({"/bin/cp", "-f", source.c_str(), target.c_str()});
+        if (backup.saved[i]) {
+            // A saved copy that has gone leaves the image in place: it may be the only kernel left.
+            rc = access(source.c_str(), F_OK) == 0 ? Run({"/bin/cp", "-f", source.c_str(), target.c_str()}) : -1;
         } else {
             // The boot partition had no such image before the install.
             rc = unlink(target.c_str()) == 0 || errno == ENOENT ? 0 : -1;
