@@ -156,6 +156,44 @@ TEST_F(BootPatchTest, FailedInstallPutsTheSavedImagesBackAndRemovesTheNewOnes)
     ZUVOBootLock();
 }
 
+// A saved copy that is gone by the time of the restore is a failed restore: the image on the boot partition
+// is the only kernel left and stays, rather than being removed as one the partition never had.
+TEST_F(BootPatchTest, RestoreWhoseSavedCopyIsGoneFailsAndKeepsTheImage)
+{
+    Prepare();
+    InstallTool("/bin/sync", ToolAnswer("", 1));
+    ASSERT_EQ(ZUVOBootUnlock(), 0);
+    ASSERT_EQ(ZUVOBootInitPatch(), 0);
+    ASSERT_EQ(ZUVOBootBackupImages(), 0);
+    EXPECT_EQ(ZUVOBootInstallPatch(0), -1);
+    ASSERT_EQ(unlink((std::string(kBackup) + "/zImage").c_str()), 0);
+
+    EXPECT_EQ(ZUVOBootRestoreImages(), -1);
+    EXPECT_EQ(ReadFile(Boot("zImage")), ReadFile(Upd("zImage")));
+    EXPECT_TRUE(SyslogHasLine("", " Restore [zImage] fail, remove it from zuvoboot"));
+    ZUVOBootLock();
+}
+
+// An image that could not be put back leaves its saved copy the only good one; the next run's backup would
+// save the failed image over it, so it moves to a name of its own.
+TEST_F(BootPatchTest, FailedRestoreKeepsTheSavedCopyApartFromTheNextBackup)
+{
+    Prepare();
+    InstallTool("/bin/sync", ToolAnswer("", 1));
+    ASSERT_EQ(ZUVOBootUnlock(), 0);
+    ASSERT_EQ(ZUVOBootInitPatch(), 0);
+    ASSERT_EQ(ZUVOBootBackupImages(), 0);
+    EXPECT_EQ(ZUVOBootInstallPatch(0), -1);
+    InstallTool("/bin/cp", ToolAnswer("", 1));
+
+    EXPECT_EQ(ZUVOBootRestoreImages(), -1);
+    const std::string kept = std::string(kBackup) + "/zImage.unrestored-1";
+    EXPECT_EQ(ReadFile(kept), oldKernel_);
+    EXPECT_FALSE(Exists(std::string(kBackup) + "/zImage"));
+    EXPECT_TRUE(SyslogHasLine("", " the saved image is kept in " + kept));
+    ZUVOBootLock();
+}
+
 TEST_F(BootPatchTest, FullVolumeFailsTheBackup)
 {
     oldKernel_ = PatternBytes(400 * 1024, 1);
