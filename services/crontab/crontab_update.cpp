@@ -1,6 +1,6 @@
 // Replaces the first "/etc/crontab" line that contains szPattern by szLine, or appends szLine when no line does;
 // with szLine NULL removes that line. Then mode 0644, and crond is signalled when bHup is exactly 1.
-// Returns 0; -1 with 0x0D00 (NULL pattern) or the code of the failed line function.
+// Returns 0; -1 with 0x0D00 (NULL or empty pattern) or the code of the failed line function.
 #include <sys/stat.h>
 #include <syslog.h>
 #include <vector>
@@ -36,7 +36,8 @@ int HasLine(const char *szPattern)
 
 int ZUVOCrontabUpdate(const char *szPattern, const char *szLine, int bHup)
 {
-    if (szPattern == nullptr) {
+    // Every line contains the empty text: the edit would fall on whichever foreign line comes first.
+    if (szPattern == nullptr || *szPattern == '\0') {
         ZUVLC_ERR_SET(ZUVLC_ERR_BAD_PARAMETER);
         return -1;
     }

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 #include <sys/stat.h>
+#include <utility>
 #include <vector>
 
 #include "tests/support/sandbox.h"
@@ -338,6 +339,28 @@ TEST(CrontabUpdate, ReplacesAppendsAndRemovesLinesOfAnyLength)
 
     EXPECT_EQ(-1, ZUVOCrontabUpdate(nullptr, "x", 0));
     EXPECT_EQ(ZUVLC_ERR_BAD_PARAMETER, ZUVLCErrGet());
+}
+
+// Every line contains the empty text, so an empty command or pattern would pick the first foreign line.
+TEST(CrontabUpdate, AnEmptyPatternTouchesNoLine)
+{
+    ZUVOSCHEDULE s = Schedule(127, 3, 0, 3, 0, "");
+    const std::vector<std::pair<const char *, int (*)()>> cases = {
+        {"replace", [] { return ZUVOCrontabUpdate("", "0\t3\t*\t*\t*\troot\t/usr/bin/job", 0); }},
+        {"remove", [] { return ZUVOCrontabUpdate("", nullptr, 0); }},
+        {"remove schedule", [] { return ZUVOScheduleRemove(""); }},
+        {"remove schedule, no hup", [] { return ZUVOScheduleRemoveNoHup(""); }},
+    };
+    for (const auto &[what, call] : cases) {
+        SCOPED_TRACE(what);
+        WriteFile(kCrontab, kForeign);
+        ZUVLCErrSet(0);
+        EXPECT_EQ(-1, call());
+        EXPECT_EQ(ZUVLC_ERR_BAD_PARAMETER, ZUVLCErrGet());
+        EXPECT_EQ(kForeign, ReadFile(kCrontab));
+    }
+    EXPECT_EQ(-1, ZUVOScheduleSetNoHup(&s, 0));
+    EXPECT_EQ(kForeign, ReadFile(kCrontab));
 }
 
 TEST(CrontabUpdate, RemovingFromAMissingCrontabLeavesAnEmptyOne)
