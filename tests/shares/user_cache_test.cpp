@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
+#include <map>
 #include <optional>
 #include <string>
 #include <sys/socket.h>
@@ -637,10 +638,11 @@ TEST(UserCacheKill, ARebuildKilledAnywhereLeavesAWholeOrRebuildableSet)
         points.push_back({"rename", n, false});
     for (int n : {1, 7, 12})
         points.push_back({"fchmod", n, false});
-    for (int n : {8, 10, 12})
+    for (int n = 1; n <= 12; ++n)
         points.push_back({"rename", n, true});
     const std::string self = SelfPath();
     ASSERT_FALSE(self.empty());
+    std::map<std::string, int> killed;
     for (const KillPoint &point : points) {
         SCOPED_TRACE(std::string(point.syscall) + " #" + std::to_string(point.nth) +
                      (point.firstBuild ? " of a first build" : ""));
@@ -662,7 +664,11 @@ TEST(UserCacheKill, ARebuildKilledAnywhereLeavesAWholeOrRebuildableSet)
             RunProgram({"/usr/bin/env", "ASAN_OPTIONS=detect_leaks=0", "/usr/bin/strace", "-f", "-qq", "-o",
                         "/dev/null", "-e", std::string("trace=") + point.syscall, "-e", inject, self,
                         "--gtest_filter=UserCacheKillHelper.DISABLED_Rebuild", "--gtest_also_run_disabled_tests"});
-        EXPECT_NE(run.exitCode, 0) << "the rebuild was killed";
+        // A point past the rebuild's last call of its kind lets it finish: the checks below still hold, and
+        // the sweep only has to have killed each kind of call somewhere.
+        if (run.exitCode != 0) {
+            ++killed[std::string(point.syscall) + (point.firstBuild ? " first" : "")];
+        }
 
         if (!point.firstBuild) {
             for (const std::string &path : UserCacheFiles())
@@ -675,6 +681,9 @@ TEST(UserCacheKill, ARebuildKilledAnywhereLeavesAWholeOrRebuildableSet)
         EXPECT_EQ(Value(db.p->rgpDb[ZUVO_USERDB_UID], std::string("0000000000001027") + '\0'),
                   std::string("CAROL") + '\0');
         EXPECT_EQ(CurrentUid(db.p), 1030);
+    }
+    for (const char *kind : {"unlink", "pwrite64", "rename", "fchmod", "rename first"}) {
+        EXPECT_GT(killed[kind], 0) << "no rebuild was killed at " << kind;
     }
 }
 
