@@ -131,17 +131,27 @@ size_t FindMatchingLine(const std::vector<std::string> &lines, const char *patte
     return found;
 }
 
-int SafeRewrite::Begin(const char *path, const struct stat *old)
+// A private file "<path>.XXXXXX" beside path, so that the rename or link that installs it stays on one file
+// system; its name goes to tmpl. An invalid holder with the open error set when it cannot be made.
+static UniqueFd CreateTemporaryBeside(const char *path, char (&tmpl)[4096])
 {
-    char tmpl[4096];
     int n = std::snprintf(tmpl, sizeof tmpl, "%s.XXXXXX", path);
     if (n < 0 || static_cast<size_t>(n) >= sizeof tmpl) {
         ZUVLC_ERR_SET(ZUVLC_ERR_OPEN);
-        return -1;
+        return UniqueFd();
     }
     UniqueFd fd(mkostemp(tmpl, O_CLOEXEC));
     if (!fd) {
         ZUVLC_ERR_SET(ZUVLC_ERR_OPEN);
+    }
+    return fd;
+}
+
+int SafeRewrite::Begin(const char *path, const struct stat *old)
+{
+    char tmpl[4096];
+    UniqueFd fd = CreateTemporaryBeside(path, tmpl);
+    if (!fd) {
         return -1;
     }
     tmpPath_ = tmpl;
@@ -255,14 +265,8 @@ int CreateWithContent(const char *path, std::string_view text)
     // on the disk: a process killed half-way leaves no file (or an empty one) that the next reader would take
     // for the file. The link, unlike a rename, never replaces a file that another process created meanwhile.
     char tmpl[4096];
-    int n = std::snprintf(tmpl, sizeof tmpl, "%s.XXXXXX", path);
-    if (n < 0 || static_cast<size_t>(n) >= sizeof tmpl) {
-        ZUVLC_ERR_SET(ZUVLC_ERR_OPEN);
-        return -1;
-    }
-    UniqueFd fd(mkostemp(tmpl, O_CLOEXEC));
+    UniqueFd fd = CreateTemporaryBeside(path, tmpl);
     if (!fd) {
-        ZUVLC_ERR_SET(ZUVLC_ERR_OPEN);
         return -1;
     }
     // The mode that a plain create would have given.
