@@ -70,7 +70,7 @@ int OpenFileSet(ZUVLBDB **rgpDb, const Spec &spec, const char *base, Mode mode);
 int RebuildSet(const Spec &spec);
 
 // Applies the check-and-rebuild rules to the open live set in rgpDb: 0 current, 1 rebuilt or reopened (rgpDb
-// then holds the new files), -1 failure, or a deprecation flag other than 0 and 1 when the spec says so.
+// then holds the new files), -1 failure, or a deprecation flag other than 0 and 1 when returnOtherFlags is set.
 int CheckAndRebuildSet(ZUVLBDB **rgpDb, const Spec &spec);
 
 // Opens the live set, building it when files are missing and checking it otherwise. 0; -1 (rgpDb empty).
