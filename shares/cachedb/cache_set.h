@@ -27,7 +27,7 @@ struct FileSpec {
     bool sourceOptional; // a missing source reads as empty, with modification time 0
 };
 
-struct Spec {
+struct CacheSetDesc {
     const char *liveBase;  // the live set, e.g. "/tmp/.db.user"
     const char *tmpBase;   // a rebuild builds "<tmpBase>.<pid>"
     const FileSpec *files; // in handle order
@@ -50,30 +50,30 @@ enum class Mode {
 };
 
 // The path of file i of the set at base into buf. False when it does not fit (0x0100).
-bool FilePath(const Spec &spec, const char *base, int i, char *buf, size_t cb);
+bool FilePath(const CacheSetDesc &desc, const char *base, int i, char *buf, size_t cb);
 
 // Opens one file. 1 when it was missing (Live) or created (Other, Fresh), 0 when opened, -1 on failure.
 int OpenPath(ZUVLBDB **ppDb, const char *path, int bDup, Mode mode, bool anyFailureIsMissing);
 
 // Opens all files of the set at base into rgpDb (nFiles slots, set to NULL first). 1 when a file was missing
 // or created, 0 when all opened, -1 on failure (every file closed again).
-int AllocSet(ZUVLBDB **rgpDb, const Spec &spec, const char *base, Mode mode);
+int AllocSet(ZUVLBDB **rgpDb, const CacheSetDesc &desc, const char *base, Mode mode);
 
 // Closes every open file of rgpDb and clears the slots.
 void CloseSet(ZUVLBDB **rgpDb, int n);
 
 // Opens the set at base and, when files were created, builds it and opens it again; on success the files
 // in rgpDb are closed and replaced. 0 opened, 1 created and built, -1 failure (rgpDb untouched).
-int OpenFileSet(ZUVLBDB **rgpDb, const Spec &spec, const char *base, Mode mode);
+int OpenFileSet(ZUVLBDB **rgpDb, const CacheSetDesc &desc, const char *base, Mode mode);
 
 // Builds a fresh set under "<tmpBase>.<pid>" and renames it file by file over the live set. 0 or -1.
-int RebuildSet(const Spec &spec);
+int RebuildSet(const CacheSetDesc &desc);
 
 // Applies the check-and-rebuild rules to the open live set in rgpDb: 0 current, 1 rebuilt or reopened (rgpDb
 // then holds the new files), -1 failure, or a deprecation flag other than 0 and 1 when returnOtherFlags is set.
-int CheckAndRebuildSet(ZUVLBDB **rgpDb, const Spec &spec);
+int CheckAndRebuildSet(ZUVLBDB **rgpDb, const CacheSetDesc &desc);
 
 // Opens the live set, building it when files are missing and checking it otherwise. 0; -1 (rgpDb empty).
-int OpenLiveSet(ZUVLBDB **rgpDb, const Spec &spec);
+int OpenLiveSet(ZUVLBDB **rgpDb, const CacheSetDesc &desc);
 
 } // namespace zuvo::shares::cachedb

@@ -20,7 +20,7 @@ static bool Replaced(ZUVLBDB *db, const struct stat &atPath)
     return held.st_dev != atPath.st_dev || held.st_ino != atPath.st_ino;
 }
 
-int CheckAndRebuildSet(ZUVLBDB **rgpDb, const Spec &spec)
+int CheckAndRebuildSet(ZUVLBDB **rgpDb, const CacheSetDesc &desc)
 {
     if (rgpDb == nullptr) {
         ZUVLC_ERR_SET(ZUVLC_ERR_BAD_PARAMETER);
@@ -29,10 +29,10 @@ int CheckAndRebuildSet(ZUVLBDB **rgpDb, const Spec &spec)
     bool rebuild = false;
     bool reopen = false;
     int otherFlag = 0;
-    for (int k = 0; k < spec.nFiles && !rebuild; ++k) {
-        const int i = spec.order[k];
+    for (int k = 0; k < desc.nFiles && !rebuild; ++k) {
+        const int i = desc.order[k];
         char path[4096];
-        if (!FilePath(spec, spec.liveBase, i, path, sizeof path)) {
+        if (!FilePath(desc, desc.liveBase, i, path, sizeof path)) {
             return -1;
         }
         struct stat st;
@@ -58,7 +58,7 @@ int CheckAndRebuildSet(ZUVLBDB **rgpDb, const Spec &spec)
         }
         if (flag == 1 || Replaced(rgpDb[i], st)) {
             reopen = true;
-        } else if (flag != 0 && spec.returnOtherFlags && otherFlag == 0) {
+        } else if (flag != 0 && desc.returnOtherFlags && otherFlag == 0) {
             otherFlag = flag;
         }
     }
@@ -66,9 +66,9 @@ int CheckAndRebuildSet(ZUVLBDB **rgpDb, const Spec &spec)
         if (otherFlag != 0) {
             return otherFlag;
         }
-        for (int k = 0; k < spec.nFiles && !rebuild; ++k) {
-            const int i = spec.order[k];
-            const FileSpec &file = spec.files[i];
+        for (int k = 0; k < desc.nFiles && !rebuild; ++k) {
+            const int i = desc.order[k];
+            const FileSpec &file = desc.files[i];
             if (file.source == nullptr) {
                 continue;
             }
@@ -88,43 +88,43 @@ int CheckAndRebuildSet(ZUVLBDB **rgpDb, const Spec &spec)
         }
     }
     if (rebuild) {
-        if (RebuildSet(spec) != 0) {
+        if (RebuildSet(desc) != 0) {
             // The live files stay as they were and are not flagged: they are still the current set, and
             // every process keeps comparing them with their sources.
-            zuvo::platform::Log(LOG_ERR, "%s:%d %s failed, zuvoerr=0x%04X", __FILE_NAME__, __LINE__, spec.rebuildName,
+            zuvo::platform::Log(LOG_ERR, "%s:%d %s failed, zuvoerr=0x%04X", __FILE_NAME__, __LINE__, desc.rebuildName,
                                 ZUVLCErrGet());
             return -1;
         }
-        for (int i = 0; i < spec.nFiles; ++i) {
+        for (int i = 0; i < desc.nFiles; ++i) {
             if (rgpDb[i] != nullptr) {
                 ZUVLCBdbDeprecatedSet(rgpDb[i], 1);
             }
         }
     }
-    if (OpenFileSet(rgpDb, spec, spec.liveBase, Mode::Live) < 0) {
-        zuvo::platform::Log(LOG_ERR, "%s:%d %s() Error, ZUVLError=(0x%04X)", __FILE_NAME__, __LINE__, spec.openFileName,
+    if (OpenFileSet(rgpDb, desc, desc.liveBase, Mode::Live) < 0) {
+        zuvo::platform::Log(LOG_ERR, "%s:%d %s() Error, ZUVLError=(0x%04X)", __FILE_NAME__, __LINE__, desc.openFileName,
                             ZUVLCErrGet());
         return -1;
     }
     return 1;
 }
 
-int OpenLiveSet(ZUVLBDB **rgpDb, const Spec &spec)
+int OpenLiveSet(ZUVLBDB **rgpDb, const CacheSetDesc &desc)
 {
-    const int r = AllocSet(rgpDb, spec, spec.liveBase, Mode::Live);
+    const int r = AllocSet(rgpDb, desc, desc.liveBase, Mode::Live);
     if (r < 0) {
         return -1;
     }
     if (r == 0) {
-        CheckAndRebuildSet(rgpDb, spec);
+        CheckAndRebuildSet(rgpDb, desc);
         return 0;
     }
-    CloseSet(rgpDb, spec.nFiles);
-    RebuildSet(spec);
-    if (AllocSet(rgpDb, spec, spec.liveBase, Mode::Live) != 0) {
+    CloseSet(rgpDb, desc.nFiles);
+    RebuildSet(desc);
+    if (AllocSet(rgpDb, desc, desc.liveBase, Mode::Live) != 0) {
         zuvo::platform::Log(LOG_ERR, "%s:%d %s db is still not ready after rebuild", __FILE_NAME__, __LINE__,
-                            spec.kind);
-        CloseSet(rgpDb, spec.nFiles);
+                            desc.kind);
+        CloseSet(rgpDb, desc.nFiles);
         return -1;
     }
     return 0;

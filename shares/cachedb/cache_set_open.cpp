@@ -10,9 +10,9 @@
 
 namespace zuvo::shares::cachedb {
 
-bool FilePath(const Spec &spec, const char *base, int i, char *buf, size_t cb)
+bool FilePath(const CacheSetDesc &desc, const char *base, int i, char *buf, size_t cb)
 {
-    const int n = std::snprintf(buf, cb, "%s%s", base, spec.files[i].suffix);
+    const int n = std::snprintf(buf, cb, "%s%s", base, desc.files[i].suffix);
     if (n < 0 || static_cast<size_t>(n) >= cb) {
         ZUVLC_ERR_SET(ZUVLC_ERR_BUFFER_TOO_SMALL);
         return false;
@@ -64,21 +64,21 @@ int OpenPath(ZUVLBDB **ppDb, const char *path, int bDup, Mode mode, bool anyFail
     return Create(ppDb, path, bDup, O_RDWR | O_CREAT);
 }
 
-int AllocSet(ZUVLBDB **rgpDb, const Spec &spec, const char *base, Mode mode)
+int AllocSet(ZUVLBDB **rgpDb, const CacheSetDesc &desc, const char *base, Mode mode)
 {
-    for (int i = 0; i < spec.nFiles; ++i) {
+    for (int i = 0; i < desc.nFiles; ++i) {
         rgpDb[i] = nullptr;
     }
     int result = 0;
-    for (int i = 0; i < spec.nFiles; ++i) {
+    for (int i = 0; i < desc.nFiles; ++i) {
         char path[4096];
-        if (!FilePath(spec, base, i, path, sizeof path)) {
-            CloseSet(rgpDb, spec.nFiles);
+        if (!FilePath(desc, base, i, path, sizeof path)) {
+            CloseSet(rgpDb, desc.nFiles);
             return -1;
         }
-        const int r = OpenPath(&rgpDb[i], path, spec.files[i].bDup, mode, spec.rebuildOnAnyOpenFailure);
+        const int r = OpenPath(&rgpDb[i], path, desc.files[i].bDup, mode, desc.rebuildOnAnyOpenFailure);
         if (r < 0) {
-            CloseSet(rgpDb, spec.nFiles);
+            CloseSet(rgpDb, desc.nFiles);
             return -1;
         }
         if (r == 1) {

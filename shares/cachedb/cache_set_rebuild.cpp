@@ -12,38 +12,38 @@
 namespace zuvo::shares::cachedb {
 
 // Removes the files of the temporary set that were not moved, so that no stale set is left at the name.
-static void RemoveFrom(const Spec &spec, const char *base, int first)
+static void RemoveFrom(const CacheSetDesc &desc, const char *base, int first)
 {
-    for (int k = first; k < spec.nFiles; ++k) {
+    for (int k = first; k < desc.nFiles; ++k) {
         char path[4096];
-        if (FilePath(spec, base, spec.order[k], path, sizeof path)) {
+        if (FilePath(desc, base, desc.order[k], path, sizeof path)) {
             ::unlink(path);
         }
     }
 }
 
-int RebuildSet(const Spec &spec)
+int RebuildSet(const CacheSetDesc &desc)
 {
     char base[4096];
-    const int n = std::snprintf(base, sizeof base, "%s.%d", spec.tmpBase, static_cast<int>(::getpid()));
+    const int n = std::snprintf(base, sizeof base, "%s.%d", desc.tmpBase, static_cast<int>(::getpid()));
     if (n < 0 || static_cast<size_t>(n) >= sizeof base) {
         ZUVLC_ERR_SET(ZUVLC_ERR_BUFFER_TOO_SMALL);
         return -1;
     }
-    std::vector<ZUVLBDB *> set(static_cast<size_t>(spec.nFiles), nullptr);
-    if (OpenFileSet(set.data(), spec, base, Mode::Fresh) < 0) {
-        RemoveFrom(spec, base, 0);
+    std::vector<ZUVLBDB *> set(static_cast<size_t>(desc.nFiles), nullptr);
+    if (OpenFileSet(set.data(), desc, base, Mode::Fresh) < 0) {
+        RemoveFrom(desc, base, 0);
         ZUVLC_ERR_SET(ZUVLC_ERR_OPEN);
         return -1;
     }
     int failedAt = -1;
     {
         AsRoot root;
-        for (int k = 0; k < spec.nFiles; ++k) {
+        for (int k = 0; k < desc.nFiles; ++k) {
             char from[4096];
             char to[4096];
-            const int i = spec.order[k];
-            if (!FilePath(spec, base, i, from, sizeof from) || !FilePath(spec, spec.liveBase, i, to, sizeof to)) {
+            const int i = desc.order[k];
+            if (!FilePath(desc, base, i, from, sizeof from) || !FilePath(desc, desc.liveBase, i, to, sizeof to)) {
                 failedAt = k;
                 break;
             }
@@ -56,9 +56,9 @@ int RebuildSet(const Spec &spec)
             }
         }
     }
-    CloseSet(set.data(), spec.nFiles);
+    CloseSet(set.data(), desc.nFiles);
     if (failedAt >= 0) {
-        RemoveFrom(spec, base, failedAt);
+        RemoveFrom(desc, base, failedAt);
         return -1;
     }
     return 0;

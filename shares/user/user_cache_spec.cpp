@@ -17,9 +17,9 @@ static int BuildSet(ZUVLBDB **rgpDb)
     return ZUVOUserDBBuild(&db);
 }
 
-const cachedb::Spec &UserCacheSpec()
+const cachedb::CacheSetDesc &UserCacheSpec()
 {
-    static const cachedb::Spec spec = {
+    static const cachedb::CacheSetDesc desc = {
         .liveBase = ZUVO_USERDB_BASE,
         .tmpBase = kTmpBase,
         .files = kFiles,
@@ -32,7 +32,7 @@ const cachedb::Spec &UserCacheSpec()
         .openFileName = "ZUVOUserDBOpenFile",
         .kind = "user",
     };
-    return spec;
+    return desc;
 }
 
 int UpperName(const char *szName, char *key)

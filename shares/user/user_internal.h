@@ -44,7 +44,7 @@ inline constexpr int kOrder[ZUVO_USERDB_NFILES] = {ZUVO_USERDB_NAME, ZUVO_USERDB
                                                    ZUVO_USERDB_SMB,  ZUVO_USERDB_UID,  ZUVO_USERDB_APPPRIV};
 
 // The description of the user cache for the engine.
-const cachedb::Spec &UserCacheSpec();
+const cachedb::CacheSetDesc &UserCacheSpec();
 
 // Upper-cases a name into key (kNameKeySize bytes). Its length, or -1 when it does not upper-case or fit.
 int UpperName(const char *szName, char *key);

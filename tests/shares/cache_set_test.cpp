@@ -29,7 +29,7 @@ int BuildToy(ZUVLBDB **rgpDb)
     return ZUVLCBdbConfSyncTimeSet(rgpDb[0], static_cast<int32_t>(st.st_mtime));
 }
 
-const Spec kToy = {
+const CacheSetDesc kToy = {
     .liveBase = "/tmp/.db.toy",
     .tmpBase = "/tmp/.db.toy.tmp",
     .files = kToyFiles,
