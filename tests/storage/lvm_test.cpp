@@ -151,7 +151,7 @@ TEST(LvmVGSBEnum, ParsesTheListingAndSkipsGarbledLines)
                                    "esac");
     static const std::string longLine = "  " + std::string(64, 'v') + "|u|9B|0B|4194304B\n  vg1|u|9B|0B|4194304B\n";
     const VgsCase cases[] = {
-        {"Spec", "  vg1|Zx3-uuid|1000204886016B|0B|4194304B\n", 1, 1000204886016ULL},
+        {"OneWholeLine", "  vg1|Zx3-uuid|1000204886016B|0B|4194304B\n", 1, 1000204886016ULL},
         {"NoNewlineAtEnd", "  vg1|u|12B|0B|4194304B", 1, 12},
         {"Empty", "", 0, 0},
         {"BlankLines", "\n  \n", 0, 0},
