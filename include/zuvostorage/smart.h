@@ -47,6 +47,9 @@ int SmartTemperatureFrom194(const void *page);
 int SmartTemperatureFrom190(const void *page);
 // The raw value of an attribute entry, also printed into szOut (which holds 21 characters); -1 for NULL.
 long long SmartAttribRawValueParse(char *szOut, const void *entry);
+// The same with the bytes taken in the order that the display format szFormat names ("raw64", "hex64",
+// "msec24hour32", or any other name for the six raw bytes); -1 for NULL.
+long long SmartAttribRawValueFormatParse(char *szOut, const void *entry, const char *szFormat);
 // The sum of the 512 bytes of a sector modulo 256.
 int SmartChecksum(const void *sector);
 
