@@ -7,6 +7,7 @@
 #include <shadow.h>
 #include <stddef.h>
 #include <stdint.h>
+#include <sys/types.h>
 
 #include "zuvocore/bdb.h"
 #include "zuvoshares/errors.h"
@@ -92,6 +93,16 @@ int ZUVOUserDBCheckExists(ZUVOUSERDB *pDb, const char *szUpperName, int cchName,
 int ZUVOUserDBUnpack(const char *szLine, struct passwd **ppPw, size_t *pcb);
 // Splits a stored shadow line (nine fields; empty numbers read as -1) in the same way. 0; -1 as above.
 int UserDBUnpackLine(const char *szLine, struct spwd **ppSp, size_t *pcb);
+
+// Lookups. ZUVOUserGet: local names from the cache under the password lock, domain and directory names from
+// the system's account lookup; ZUVOUserGetByUid: the cache first, else the system lookup. 0; -1 with the
+// error record set (0x0D00 for a missing argument, logged).
+int ZUVOUserGet(const char *szUserName, ZUVOUSER **ppUser);
+int ZUVOUserGetByUid(uid_t uid, ZUVOUSER **ppUser);
+// The user on whose behalf the process acts, for event-log records: USERNAME when set, else the name of the
+// effective uid; "root" reads "SYSTEM"; empty when the lookup fails. A process-wide 256-byte buffer that the
+// next call overwrites; never NULL; the error record is left as it was.
+char *ZUVOUserCurrentNameGet(void);
 
 // Build steps.
 int UserDBPasswdBuild(ZUVLBDB *pdbName, ZUVLBDB *pdbUid);

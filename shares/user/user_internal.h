@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cerrno>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
@@ -105,5 +106,36 @@ ZUVOUSERDB *NewHandle();
 // asks: the live base keeps missing files missing, another base creates them. 0, 1 or -1 as AllocSet and
 // OpenFileSet.
 int OpenHandle(const char *szBase, bool bBuild, ZUVOUSERDB **ppNew);
+
+} // namespace zuvo::shares::user
+
+namespace zuvo::shares::user {
+
+// The password lock held shared while the user cache is read, so that the account tools, which change the
+// source files under the exclusive lock, do not run meanwhile. Release() reports a failed release (0x0500
+// recorded), which turns the caller's success into a failure; the destructor releases what is still held.
+class PasswordLock {
+public:
+    PasswordLock() = default;
+    PasswordLock(const PasswordLock &) = delete;
+    PasswordLock &operator=(const PasswordLock &) = delete;
+    ~PasswordLock() { Release(); }
+    // False with 0x0400 when the lock is not obtained within five seconds.
+    bool Take();
+    bool Release();
+
+private:
+    bool held_ = false;
+};
+
+// Runs read(cache) on the live user cache under the password lock and closes both again; a failed release
+// turns the result into -1. read's result; -1 when the lock (0x0400) or the cache (0x0900) is not obtained.
+int WithLockedUserCache(const std::function<int(ZUVOUSERDB *)> &read);
+// The user of that name (kind 1 only) from the live cache under the password lock. 0; -1.
+int UserGetLocal(const char *szName, ZUVOUSER **ppUser);
+// The user from the system's account lookup (name services): by name, or by uid. 0; -1 with 0x1D00 (no
+// entry), 0x2A00 (another error) or 0x0200 (no buffer is large enough).
+int UserGetFromSystem(const char *szName, ZUVOUSER **ppUser);
+int UserGetFromSystemByUid(uid_t uid, ZUVOUSER **ppUser);
 
 } // namespace zuvo::shares::user
