@@ -73,7 +73,7 @@ const char *CachedText(const char *szFile, const char *szSection, const char *sz
     return text[0] == '\0' ? nullptr : text;
 }
 
-}  // namespace
+} // namespace
 
 namespace zuvo::core::log {
 
@@ -83,7 +83,7 @@ void EventTextCacheReset()
     gEventTexts = nullptr;
 }
 
-}  // namespace zuvo::core::log
+} // namespace zuvo::core::log
 
 extern "C" char *ZUVOLogEventTextGet(uint32_t eventId, const char *szLang, const char *szArg1, const char *szArg2,
                                      const char *szArg3, const char *szArg4)

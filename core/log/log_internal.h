@@ -22,4 +22,4 @@ inline std::string WithoutControls(std::string_view text)
     return out;
 }
 
-}  // namespace zuvo::core::log
+} // namespace zuvo::core::log

@@ -23,16 +23,15 @@ std::string ArgumentOf(const char *arg)
     return arg[0] == '\0' ? " " : zuvo::core::log::WithoutControls(arg);
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int ZUVOLogSet1(int category, int level, uint32_t eventId, const char *szArg1, const char *szArg2,
                            const char *szArg3, const char *szArg4)
 {
     return zuvo::core::file::GuardAlloc(-1, [&] {
-        const std::string args[4] = {ArgumentOf(szArg1), ArgumentOf(szArg2), ArgumentOf(szArg3),
-                                     ArgumentOf(szArg4)};
-        zuvo::core::UniqueMalloc<char> text(ZUVOLogEventTextGet(eventId, "enu", args[0].c_str(), args[1].c_str(),
-                                                                args[2].c_str(), args[3].c_str()));
+        const std::string args[4] = {ArgumentOf(szArg1), ArgumentOf(szArg2), ArgumentOf(szArg3), ArgumentOf(szArg4)};
+        zuvo::core::UniqueMalloc<char> text(
+            ZUVOLogEventTextGet(eventId, "enu", args[0].c_str(), args[1].c_str(), args[2].c_str(), args[3].c_str()));
         // The user name is never missing: an unknown user is recorded with the empty name.
         const std::string user = zuvo::core::log::WithoutControls(ZUVOUserCurrentNameGet());
         if (!text) {

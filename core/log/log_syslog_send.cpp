@@ -38,12 +38,12 @@ int SeverityOf(int level)
 
 const char *CategoryName(int category)
 {
-    static const char *const kNames[] = {"System", "System", "Connection", "CurrentConnection", "Backup",
-                                         "UsbCopy", "NetworkBackup"};
+    static const char *const kNames[] = {"System", "System",  "Connection",   "CurrentConnection",
+                                         "Backup", "UsbCopy", "NetworkBackup"};
     return category >= 1 && category <= 7 ? kNames[category - 1] : "";
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int ZUVOLogSyslogSend(int category, int level, const char *szText)
 {
@@ -74,8 +74,7 @@ extern "C" int ZUVOLogSyslogSend(int category, int level, const char *szText)
 
     zuvo::core::UniqueFd sock(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
     if (!sock) {
-        zuvo::platform::Log(LOG_ERR, "%s:%d Fail to create socket: %s", __FILE_NAME__, __LINE__,
-                            std::strerror(errno));
+        zuvo::platform::Log(LOG_ERR, "%s:%d Fail to create socket: %s", __FILE_NAME__, __LINE__, std::strerror(errno));
         return -1;
     }
     struct sockaddr_un addr = {};

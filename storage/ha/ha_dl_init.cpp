@@ -22,7 +22,7 @@ int Unload()
     return -1;
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int ZUVOHADlInit(void)
 {

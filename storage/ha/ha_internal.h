@@ -26,8 +26,7 @@ void HAPriorityRaiseEnd(const HAPriorityRaise &raise);
 // Calls the library's function symbol with args, holding a reference on the library (and, in a storage web
 // handler, the raised priority) only for the call. Returns its result, or failed when the library, its
 // environment or the symbol is missing.
-template <typename Result, typename... Args>
-Result HACall(const char *symbol, Result failed, Args... args)
+template <typename Result, typename... Args> Result HACall(const char *symbol, Result failed, Args... args)
 {
     HAPriorityRaise raise;
     HAPriorityRaiseBegin(raise);
@@ -46,4 +45,4 @@ Result HACall(const char *symbol, Result failed, Args... args)
     return result;
 }
 
-}  // namespace zuvo::storage::detail
+} // namespace zuvo::storage::detail

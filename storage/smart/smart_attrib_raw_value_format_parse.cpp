@@ -40,7 +40,7 @@ unsigned char EntryByte(const unsigned char *entry, char c)
     return 0;
 }
 
-}  // namespace
+} // namespace
 
 extern "C" long long SmartAttribRawValueFormatParse(char *szOut, const void *entry, const char *szFormat)
 {

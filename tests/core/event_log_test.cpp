@@ -58,8 +58,7 @@ protected:
     }
 
     // The whole 1024-byte record the daemon must receive, at one of the seconds from..to.
-    static Strings Expected(time_t from, time_t to, int priority, const std::string &category,
-                            const std::string &body)
+    static Strings Expected(time_t from, time_t to, int priority, const std::string &category, const std::string &body)
     {
         Strings records;
         for (time_t t = from; t <= to; ++t) {
@@ -145,8 +144,8 @@ TEST_F(EventLog, MissingEventIsReportedOnceAndTheFileIsNotReadAgainForIt)
 
 TEST_F(EventLog, EventGoesToTheDaemonAsOneFixedSizeRecord)
 {
-    ExpectRecord([] { EXPECT_EQ(ZUVOLogSet1(5, 2, 0x11300012, "public", nullptr, nullptr, nullptr), 0); }, 12,
-                 "Backup", "admin:\tShared folder [public] was created by .");
+    ExpectRecord([] { EXPECT_EQ(ZUVOLogSet1(5, 2, 0x11300012, "public", nullptr, nullptr, nullptr), 0); }, 12, "Backup",
+                 "admin:\tShared folder [public] was created by .");
     ExpectRecord([] { EXPECT_EQ(ZUVOLogSet1(1, 1, 0x11300012, "public", "", nullptr, nullptr), 0); }, 14, "System",
                  "admin:\tShared folder [public] was created by  .");
     // The user name is never missing; an unknown user is the empty name.
@@ -157,8 +156,8 @@ TEST_F(EventLog, EventGoesToTheDaemonAsOneFixedSizeRecord)
 
 TEST_F(EventLog, EveryCategoryAndLevelHasItsNameAndPriority)
 {
-    const char *names[] = {"", "System", "System", "Connection", "CurrentConnection", "Backup", "UsbCopy",
-                           "NetworkBackup", ""};
+    const char *names[] = {"",        "System",        "System", "Connection", "CurrentConnection", "Backup",
+                           "UsbCopy", "NetworkBackup", ""};
     const int severities[] = {0, 6, 4, 3};
     for (int category = 0; category <= 8; ++category) {
         for (int level = 1; level <= 3; ++level) {
@@ -271,17 +270,14 @@ TEST_F(EventLog, MissingTextFailsBeforeAnythingIsSent)
 
 struct RoleCase {
     int role;
-    Strings calls;  // the log functions of the library, in order
+    Strings calls; // the log functions of the library, in order
 };
 
 TEST_F(EventLog, ClusterNodeWritesOrSendsTheEventAsItsRoleSays)
 {
     InstallHALibrary();
     const RoleCase cases[] = {
-        {0, {}},
-        {1, {"HALogMessageWrite"}},
-        {2, {"HALogMessageSend"}},
-        {3, {"HALogMessageWrite", "HALogMessageSend"}},
+        {0, {}}, {1, {"HALogMessageWrite"}}, {2, {"HALogMessageSend"}}, {3, {"HALogMessageWrite", "HALogMessageSend"}},
         {4, {}},
     };
     size_t seen = 0;
@@ -301,8 +297,9 @@ TEST_F(EventLog, ClusterNodeWritesOrSendsTheEventAsItsRoleSays)
         seen = calls.size();
         EXPECT_EQ(made, c.calls);
     }
-    EXPECT_EQ(HALogDatabase(), (std::vector<Strings>{{"5", "3", "admin", "Shared folder [public] was created by admin."},
-                                                     {"5", "3", "admin", "Shared folder [public] was created by admin."}}));
+    EXPECT_EQ(HALogDatabase(),
+              (std::vector<Strings>{{"5", "3", "admin", "Shared folder [public] was created by admin."},
+                                    {"5", "3", "admin", "Shared folder [public] was created by admin."}}));
 }
 
 TEST_F(EventLog, FailedClusterStepsAreEachReportedAndTheOthersStillRun)
@@ -339,4 +336,4 @@ TEST_F(EventLog, TimesShowInLocalTimeInOneSharedBuffer)
     EXPECT_STREQ(second, "1970/01/01 09:00:00");
 }
 
-}  // namespace
+} // namespace

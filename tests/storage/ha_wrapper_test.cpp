@@ -25,7 +25,7 @@ const auto *kSpace = reinterpret_cast<const struct _tag_SPACE_INFO *>(&kFakeSpac
 struct Wrapper {
     const char *symbol;
     std::function<long long()> call;
-    long long impossible;  // the result when the call cannot be made
+    long long impossible; // the result when the call cannot be made
 };
 
 char gBuf[128];
@@ -41,8 +41,7 @@ const std::vector<Wrapper> &Wrappers()
         {"ZUVOHASpaceCreate", [] { return ZUVOHADlSpaceCreate(kSpace, "/dev/vg1/volume_1"); }, -1},
         {"ZUVOHASpaceDelete", [] { return ZUVOHADlSpaceDelete(kSpace); }, -1},
         {"ZUVOHASpaceExpandResize", [] { return ZUVOHADlSpaceExpandResize(kSpace, "/dev/vg1/volume_1"); }, -1},
-        {"ZUVOHAGetPartitionSize",
-         [] { return static_cast<long long>(ZUVOHADlGetPartitionSize("/dev/sda", 3)); }, 0},
+        {"ZUVOHAGetPartitionSize", [] { return static_cast<long long>(ZUVOHADlGetPartitionSize("/dev/sda", 3)); }, 0},
     };
     return wrappers;
 }
@@ -52,7 +51,7 @@ struct Answer {
     std::vector<std::pair<std::string, std::string>> settings;
     long long result;
     Strings args;
-    const char *buffer;  // what the wrapper leaves in the caller's buffer, or nullptr
+    const char *buffer; // what the wrapper leaves in the caller's buffer, or nullptr
 };
 
 const Answer kAnswers[] = {
@@ -255,4 +254,4 @@ TEST(HAPriority, StorageHandlerGetsItsPriorityPairBackAfterTheCall)
     prctl(PR_SET_NAME, oldName);
 }
 
-}  // namespace
+} // namespace

@@ -15,19 +15,23 @@ struct FormatCase {
     const char *what;
     unsigned char id;
     const char *format;
-    std::array<unsigned char, 6> raw;  // raw byte 0 first
+    std::array<unsigned char, 6> raw; // raw byte 0 first
     unsigned char value, worst, reserved;
     long long expected;
 };
 
 const FormatCase kFormatCases[] = {
-    {"raw64 puts worst and value under the raw bytes", 1, "raw64", {1, 2, 3, 4, 5, 6}, 100, 99, 0x77,
+    {"raw64 puts worst and value under the raw bytes",
+     1,
+     "raw64",
+     {1, 2, 3, 4, 5, 6},
+     100,
+     99,
+     0x77,
      0x0605040302016364LL},
     {"hex64 takes the same order", 1, "hex64", {1, 2, 3, 4, 5, 6}, 100, 99, 0x77, 0x0605040302016364LL},
-    {"an unknown format gives the six raw bytes", 1, "raw48", {1, 2, 3, 4, 5, 6}, 100, 99, 0x77,
-     0x060504030201LL},
-    {"the reserved byte leads msec24hour32", 1, "msec24hour32", {1, 2, 3, 4, 5, 6}, 100, 99, 0x77,
-     0x77060504030201LL},
+    {"an unknown format gives the six raw bytes", 1, "raw48", {1, 2, 3, 4, 5, 6}, 100, 99, 0x77, 0x060504030201LL},
+    {"the reserved byte leads msec24hour32", 1, "msec24hour32", {1, 2, 3, 4, 5, 6}, 100, 99, 0x77, 0x77060504030201LL},
     {"power-on hours keep raw bytes 3 to 0", 9, "msec24hour32", {1, 2, 3, 4, 5, 6}, 100, 99, 0x77, 0x04030201LL},
     {"reallocated sectors keep 16 bits", 5, "raw48", {1, 2, 3, 4, 5, 6}, 100, 99, 0x77, 513},
     {"spin-up time keeps 16 bits", 3, "", {0xFF, 0xFF, 3, 4, 5, 6}, 100, 99, 0x77, 0xFFFF},
@@ -70,4 +74,4 @@ TEST(SmartRawValueFormat, MissingArgumentsAreRefused)
     EXPECT_EQ(logged, 3);
 }
 
-}  // namespace
+} // namespace

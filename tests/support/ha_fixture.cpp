@@ -45,7 +45,7 @@ std::vector<std::vector<std::string>> Records(const std::string &name)
     return records;
 }
 
-}  // namespace
+} // namespace
 
 void InstallHALibrary(HALibraryKind kind)
 {
@@ -109,4 +109,4 @@ std::vector<std::vector<std::string>> HALogDatabase()
     return Records("logdb");
 }
 
-}  // namespace zuvo::test
+} // namespace zuvo::test

@@ -8,9 +8,9 @@
 namespace zuvo::test {
 
 enum class HALibraryKind {
-    Full,      // every function the system calls
-    InitOnly,  // only HAEnvPathInit
-    Empty,     // no function at all
+    Full,     // every function the system calls
+    InitOnly, // only HAEnvPathInit
+    Empty,    // no function at all
 };
 
 // Places the library at "/usr/zuvo/zuvoha/lib/libzuvoha.so" and marks HA as running ("/tmp/.ha.running").
@@ -34,4 +34,4 @@ std::vector<std::string> HALibraryLifecycle();
 // The records written into the cluster's log database: category, level, user and text.
 std::vector<std::vector<std::string>> HALogDatabase();
 
-}  // namespace zuvo::test
+} // namespace zuvo::test

@@ -55,4 +55,4 @@ std::vector<std::string> SyslogListener::Take()
     return records;
 }
 
-}  // namespace zuvo::test
+} // namespace zuvo::test

@@ -24,4 +24,4 @@ private:
     std::string path_;
 };
 
-}  // namespace zuvo::test
+} // namespace zuvo::test

@@ -165,7 +165,7 @@ __attribute__((destructor)) void Unloaded()
     Append("lifecycle", "unload\n");
 }
 
-}  // namespace
+} // namespace
 
 #define EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -199,8 +199,7 @@ EXPORT int HALogMessageWrite(int category, int level, const char *szText, const 
     Record("HALogMessageWrite", {Num(category), Num(level), Escaped(szText), Escaped(szUser)});
     int rc = IntResult("HALogMessageWrite");
     if (rc >= 0) {
-        Append("logdb", Num(category) + "\t" + Num(level) + "\t" + Escaped(szUser) + "\t" +
-                            Escaped(szText) + "\n");
+        Append("logdb", Num(category) + "\t" + Num(level) + "\t" + Escaped(szUser) + "\t" + Escaped(szText) + "\n");
     }
     return rc;
 }
