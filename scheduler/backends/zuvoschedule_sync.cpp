@@ -18,6 +18,16 @@ int zuvoschedule_sync(void)
                             ZUVLC_ERR_ARGS);
         return -1;
     }
+    // The listing comes in reverse file order, and files are mostly in id order: put back in file order, the
+    // list is sorted in one pass rather than in a pass per task.
+    ZUVO_SCHED_TASK *forward = nullptr;
+    while (listed.head != nullptr) {
+        ZUVO_SCHED_TASK *next = listed.head->pNext;
+        listed.head->pNext = forward;
+        forward = listed.head;
+        listed.head = next;
+    }
+    listed.head = forward;
     if (ZUVOSchedTaskListSort(&listed.head, "id", ZUVO_SCHED_SORT_ASCENDING) < 0) {
         zuvo::platform::Log(LOG_ERR, "%s:%d failed to sort task list. " ZUVLC_ERR_FMT, __FILE_NAME__, __LINE__,
                             ZUVLC_ERR_ARGS);
