@@ -39,9 +39,10 @@ public:
         zuvo::core::UniqueFd fd(mkostemp(tmpl.data(), O_CLOEXEC));
         if (!fd) {
             ZUVLC_ERR_SET(ZUVLC_ERR_OPEN);
+            shown_ = tmpl;
             return -1;
         }
-        path_ = tmpl;
+        path_ = shown_ = tmpl;
         if (szFrom == nullptr) {
             return 0;
         }
@@ -66,10 +67,12 @@ public:
         }
         return 0;
     }
-    const char *Path() const { return path_.c_str(); }
+    // Its name, also for the log line of a failure to make it.
+    const char *Path() const { return shown_.c_str(); }
 
 private:
-    std::string path_;
+    std::string path_;  // the file made, removed at the end
+    std::string shown_;
 };
 
 // Replaces target by content through the safe rewrite; a target that exists keeps its owner and mode. 0; -1.
@@ -143,6 +146,11 @@ int zuvoschedule_save(long id, const ZUVO_SCHED_TASK *pTask)
         }
         Scratch scratch;
         if (scratch.Make(present == 1 ? kWorkingCopy : nullptr) < 0) {
+            if (present == 0) {
+                zuvo::platform::Log(LOG_ERR, "%s:%d ZUVLCFileTouch [%s] failed. " ZUVLC_ERR_FMT, __FILE_NAME__,
+                                    __LINE__, scratch.Path(), ZUVLC_ERR_ARGS);
+                return -1;
+            }
             return CopyFailed(kWorkingCopy, scratch.Path());
         }
         if (pTask != nullptr) {

@@ -56,14 +56,12 @@ int StatWorkingCopy(struct stat *pSt)
 // the read of the master and the rename. 1, 0 (no master), -1 (logged).
 int CopyMaster(struct stat *pSt)
 {
+    struct stat master;
+    if (lstat(kMaster, &master) != 0 && errno == ENOENT) {
+        return 0;
+    }
     Lock lock;
-    if (lock.Take() != 0) {
-        // Without the master's folder there is no master either.
-        struct stat st;
-        if (lstat(kMaster, &st) != 0 && errno == ENOENT) {
-            return 0;
-        }
-    } else {
+    if (lock.Take() == 0) {
         // Another process may have made it while this one waited.
         int present = StatWorkingCopy(pSt);
         if (present != 0) {

@@ -394,12 +394,12 @@ TEST_F(SchedStore, SaveAndRemoveOfOneSection)
     EXPECT_TRUE(TemporaryFilesIn("/tmp").empty());
 }
 
-// A save that cannot write loses nothing: the master's folder read-only, or a file-size limit below the new
-// content, leave both files as they were.
+// A save that cannot write loses nothing: a file-size limit below the new content, the master's volume full,
+// or its folder read-only, leave both files as they were.
 TEST_F(SchedStore, AFailedWriteLosesNothing)
 {
     const std::string stored = Section("1") + Section("2");
-    for (int fault = 0; fault < 2; ++fault) {
+    for (int fault = 0; fault < 3; ++fault) {
         WriteStore(stored);
         Task t = ZeroTask();
         ASSERT_EQ(0, zuvoschedule_get_default(t.get()));
@@ -408,7 +408,11 @@ TEST_F(SchedStore, AFailedWriteLosesNothing)
         if (fault == 0) {
             result = RunWithFileSizeLimit(stored.size() + 100, [&] { return zuvoschedule_save(3, t.get()) + 1; }) - 1;
         } else {
-            BindReadOnly("/usr/zuvo/etc");
+            if (fault == 1) {
+                MountFullVolume("/usr/zuvo/etc", {{"scheduled_tasks", stored}});
+            } else {
+                BindReadOnly("/usr/zuvo/etc");
+            }
             result = zuvoschedule_save(3, t.get());
         }
         EXPECT_EQ(-1, result) << fault;
