@@ -19,9 +19,9 @@
 #include "services/crontab/crontab_internal.h"
 
 using namespace zuvo::core::file;
+using zuvo::sched::store::kTaskRunner;
 using zuvo::services::crontab::kCrondPidFile;
 using zuvo::services::crontab::kCrontab;
-using zuvo::sched::store::kTaskRunner;
 
 namespace {
 
@@ -54,8 +54,8 @@ std::string Hours(const ZUVO_SCHED_TASK &t)
 bool TaskLine(const ZUVO_SCHED_TASK &t, std::string &line)
 {
     std::string hours = Hours(t);
-    bool byDay = t.type == ZUVO_SCHED_TYPE_ONCE || t.type == ZUVO_SCHED_TYPE_YEARLY ||
-                 t.type == ZUVO_SCHED_TYPE_MONTHLY;
+    bool byDay =
+        t.type == ZUVO_SCHED_TYPE_ONCE || t.type == ZUVO_SCHED_TYPE_YEARLY || t.type == ZUVO_SCHED_TYPE_MONTHLY;
     bool byMonth = t.type == ZUVO_SCHED_TYPE_ONCE || t.type == ZUVO_SCHED_TYPE_YEARLY;
     std::string days;
     if (t.type == ZUVO_SCHED_TYPE_WEEKLY) {

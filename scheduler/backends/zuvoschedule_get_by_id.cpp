@@ -32,8 +32,8 @@ int zuvoschedule_get_by_id(long id, ZUVO_SCHED_TASK *pTask)
     int n = ZUVLCFileGetSection(kWorkingCopy, section.c_str(), &pHash);
     hash.reset(pHash);
     if (n < 0) {
-        zuvo::platform::Log(LOG_ERR, "%s:%d Get section [%s] from [%s] failed. " ZUVLC_ERR_FMT, __FILE_NAME__,
-                            __LINE__, section.c_str(), kWorkingCopy, ZUVLC_ERR_ARGS);
+        zuvo::platform::Log(LOG_ERR, "%s:%d Get section [%s] from [%s] failed. " ZUVLC_ERR_FMT, __FILE_NAME__, __LINE__,
+                            section.c_str(), kWorkingCopy, ZUVLC_ERR_ARGS);
         return -1;
     }
     if (n == 0) {

@@ -26,10 +26,9 @@ int zuvoschedule_get_default(ZUVO_SCHED_TASK *pTask)
     }
     std::string name = "Task " + std::to_string(next);
     const std::pair<const char *, const char *> preset[] = {
-        {"id", "-1"},        {"name", name.c_str()},  {"run hour", "0"},    {"run min", "0"},
-        {"start year", "0"}, {"start month", "0"},    {"start day", "0"},   {"app", ""},
-        {"app name", ""},    {"action", ""},          {"cmd", ""},          {"state", "enabled"},
-        {"type", "daily"},
+        {"id", "-1"},         {"name", name.c_str()}, {"run hour", "0"}, {"run min", "0"}, {"start year", "0"},
+        {"start month", "0"}, {"start day", "0"},     {"app", ""},       {"app name", ""}, {"action", ""},
+        {"cmd", ""},          {"state", "enabled"},   {"type", "daily"},
     };
     ZUVLSZHASH *pHash = hash.release();
     struct Holder {

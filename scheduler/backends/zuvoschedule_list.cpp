@@ -33,8 +33,8 @@ ZUVO_SCHED_TASK *TaskOf(const std::string &name, const SectionPairs *pairs, ZUVL
     if (pairs != nullptr) {
         for (const auto &[key, value] : *pairs) {
             if (ZUVLCSzHashSetValue(ppHash, key.c_str(), value.c_str()) < 0) {
-                zuvo::platform::Log(LOG_ERR, "%s:%d Get section [%s] from [%s] failed. " ZUVLC_ERR_FMT,
-                                    __FILE_NAME__, __LINE__, name.c_str(), kWorkingCopy, ZUVLC_ERR_ARGS);
+                zuvo::platform::Log(LOG_ERR, "%s:%d Get section [%s] from [%s] failed. " ZUVLC_ERR_FMT, __FILE_NAME__,
+                                    __LINE__, name.c_str(), kWorkingCopy, ZUVLC_ERR_ARGS);
                 return nullptr;
             }
         }

@@ -71,7 +71,7 @@ public:
     const char *Path() const { return shown_.c_str(); }
 
 private:
-    std::string path_;  // the file made, removed at the end
+    std::string path_; // the file made, removed at the end
     std::string shown_;
 };
 
@@ -81,8 +81,7 @@ int Install(const char *szTarget, const std::string &content)
     struct stat st;
     bool exists = stat(szTarget, &st) == 0;
     SafeRewrite rewrite;
-    if (rewrite.Begin(szTarget, exists ? &st : nullptr) != 0 || rewrite.Write(content) != 0 ||
-        rewrite.Commit() != 0) {
+    if (rewrite.Begin(szTarget, exists ? &st : nullptr) != 0 || rewrite.Write(content) != 0 || rewrite.Commit() != 0) {
         return -1;
     }
     return 0;
@@ -114,13 +113,13 @@ int WriteSection(const char *szFile, const std::string &section, const ZUVO_SCHE
     }
     int set = ZUVLCFileSetSection(szFile, section.c_str(), nullptr, hash.get(), nullptr);
     if (set < 0) {
-        zuvo::platform::Log(LOG_ERR, "%s:%d Save section [%s] to [%s] failed. " ZUVLC_ERR_FMT, __FILE_NAME__,
-                            __LINE__, section.c_str(), szFile, ZUVLC_ERR_ARGS);
+        zuvo::platform::Log(LOG_ERR, "%s:%d Save section [%s] to [%s] failed. " ZUVLC_ERR_FMT, __FILE_NAME__, __LINE__,
+                            section.c_str(), szFile, ZUVLC_ERR_ARGS);
         return -1;
     }
     if (set == 0 && ZUVLCFileAddSection(szFile, section.c_str(), hash.get(), nullptr) < 0) {
-        zuvo::platform::Log(LOG_ERR, "%s:%d Add section [%s] to [%s] failed. " ZUVLC_ERR_FMT, __FILE_NAME__,
-                            __LINE__, section.c_str(), szFile, ZUVLC_ERR_ARGS);
+        zuvo::platform::Log(LOG_ERR, "%s:%d Add section [%s] to [%s] failed. " ZUVLC_ERR_FMT, __FILE_NAME__, __LINE__,
+                            section.c_str(), szFile, ZUVLC_ERR_ARGS);
         return -1;
     }
     return 1;

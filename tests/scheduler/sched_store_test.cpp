@@ -203,8 +203,8 @@ TEST_F(SchedStore, BadSectionsFailTheirReadAndAreNotListed)
     struct Case {
         long id;
         int result;
-        int code;     // error record after a failure
-        long taskId;  // the task's id after a find
+        int code;    // error record after a failure
+        long taskId; // the task's id after a find
     } cases[] = {
         {1, 1, 0, 1},
         {2, -1, ZUVLC_ERR_NOT_FOUND, 0},
@@ -346,11 +346,13 @@ TEST_F(SchedStore, AWorkingCopyOthersCouldWriteIsRefused)
         EXPECT_EQ("victim\n", ReadFile("/etc/victim"));
         EXPECT_EQ(nullptr, ZUVOSchedTaskAlloc()) << i;
     }
-    EXPECT_TRUE(SyslogContains(" Refuse [/tmp/scheduled_tasks]: not a file of root that only root can write. [0xD900 "));
+    EXPECT_TRUE(
+        SyslogContains(" Refuse [/tmp/scheduled_tasks]: not a file of root that only root can write. [0xD900 "));
     EXPECT_TRUE(SyslogContains(" Init task to default failed. [0xD900 "));
 }
 
-// A file or link planted where a save of old made its temporary copy is not written through, and the save works.
+// A link planted at the predictable name "/tmp/scheduled_tasks.tmp.<pid>" is not written through, and the save
+// works.
 TEST_F(SchedStore, APlantedTemporaryFileIsNotUsed)
 {
     WriteStore(Section("1"));
@@ -506,7 +508,8 @@ TEST_F(SchedStore, TheMigrationRoad)
 
     Task back = ZeroTask();
     ASSERT_EQ(0, ZUVOSchedTaskLoad(id, back.get()));
-    for (const ZUVO_SCHED_TASK *x : {const_cast<const ZUVO_SCHED_TASK *>(t), const_cast<const ZUVO_SCHED_TASK *>(back.get())}) {
+    for (const ZUVO_SCHED_TASK *x :
+         {const_cast<const ZUVO_SCHED_TASK *>(t), const_cast<const ZUVO_SCHED_TASK *>(back.get())}) {
         EXPECT_STREQ("/usr/zuvo/bin/smart --test", x->szCmd);
         EXPECT_STREQ("S.M.A.R.T. test", x->szName);
         EXPECT_STREQ("0100010", x->szWeek);

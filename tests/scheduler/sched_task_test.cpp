@@ -502,9 +502,8 @@ TEST(SchedTaskAlloc, GivesTheDefaultsOfANewOrdinaryTask)
     EXPECT_STREQ("ZUVO.VKT.TaskScheduler.EditDialog", t->szEditDialog);
     EXPECT_EQ(ZUVO_SCHED_STATE_ENABLED, t->state);
     EXPECT_EQ(ZUVO_SCHED_TYPE_DAILY, t->type);
-    const int32_t flags[] = {t->listable,        t->canEditName,       t->canEditOwner,
-                             t->canRunAppSameTime, t->canRunFromUI,    t->canDeleteFromUI,
-                             t->canEditFromUI};
+    const int32_t flags[] = {t->listable,     t->canEditName,     t->canEditOwner, t->canRunAppSameTime,
+                             t->canRunFromUI, t->canDeleteFromUI, t->canEditFromUI};
     for (int32_t flag : flags) {
         EXPECT_EQ(1, flag);
     }
