@@ -29,6 +29,7 @@ int CryptText(const uint8_t *data, size_t size);
 int RaidSuperblock(const uint8_t *data, size_t size);
 int PartitionTable(const uint8_t *data, size_t size);
 int EventTexts(const uint8_t *data, size_t size);
+int TaskStore(const uint8_t *data, size_t size);
 
 inline constexpr NamedTarget kTargets[] = {
     {"version_file", VersionFile},   {"checksum_list", ChecksumList}, {"proc_mtd", ProcMtd},
@@ -36,6 +37,7 @@ inline constexpr NamedTarget kTargets[] = {
     {"section_file", SectionFile},   {"list_db_image", ListDbImage},  {"base64_text", Base64Text},
     {"crypt_text", CryptText},       {"raid_superblock", RaidSuperblock}, {"partition_table", PartitionTable},
     {"event_texts", EventTexts},
+    {"task_store", TaskStore},
 };
 
 // The folder that the targets write their inputs into, created on first use.

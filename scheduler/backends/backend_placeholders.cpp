@@ -1,5 +1,5 @@
-// The registration of the two backends while their operations are not built: each checks its name and registers
-// its backend with every operation NULL, so the table is complete and every dispatch answers "no backend".
+// The registration of the power backend while its operations are not built: it checks its name and registers
+// its backend with every operation NULL, so the table is complete and every dispatch to it answers "no backend".
 #include <cstring>
 #include <syslog.h>
 
@@ -18,19 +18,6 @@ void Fill(ZUVO_SCHED_BACKEND *pBackend, const char *szName)
 }
 
 } // namespace
-
-int zuvoschedule_init(const char *szName, ZUVO_SCHED_BACKEND *pBackend)
-{
-    ZUVLC_CHECK_ARG_TEXT(szName != nullptr, "((void *)0) != szName", -1);
-    ZUVLC_CHECK_ARG_TEXT(pBackend != nullptr, "NULL != pBackend", -1);
-    if (std::strcmp(szName, "zuvoschedule") != 0) {
-        zuvo::platform::Log(LOG_ERR, "%s:%d backend name is mismatch for zuvoschedule!! [%s]", __FILE_NAME__, __LINE__,
-                            szName);
-        return -1;
-    }
-    Fill(pBackend, "zuvoschedule");
-    return 0;
-}
 
 int zuvoautopower_init(const char *szName, ZUVO_SCHED_BACKEND *pBackend)
 {

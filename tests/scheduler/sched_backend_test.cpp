@@ -91,10 +91,11 @@ TEST(SchedDispatch, ABackendNobodyHas)
     EXPECT_EQ(0u, runs[0].vars.count("ORG_TASK_ID"));
     EXPECT_TRUE(HookRuns("other").empty());
 
-    // The backends are there but have no operations yet: an ordinary task gets no defaults either.
-    Task ordinary = NewTask(-2, -1);
-    EXPECT_EQ(-1, ZUVOSchedTaskGetDefault(ordinary.get()));
-    EXPECT_TRUE(SyslogContains(" No get_default backend (-2) is found for task [-1] "));
+    // An ordinary task gets the defaults of its backend.
+    Task ordinary = NewTask(-2, 12);
+    EXPECT_EQ(0, ZUVOSchedTaskGetDefault(ordinary.get()));
+    EXPECT_EQ(-1, ordinary->id);
+    EXPECT_STREQ("Task 1", ordinary->szName);
 }
 
 TEST(SchedDispatch, ALookupNobodyAnswersAndAnEditOfNoStoredTask)
@@ -157,6 +158,8 @@ TEST(SchedDispatch, AnEditIsWatchedBeforeAndAfter)
     table.records[1].owns_id = OwnsNothing;
     table.records[1].get_by_id = FailingLookup;
     table.records[0].get_by_id = StoredLookup;
+    // First without an edit operation: the hook still sees the outcome.
+    table.records[0].edit = nullptr;
 
     Task edited = NewTask(-2, 5);
     std::strcpy(edited->szName, "new");

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <sys/stat.h>
 
 #include "tests/support/sandbox.h"
 #include "tests/support/sched_fixture.h"
@@ -475,18 +476,51 @@ TEST(SchedParmTable, EveryRowDescribesItsOwnField)
     }
 }
 
-// No backend gives defaults yet, so an allocation fails as for a backend that nobody has.
-TEST(SchedTaskAlloc, FailsWhileNoBackendGivesDefaults)
+// A new task has the defaults of an ordinary task, named after the id it would get; an allocation fails with
+// the code of the defaults when the store cannot be read.
+TEST(SchedTaskAlloc, GivesTheDefaultsOfANewOrdinaryTask)
 {
-    ZUVLCErrSet(0);
-    EXPECT_EQ(nullptr, ZUVOSchedTaskAlloc());
-    EXPECT_EQ(ZUVLC_ERR_NOT_FOUND, ZUVLCErrGet());
-    EXPECT_TRUE(SyslogContains(" No get_default backend (-2) is found for task [0] "));
-    EXPECT_TRUE(SyslogContains(" Init task to default failed. [0x2000 "));
+    MakeDirs("/usr/zuvo/etc");
+    WriteFile("/tmp/scheduled_tasks", "[1]\nid=1\n[2]\nid=2\n");
+    WriteFile("/usr/zuvo/etc/scheduled_tasks", "");
+    ZUVO_SCHED_TASK *t = ZUVOSchedTaskAlloc();
+    ASSERT_NE(nullptr, t);
+    EXPECT_EQ(ZUVO_SCHED_BACKEND_SCHEDULE, t->backend);
+    EXPECT_EQ(-1, t->id);
+    // Sections [1] and [2] lack required keys: their ids are free.
+    EXPECT_STREQ("Task 1", t->szName);
+    int isNew = 0;
+    ASSERT_EQ(0, ZUVOSchedTaskNewGet(&isNew, t));
+    EXPECT_EQ(1, isNew);
+    EXPECT_EQ(0u, t->startYear);
+    EXPECT_EQ(0u, t->startMonth);
+    EXPECT_EQ(0u, t->startDay);
+    EXPECT_EQ(0u, t->runHour);
+    EXPECT_EQ(0u, t->runMin);
+    EXPECT_EQ(0u, t->repeatHour);
+    EXPECT_STREQ("1111111", t->szWeek);
+    EXPECT_STREQ("ZUVO.VKT.TaskScheduler.EditDialog", t->szEditDialog);
+    EXPECT_EQ(ZUVO_SCHED_STATE_ENABLED, t->state);
+    EXPECT_EQ(ZUVO_SCHED_TYPE_DAILY, t->type);
+    const int32_t flags[] = {t->listable,     t->canEditName,     t->canEditOwner, t->canRunAppSameTime,
+                             t->canRunFromUI, t->canDeleteFromUI, t->canEditFromUI};
+    for (int32_t flag : flags) {
+        EXPECT_EQ(1, flag);
+    }
+    EXPECT_EQ(0, t->canRunTaskSameTime);
+    EXPECT_EQ(0, t->simpleEditForm);
+    EXPECT_EQ('\0', t->szCmd[0]);
+    EXPECT_EQ('\0', t->szApp[0]);
+    EXPECT_EQ('\0', t->szNextTriggerTime[0]);
+    EXPECT_EQ(0, ZUVOSchedTaskFree(t));
     ExpectRefused(ZUVOSchedTaskGetDefault(nullptr), "((void *)0) != pTask");
 
-    ZUVO_SCHED_TASK *t = static_cast<ZUVO_SCHED_TASK *>(std::calloc(1, sizeof(ZUVO_SCHED_TASK)));
-    EXPECT_EQ(0, ZUVOSchedTaskFree(t));
+    // Others may write the working copy: it is not read, and the allocation fails with that code.
+    chmod("/tmp/scheduled_tasks", 0666);
+    ZUVLCErrSet(0);
+    EXPECT_EQ(nullptr, ZUVOSchedTaskAlloc());
+    EXPECT_EQ(ZUVLC_ERR_NOT_PERMITTED, ZUVLCErrGet());
+    EXPECT_TRUE(SyslogContains(" Init task to default failed. [0xD900 "));
 }
 
 } // namespace

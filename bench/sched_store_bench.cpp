@@ -1,0 +1,180 @@
+// A load and a save of one task in a store of 3,000 tasks, each beside its floor: a plain parse of the same
+// file (read once with getline, split into sections and their keys). A load reads its section; a save reads the
+// stored task, lists the store twice (the new content, the crontab lines) and writes both files and the
+// crontab. The store lives at its fixed paths, so these run inside a sandbox appliance: started outside one,
+// the program runs them again through the sandbox launcher of its build tree.
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <string_view>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "bench/floor_ratio.h"
+#include "zuvocore/file.h"
+#include "zuvocore/szhash.h"
+#include "zuvosched/sched_convert.h"
+#include "zuvosched/sched_store.h"
+#include "zuvosched/sched_task.h"
+
+namespace {
+
+constexpr int kTasks = 3000;
+constexpr char kCopy[] = "/tmp/scheduled_tasks";
+constexpr char kMaster[] = "/usr/zuvo/etc/scheduled_tasks";
+
+bool InAppliance()
+{
+    return access("/.sandbox/appliance", F_OK) == 0;
+}
+
+// Outside an appliance: the benchmarks of this file run once in a sandbox appliance (their output shows
+// there), and are skipped here.
+bool RanInAppliance(benchmark::State &state)
+{
+    if (InAppliance()) {
+        return false;
+    }
+    static bool ran = false;
+    if (!ran) {
+        ran = true;
+        char self[4096];
+        ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+        if (n > 0) {
+            self[n] = '\0';
+            std::fflush(nullptr);
+            pid_t pid = fork();
+            if (pid == 0) {
+                execl(ZUVO_SANDBOX_LAUNCHER, ZUVO_SANDBOX_LAUNCHER, "--", self, "--benchmark_filter=TaskStore",
+                      static_cast<char *>(nullptr));
+                _exit(127);
+            }
+            int status = 0;
+            if (pid > 0) {
+                waitpid(pid, &status, 0);
+            }
+        }
+    }
+    state.SkipWithError("measured in a sandbox appliance, above");
+    return true;
+}
+
+// The same content as master and working copy: tasks 1 to 3,000 as the store writes them.
+void MakeStore()
+{
+    static bool made = false;
+    if (made) {
+        return;
+    }
+    made = true;
+    mkdir("/usr/zuvo/etc", 0755);
+    FILE *crontab = std::fopen("/etc/crontab", "w");
+    std::fputs("SHELL=/bin/sh\n", crontab);
+    std::fclose(crontab);
+    ZUVO_SCHED_TASK *task = static_cast<ZUVO_SCHED_TASK *>(std::calloc(1, sizeof(ZUVO_SCHED_TASK)));
+    ZUVLSZHASH *hash = ZUVLCSzHashAlloc(1024);
+    char *text = nullptr;
+    size_t cbText = 0;
+    FILE *mem = open_memstream(&text, &cbText);
+    std::fputs("\n", mem);
+    for (int id = 1; id <= kTasks; ++id) {
+        task->id = id;
+        task->state = id % 3 == 0 ? 0 : 1;
+        task->type = 1 + id % 2;
+        task->runHour = static_cast<unsigned>(id % 24);
+        task->runMin = static_cast<unsigned>(id % 60);
+        std::snprintf(task->szWeek, sizeof task->szWeek, "0110011");
+        std::snprintf(task->szName, sizeof task->szName, "Backup task %d", id);
+        std::snprintf(task->szApp, sizeof task->szApp, "ZUVO.App.Backup");
+        std::snprintf(task->szAppName, sizeof task->szAppName, "#backup:title#");
+        std::snprintf(task->szAction, sizeof task->szAction, "#backup:run#");
+        std::snprintf(task->szCmd, sizeof task->szCmd, "/usr/zuvo/bin/backup -a \"task %d\"", id);
+        if (ZUVOSchedTaskToHash(&hash, task) != 0 ||
+            ZUVLCSzHash2File(mem, std::to_string(id).c_str(), hash, nullptr) != 0) {
+            std::abort();
+        }
+    }
+    std::fclose(mem);
+    for (const char *path : {kCopy, kMaster}) {
+        FILE *fp = std::fopen(path, "w");
+        if (fp == nullptr || std::fwrite(text, 1, cbText, fp) != cbText || std::fclose(fp) != 0) {
+            std::abort();
+        }
+    }
+    std::free(text);
+    ZUVLCSzHashFree(hash);
+    std::free(task);
+}
+
+// The floor: the file read once and split into sections of key=value pairs; the value of key in section.
+std::string PlainParse(const char *section, const char *key)
+{
+    std::map<std::string, std::map<std::string, std::string>, std::less<>> sections;
+    FILE *fp = std::fopen(kCopy, "r");
+    char *buf = nullptr;
+    size_t cb = 0;
+    ssize_t n;
+    std::map<std::string, std::string> *current = nullptr;
+    while ((n = getline(&buf, &cb, fp)) >= 0) {
+        std::string_view line(buf, static_cast<size_t>(n));
+        if (!line.empty() && line.back() == '\n') {
+            line.remove_suffix(1);
+        }
+        if (!line.empty() && line.front() == '[' && line.back() == ']') {
+            current = &sections[std::string(line.substr(1, line.size() - 2))];
+        } else if (size_t eq = line.find('='); current != nullptr && eq != std::string_view::npos) {
+            (*current)[std::string(line.substr(0, eq))] = std::string(line.substr(eq + 1));
+        }
+    }
+    std::free(buf);
+    std::fclose(fp);
+    auto s = sections.find(section);
+    return s != sections.end() && s->second.count(key) ? s->second[key] : "";
+}
+
+void BM_TaskStoreLoad(benchmark::State &state)
+{
+    if (RanInAppliance(state)) {
+        return;
+    }
+    MakeStore();
+    ZUVO_SCHED_TASK *task = static_cast<ZUVO_SCHED_TASK *>(std::calloc(1, sizeof(ZUVO_SCHED_TASK)));
+    zuvo::bench::RunBesideFloor(
+        state,
+        [&] {
+            task->backend = -2;
+            return ZUVOSchedTaskLoad(kTasks, task) == 0 ? std::to_string(task->runHour) : std::string("failed");
+        },
+        [] { return PlainParse("3000", "run hour"); });
+    std::free(task);
+}
+
+void BM_TaskStoreSave(benchmark::State &state)
+{
+    if (RanInAppliance(state)) {
+        return;
+    }
+    MakeStore();
+    ZUVO_SCHED_TASK *task = static_cast<ZUVO_SCHED_TASK *>(std::calloc(1, sizeof(ZUVO_SCHED_TASK)));
+    task->backend = -2;
+    if (ZUVOSchedTaskLoad(kTasks / 2, task) != 0) {
+        std::abort();
+    }
+    zuvo::bench::RunBesideFloor(
+        state,
+        [&] {
+            task->runMin = (task->runMin + 1) % 60;
+            return ZUVOSchedTaskSave(task) == 0 ? std::string("1500") : std::string("failed");
+        },
+        [] { return PlainParse("1500", "id"); });
+    std::free(task);
+}
+
+} // namespace
+
+BENCHMARK(BM_TaskStoreLoad)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TaskStoreSave)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -1,0 +1,193 @@
+// What the store functions of the ordinary-task backend share: the working copy made usable (made from the
+// master when missing, refused when others could have written it), the lock of the store's changes, and a
+// reader of every section of the file in one pass.
+#include <cctype>
+#include <cerrno>
+#include <fcntl.h>
+#include <string_view>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <syslog.h>
+#include <unistd.h>
+
+#include "core/file/file_internal.h"
+#include "core/section/section_internal.h"
+#include "scheduler/backends/backend_zuvoschedule.h"
+
+namespace zuvo::sched::store {
+
+namespace {
+
+// The descriptor that holds the lock, and how many holders of this process share it.
+int gLockFd = -1;
+int gLockDepth = 0;
+
+// Whether the file of st may be trusted: root runs the commands of the working copy, which lives in a folder
+// that everyone may write.
+bool Trusted(const struct stat &st)
+{
+    return S_ISREG(st.st_mode) && st.st_uid == 0 && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+int Refuse()
+{
+    ZUVLC_ERR_SET(ZUVLC_ERR_NOT_PERMITTED);
+    zuvo::platform::Log(LOG_ERR, "%s:%d Refuse [%s]: not a file of root that only root can write. " ZUVLC_ERR_FMT,
+                        __FILE_NAME__, __LINE__, kWorkingCopy, ZUVLC_ERR_ARGS);
+    return -1;
+}
+
+// 1 with the status in *pSt, 0 when there is no working copy, -1 (logged).
+int StatWorkingCopy(struct stat *pSt)
+{
+    if (lstat(kWorkingCopy, pSt) == 0) {
+        return Trusted(*pSt) ? 1 : Refuse();
+    }
+    if (errno == ENOENT) {
+        return 0;
+    }
+    ZUVLC_ERR_SET(ZUVLC_ERR_STAT);
+    zuvo::platform::Log(LOG_ERR, "%s:%d stat [%s] failed. %m " ZUVLC_ERR_FMT, __FILE_NAME__, __LINE__, kWorkingCopy,
+                        ZUVLC_ERR_ARGS);
+    return -1;
+}
+
+// The working copy made from the master, under the store's lock, so that no save replaces either file between
+// the read of the master and the rename. 1, 0 (no master), -1 (logged).
+int CopyMaster(struct stat *pSt)
+{
+    struct stat master;
+    if (lstat(kMaster, &master) != 0 && errno == ENOENT) {
+        return 0;
+    }
+    Lock lock;
+    if (lock.Take() == 0) {
+        // Another process may have made it while this one waited.
+        int present = StatWorkingCopy(pSt);
+        if (present != 0) {
+            return present;
+        }
+        std::string content;
+        int read = ReadWholeFile(kMaster, content);
+        if (read == 0) {
+            return 0;
+        }
+        core::file::SafeRewrite copy;
+        if (read == 1 && copy.Begin(kWorkingCopy, nullptr) == 0 && copy.Write(content) == 0 && copy.Commit() == 0) {
+            return StatWorkingCopy(pSt);
+        }
+    }
+    zuvo::platform::Log(LOG_ERR, "%s:%d Copy sched conf failed. [%s] -> [%s] " ZUVLC_ERR_FMT, __FILE_NAME__, __LINE__,
+                        kMaster, kWorkingCopy, ZUVLC_ERR_ARGS);
+    return -1;
+}
+
+// The name of a header line, as ZUVLCFileMatchSection would match it: between the '[' and the ']' that ends
+// the line before its white space. false for a line that is no header.
+bool HeaderName(std::string_view line, std::string_view &name)
+{
+    size_t end = line.size();
+    while (end > 0 && std::isspace(static_cast<unsigned char>(line[end - 1]))) {
+        --end;
+    }
+    if (end < 2 || line[0] != '[' || line[end - 1] != ']') {
+        return false;
+    }
+    name = line.substr(1, end - 2);
+    return true;
+}
+
+} // namespace
+
+int ReadWholeFile(const char *szPath, std::string &content)
+{
+    core::UniqueFile fp(std::fopen(szPath, "re"));
+    if (!fp) {
+        bool missing = errno == ENOENT;
+        ZUVLC_ERR_SET(ZUVLC_ERR_OPEN);
+        return missing ? 0 : -1;
+    }
+    char buf[65536];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, fp.get())) > 0) {
+        content.append(buf, n);
+    }
+    if (std::ferror(fp.get()) != 0) {
+        ZUVLC_ERR_SET(ZUVLC_ERR_READ);
+        return -1;
+    }
+    return 1;
+}
+
+int OpenWorkingCopy(struct stat *pSt)
+{
+    int present = StatWorkingCopy(pSt);
+    return present != 0 ? present : CopyMaster(pSt);
+}
+
+Lock::~Lock()
+{
+    if (held_ && --gLockDepth == 0) {
+        close(gLockFd);
+        gLockFd = -1;
+    }
+}
+
+int Lock::Take()
+{
+    if (held_) {
+        return 0;
+    }
+    if (gLockDepth == 0) {
+        core::UniqueFd fd(open(kMasterDir, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (!fd) {
+            ZUVLC_ERR_SET(ZUVLC_ERR_OPEN);
+            zuvo::platform::Log(LOG_ERR, "%s:%d Lock [%s] failed. %m " ZUVLC_ERR_FMT, __FILE_NAME__, __LINE__,
+                                kMasterDir, ZUVLC_ERR_ARGS);
+            return -1;
+        }
+        int r;
+        while ((r = flock(fd.get(), LOCK_EX)) != 0 && errno == EINTR) {
+        }
+        if (r != 0) {
+            ZUVLC_ERR_SET(ZUVLC_ERR_LOCK_TIMEOUT);
+            zuvo::platform::Log(LOG_ERR, "%s:%d Lock [%s] failed. %m " ZUVLC_ERR_FMT, __FILE_NAME__, __LINE__,
+                                kMasterDir, ZUVLC_ERR_ARGS);
+            return -1;
+        }
+        gLockFd = fd.release();
+    }
+    ++gLockDepth;
+    held_ = true;
+    return 0;
+}
+
+int ReadSections(const char *szFile, Sections &sections)
+{
+    using namespace zuvo::core::file;
+    return GuardAlloc(-1, [&] {
+        SectionPairs *current = nullptr;
+        return ForEachLine(szFile, [&](std::string_view line) {
+            if (core::section::EndsBody(line)) {
+                current = nullptr;
+                std::string_view name;
+                if (HeaderName(line, name)) {
+                    // Only the first section of a name is ever read by it.
+                    auto [it, fresh] = sections.try_emplace(std::string(name));
+                    if (fresh) {
+                        current = &it->second;
+                    }
+                }
+                return Step::kNext;
+            }
+            std::string_view key;
+            std::string_view value;
+            if (current != nullptr && !IsComment(line) && SplitPair(line, key, value)) {
+                current->emplace_back(key, value);
+            }
+            return Step::kNext;
+        });
+    });
+}
+
+} // namespace zuvo::sched::store
