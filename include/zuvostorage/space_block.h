@@ -6,6 +6,7 @@
 
 #include "zuvocore/szlist.h"
 #include "zuvostorage/raid.h"
+#include "zuvostorage/space.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -37,6 +38,46 @@ typedef struct {
     ZUVLSZLIST *pRAIDUUIDs;  // 64-byte-wide md array UUIDs
 } ZUVO_BLOCK;
 
+// Kinds of ZUVOSpaceBlockInit.
+enum {
+    ZUVO_SPACE_BLOCK_INIT_FROM_SPACE = 0,  // the block the space's disks hold, or one made from the space record
+    ZUVO_SPACE_BLOCK_INIT_FROM_VALUES = 1, // the values of the request
+    ZUVO_SPACE_BLOCK_INIT_RESTAMP = 2,     // new RAID UUIDs and enclosure flag for the caller's block
+    ZUVO_SPACE_BLOCK_INIT_FROM_DEVICE = 3, // a volume on a /dev/vgN or /dev/mdN device
+    ZUVO_SPACE_BLOCK_INIT_DEFAULT = 4,     // the default volume "/volume1"
+};
+
+// What ZUVOSpaceBlockInit fills a block from.
+typedef struct {
+    int type;                  // ZUVO_SPACE_BLOCK_INIT_*
+    SPACE_INFO *pSpace;        // type 0
+    char *szAddRAIDPath;       // type 0, optional: an array being added to the space
+    int spaceType;             // type 1, and the VG fields below also for type 3
+    char szReference[256];
+    char szReuseSpaceId[128];
+    char szDesc[512];
+    int crossEBox;             // not read: the flag is always worked out from the disks
+    int cacheMode;
+    char szCacheUUID[256];
+    int hasLVM;
+    char szVGPath[128];
+    char szVGUUID[256];
+    int designedPVCount;
+    ZUVLSZLIST *pRAIDUUIDs;    // types 2 and 3
+    ZUVLSZLIST *pRAIDPaths;    // type 1: /dev/mdN paths whose UUIDs the block lists
+    ZUVLSZLIST *pDisks;        // types 1, 2 and 3: the space's disks
+    char *szDevPath;           // type 3: /dev/vgN or /dev/mdN
+} SPACE_BLOCK_INIT_REQ;
+
+// What ZUVOSpaceBlockUpdate changes.
+typedef struct {
+    SPACE_INFO *pSpace;        // required
+    char *szAddRAIDPath;       // optional: an array being added
+    char *szOldRAIDUUID;       // optional: a UUID to replace by szNewRAIDUUID
+    char *szNewRAIDUUID;
+    ZUVLSZLIST *pNewDisks;     // disks joining the space (may be empty)
+} SPACE_BLOCK_UPDATE_REQ;
+
 // A new zeroed block (version 0, empty magic, cache mode 3, an empty UUID list); NULL on failure.
 ZUVO_BLOCK *ZUVOSpaceBlockAlloc(void);
 // Frees the block and its list; NULL accepted.
@@ -54,6 +95,22 @@ int ZUVOSpaceDiskBlockSet(ZUVLSZLIST *pDisks, ZUVO_BLOCK *pBlock);
 int ZUVOSpaceDiskBlockRemove(ZUVLSZLIST *pDisks);
 // 1 when a member disk of the array holds a block (read into pBlock), 0 when none does, -1 for bad arguments.
 int ZUVOSpaceRAIDBlockGet(RAID_INFO *pRAID, ZUVO_BLOCK *pBlock);
+
+// Fills pBlock by the request; 0 or -1.
+int ZUVOSpaceBlockInit(SPACE_BLOCK_INIT_REQ *pReq, ZUVO_BLOCK *pBlock);
+// 1 with the block of the space (its own device for a single disk, else its arrays in order), 0 when none of
+// its disks holds one, -1 for bad arguments.
+int ZUVOSpaceBlockGet(SPACE_INFO *pSpace, ZUVO_BLOCK *pBlock);
+// Writes the block to, or clears it on, every disk of the space; 0 or -1.
+int ZUVOSpaceBlockSet(SPACE_INFO *pSpace, ZUVO_BLOCK *pBlock);
+int ZUVOSpaceBlockRemove(SPACE_INFO *pSpace);
+// Builds the space's block again (with an added array, a replaced array UUID and joining disks) and writes it
+// to the joining disks and then to the space's disks; 0 or -1 (nothing is written when the block cannot be
+// built).
+int ZUVOSpaceBlockUpdate(SPACE_BLOCK_UPDATE_REQ *pReq);
+// Adds the whole-disk paths of the space to *ppList (an existing list, then sorted), each disk once; the
+// number of disks listed, or -1 for bad arguments.
+int ZUVOSpaceDiskEnum(SPACE_INFO *pSpace, ZUVLSZLIST **ppList);
 
 #ifdef __cplusplus
 }

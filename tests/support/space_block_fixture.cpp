@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <stdexcept>
@@ -180,6 +181,60 @@ std::array<uint8_t, 512> IdentifyPage(const std::string &serial, const std::stri
 void SetSmartIdentify(const std::string &disk, const std::array<uint8_t, 512> &page)
 {
     WriteFile("/.standin/smart/" + disk + "/identify", std::string(page.begin(), page.end()));
+}
+
+SPACE_INFO *Spaces::Add(const char *path, const char *reference, int type)
+{
+    SPACE_INFO *s = ZUVOSpaceInfoAlloc();
+    std::snprintf(s->szPath, sizeof(s->szPath), "%s", path);
+    std::snprintf(s->szReference, sizeof(s->szReference), "%s", reference);
+    std::snprintf(s->szPoolPath, sizeof(s->szPoolPath), "%s", path);
+    s->type = type;
+    ZUVOSpaceInfoPush(&list, s);
+    return s;
+}
+
+RAID_INFO *AddArray(SPACE_INFO *s, const char *path, const char *uuid, int level, std::vector<Member> members)
+{
+    RAID_INFO *r = ZUVORAIDInfoAlloc();
+    std::snprintf(r->szPath, sizeof(r->szPath), "%s", path);
+    std::snprintf(r->szUUID, sizeof(r->szUUID), "%s", uuid);
+    r->level = level;
+    r->metadataMajor = 1;
+    r->metadataMinor = 2;
+    // Members are pushed at the head: push them last first.
+    for (auto m = members.rbegin(); m != members.rend(); ++m) {
+        RAID_DISK *d = ZUVORAIDDiskListAlloc();
+        std::snprintf(d->szPath, sizeof(d->szPath), "%s", m->path);
+        d->state = m->state;
+        d->slot = m->slot;
+        ZUVORAIDDiskListPush(&r->pDisks, d);
+    }
+    ZUVORAIDListPush(&s->pRAIDList, r);
+    return r;
+}
+
+LVM_VG_INFO *AddVG(SPACE_INFO *s, const char *path, const char *uuid)
+{
+    LVM_VG_INFO *vg = ZUVOLVMVGInfoAlloc();
+    std::snprintf(vg->szVGPath, sizeof(vg->szVGPath), "%s", path);
+    std::snprintf(vg->szUUID, sizeof(vg->szUUID), "%s", uuid);
+    vg->designedPVCount = 2;
+    vg->blNormal = 1;
+    vg->totalSize = 6000000000000ULL;  // past 32 bits
+    vg->freeSize = 1024;
+    vg->peSize = 4194304;
+    s->pVG = vg;
+    return vg;
+}
+
+void AddLV(LVM_VG_INFO *vg, int kind, const char *refPath, const char *devPath)
+{
+    LVM_LV_INFO *lv = ZUVOLVMLVInfoAlloc();
+    lv->kind = kind;
+    std::snprintf(lv->szRefPath, sizeof(lv->szRefPath), "%s", refPath);
+    std::snprintf(lv->szPath, sizeof(lv->szPath), "%s", devPath);
+    ZUVOLVMLVInfoPush(&vg->pLVList, lv);
 }
 
 }  // namespace zuvo::test

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "zuvocore/szlist.h"
+#include "zuvostorage/space.h"
 
 namespace zuvo::test {
 
@@ -55,5 +56,26 @@ void WriteBlock(const std::string &devPath, const BlockImage &image);
 std::array<uint8_t, 512> IdentifyPage(const std::string &serial, const std::string &firmware, bool packet = false,
                                       bool withSignature = true);
 void SetSmartIdentify(const std::string &disk, const std::array<uint8_t, 512> &page);
+
+// Space records built in memory, freed with the holder; each new record stands alone (its pool path is its
+// path).
+struct Spaces {
+    SPACE_INFO *list = nullptr;
+    Spaces() = default;
+    Spaces(const Spaces &) = delete;
+    Spaces &operator=(const Spaces &) = delete;
+    ~Spaces() { ZUVOSpaceInfoListFree(list); }
+    SPACE_INFO *Add(const char *path, const char *reference, int type);
+};
+struct Member {
+    const char *path;
+    int state;
+    int slot;
+};
+// An array record appended to the space's arrays (metadata 1.2), with its members in the given order.
+RAID_INFO *AddArray(SPACE_INFO *s, const char *path, const char *uuid, int level, std::vector<Member> members = {});
+// A volume group of the space: designed PV count 2, normal, total 6000000000000, free 1024, extent 4194304.
+LVM_VG_INFO *AddVG(SPACE_INFO *s, const char *path, const char *uuid);
+void AddLV(LVM_VG_INFO *vg, int kind, const char *refPath, const char *devPath);
 
 }  // namespace zuvo::test
