@@ -1,6 +1,7 @@
 // Writes the space map document for a list of spaces to the writer's stream: at detail level 1 the live map,
 // at level 2 a history copy that also lists each array's member disks. Output errors are left in the
 // stream's error state for the caller, who must check it before putting the file in place.
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <syslog.h>
@@ -16,13 +17,42 @@ using zuvo::platform::Log;
 
 namespace {
 
+// The length of the UTF-8 sequence at p when it encodes a character XML can carry, else 0. Overlong forms,
+// surrogates, U+FFFE, U+FFFF and anything beyond U+10FFFF are not.
+size_t XmlCharLength(const unsigned char *p)
+{
+    size_t n = p[0] >= 0xF0 ? 4 : p[0] >= 0xE0 ? 3 : p[0] >= 0xC0 ? 2 : 0;
+    if (n == 0 || p[0] >= 0xF8) {
+        return 0;
+    }
+    uint32_t cp = p[0] & (0x7F >> n);
+    for (size_t i = 1; i < n; ++i) {
+        if ((p[i] & 0xC0) != 0x80) {
+            return 0;
+        }
+        cp = cp << 6 | (p[i] & 0x3F);
+    }
+    const uint32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
+    bool ok = cp >= least[n] && cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF) && cp != 0xFFFE && cp != 0xFFFF;
+    return ok ? n : 0;
+}
+
 // An attribute value as XML text. Target names are the user's: a '"', '<' or '&' would otherwise break the
 // document or add elements to it. Tabs and line ends are kept as character references (a parser would turn
-// them into blanks), and the other control characters, which XML cannot carry at all, are left out.
+// them into blanks). The other control characters and bytes that are no character XML can carry (a value
+// from a damaged block) are left out: the parser would refuse the whole map for them.
 std::string Esc(const char *text)
 {
     std::string out;
     for (const char *p = text; p != nullptr && *p != '\0'; ++p) {
+        if (static_cast<unsigned char>(*p) >= 0x80) {
+            size_t n = XmlCharLength(reinterpret_cast<const unsigned char *>(p));
+            if (n > 0) {
+                out.append(p, n);
+                p += n - 1;
+            }
+            continue;
+        }
         switch (*p) {
         case '&':
             out += "&amp;";

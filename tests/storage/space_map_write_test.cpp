@@ -161,6 +161,41 @@ TEST(SpaceMapWrite, ValuesAreEscapedAndComeBackAsTheyWere)
     EXPECT_EQ(back.list->type, ZUVO_SPACE_TYPE_ISCSI);
 }
 
+// A reference from a damaged block may hold bytes that are no UTF-8 or no XML character at all: they are left
+// out of that one value, and the rest of the map stays readable.
+TEST(SpaceMapWrite, BytesXmlCannotCarryAreLeftOutAndTheMapStaysReadable)
+{
+    struct Case {
+        const char *written;
+        const char *readBack;
+    };
+    const Case cases[] = {
+        {"t-" "\xff" "a", "t-a"},                                  // a byte that starts nothing
+        {"t-" "\xc3" "\xa9" "b", "t-" "\xc3" "\xa9" "b"},       // two bytes, kept
+        {"t-" "\xe2" "\x82" "\xac" "\xf0" "\x9d" "\x84" "\x9e",          // three and four bytes, kept
+         "t-" "\xe2" "\x82" "\xac" "\xf0" "\x9d" "\x84" "\x9e"},
+        {"t-" "\xc0" "\xaf" "c", "t-c"},                          // overlong
+        {"t-" "\xed" "\xa0" "\x80" "d", "t-d"},                  // a surrogate
+        {"t-" "\xef" "\xbf" "\xbf" "e", "t-e"},                  // U+FFFF, no XML character
+        {"t-" "\xf4" "\x90" "\x80" "\x80" "f", "t-f"},          // beyond U+10FFFF
+        {"t-g" "\xe2" "\x82", "t-g"},                             // cut off at the end
+    };
+    Spaces sp;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        std::string path = "/dev/md" + std::to_string(i + 2);
+        sp.Add(path.c_str(), cases[i].written, ZUVO_SPACE_TYPE_ISCSI);
+    }
+    Write(sp.list, 1);
+    ParsedMap back;
+    ASSERT_EQ(back.count, static_cast<int>(std::size(cases)));
+    const SPACE_INFO *s = back.list;
+    for (const Case &c : cases) {
+        ASSERT_NE(s, nullptr);
+        EXPECT_STREQ(s->szReference, c.readBack);
+        s = s->pNext;
+    }
+}
+
 // Three members: two on readable disks, one whose disk is gone.
 void MembersOnDisks()
 {
