@@ -30,6 +30,8 @@ int RaidSuperblock(const uint8_t *data, size_t size);
 int PartitionTable(const uint8_t *data, size_t size);
 int EventTexts(const uint8_t *data, size_t size);
 int TaskStore(const uint8_t *data, size_t size);
+int SpaceMap(const uint8_t *data, size_t size);
+int SpaceBlock(const uint8_t *data, size_t size);
 
 inline constexpr NamedTarget kTargets[] = {
     {"version_file", VersionFile},   {"checksum_list", ChecksumList}, {"proc_mtd", ProcMtd},
@@ -38,6 +40,7 @@ inline constexpr NamedTarget kTargets[] = {
     {"crypt_text", CryptText},       {"raid_superblock", RaidSuperblock}, {"partition_table", PartitionTable},
     {"event_texts", EventTexts},
     {"task_store", TaskStore},
+    {"space_map", SpaceMap}, {"space_block", SpaceBlock},
 };
 
 // The folder that the targets write their inputs into, created on first use.

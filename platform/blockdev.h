@@ -15,7 +15,9 @@ int BlockDeviceSize(int fd, uint64_t *pBytes);
 
 // A drive-command request (HDIO_DRIVE_CMD, HDIO_GET_IDENTITY, SG_IO, SCSI_IOCTL_SEND_COMMAND) on an open disk:
 // ioctl(2) on a device; on a regular file the stand-in answers SMART reads and enables from the pages in
-// "/.standin/smart/<disk name>/" ("values", "thresholds": 512 bytes each; "fail": every command fails).
+// "/.standin/smart/<disk name>/" ("values", "thresholds": 512 bytes each; "fail": every command fails) and
+// the identify commands and HDIO_GET_IDENTITY from "identify" there (512 bytes; bit 15 of its first word set
+// makes the disk a packet device, which answers identify packet device instead of identify device).
 // Returns what ioctl would.
 int DriveCommand(int fd, unsigned long request, void *arg);
 

@@ -42,11 +42,32 @@ bool ReadPage(const std::string &path, unsigned char *out)
     return ok;
 }
 
-// Answers one ATA command of a stand-in disk: the SMART reads from the fixture's pages, enable and the
-// power-mode check always; anything else is an error of the drive.
+// The identify data of a stand-in disk and whether it is a packet device (bit 15 of word 0).
+bool ReadIdentify(const std::string &dir, unsigned char *out, bool &packet)
+{
+    if (!ReadPage(dir + "/identify", out)) {
+        return false;
+    }
+    packet = (out[1] & 0x80) != 0;
+    return true;
+}
+
+// Answers one ATA command of a stand-in disk: the SMART reads from the fixture's pages, the identify command
+// of its kind (device or packet device) from its identify page, enable and the power-mode check always;
+// anything else is an error of the drive.
 int StandinAta(const std::string &dir, unsigned char command, unsigned char features, unsigned char *data,
                unsigned char *count)
 {
+    if ((command == 0xEC || command == 0xA1) && data != nullptr) {
+        unsigned char page[512];
+        bool packet = false;
+        if (ReadIdentify(dir, page, packet) && packet == (command == 0xA1)) {
+            std::memcpy(data, page, sizeof(page));
+            return 0;
+        }
+        errno = EIO;
+        return -1;
+    }
     if (command == 0xB0) {
         if (features == 0xD0 || features == 0xD1) {
             if (data != nullptr && ReadPage(dir + (features == 0xD0 ? "/values" : "/thresholds"), data)) {
@@ -91,6 +112,14 @@ int DriveCommand(int fd, unsigned long request, void *arg)
             return 0;
         }
         return StandinAta(dir, bytes[0], bytes[2], bytes + 4, &bytes[2]);
+    }
+    if (request == HDIO_GET_IDENTITY) {
+        bool packet = false;
+        if (bytes != nullptr && ReadIdentify(dir, bytes, packet)) {
+            return 0;
+        }
+        errno = EIO;
+        return -1;
     }
     if (request == SCSI_IOCTL_SEND_COMMAND) {
         if (bytes == nullptr) {

@@ -42,6 +42,13 @@ int SmartDataRead(const char *szDisk, void *pValues, void *pThresholds);
 // 0 or -1.
 int SmartEnable(const char *szDisk, int fd);
 int ScsiSmartEnable(int fd, SMART_CMD_INTERFACE scsi);
+// The firmware revision (cbFirm at least 8) and serial number (cbSerial at least 20) of a disk; 0 or -1.
+int SmartFirmAndSerialRead(const char *szDisk, char *szFirm, int cbFirm, char *szSerial, int cbSerial);
+// The same from the identify data through an ATA back end, and from the inquiry pages through a SCSI one.
+int AtaSmartFirmAndSerialRead(SMART_CMD_INTERFACE cmd, const char *szDisk, int fd, char *szFirm, int cbFirm,
+                              char *szSerial, int cbSerial);
+int ZUVOSmartFirmSerialRead(SMART_CMD_INTERFACE cmd, const char *szDisk, int fd, char *szFirm, int cbFirm,
+                            char *szSerial, int cbSerial);
 // The temperature from attribute 194 (or 190) of a value page; -1 when the page has no such entry.
 int SmartTemperatureFrom194(const void *page);
 int SmartTemperatureFrom190(const void *page);

@@ -30,6 +30,9 @@ inline constexpr int kSmartEntries = 30;
 inline constexpr int kSmartEntrySize = 12;
 inline constexpr int kSmartEntriesOffset = 2;
 
+// An identify-data text of len bytes at src (words byte-swapped, blanks around it dropped) into dst.
+void SmartAtaStringGet(char *dst, int cbDst, const void *src, int len);
+
 // The temperature of the first entry with attribute id of a value page; -1 when there is none.
 int SmartTemperatureFromAttribute(const void *page, unsigned char id);
 

@@ -1,0 +1,28 @@
+// Checks before space actions, and names that no array, volume group, volume or cache uses yet.
+#pragma once
+
+#include "zuvocore/szlist.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+// Kinds of name of ZUVOSpacePathUnusedGet.
+enum {
+    ZUVO_SPACE_PATH_VOLUME = 1,    // "/volume%d"
+    ZUVO_SPACE_PATH_RAID = 2,      // "/dev/md%d" from 2
+    ZUVO_SPACE_PATH_VG = 3,        // "/dev/vg%d" from 1
+    ZUVO_SPACE_PATH_VG_HIGH = 4,   // "/dev/vg%d" from 1000
+    ZUVO_SPACE_PATH_REUSE_ID = 5,  // "reuse_%d"
+    ZUVO_SPACE_PATH_SSD_CACHE = 6, // "ssd_%d"
+};
+
+// Appends count free names of the kind to *ppList (an existing list). 0, also when a listing failed (the
+// caller compares how many names were appended); -1 for bad arguments.
+int ZUVOSpacePathUnusedGet(int kind, int count, ZUVLSZLIST **ppList);
+// 0 with the next array path not in use in szBuf; -1.
+int ZUVOSpaceUnusedRAIDPathFind(char *szBuf, int cbBuf);
+
+#ifdef __cplusplus
+}
+#endif

@@ -1,0 +1,131 @@
+// Virtual-space layers: up to three devices stacked on a space's own device, bottom-up HA, SNAPSHOT_ORG and
+// FCACHE; the device at the top is the one mounted. The table of layer kinds, the layer status file
+// "/tmp/vspace_layer.status" (one line per space with layers, keyed by the space's UUID) and its lock.
+#pragma once
+
+#include <stdio.h>
+
+#include "zuvocore/szhash.h"
+#include "zuvostorage/space.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+// Layer kinds; bits, so a space's layers form a mask.
+enum {
+    ZUVO_VSPACE_FCACHE = 1,
+    ZUVO_VSPACE_SNAPSHOT_ORG = 2,
+    ZUVO_VSPACE_HA = 4,
+};
+
+// Argument records of the layer operations.
+typedef struct {  // Create and Load
+    char *szUnderDev;
+    SPACE_INFO *pSpace;
+    void *pConfEntry;  // may be NULL
+} VSPACE_LOAD_ARGS;
+typedef struct {
+    char *szDev;
+    SPACE_INFO *pSpace;
+    char *szUnderDev;
+} VSPACE_DELETE_ARGS;
+typedef struct {  // Unload and Stat
+    char *szDev;
+    SPACE_INFO *pSpace;
+} VSPACE_UNLOAD_ARGS;
+typedef struct {
+    SPACE_INFO *pSpace;
+    char *szUnderDev;
+} VSPACE_RESIZE_ARGS;
+typedef struct {
+    int flags;  // 1 new reference path, 2 new RAID UUID
+    SPACE_INFO *pSpace;
+    char *szUUID;
+    char *szNewRAIDUUID;
+    char *szNewRefPath;
+} VSPACE_CHANGE_ARGS;
+typedef struct {
+    int spaceType;     // ZUVO_SPACE_TYPE_*
+    void *pConfEntry;  // what ConfSearch found, or NULL
+    int action;        // 0 create, 1 delete, 2 load, 3 unload, further actions above
+    int blRequest;
+} VSPACE_CANDO_ARGS;
+typedef struct {
+    SPACE_INFO *pSpace;
+    void *pConfig;  // what ConfigGet returned
+} VSPACE_CONFSEARCH_ARGS;
+
+// One row of the layer table. Operations return 0 or more for success, below 0 for failure, -99 for "not
+// supported"; an empty slot is NULL and callers test it where they may meet one.
+typedef struct {
+    int type;
+    const char *szName;  // the key of the layer in a layer set
+    int (*Create)(VSPACE_LOAD_ARGS *pArgs, char *szNewDev);  // szNewDev: 128 bytes
+    int (*Delete)(VSPACE_DELETE_ARGS *pArgs);
+    int (*Load)(VSPACE_LOAD_ARGS *pArgs, char *szNewDev);
+    int (*Unload)(VSPACE_UNLOAD_ARGS *pArgs);
+    int (*Change)(VSPACE_CHANGE_ARGS *pArgs);
+    int (*Resize)(VSPACE_RESIZE_ARGS *pArgs);
+    int (*Stat)(VSPACE_UNLOAD_ARGS *pArgs, int *pExists);
+    int (*Init)(void);
+    int (*CanDo)(VSPACE_CANDO_ARGS *pArgs);  // non-zero: allowed
+    int (*IsSupported)(void);
+    int (*ConfSearch)(VSPACE_CONFSEARCH_ARGS *pArgs, void **ppEntry);
+    void *(*ConfigGet)(int type);
+    void *(*ConfigFree)(void *pConfig);
+    int (*Reserved)(void);
+} VSPACE_LAYER_IMPL;
+
+// One parsed pair of a layer string.
+typedef struct _tag_VSPACE_LAYER_ENTRY {
+    int type;  // the row's type; -1 for "SPACE", "REFERENCE" and unknown names
+    char *szName;
+    char *szValue;
+    struct _tag_VSPACE_LAYER_ENTRY *pNext;
+} VSPACE_LAYER_ENTRY;
+
+// Look-up key of ZUVOVirtualSpaceLayerGet.
+typedef struct {
+    const char *szUUID;
+    const char *szSpacePath;
+} VSPACE_LAYER_KEY;
+
+// The table, bottom to top, ended by a row of type 0.
+extern const VSPACE_LAYER_IMPL gVSpaceLayerImpl[];
+
+// Table accessors.
+const VSPACE_LAYER_IMPL *ZUVOVirtualSpaceImplGet(int type);
+const char *ZUVOVirtualSpaceImplNameGet(int type);
+
+// Devices of a layer set ("SPACE", "REFERENCE", "UUID" and the layer names to devices).
+int ZUVOVirtualSpaceLayerDevGet(const ZUVLSZHASH *pSet, int type, char *szBuf, int cbBuf);
+// The device of the highest present layer; 0 with the buffer untouched when no layer is present.
+int ZUVOVirtualSpaceTopDevGet(const ZUVLSZHASH *pSet, char *szBuf, int cbBuf);
+// Fills the top and snapshot-origin devices of pSpace from the set; 0 or -1.
+int ZUVOVirtualSpaceDevFill(const ZUVLSZHASH *pSet, SPACE_INFO *pSpace);
+// Frees a UUID and a layer set (either may be NULL).
+void ZUVOVirtualSpaceListFree(char *szUUID, ZUVLSZHASH *pSet);
+
+// The lock "/tmp/vspace_layer.lock": op 1 shared (LOCK_SH), 2 exclusive (LOCK_EX).
+int ZUVOVirtualSpaceLayerLock(int op, FILE **ppLock);
+void ZUVOVirtualSpaceLayerUnlock(FILE **ppLock);
+// The status file opened with szMode under the exclusive lock; NULL.
+FILE *ZUVOVirtualSpaceLayerOpen(FILE **ppLock, const char *szMode);
+void ZUVOVirtualSpaceLayerClose(FILE *fp, FILE **ppLock);
+// Copies the status file to "/etc/space/vspace_layer.conf"; -1 when the copy could not be run, else 0.
+int ZUVOVirtualSpaceLayerArchive(void);
+// Parses a layer string into *ppSet and/or a new list; 0 (also after a bad pair), -1 with 0x0D00.
+int ZUVOVirtualSpaceLayerEntryParse(const char *szEntry, ZUVLSZHASH **ppSet, VSPACE_LAYER_ENTRY **ppList);
+void ZUVOVirtualSpaceLayerEntryListFree(VSPACE_LAYER_ENTRY *pList);
+// The line of a space by UUID or by space path; 0, -1 (0x2000: no file or no line).
+int ZUVOVirtualSpaceLayerGet(const char *szFile, const VSPACE_LAYER_KEY *pKey, ZUVLSZHASH **ppSet,
+                             VSPACE_LAYER_ENTRY **ppList);
+// The space path of the line that has szDev as one of its values; 0 or -1.
+int ZUVOVirtualSpaceLayerSpacePathGet(const char *szDev, char *szBuf, int cbBuf);
+// Fills the snapshot-origin and top devices of the space from its line; 0 or -1.
+int ZUVOVirtualSpaceInfoCheck(SPACE_INFO *pSpace);
+
+#ifdef __cplusplus
+}
+#endif

@@ -1,0 +1,26 @@
+// Writes a super block to every disk of a space. Returns 0 or -1.
+#include <syslog.h>
+
+#include "platform/platform.h"
+#include "storage/space/space_block_internal.h"
+#include "zuvostorage/space_block.h"
+
+extern "C" int ZUVOSpaceBlockSet(SPACE_INFO *pSpace, ZUVO_BLOCK *pBlock)
+{
+    using zuvo::platform::Log;
+    if (pSpace == nullptr || pBlock == nullptr) {
+        Log(LOG_ERR, "%s:%d Bad parameters", __FILE_NAME__, __LINE__);
+        return -1;
+    }
+    ZUVLSZLIST *disks = zuvo::storage::detail::SpaceBlockSpaceDisks(pSpace);
+    if (disks == nullptr) {
+        return -1;
+    }
+    int rc = ZUVOSpaceDiskBlockSet(disks, pBlock);
+    ZUVLCSzListFree(disks);
+    if (rc != 0) {
+        Log(LOG_ERR, "%s:%d Failed to set disk block of space '%s'", __FILE_NAME__, __LINE__, pSpace->szPath);
+        return -1;
+    }
+    return 0;
+}

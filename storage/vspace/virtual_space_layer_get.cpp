@@ -1,0 +1,126 @@
+// The layer line of one space, by UUID (the line's key) or by space path (the line's SPACE value), parsed
+// into a layer set (with "UUID" set to the line's key, empty after a look-up by UUID) and/or a list. Returns
+// 0, or -1 with 0x0D00, 0x0400 (no lock) or 0x2000 (no file or no such line).
+//
+// A line matches by space path only when its layer string opens with the SPACE pair or has it after a ',',
+// is closed by a double quote, and the SPACE value ends at a ','. Lines whose key or value would not fit the
+// fields of the appliance's readers (512 and 1024 bytes) are passed over, not cut.
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <unistd.h>
+
+#include "core/internal.h"
+#include "storage/vspace/vspace_internal.h"
+#include "zuvocore/file.h"
+
+namespace {
+
+constexpr size_t kKeyMax = 512;
+constexpr size_t kValueMax = 1024;
+
+// The key and layer string of a line whose SPACE value is szSpacePath.
+bool LineOfSpace(std::string_view line, std::string_view path, std::string *pKey, std::string *pValue)
+{
+    size_t open = line.find("=\"");
+    if (open == std::string_view::npos) {
+        return false;
+    }
+    std::string_view value = line.substr(open + 2);
+    size_t close = value.rfind('"');
+    if (close == std::string_view::npos) {
+        return false;
+    }
+    value = value.substr(0, close);
+    size_t at = 0;
+    for (;;) {
+        at = value.find("SPACE:", at);
+        if (at == std::string_view::npos) {
+            return false;
+        }
+        if (at == 0 || value[at - 1] == ',') {
+            break;
+        }
+        ++at;
+    }
+    std::string_view space = value.substr(at + 6);
+    size_t comma = space.find(',');
+    if (comma == std::string_view::npos || space.substr(0, comma) != path) {
+        return false;
+    }
+    if (open >= kKeyMax || value.size() >= kValueMax) {
+        return false;
+    }
+    pKey->assign(line.substr(0, open));
+    pValue->assign(value);
+    return true;
+}
+
+}  // namespace
+
+extern "C" int ZUVOVirtualSpaceLayerGet(const char *szFile, const VSPACE_LAYER_KEY *pKey, ZUVLSZHASH **ppSet,
+                                        VSPACE_LAYER_ENTRY **ppList)
+{
+    using namespace zuvo::storage::detail;
+    using zuvo::platform::Log;
+    if (szFile == nullptr || pKey == nullptr || (pKey->szUUID == nullptr && pKey->szSpacePath == nullptr) ||
+        (ppSet != nullptr && *ppSet == nullptr)) {
+        ZUVLC_ERR_SET(ZUVLC_ERR_BAD_PARAMETER);
+        return -1;
+    }
+    if (access(szFile, F_OK) != 0) {
+        ZUVLC_ERR_SET(ZUVLC_ERR_NOT_FOUND);
+        return -1;
+    }
+    FILE *lock = nullptr;
+    if (ZUVOVirtualSpaceLayerLock(kLayerLockShared, &lock) != 0) {
+        ZUVLC_ERR_SET(ZUVLC_ERR_LOCK_TIMEOUT);
+        return -1;
+    }
+    struct Unlock {
+        FILE **pp;
+        ~Unlock() { ZUVOVirtualSpaceLayerUnlock(pp); }
+    } unlock{&lock};
+
+    std::string key;
+    std::string value;
+    if (pKey->szUUID != nullptr) {
+        char buf[kValueMax];
+        int r = ZUVLCFileGetKeyValue(szFile, pKey->szUUID, buf, sizeof buf, 0);
+        if (r <= 0) {
+            if (r == 0 || ZUVLCErrGet() == ZUVLC_ERR_OPEN) {
+                ZUVLC_ERR_SET(ZUVLC_ERR_NOT_FOUND);
+            } else {
+                Log(LOG_ERR, "%s:%d failed to get key (%s) from %s. " ZUVLC_ERR_FMT, __FILE_NAME__, __LINE__,
+                    pKey->szUUID, szFile, ZUVLC_ERR_ARGS);
+            }
+            return -1;
+        }
+        value = buf;
+    } else {
+        zuvo::core::UniqueFile fp(std::fopen(szFile, "re"));
+        if (!fp) {
+            Log(LOG_ERR, "%s:%d failed to fopen [%s], errno=%m", __FILE_NAME__, __LINE__, szFile);
+            ZUVLC_ERR_SET(ZUVLC_ERR_NOT_FOUND);
+            return -1;
+        }
+        char *line = nullptr;
+        size_t cap = 0;
+        ssize_t len;
+        bool found = false;
+        while (!found && (len = getline(&line, &cap, fp.get())) >= 0) {
+            found = LineOfSpace(std::string_view(line, static_cast<size_t>(len)), pKey->szSpacePath, &key, &value);
+        }
+        std::free(line);
+        if (!found) {
+            ZUVLC_ERR_SET(ZUVLC_ERR_NOT_FOUND);
+            return -1;
+        }
+    }
+    ZUVOVirtualSpaceLayerEntryParse(value.c_str(), ppSet, ppList);
+    if (ppSet != nullptr) {
+        ZUVLCSzHashSetValue(ppSet, "UUID", key.c_str());
+    }
+    return 0;
+}

@@ -1,0 +1,52 @@
+// Takes the lock of the layer status file: flock (1 shared, 2 exclusive) on "/tmp/vspace_layer.lock", tried
+// every 50 ms, 201 times in all (about ten seconds). Returns 0 with the open lock stream stored, -1.
+//
+// Root opens this fixed name in a world-writable folder: the file is created when missing but never
+// truncated, a link there is not followed, and anything but a regular file is refused, so a planted link,
+// FIFO or device cannot make the lock write, block or reach another file.
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include "core/internal.h"
+#include "storage/vspace/vspace_internal.h"
+
+extern "C" int ZUVOVirtualSpaceLayerLock(int op, FILE **ppLock)
+{
+    using namespace zuvo::storage::detail;
+    if (ppLock == nullptr || (op != kLayerLockShared && op != kLayerLockExclusive)) {
+        ZUVLC_ERR_SET(ZUVLC_ERR_BAD_PARAMETER);
+        return -1;
+    }
+    zuvo::core::UniqueFd fd(
+        open(kLayerLockFile, O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666));
+    struct stat st;
+    if (fd && (fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))) {
+        fd.reset();
+        errno = EINVAL;
+    }
+    FILE *fp = fd ? fdopen(fd.get(), "w") : nullptr;
+    if (fp == nullptr) {
+        zuvo::platform::Log(LOG_ERR, "%s:%d failed to fopen %s, errno=%m", __FILE_NAME__, __LINE__,
+                            kLayerLockFile);
+        return -1;
+    }
+    fd.release();
+    const int how = op == kLayerLockShared ? LOCK_SH : LOCK_EX;
+    for (int tries = 0; tries < 201; ++tries) {
+        if (flock(fileno(fp), how | LOCK_NB) == 0) {
+            *ppLock = fp;
+            return 0;
+        }
+        zuvo::platform::Log(LOG_ERR, "%s:%d failed to lock %s, errno=%m", __FILE_NAME__, __LINE__,
+                            kLayerLockFile);
+        timespec left{0, 50 * 1000 * 1000L};
+        while (nanosleep(&left, &left) != 0 && errno == EINTR) {
+        }
+    }
+    std::fclose(fp);
+    return -1;
+}
