@@ -143,6 +143,7 @@ TEST(SpaceEnum, ArrayStatesGiveStatusActivityAndTask)
         const char *action, *completed;
         int status, activity, task;
         unsigned long long done, total;
+        bool copying = false;  // a whole-disk copy onto the array runs, its progress in bytes
     } cases[] = {
         {"degraded mirror", MdArray(2, "raid1", 2, {{"sda3", "in_sync", "0"}}), "idle", "none", 2, 1, -1, 0, 0},
         {"mirror resync", MdArray(2, "raid1", 2, {{"sda3", "in_sync", "0"}, {"sdb3", "in_sync", "1"}}), "resync",
@@ -151,12 +152,19 @@ TEST(SpaceEnum, ArrayStatesGiveStatusActivityAndTask)
          "recover", "50 / 200", 2, 2, 13, 50, 200},
         {"stripe lost a member", MdArray(2, "raid0", 2, {{"sda3", "in_sync", "0"}}), "idle", "none", 1, 1, -1, 0,
          0},
+        {"disk copy onto a stripe", MdArray(2, "raid0", 2, {{"sda3", "in_sync", "0"}, {"sdb3", "in_sync", "1"}}),
+         "idle", "none", 0, 2, 14, 1, 4, true},
     };
     Disks();
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         AddRaid(c.array);
         SetMdSync(2, c.action, c.completed);
+        const std::string copy = "/tmp/zuvodd.md2." + std::to_string(getpid());
+        unlink(copy.c_str());
+        if (c.copying) {
+            WriteFile(copy, "1048576/4194304\n");
+        }
         WriteMap(VolumeSpace("/dev/md2", "/volume1", Raid("/dev/md2", c.array.level)));
         Listing l;
         ASSERT_EQ(l.count, 1);
