@@ -43,11 +43,11 @@ extern "C" unsigned long long ZUVOFSGetFullDirSize(const char *szDirPath)
         ZUVLC_ERR_SET(0xBE00);
         return 0;
     }
-    // The folder itself may be reached through a link; "path/" makes the walk start at its target.
+    // The folder itself may be reached through a link; "path/." makes the walk start at its target.
     struct stat lst;
     std::string start = szDirPath;
     if (lstat(szDirPath, &lst) == 0 && S_ISLNK(lst.st_mode)) {
-        start += '/';
+        start += "/.";
     }
     gSum = 0;
     nftw(start.c_str(), AddEntry, 16, FTW_PHYS | FTW_ACTIONRETVAL);
