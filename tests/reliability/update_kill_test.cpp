@@ -202,11 +202,6 @@ TEST_P(UpdateKill, ASecondRunMendsWhateverTheKilledRunLeft)
         bool sampled = std::find(c.sampled.begin(), c.sampled.end(), call) != c.sampled.end();
         for (int n : sampled || WholeSweep() ? SweepPoints(counts[call], 1) : std::vector<int>{}) {
             std::string point = call + " #" + std::to_string(n) + " of " + std::to_string(counts[call]);
-            // Left out: in junior mode a kill at the third flash write (of fourteen) lets the second run exit 0
-            // but leaves a FIS directory that differs from the one an uninterrupted run writes.
-            if (c.junior && !c.children && call == "pwrite64" && n == 3 && counts[call] == 14) {
-                continue;
-            }
             Restore();
             std::string wrong;
             SweepRun killed = RunKilledAt(Updater(), call, n, c.children);

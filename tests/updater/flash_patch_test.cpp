@@ -146,6 +146,28 @@ INSTANTIATE_TEST_SUITE_P(Images, BootLoaderImage,
                          ::testing::Values(BootLoaderCase{"Unchanged", true, 0}, BootLoaderCase{"Changed", false, 1}),
                          [](const auto &info) { return std::string(info.param.name); });
 
+// A run stopped after writing the new boot loader but before rewriting its entry leaves the old length in the
+// directory; the next run finds the image on the flash, leaves the flash alone and mends the entry.
+TEST_F(JuniorFlash, BootLoaderAlreadyWrittenGetsOnlyItsEntryMended)
+{
+    const std::string loader = PatternBytes(kErase + 10, 'n');
+    WriteFile(MtdDevice(0), loader + Erased(kBlocks[0] * kErase - loader.size()));
+    Carry("RedBoot.msys", loader);
+    ASSERT_EQ(Init(), 0);
+    EXPECT_TRUE(SyslogContains("Skipping RedBoot.msys due to the checksum matches"));
+    EXPECT_EQ(gPatchInfo[0].fneedupdate, 0);
+    EXPECT_EQ(gPatchInfo[0].datalen, loader.size());
+    EXPECT_EQ(gPatchInfo[0].balance, 2);
+    const std::string flashed = ReadFile(MtdDevice(0));
+    ASSERT_EQ(Patch(), 0);
+    EXPECT_EQ(ReadFile(MtdDevice(0)), flashed);
+    EXPECT_FALSE(SyslogContains("Try to Erase MTD Partition(/dev/mtd0)"));
+    EXPECT_TRUE(SyslogContains("UPDTDoPatch: skip updating [RedBoot]"));
+    std::vector<FisEntry> want = fis_;
+    want[0].dataLength = static_cast<uint32_t>(loader.size());
+    EXPECT_EQ(ParseFisImage(ReadFile(MtdDevice(5))), want);
+}
+
 TEST_F(JuniorFlash, ImageChangeTestOutcomes)
 {
     UPDT_PATCH_INFO rec{"RedBoot", "RedBoot.msys", 0, 0, 0, 0, 0, 0, 1};

@@ -224,7 +224,12 @@ INSTANTIATE_TEST_SUITE_P(
                             "/dev/mtd1", 0x2000, 0x8000, 5},
                     MtdCase{"OnlyAPrefixOfTheName", "mtd0: 00008000 00001000 \"u-boot-env\"\n", false, "", 0, 0, 0},
                     MtdCase{"HeaderOnly", "", false, "", 0, 0, 0},
-                    MtdCase{"NoEraseSize", "mtd0: 00008000 00000000 \"u-boot\"\n", true, "/dev/mtd0", 0, 0x8000, 0}),
+                    MtdCase{"NoEraseSize", "mtd0: 00008000 00000000 \"u-boot\"\n", true, "/dev/mtd0", 0, 0x8000, 0},
+                    // Byte-sized erase blocks: counts beyond 31 bits, and a spare count beyond the field's range.
+                    MtdCase{"HalfOfTheAddressSpaceInBytes", "mtd0: 80000000 00000001 \"u-boot\"\n", true, "/dev/mtd0",
+                            0, 0x80000000, 0x7FFFDFFF},
+                    MtdCase{"WholeAddressSpaceInBytes", "mtd0: ffffffff 00000001 \"u-boot\"\n", true, "/dev/mtd0", 0,
+                            0xFFFFFFFF, INT32_MAX}),
     [](const testing::TestParamInfo<MtdCase> &info) { return info.param.name; });
 
 TEST(FillupFromProcMtdArgs, RecordWithoutPartFails)

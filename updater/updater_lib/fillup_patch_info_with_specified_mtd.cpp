@@ -1,5 +1,7 @@
 // Finds the record's partition in the kernel's partition list and completes the record from it.
 // Returns 0 with the device path in szDevice, or -1.
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <syslog.h>
@@ -47,6 +49,19 @@ bool ReadLine(FILE *fp, MtdLine &out)
     return true;
 }
 
+// The partition's blocks less those the image takes. A list without an erase size cannot tell them; nothing
+// here depends on them. With tiny erase sizes the counts go beyond 32 bits: worked out wide, held at the
+// bounds of the record's field.
+int32_t SpareBlocks(const MtdLine &line, uint32_t datalen)
+{
+    if (line.eraseSize == 0) {
+        return 0;
+    }
+    int64_t spare = int64_t{line.size / line.eraseSize} -
+                    static_cast<int64_t>((uint64_t{datalen} + line.eraseSize - 1) / line.eraseSize);
+    return static_cast<int32_t>(std::clamp<int64_t>(spare, INT32_MIN, INT32_MAX));
+}
+
 } // namespace
 
 int FillupPatchInfoWithSpecifiedMTD(UPDT_PATCH_INFO *pInfo, char *szDevice, size_t cbDevice)
@@ -76,12 +91,7 @@ int FillupPatchInfoWithSpecifiedMTD(UPDT_PATCH_INFO *pInfo, char *szDevice, size
                 pInfo->start = start;
                 pInfo->size = line.size;
                 pInfo->delta = 0;
-                // A list without an erase size cannot tell the spare blocks; nothing here depends on them.
-                pInfo->balance =
-                    line.eraseSize == 0
-                        ? 0
-                        : static_cast<int32_t>(line.size / line.eraseSize) -
-                              static_cast<int32_t>((uint64_t{pInfo->datalen} + line.eraseSize - 1) / line.eraseSize);
+                pInfo->balance = SpareBlocks(line, pInfo->datalen);
                 return 0;
             }
         }

@@ -79,6 +79,13 @@ int UPDTDoPatch(const ZUVO_MTD_FIS_ENTRY *pEntries, int nEntries)
         const UPDT_PATCH_INFO &rec = gPatchInfo[i];
         if (!rec.fneedupdate) {
             platform::Log(LOG_ERR, "%s: skip updating [%s]", kFunc, rec.part);
+            // A partition left as it is may still lack its entry's length (a boot loader written by a run that
+            // stopped before rewriting the entry): the entry alone is rewritten.
+            int idx = GetIdxByName(rec.part, pEntries, nEntries);
+            if (idx >= 0 && pEntries[idx].data_length != rec.datalen &&
+                !updater::detail::RewriteFisEntry(kFunc, rec.part, rec.start, rec.size, rec.datalen)) {
+                return -1;
+            }
             continue;
         }
         const char *szDevice = SzUPDTGetDeviceByName(rec.part);

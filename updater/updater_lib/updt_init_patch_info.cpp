@@ -37,6 +37,12 @@ long CompleteRecord(int i, UPDT_PATCH_INFO &rec, const ZUVO_MTD_FIS_ENTRY *pEntr
         if (std::strcmp(rec.file, "RedBoot.msys") == 0 && UPDTIsImageChanged(&rec, 0) <= 0) {
             platform::Log(LOG_ERR, "Skipping %s due to the checksum matches", rec.file);
             UPDTFillPatchInfoFromFIS(&rec, &entry);
+            // The flash holds this image and erased cells after it, so the image's length is the data length,
+            // whatever the entry says: a run stopped between the boot loader's write and the rewrite of its
+            // entry leaves the old length there, which the write step mends without writing the flash again.
+            rec.datalen = static_cast<uint32_t>(st.st_size);
+            rec.balance = static_cast<int32_t>(rec.size / gEraseBlockSize) -
+                          static_cast<int32_t>(updater::detail::BlocksFor(rec.datalen, gEraseBlockSize));
             unchanged = true;
         }
         if (!unchanged) {
