@@ -327,6 +327,11 @@ TEST_F(SchedStore, AWorkingCopyOthersCouldWriteIsRefused)
         [&] { WriteFile(kCopy, stored, 0620); },
         [&] { ASSERT_EQ(0, symlink("/etc/victim", kCopy)); },
         [&] { MakeDirs(kCopy); },
+        // A second name of another private file of root: a save would copy its content into the master.
+        [&] {
+            WriteFile("/tmp/private", "password=secret\n", 0600);
+            ASSERT_EQ(0, link("/tmp/private", kCopy));
+        },
     };
     if (HaveForeignFile()) {
         plants.push_back([&] { PlantForeignFile(kCopy); });
