@@ -43,8 +43,8 @@ inline constexpr char kTaskRunner[] = "/tmp/zuvoschedtask";
 
 // Makes the working copy usable before it is read. A missing one is made as a copy of the master, so that
 // a fresh "/tmp" (at start-up) shows the master's tasks to reads, new ids and saves alike; without a master
-// the store is empty. A working copy that is not a regular file of root, or that anyone but root may write,
-// is refused: root runs the commands it holds. pSt gets the status of the working copy when there is one.
+// the store is empty. A working copy that is not a regular file of root, that anyone but root may write, or
+// that has a second name, is refused: root runs the commands it holds. pSt gets the status of the working copy when there is one.
 // 1 present; 0 the store is empty (no working copy made); -1 (logged) with 0xD900 (refused) or the code of
 // the failed read or copy.
 int OpenWorkingCopy(struct stat *pSt);

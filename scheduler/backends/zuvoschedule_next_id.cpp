@@ -1,6 +1,6 @@
 // The id a new ordinary task gets: 1 when the lowest stored id is 2 or more (or nothing is stored), else the
 // id after the first gap in the sorted ids, else the highest id + 1. Ids of sections that cannot be read are
-// free: {1, 2, 5} gives 3, {1, 2, 3} gives 4, {3, 4} gives 1.
+// free: {1, 2, 5} gives 3, {1, 2, 3} gives 4, {3, 4} gives 1. The id given is always 1 or more.
 // Returns 0 with the id in *pID; -1 with 0x0D00, 0x0200 or the code of the listing.
 #include <algorithm>
 #include <syslog.h>
@@ -33,11 +33,15 @@ int zuvoschedule_next_id(long *pID)
                             ZUVLC_ERR_ARGS);
         return -1;
     }
+    // An id below 1 (a spoilt file) takes no part: it would hand out 0 or a negative id, and -1 marks a task
+    // that was never saved. Without such ids the choice is the same.
     for (const ZUVO_SCHED_TASK *t = listed.head; t != nullptr; t = t->pNext) {
-        ids.push_back(t->id);
+        if (t->id >= 1) {
+            ids.push_back(t->id);
+        }
     }
     std::sort(ids.begin(), ids.end());
-    if (ids.front() >= 2) {
+    if (ids.empty() || ids.front() >= 2) {
         *pID = 1;
         return 0;
     }

@@ -23,10 +23,11 @@ int gLockFd = -1;
 int gLockDepth = 0;
 
 // Whether the file of st may be trusted: root runs the commands of the working copy, which lives in a folder
-// that everyone may write.
+// that everyone may write. A second name is refused too: planted as a link to a private file of root, it would
+// have a save copy that file's content into the master, which everyone may read.
 bool Trusted(const struct stat &st)
 {
-    return S_ISREG(st.st_mode) && st.st_uid == 0 && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+    return S_ISREG(st.st_mode) && st.st_uid == 0 && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0 && st.st_nlink == 1;
 }
 
 int Refuse()

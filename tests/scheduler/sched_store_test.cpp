@@ -177,6 +177,10 @@ TEST_F(SchedStore, NewIdFillsTheFirstGap)
         {{Section("3"), Section("4")}, 1},
         {{Section("1"), Section("2", {{"name", "-"}}), Section("3")}, 2},
         {{Section("3"), Section("1"), Section("2", {{"cmd", "no base64!"}})}, 2},
+        // Ids below 1 in a spoilt file: a new task never gets one (-1 would read as a task not yet saved).
+        {{Section("0"), Section("2")}, 1},
+        {{Section("-2")}, 1},
+        {{Section("-5"), Section("1")}, 2},
     };
     for (const Case &c : cases) {
         std::string text;
@@ -327,6 +331,11 @@ TEST_F(SchedStore, AWorkingCopyOthersCouldWriteIsRefused)
         [&] { WriteFile(kCopy, stored, 0620); },
         [&] { ASSERT_EQ(0, symlink("/etc/victim", kCopy)); },
         [&] { MakeDirs(kCopy); },
+        // A second name of another private file of root: a save would copy its content into the master.
+        [&] {
+            WriteFile("/tmp/private", "password=secret\n", 0600);
+            ASSERT_EQ(0, link("/tmp/private", kCopy));
+        },
     };
     if (HaveForeignFile()) {
         plants.push_back([&] { PlantForeignFile(kCopy); });
