@@ -3,9 +3,11 @@
 // is not a folder), 0x3C00 (a folder could not be made or a non-folder removed). *ppStop, when given, points
 // into szPath behind the component where the walk stopped, or at its end.
 //
-// The walk goes from folder to folder through descriptors and never follows a symbolic link: a link in the
-// path counts as a non-folder in the way (removed, not followed, with blReplace). Otherwise a link planted in
-// a prefix would send the folders, and their new owner, wherever it points.
+// The walk goes from folder to folder through descriptors. A symbolic link is walked through only when no one
+// but this process's user or root could have put it there: the link and the folder holding it belong to one
+// of them and that folder is writable by no one else (the system's own layout). Any other link counts as a
+// non-folder in the way (removed, not followed, with blReplace); otherwise a link planted in a prefix would
+// send the folders, and their new owner, wherever it points.
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -25,6 +27,26 @@ constexpr int kErrMkdir = 0x3C00;
 int OpenDir(int dirFd, const char *name)
 {
     return openat(dirFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+}
+
+bool TrustedOwner(uid_t uid)
+{
+    return uid == 0 || uid == geteuid();
+}
+
+// Opens the folder a trusted link leads to, or gives -1.
+int OpenTrustedLink(int dirFd, const char *name)
+{
+    struct stat holder;
+    struct stat link;
+    if (fstat(dirFd, &holder) != 0 || !TrustedOwner(holder.st_uid) || (holder.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+        return -1;
+    }
+    if (fstatat(dirFd, name, &link, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISLNK(link.st_mode) ||
+        !TrustedOwner(link.st_uid)) {
+        return -1;
+    }
+    return openat(dirFd, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 }
 
 // Restores the umask on every way out.
@@ -91,6 +113,12 @@ extern "C" int ZUVOFSMkdirP(const char *szPath, char **ppStop, int blReplace, in
         std::string name = path.substr(pos, end - pos);
         int fd = OpenDir(dir.get(), name.c_str());
         if (fd < 0 && (errno == ENOTDIR || errno == ELOOP)) {
+            fd = OpenTrustedLink(dir.get(), name.c_str());
+            if (fd < 0) {
+                errno = ENOTDIR;
+            }
+        }
+        if (fd < 0 && errno == ENOTDIR) {
             // Something that is not a folder (or a link) stands in the way.
             if (!blReplace) {
                 return last ? fail(end, kErrExists, EEXIST) : fail(end, kErrNotDir, ENOTDIR);

@@ -220,22 +220,54 @@ TEST(FSMkdirP, ModeUnderAClearedUmaskOnlyOnWhatItMakes)
     umask(old);
 }
 
-TEST(FSMkdirP, ALinkInAPrefixIsNeverWalked)
+TEST(FSMkdirP, ALinkOthersCouldHavePlantedIsNeverWalked)
 {
-    MakeDirs("/tmp/elsewhere");
-    MakeDirs("/volume1/homes");
-    ASSERT_EQ(symlink("/tmp/elsewhere", "/volume1/homes/guest"), 0);
-    char *stop = nullptr;
-    EXPECT_EQ(ZUVOFSMkdirP("/volume1/homes/guest/photos", &stop, 0, 1024, 100, 0755), -1);
-    EXPECT_EQ(errno, ENOTDIR);
-    EXPECT_STREQ(stop, "/photos");
-    EXPECT_FALSE(Exists("/tmp/elsewhere/photos"));
+    // Only root is mapped here, so the link's planter is stood for by a folder others may write into.
+    for (mode_t holderMode : {0777, 0775, 01777}) {
+        SCOPED_TRACE(holderMode);
+        const std::string tag = std::to_string(holderMode);
+        const std::string elsewhere = "/tmp/elsewhere" + tag;
+        const std::string homes = "/volume1/homes" + tag;
+        const std::string target = homes + "/guest/photos";
+        MakeDirs(elsewhere);
+        MakeDirs(homes);
+        ASSERT_EQ(chmod(homes.c_str(), holderMode), 0);
+        ASSERT_EQ(symlink(elsewhere.c_str(), (homes + "/guest").c_str()), 0);
+        char *stop = nullptr;
+        EXPECT_EQ(ZUVOFSMkdirP(target.c_str(), &stop, 0, 1024, 100, 0755), -1);
+        EXPECT_EQ(errno, ENOTDIR);
+        EXPECT_STREQ(stop, "/photos");
+        EXPECT_FALSE(Exists(elsewhere + "/photos"));
 
-    ASSERT_EQ(ZUVOFSMkdirP("/volume1/homes/guest/photos", nullptr, 1, 1024, 100, 0755), 0);
-    struct stat st;
-    ASSERT_EQ(lstat("/volume1/homes/guest", &st), 0);
-    EXPECT_TRUE(S_ISDIR(st.st_mode));
-    EXPECT_EQ(ListDir("/tmp/elsewhere"), std::vector<std::string>{});
+        ASSERT_EQ(ZUVOFSMkdirP(target.c_str(), nullptr, 1, 1024, 100, 0755), 0);
+        struct stat st;
+        ASSERT_EQ(lstat((homes + "/guest").c_str(), &st), 0);
+        EXPECT_TRUE(S_ISDIR(st.st_mode));
+        EXPECT_EQ(ListDir(elsewhere), std::vector<std::string>{});
+    }
+}
+TEST(FSMkdirP, TheSystemsOwnLinksAreWalkedAndKept)
+{
+    // A root-only folder holding a link to a folder, as the appliance's layout has them.
+    MakeDirs("/tmp/layout/real");
+    ASSERT_EQ(symlink("/tmp/layout/real", "/tmp/layout/alias"), 0);
+    ASSERT_EQ(symlink("/tmp/layout/none", "/tmp/layout/dangling"), 0);
+    for (int replace : {0, 1}) {
+        SCOPED_TRACE(replace);
+        char *stop = nullptr;
+        EXPECT_EQ(ZUVOFSMkdirP("/tmp/layout/alias/@database/app", &stop, replace, 1024, 100, 0755), 0);
+        EXPECT_STREQ(stop, "");
+        EXPECT_EQ(ZUVOFSMkdirP("/tmp/layout/alias", nullptr, replace, -1, -1, -1), 0);
+        struct stat st;
+        ASSERT_EQ(lstat("/tmp/layout/alias", &st), 0);
+        EXPECT_TRUE(S_ISLNK(st.st_mode));
+        EXPECT_TRUE(Exists("/tmp/layout/real/@database/app"));
+    }
+    // A link of the layout that leads to no folder is still a non-folder in the way.
+    errno = 0;
+    EXPECT_EQ(ZUVOFSMkdirP("/tmp/layout/dangling/x", nullptr, 0, -1, -1, -1), -1);
+    EXPECT_EQ(errno, ENOTDIR);
+    EXPECT_FALSE(Exists("/tmp/layout/none"));
 }
 
 void MountTable(const std::string &lines)
