@@ -28,12 +28,16 @@ int Base64Text(const uint8_t *data, size_t size);
 int CryptText(const uint8_t *data, size_t size);
 int RaidSuperblock(const uint8_t *data, size_t size);
 int PartitionTable(const uint8_t *data, size_t size);
+int GroupFile(const uint8_t *data, size_t size);
+int WbinfoOutput(const uint8_t *data, size_t size);
+int ShareSection(const uint8_t *data, size_t size);
 
 inline constexpr NamedTarget kTargets[] = {
-    {"version_file", VersionFile},   {"checksum_list", ChecksumList}, {"proc_mtd", ProcMtd},
-    {"fis_directory", FisDirectory}, {"key_value_file", KeyValueFile}, {"line_file", LineFile},
-    {"section_file", SectionFile},   {"list_db_image", ListDbImage},  {"base64_text", Base64Text},
+    {"version_file", VersionFile},   {"checksum_list", ChecksumList},     {"proc_mtd", ProcMtd},
+    {"fis_directory", FisDirectory}, {"key_value_file", KeyValueFile},    {"line_file", LineFile},
+    {"section_file", SectionFile},   {"list_db_image", ListDbImage},      {"base64_text", Base64Text},
     {"crypt_text", CryptText},       {"raid_superblock", RaidSuperblock}, {"partition_table", PartitionTable},
+    {"group_file", GroupFile},       {"wbinfo_output", WbinfoOutput},     {"share_section", ShareSection},
 };
 
 // The folder that the targets write their inputs into, created on first use.
