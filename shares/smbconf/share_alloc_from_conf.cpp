@@ -8,6 +8,7 @@
 #include <syslog.h>
 
 #include "core/internal.h"
+#include "shares/smbconf/smbconf_internal.h"
 #include "zuvoshares/group.h"
 #include "zuvoshares/smbconf.h"
 #include "zuvoshares/user.h"
@@ -123,27 +124,14 @@ ZUVOSHARE *ShareAllocFromConf(const char *szName, const ZUVLSZHASH *pHash)
         }
         share.lenEncKey = Is(pHash, "lenEncKey", "16") ? 16 : 32;
     }
-    static const struct {
-        const char *key;
-        uint32_t bit;
-    } kBits[] = {{"fileindex", ZUVO_SHARE_FILEINDEX},
-                 {"mediaindex", ZUVO_SHARE_MEDIAINDEX},
-                 {"edit zuvoacl", ZUVO_SHARE_EDIT_ACL},
-                 {"enable recycle bin", ZUVO_SHARE_RECYCLE},
-                 {"recycle bin admin only", ZUVO_SHARE_RECYCLE_ADMIN},
-                 {"hide unreadable", ZUVO_SHARE_HIDE_UNREADABLE}};
-    for (const auto &b : kBits) {
+    for (const auto &b : zuvo::shares::smbconf::kFlagKeys) {
         if (Is(pHash, b.key, "yes")) {
             flags |= b.bit;
         }
     }
-    static const struct {
-        const char *key;
-        int bit;
-    } kFtp[] = {{"ftp disable list", 1}, {"ftp disable modify", 2}, {"ftp disable download", 4}};
-    for (const auto &b : kFtp) {
+    for (const auto &b : zuvo::shares::smbconf::kFtpKeys) {
         if (Is(pHash, b.key, "yes")) {
-            share.ftpFlags |= b.bit;
+            share.ftpFlags |= static_cast<int>(b.bit);
         }
     }
     share.szName = const_cast<char *>(szName);

@@ -11,6 +11,7 @@
 #include <syslog.h>
 
 #include "core/internal.h"
+#include "shares/smbconf/smbconf_internal.h"
 #include "zuvocore/szlist.h"
 #include "zuvoshares/smbconf.h"
 
@@ -104,21 +105,12 @@ int GeneralSectionDump(const void *data, size_t cb, ZUVOSHARE **ppShare, std::st
     } else {
         out += std::string("\tbrowseable=") + YesNo(s.fBrowseable) + "\n";
     }
-    static const struct {
-        const char *key;
-        uint32_t bit;
-    } kBits[] = {{"fileindex", ZUVO_SHARE_FILEINDEX},
-                 {"mediaindex", ZUVO_SHARE_MEDIAINDEX},
-                 {"edit zuvoacl", ZUVO_SHARE_EDIT_ACL},
-                 {"enable recycle bin", ZUVO_SHARE_RECYCLE},
-                 {"recycle bin admin only", ZUVO_SHARE_RECYCLE_ADMIN},
-                 {"hide unreadable", ZUVO_SHARE_HIDE_UNREADABLE}};
-    for (const auto &b : kBits) {
+    for (const auto &b : zuvo::shares::smbconf::kFlagKeys) {
         out += std::string("\t") + b.key + "=" + YesNo(s.flags & b.bit) + "\n";
     }
-    out += std::string("\tftp disable list=") + YesNo(s.ftpFlags & 1) + "\n";
-    out += std::string("\tftp disable modify=") + YesNo(s.ftpFlags & 2) + "\n";
-    out += std::string("\tftp disable download=") + YesNo(s.ftpFlags & 4) + "\n";
+    for (const auto &b : zuvo::shares::smbconf::kFtpKeys) {
+        out += std::string("\t") + b.key + "=" + YesNo(s.ftpFlags & static_cast<int>(b.bit)) + "\n";
+    }
     out += ListLine("read list", s.szReadList);
     out += ListLine("write list", s.szWriteList);
     out += std::string("\twriteable=") + writeable + "\n";
