@@ -35,15 +35,19 @@ int SpaceBlock(const uint8_t *data, size_t size);
 int SpaceBuildFile(const uint8_t *data, size_t size);
 int LayerStatusFile(const uint8_t *data, size_t size);
 int MkfsProgressFile(const uint8_t *data, size_t size);
+int GroupFile(const uint8_t *data, size_t size);
+int WbinfoOutput(const uint8_t *data, size_t size);
+int ShareSection(const uint8_t *data, size_t size);
 
 inline constexpr NamedTarget kTargets[] = {
-    {"version_file", VersionFile},   {"checksum_list", ChecksumList}, {"proc_mtd", ProcMtd},
-    {"fis_directory", FisDirectory}, {"key_value_file", KeyValueFile}, {"line_file", LineFile},
-    {"section_file", SectionFile},   {"list_db_image", ListDbImage},  {"base64_text", Base64Text},
+    {"version_file", VersionFile},   {"checksum_list", ChecksumList},     {"proc_mtd", ProcMtd},
+    {"fis_directory", FisDirectory}, {"key_value_file", KeyValueFile},    {"line_file", LineFile},
+    {"section_file", SectionFile},   {"list_db_image", ListDbImage},      {"base64_text", Base64Text},
     {"crypt_text", CryptText},       {"raid_superblock", RaidSuperblock}, {"partition_table", PartitionTable},
     {"event_texts", EventTexts},     {"task_store", TaskStore},       {"space_map", SpaceMap},
     {"space_block", SpaceBlock},     {"space_build_file", SpaceBuildFile},
     {"layer_status_file", LayerStatusFile}, {"mkfs_progress_file", MkfsProgressFile},
+    {"group_file", GroupFile},       {"wbinfo_output", WbinfoOutput},     {"share_section", ShareSection},
 };
 
 // The folder that the targets write their inputs into, created on first use.

@@ -193,39 +193,8 @@ private:
     std::string value_;
 };
 
-// The safe rewrite: the new content goes to a temporary file "<path>.XXXXXX" beside the old one, which is
-// flushed, synced, given the old file's owner and mode and then renamed over it, so that a reader sees the
-// whole old file or the whole new one. Until Commit succeeds the old file is never touched; a rewrite that is
-// not committed removes its temporary file.
-class SafeRewrite {
-public:
-    SafeRewrite() = default;
-    SafeRewrite(const SafeRewrite &) = delete;
-    SafeRewrite &operator=(const SafeRewrite &) = delete;
-    ~SafeRewrite() { Discard(); }
-
-    // Creates the temporary file. old is the status of the old file, or NULL for a file that does not exist
-    // yet (it then gets mode 0644 and the real user and group of the process). 0; -1 with 0x0900.
-    int Begin(const char *path, const struct stat *old);
-    // 0; -1 with 0x0B00.
-    int Write(std::string_view text);
-    // Writes a newline when the old content is not empty and its last line lacks one, before appending.
-    int EndOldLastLine(const LineReader &reader);
-    // Flush, sync, owner, mode (0x0B00), close (0x0B00) and rename (0x2800). 0; -1.
-    int Commit();
-    // Removes the temporary file; the old file stays as it was.
-    void Discard();
-    // The temporary file's stream, for writers of whole blocks (ZUVLCSzHash2File).
-    FILE *Stream() const { return out_.get(); }
-
-private:
-    std::string path_;
-    std::string tmpPath_;
-    UniqueFile out_;
-    uid_t uid_ = 0;
-    gid_t gid_ = 0;
-    mode_t mode_ = 0644;
-};
+// The safe rewrite lives in core/internal.h, for the other subsystems too.
+using zuvo::core::SafeRewrite;
 
 // Writes text at the end of a file opened for reading and writing, flushed and synced; on a failure the file
 // is cut back to its former length, so that it never keeps half a line. A newline goes first when the file is

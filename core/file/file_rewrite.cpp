@@ -147,10 +147,14 @@ static UniqueFd CreateTemporaryBeside(const char *path, char (&tmpl)[4096])
     return fd;
 }
 
+} // namespace zuvo::core::file
+
+namespace zuvo::core {
+
 int SafeRewrite::Begin(const char *path, const struct stat *old)
 {
     char tmpl[4096];
-    UniqueFd fd = CreateTemporaryBeside(path, tmpl);
+    UniqueFd fd = file::CreateTemporaryBeside(path, tmpl);
     if (!fd) {
         return -1;
     }
@@ -185,7 +189,7 @@ int SafeRewrite::Write(std::string_view text)
     return 0;
 }
 
-int SafeRewrite::EndOldLastLine(const LineReader &reader)
+int SafeRewrite::EndOldLastLine(const file::LineReader &reader)
 {
     return reader.Empty() || reader.EndedWithNewline() ? 0 : Write("\n");
 }
@@ -222,6 +226,10 @@ void SafeRewrite::Discard()
         tmpPath_.clear();
     }
 }
+
+} // namespace zuvo::core
+
+namespace zuvo::core::file {
 
 int AppendInPlace(FILE *fp, std::string_view text)
 {
@@ -280,8 +288,7 @@ int CreateWithContent(const char *path, std::string_view text)
     }
     fd.release();
     bool ok = (text.empty() || std::fwrite(text.data(), 1, text.size(), fp.get()) == text.size()) &&
-              std::fflush(fp.get()) == 0 && fchmod(fileno(fp.get()), 0666 & ~mask) == 0 &&
-              fsync(fileno(fp.get())) == 0;
+              std::fflush(fp.get()) == 0 && fchmod(fileno(fp.get()), 0666 & ~mask) == 0 && fsync(fileno(fp.get())) == 0;
     if (CloseFile(fp) != 0) {
         ok = false;
     }

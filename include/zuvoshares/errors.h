@@ -14,6 +14,7 @@ enum {
     ZUVO_ERR_USER_NAME_EMPTY = 0x1A00, // an account line with an empty name
     ZUVO_ERR_USER_NOT_FOUND = 0x1D00,  // no user of that name
     ZUVO_ERR_SHARE_PATH = 0x9A00,      // a share path that is not absolute
+    ZUVO_ERR_SHARE_TYPE = 0xB600,      // an access type with none of its bits
 };
 
 #ifdef __cplusplus

@@ -86,7 +86,7 @@ void ZUVOUserDBClose(ZUVOUSERDB *pDb);
 // 0x1D00 (absent), 0x4000 (a damaged line), 0x1A00 (empty name) or the read's code.
 int ZUVOUserDBGet(ZUVOUSERDB *pDb, const char *szUpperName, ZUVOUSER **ppUser);
 // 1 when the user exists, else 0; with a buffer, the name as stored (case kept) is copied into it.
-// Domain names (kind 2) are not answered yet: 0 with 0x1D00.
+// Domain names (kind 2) are answered from the domain user database.
 int ZUVOUserDBCheckExists(ZUVOUSERDB *pDb, const char *szUpperName, int cchName, char *szBuf, int cbBuf);
 // Splits a stored passwd line into a passwd record in the caller's growable block (*ppPw of *pcb bytes).
 // 0; -1 with 0x0D00, 0x4000 (not seven fields, a bad number) or 0x1A00 (empty name), 0x0200.
@@ -103,6 +103,31 @@ int ZUVOUserGetByUid(uid_t uid, ZUVOUSER **ppUser);
 // effective uid; "root" reads "SYSTEM"; empty when the lookup fails. A process-wide 256-byte buffer that the
 // next call overwrites; never NULL; the error record is left as it was.
 char *ZUVOUserCurrentNameGet(void);
+
+// Account expiry. ZUVOUserCheckExpired: 1 when an account with this expiry day (days since 1970) has
+// expired now, from local midnight at the end of that day in the appliance's zone; 0 when not or when the
+// day is negative. ZUVOUserIsExpired: 1 expired (or the check fails), 0 not, -1 when the user cannot be read.
+int ZUVOUserCheckExpired(int32_t expireDay);
+int ZUVOUserIsExpired(const char *szName);
+// The stored form of a user name (local and directory users from the cache, domain users from the domain
+// user database) into the buffer. 0; -1 with the buffer emptied.
+int USERGetRealUsername(const char *szName, char *szBuf, int cbBuf);
+// The two password-hash fields of the user's samba line into two buffers of exactly 33 bytes. 0; -1.
+int UserGetFromDB(const char *szName, char *szLmHash, char *szNtHash, int cbLmHash, int cbNtHash);
+
+// Canonical user lists: the stored forms of existing users and "@" + the stored forms of existing groups,
+// comma-separated, no repeats (letter case ignored), never "nobody". The result goes into the caller's
+// growable buffer *ppszOut of *pcbOut bytes (realloc'd as needed). 0; -1.
+struct _tag_ZUVOGROUPDB;
+int ZUVOUserGetValidUserList2(const char *szList, char **ppszOut, size_t *pcbOut, struct _tag_ZUVOGROUPDB *pGroupDb,
+                              ZUVOUSERDB *pUserDb);
+int ZUVOUserGetValidUserList(const char *const *rgszNames, char **ppszOut, size_t *pcbOut);
+int UserValidListExpand(const char *const *rgszNames, char **ppszOut, size_t *pcbOut, struct _tag_ZUVOGROUPDB *pGroupDb,
+                        ZUVOUSERDB *pUserDb);
+
+// Writes "admin users" of smb.conf [global]: the domain's administrator groups when the server is a domain
+// member, else the empty value. 0; -1.
+int ZUVOGroupAddDomainAdminGroup(void);
 
 // Build steps.
 int UserDBPasswdBuild(ZUVLBDB *pdbName, ZUVLBDB *pdbUid);

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 #include "zuvocore/bdb.h"
 
@@ -75,5 +76,20 @@ int CheckAndRebuildSet(ZUVLBDB **rgpDb, const CacheSetDesc &desc);
 
 // Opens the live set, building it when files are missing and checking it otherwise. 0; -1 (rgpDb empty).
 int OpenLiveSet(ZUVLBDB **rgpDb, const CacheSetDesc &desc);
+
+// The number of the first complete next-id tag ("<tag><digits>$", after a '#') of path, if any; a missing
+// file has none. 0; -1 when the file cannot be read.
+int TagNumber(const char *path, const char *tag, long *pNumber, bool *pFound);
+// The highest id of an ids file (keys "%016u" with NUL, read from the last record). False with 0xB200,
+// 0x4000 or the cursor's code.
+bool HighestId(ZUVLBDB *pdbIds, uint32_t *pId);
+
+// The existence test of the caches keyed by upper-cased names: 1 when key (cchKey bytes and its NUL) is in
+// db, with the stored line's text up to its first ':' (the name as stored) copied into buf when given; 0
+// with notFound when absent, 0x4000 when the name does not fit buf (emptied), or the read's code.
+int StoredName(ZUVLBDB *db, const char *key, int cchKey, char *buf, int cbBuf, int notFound);
+// Opens one file "<base><suffix>" of the set of desc: missing files of the live base are reported (1),
+// those of another base created (1). 0 opened; -1 (0x0D00, 0x0100 the path is too long).
+int OpenSetPath(const CacheSetDesc &desc, ZUVLBDB **ppDb, const char *base, const char *suffix, int bDup);
 
 } // namespace zuvo::shares::cachedb

@@ -5,49 +5,35 @@
 #include "core/internal.h"
 #include "shares/user/user_internal.h"
 
+using zuvo::shares::user::kNameKeySize;
+
 int ZUVOUserDBCheckExists(ZUVOUSERDB *pDb, const char *szUpperName, int cchName, char *szBuf, int cbBuf)
 {
     if (pDb == nullptr || szUpperName == nullptr || cchName < 0 || (szBuf == nullptr && cbBuf != 0)) {
         ZUVLC_ERR_SET(ZUVLC_ERR_BAD_PARAMETER);
         return 0;
     }
-    // Domain names are answered from the domain's own user list, whose lookup is not part of this library
-    // yet: until it is, they are reported absent rather than guessed from the local cache.
+    // Domain users are not in this cache: the domain user database knows them.
     if (ZUVOUserNameTypeGet(szUpperName) == ZUVO_USER_NAME_DOMAIN) {
-        if (szBuf != nullptr && cbBuf > 0) {
-            szBuf[0] = '\0';
+        char stored[kNameKeySize];
+        char *buf = szBuf != nullptr ? szBuf : stored;
+        const int cb = szBuf != nullptr ? cbBuf : static_cast<int>(sizeof stored);
+        if (cb <= 0) {
+            ZUVLC_ERR_SET(ZUVLC_ERR_BAD_FORMAT);
+            return 0;
         }
-        ZUVLC_ERR_SET(ZUVO_ERR_USER_NOT_FOUND);
-        return 0;
-    }
-    void *data = nullptr;
-    size_t cb = 0;
-    const int r = pDb->rgpDb[ZUVO_USERDB_NAME] == nullptr
-                      ? (ZUVLC_ERR_SET(ZUVLC_ERR_BAD_PARAMETER), -1)
-                      : ZUVLCBdbGet(pDb->rgpDb[ZUVO_USERDB_NAME], szUpperName, cchName + 1, &data, &cb);
-    zuvo::core::UniqueMalloc<void> holder(data);
-    if (r != 0) {
-        if (ZUVLCErrGet() == ZUVLC_ERR_NOT_FOUND) {
+        if (USERGetRealUsername(szUpperName, buf, cb) == 0) {
+            return 1;
+        }
+        if (ZUVLCErrGet() != ZUVLC_ERR_BAD_FORMAT) {
             ZUVLC_ERR_SET(ZUVO_ERR_USER_NOT_FOUND);
         }
         return 0;
     }
-    if (szBuf == nullptr) {
-        return 1;
-    }
-    const char *line = static_cast<const char *>(data);
-    size_t len = 0;
-    while (len < cb && line[len] != ':' && line[len] != '\0') {
-        ++len;
-    }
-    if (cbBuf <= 0 || len + 1 > static_cast<size_t>(cbBuf)) {
-        if (cbBuf > 0) {
-            szBuf[0] = '\0';
-        }
-        ZUVLC_ERR_SET(ZUVLC_ERR_BAD_FORMAT);
+    if (pDb->rgpDb[ZUVO_USERDB_NAME] == nullptr) {
+        ZUVLC_ERR_SET(ZUVLC_ERR_BAD_PARAMETER);
         return 0;
     }
-    std::memcpy(szBuf, line, len);
-    szBuf[len] = '\0';
-    return 1;
+    return zuvo::shares::cachedb::StoredName(pDb->rgpDb[ZUVO_USERDB_NAME], szUpperName, cchName, szBuf, cbBuf,
+                                             ZUVO_ERR_USER_NOT_FOUND);
 }

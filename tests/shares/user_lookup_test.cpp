@@ -2,10 +2,15 @@
 #include <gtest/gtest.h>
 #include <string>
 
+#include "tests/support/domain_fixture.h"
 #include "tests/support/sandbox.h"
 #include "tests/support/shares_fixture.h"
 #include "zuvocore/err.h"
+#include "zuvocore/lock.h"
+#include "zuvoshares/group.h"
 #include "zuvoshares/user.h"
+#include <cstring>
+#include <sys/stat.h>
 
 using namespace zuvo::test;
 
@@ -102,6 +107,218 @@ TEST(UserLookup, TheSystemLookupTakesTheShadowEntry)
     EXPECT_EQ(bob.p->expireDay, 30000);
     EXPECT_EQ(bob.p->fNoPasswdChange, 1) << "changed on day 0, minimum 99999 days";
     EXPECT_EQ(bob.p->misc, 0);
+}
+
+} // namespace
+
+namespace {
+
+struct Caches {
+    ZUVOUSERDB *users = nullptr;
+    ZUVOGROUPDB *groups = nullptr;
+    Caches()
+    {
+        users = ZUVOUserDBOpen();
+        groups = ZUVOGroupDBOpen();
+    }
+    ~Caches()
+    {
+        ZUVOUserDBClose(users);
+        ZUVOGroupDBClose(groups);
+    }
+};
+
+// A small appliance with groups "users" and "Admins", and the domain CORP in the domain user database.
+void SmallAppliance()
+{
+    WriteAccountFiles(SmallAccounts());
+    WriteFile("/etc/group", "users:x:100:alice\nAdmins:x:101:admin\n");
+    WriteFile("/etc/group_desc", "");
+    WriteDomainUserDb({{"CORP", {"CORP\\Bob", "CORP\\carol"}}});
+    WriteSmbGlobal("user", "WORKGROUP");
+    SetSambaEnabled(true);
+}
+
+struct ListCase {
+    const char *name;
+    const char *list;
+    bool member; // the server is a member of CORP
+    int result;
+    const char *expected;
+};
+
+TEST(UserList, CanonicalisesUsersAndGroups)
+{
+    SmallAppliance();
+    const std::string longName(600, 'x');
+    const std::string withLong = "alice," + longName + ",admin";
+    const ListCase cases[] = {
+        {"the classic", "nobody,Alice,alice,@Users,ghost", false, 0, "alice,@users"},
+        {"groups keep their stored form", "@ADMINS,@admins,@ghosts", false, 0, "@Admins"},
+        {"empty items and nobody in any case", ",,NoBody,,admin,", false, 0, "admin"},
+        {"nothing left", "nobody,ghost", false, 0, ""},
+        {"a domain user off the domain", "CORP\\bob,alice", false, 0, "alice"},
+        // Without an expiry record the cache's domain entries count as due: domain items stay as written.
+        {"a domain user on the domain", "CORP\\bob,alice", true, 0, "CORP\\bob,alice"},
+        {"a name not UTF-8 is dropped alone", "alice,\xff\xfe,admin", false, 0, "alice,admin"},
+        {"a name too long is dropped alone", withLong.c_str(), false, 0, "alice,admin"},
+    };
+    for (const ListCase &c : cases) {
+        WriteSmbGlobal(c.member ? "ads" : "user", "CORP", c.member ? "CORP.EXAMPLE" : "");
+        Caches caches;
+        ASSERT_NE(caches.users, nullptr);
+        ASSERT_NE(caches.groups, nullptr);
+        char *out = nullptr;
+        size_t cb = 0;
+        EXPECT_EQ(ZUVOUserGetValidUserList2(c.list, &out, &cb, caches.groups, caches.users), c.result) << c.name;
+        EXPECT_STREQ(out, c.expected) << c.name;
+        EXPECT_GE(cb, std::strlen(c.expected) + 1) << c.name;
+        std::free(out);
+    }
+}
+
+TEST(UserList, GroupsNeedAGroupCache)
+{
+    SmallAppliance();
+    Caches caches;
+    char *out = nullptr;
+    size_t cb = 0;
+    EXPECT_EQ(ZUVOUserGetValidUserList2("alice,@admins", &out, &cb, nullptr, caches.users), -1);
+    EXPECT_EQ(ZUVLCErrGet(), 0x4000);
+    EXPECT_EQ(ZUVOUserGetValidUserList2(nullptr, &out, &cb, nullptr, caches.users), -1);
+    EXPECT_EQ(ZUVLCErrGet(), 0x0D00);
+    EXPECT_EQ(ZUVOUserGetValidUserList2("alice", &out, &cb, nullptr, nullptr), -1);
+    EXPECT_EQ(ZUVLCErrGet(), 0x0D00);
+    const char *names[] = {"ADMIN", "Alice", "nobody", nullptr};
+    ASSERT_EQ(ZUVOUserGetValidUserList(names, &out, &cb), 0);
+    EXPECT_STREQ(out, "admin,alice");
+    const char *withGroup[] = {"@users", nullptr};
+    EXPECT_EQ(ZUVOUserGetValidUserList(withGroup, &out, &cb), -1);
+    EXPECT_EQ(ZUVLCErrGet(), 0x4000);
+    std::free(out);
+}
+
+TEST(UserList, StoredNamesOfLocalAndDomainUsers)
+{
+    SmallAppliance();
+    struct Case {
+        const char *name;
+        int result;
+        const char *stored;
+    } cases[] = {
+        {"ALICE", 0, "alice"},  {"ghost", -1, ""},      {"corp\\BOB", 0, "CORP\\Bob"},
+        {"CORP\\dave", -1, ""}, {"OTHER\\bob", -1, ""}, {"\xff", -1, ""},
+    };
+    for (const Case &c : cases) {
+        char buf[64] = "junk";
+        EXPECT_EQ(USERGetRealUsername(c.name, buf, sizeof buf), c.result) << c.name;
+        EXPECT_STREQ(buf, c.stored) << c.name;
+    }
+    EXPECT_EQ(USERGetRealUsername("alice", nullptr, 0), -1);
+    EXPECT_TRUE(SyslogContains("USERGetRealUsername Input NULL"));
+
+    // The existence test of the user cache answers domain names from the database too.
+    Caches caches;
+    char stored[32];
+    EXPECT_EQ(ZUVOUserDBCheckExists(caches.users, "CORP\\BOB", 8, stored, sizeof stored), 1);
+    EXPECT_STREQ(stored, "CORP\\Bob");
+    EXPECT_EQ(ZUVOUserDBCheckExists(caches.users, "CORP\\BOB", 8, nullptr, 0), 1);
+    EXPECT_EQ(ZUVOUserDBCheckExists(caches.users, "CORP\\DAVE", 9, stored, sizeof stored), 0);
+    EXPECT_EQ(ZUVLCErrGet(), 0x1D00);
+
+    // No database yet: nothing is found, and none is left behind.
+    ::unlink("/usr/zuvo/etc/private/.db.domain_user");
+    char buf[64];
+    EXPECT_EQ(USERGetRealUsername("CORP\\bob", buf, sizeof buf), -1);
+    EXPECT_TRUE(SyslogContains("Can't open database"));
+    struct stat st;
+    EXPECT_NE(stat("/usr/zuvo/etc/private/.db.domain_user", &st), 0);
+}
+
+TEST(UserSamba, ReadsTheTwoHashFields)
+{
+    WriteAccountFiles(SmallAccounts());
+    char lm[33];
+    char nt[33];
+    ASSERT_EQ(UserGetFromDB("Admin", lm, nt, 33, 33), 0);
+    EXPECT_STREQ(lm, "XXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXX");
+    EXPECT_STREQ(nt, "0123456789ABCDEF0123456789ABCDEF");
+    EXPECT_EQ(UserGetFromDB("alice", lm, nt, 33, 33), -1);
+    EXPECT_EQ(ZUVLCErrGet(), 0x1D00);
+    EXPECT_EQ(UserGetFromDB("admin", lm, nt, 32, 33), -1);
+    EXPECT_EQ(ZUVLCErrGet(), 0x0D00);
+    AccountFiles files = SmallAccounts();
+    files.smbPasswd = "admin:1024:XX:YY:[U ]\n";
+    WriteAccountFiles(files, 1500000100);
+    EXPECT_EQ(UserGetFromDB("admin", lm, nt, 33, 33), -1) << "not seven fields";
+}
+
+TEST(UserExpiry, FromLocalMidnightAtTheEndOfTheDay)
+{
+    // Zone files are the host's: the zone is given as a rule, which needs none.
+    WriteFile("/etc/TZ", "CET-1CEST,M3.5.0,M10.5.0/3\n");
+    ::setenv("TZ", "UTC0", 1);
+    const time_t now = time(nullptr);
+    const long today = static_cast<long>(now / 86400);
+    EXPECT_EQ(ZUVOUserCheckExpired(-1), 0);
+    EXPECT_EQ(ZUVOUserCheckExpired(static_cast<int32_t>(today + 1)), 0);
+    EXPECT_EQ(ZUVOUserCheckExpired(static_cast<int32_t>(today - 2)), 1);
+    EXPECT_STREQ(getenv("TZ"), "UTC0") << "the process keeps its zone";
+    ::unsetenv("TZ");
+    EXPECT_EQ(ZUVOUserCheckExpired(static_cast<int32_t>(today - 2)), 1);
+    EXPECT_EQ(getenv("TZ"), nullptr);
+
+    // The end of "yesterday" in a zone 14 hours ahead of UTC has passed whenever UTC is past 10:00 of today;
+    // in a zone 12 hours behind it has not passed before 12:00 of today.
+    const long secondOfDay = static_cast<long>(now % 86400);
+    WriteFile("/etc/TZ", "XXX-14\n");
+    EXPECT_EQ(ZUVOUserCheckExpired(static_cast<int32_t>(today - 1)), 1);
+    WriteFile("/etc/TZ", "YYY+12\n");
+    EXPECT_EQ(ZUVOUserCheckExpired(static_cast<int32_t>(today - 1)), secondOfDay >= 12 * 3600 ? 1 : 0);
+    ::unlink("/etc/TZ");
+    EXPECT_EQ(ZUVOUserCheckExpired(static_cast<int32_t>(today - 2)), 1);
+    EXPECT_TRUE(SyslogContains("Failed to set environment variable: TZ"));
+
+    AccountFiles files = SmallAccounts(); // alice expires on day 20000 (2024-10-04)
+    WriteAccountFiles(files);
+    EXPECT_EQ(ZUVOUserIsExpired("alice"), 1);
+    EXPECT_EQ(ZUVOUserIsExpired("admin"), 0);
+    EXPECT_EQ(ZUVOUserIsExpired("ghost"), -1);
+}
+
+TEST(DomainAdminGroups, AdminUsersOfGlobal)
+{
+    SetSambaEnabled(true);
+    const char *tail = "[share]\n\tpath=/volume1/share\n";
+    WriteSmbGlobal("user", "WORKGROUP", "", tail);
+    ASSERT_EQ(ZUVOGroupAddDomainAdminGroup(), 0);
+    const std::string written = ReadFile("/usr/zuvo/etc/smb.conf");
+    EXPECT_NE(written.find("\tadmin users=\n"), std::string::npos) << written;
+    EXPECT_NE(written.find("\tsecurity=user\n"), std::string::npos) << written;
+    EXPECT_TRUE(written.ends_with(tail)) << "the share sections stay";
+
+    StopWinbind();
+    WriteSmbGlobal("domain", "CORP", "", tail);
+    ASSERT_EQ(ZUVOGroupAddDomainAdminGroup(), 0);
+    EXPECT_NE(ReadFile("/usr/zuvo/etc/smb.conf").find("\tadmin users=@CORP\\Enterprise Admins,@CORP\\Domain Admins\n"),
+              std::string::npos);
+
+    const std::string sid = "S-1-5-21-7";
+    StartWinbind({{"CORP", sid}},
+                 {{sid + "-512", "CORP\\Domain Admins 2"}, {sid + "-519", "CORP\\Enterprise Admins 2"}});
+    ASSERT_EQ(ZUVOGroupAddDomainAdminGroup(), 0);
+    EXPECT_NE(ReadFile("/usr/zuvo/etc/smb.conf").find("\tadmin users=@CORP\\Domain Admins,@CORP\\Enterprise Admins\n"),
+              std::string::npos);
+    StartWinbind({{"CORP", sid}}, {{sid + "-519", "CORP\\Enterprise Admins 2"}});
+    ASSERT_EQ(ZUVOGroupAddDomainAdminGroup(), 0);
+    EXPECT_NE(ReadFile("/usr/zuvo/etc/smb.conf").find("\tadmin users=@CORP\\Enterprise Admins\n"), std::string::npos)
+        << "one name missing";
+
+    WriteSmbGlobal("domain", "", "", tail);
+    const std::string before = ReadFile("/usr/zuvo/etc/smb.conf");
+    EXPECT_EQ(ZUVOGroupAddDomainAdminGroup(), -1) << "no workgroup";
+    EXPECT_EQ(ReadFile("/usr/zuvo/etc/smb.conf"), before);
+    EXPECT_EQ(ZUVLCFileLock(0x46, 0), 0) << "the smb lock is released";
 }
 
 } // namespace

@@ -1,0 +1,219 @@
+// Rewrites smb.conf from the share cache: the reserved sections from their stored lines, then every share
+// from its record, in the cache's key order; then stores smb.conf's new modification time as the cache's
+// sync time. The new file is written beside the old one, synced and renamed over it, so a failure before
+// the rename leaves the old file byte for byte. Returns 0; -1 (also when only the sync time could not be
+// stored after the replacement).
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <sys/stat.h>
+#include <syslog.h>
+
+#include "core/internal.h"
+#include "shares/smbconf/smbconf_internal.h"
+#include "zuvocore/szlist.h"
+#include "zuvoshares/smbconf.h"
+
+namespace {
+
+constexpr char kSmbConf[] = "/usr/zuvo/etc/smb.conf";
+
+const char *Text(const char *s)
+{
+    return s != nullptr ? s : "";
+}
+
+std::string ListLine(const char *key, const char *list)
+{
+    const std::string l = Text(list);
+    return std::string("\t") + key + "=nobody," + l + (l.empty() ? "" : ",") + "nobody\n";
+}
+
+const char *YesNo(bool b)
+{
+    return b ? "yes" : "no";
+}
+
+int ReservedSectionDump(const void *data, size_t cb, std::string &out)
+{
+    if (data == nullptr) {
+        ZUVLC_ERR_SET(ZUVLC_ERR_BAD_PARAMETER);
+        return -1;
+    }
+    ZUVLSZLIST *list = ZUVLCListDBUnpack(data, static_cast<int>(cb));
+    if (list == nullptr || list->nItem < 1) {
+        zuvo::platform::Log(LOG_ERR, "%s:%d errno=%d ZUVLCListDBUnpack() failed!!", __FILE_NAME__, __LINE__,
+                            ZUVLCErrGet());
+        ZUVLCSzListFree(list);
+        return -1;
+    }
+    out += std::string("[") + ZUVLCSzListGet(list, 0) + "]\n";
+    for (int i = 1; i < list->nItem; ++i) {
+        out += std::string("\t") + ZUVLCSzListGet(list, i) + "\n";
+    }
+    ZUVLCSzListFree(list);
+    return 0;
+}
+
+int GeneralSectionDump(const void *data, size_t cb, ZUVOSHARE **ppShare, std::string &out)
+{
+    if (ZUVOShareDBUnPackEx(data, cb, ppShare) != 0) {
+        zuvo::platform::Log(LOG_ERR, "%s:%d ZUVOShareDBUnPack() failed!! zuvoerr=0x%04X", __FILE_NAME__, __LINE__,
+                            ZUVLCErrGet());
+        return -1;
+    }
+    const ZUVOSHARE &s = **ppShare;
+    const std::string read = Text(s.szReadList);
+    const std::string write = Text(s.szWriteList);
+    std::string valid = read + (!read.empty() && !write.empty() ? "," : "") + write;
+    if (RemoveSameUsers(valid.data()) < 0) {
+        zuvo::platform::Log(LOG_ERR, "%s:%d RemoveSameUsers() failed! zuvoerr=0x%04X, szUserList=[%s]", __FILE_NAME__,
+                            __LINE__, ZUVLCErrGet(), valid.c_str());
+        return -1;
+    }
+    valid.resize(std::strlen(valid.c_str()));
+    char guest[8];
+    char writeable[8];
+    if (ShareFTypeSetToConf(s.fType, guest, writeable, sizeof guest, sizeof writeable) != 0) {
+        zuvo::platform::Log(LOG_ERR, "%s:%d ShareFTypeSetToConf() failed! zuvoerror=0x%04X, session[%s], fType=%d",
+                            __FILE_NAME__, __LINE__, ZUVLCErrGet(), Text(s.szName), s.fType);
+        return -1;
+    }
+    out += std::string("[") + Text(s.szName) + "]\n";
+    if (s.flags & ZUVO_SHARE_BLOCKED) {
+        out += ListLine("forbidden", s.szInvalidUsers);
+        out += "\tinvalid users=nobody,@users,nobody\n";
+    } else {
+        out += ListLine("invalid users", s.szInvalidUsers);
+    }
+    out += ListLine("valid users", valid.c_str());
+    out += std::string("\tcomment=\"") + Text(s.szComment) + "\"\n";
+    out += std::string("\tpath=") + Text(s.szPath) + "\n";
+    out += std::string("\tguest ok=") + guest + "\n";
+    if (s.flags & ZUVO_SHARE_ENC_MOUNTED) {
+        if ((s.flags & ZUVO_SHARE_ENC_MASK) == ZUVO_SHARE_ENC_LOCKED) {
+            out += std::string("\tbrowseable=no\n\tencryption=") + (s.fBrowseable ? "show" : "no") + "\n";
+        } else {
+            out += std::string("\tbrowseable=") + YesNo(s.fBrowseable) +
+                   "\n\tencryption=" + (s.fBrowseable ? "yes" : "hide") + "\n";
+        }
+        if (s.flags & ZUVO_SHARE_AUTODECRYPT) {
+            out += "\tautodecrypt=yes\n";
+        }
+        out += s.lenEncKey == 16 ? "\tlenEncKey=16\n" : "\tlenEncKey=32\n";
+    } else {
+        out += std::string("\tbrowseable=") + YesNo(s.fBrowseable) + "\n";
+    }
+    for (const auto &b : zuvo::shares::smbconf::kFlagKeys) {
+        out += std::string("\t") + b.key + "=" + YesNo(s.flags & b.bit) + "\n";
+    }
+    for (const auto &b : zuvo::shares::smbconf::kFtpKeys) {
+        out += std::string("\t") + b.key + "=" + YesNo(s.ftpFlags & static_cast<int>(b.bit)) + "\n";
+    }
+    out += ListLine("read list", s.szReadList);
+    out += ListLine("write list", s.szWriteList);
+    out += std::string("\twriteable=") + writeable + "\n";
+    return 0;
+}
+
+// Writes every section of the cache, in key order, into out. 0; -1.
+int DumpSections(ZUVLBDB *db, std::string &out)
+{
+    if (ZUVLCBdbCursorSetType(db, ZUVLC_BDB_CURSOR_FIRST) != 0) {
+        zuvo::platform::Log(LOG_ERR, "%s:%d ZUVLCBdbCursorSetType() failed, zuvoerr=0x%04X", __FILE_NAME__, __LINE__,
+                            ZUVLCErrGet());
+        return -1;
+    }
+    void *key = nullptr;
+    size_t cbKey = 0;
+    void *data = nullptr;
+    size_t cbData = 0;
+    ZUVOSHARE *share = nullptr;
+    int r = 0;
+    for (bool first = true;; first = false) {
+        if (!first && ZUVLCBdbCursorSetType(db, ZUVLC_BDB_CURSOR_NEXT) != 0) {
+            zuvo::platform::Log(LOG_ERR, "%s:%d ZUVLCBdbCursorSetType() failed, zuvoerr=0x%04X", __FILE_NAME__,
+                                __LINE__, ZUVLCErrGet());
+            r = -1;
+            break;
+        }
+        if (ZUVLCBdbCursorGet(db, 0, &key, &cbKey, &data, &cbData) != 0) {
+            r = ZUVLCErrGet() == ZUVLC_ERR_DB_NO_MORE ? 0 : -1;
+            break;
+        }
+        if (key == nullptr || cbKey == 0) {
+            zuvo::platform::Log(LOG_WARNING, "%s:%d ZUVLCBdbCursorGet() get a NULL key!", __FILE_NAME__, __LINE__);
+            continue;
+        }
+        const std::string name(static_cast<const char *>(key), strnlen(static_cast<const char *>(key), cbKey));
+        if (name[0] == '#') {
+            if (ZUVOShareSectionTypeGet(name.c_str() + 1) != ZUVO_SHARE_SECTION_RESERVED) {
+                continue;
+            }
+            if (ReservedSectionDump(data, cbData, out) != 0) {
+                zuvo::platform::Log(LOG_ERR, "%s:%d ReservedSectionDump() failed! key=%s, zuvoerr=0x%04X",
+                                    __FILE_NAME__, __LINE__, name.c_str(), ZUVLCErrGet());
+                r = -1;
+                break;
+            }
+        } else if (GeneralSectionDump(data, cbData, &share, out) != 0) {
+            zuvo::platform::Log(LOG_ERR, "%s:%d GeneralSectionDump() failed!! key=%s, zuvoerr=0x%04X", __FILE_NAME__,
+                                __LINE__, name.c_str(), ZUVLCErrGet());
+            r = -1;
+            break;
+        }
+    }
+    ZUVLCBdbFree(key);
+    ZUVLCBdbFree(data);
+    ZUVOShareFree(share);
+    return r;
+}
+
+} // namespace
+
+int ZUVOShareDBDump(ZUVOSHAREDB *pShareDb)
+{
+    if (pShareDb == nullptr || pShareDb->pDb == nullptr) {
+        ZUVLC_ERR_SET(ZUVLC_ERR_BAD_PARAMETER);
+        return -1;
+    }
+    std::string text;
+    if (DumpSections(pShareDb->pDb, text) != 0) {
+        return -1;
+    }
+    // The new file takes the old one's owner and mode, is synced before it replaces it, and is made beside it
+    // under a name of its own: a fixed temporary name would let two writers mix their files.
+    struct stat old;
+    const bool hasOld = ::stat(kSmbConf, &old) == 0;
+    zuvo::core::SafeRewrite rewrite;
+    if (rewrite.Begin(kSmbConf, hasOld ? &old : nullptr) != 0) {
+        return -1;
+    }
+    if (rewrite.Write(text) != 0 || std::fflush(rewrite.Stream()) != 0) {
+        zuvo::platform::Log(LOG_ERR, "%s:%d fflush failed!! errno=%d/%m", __FILE_NAME__, __LINE__, errno);
+        ZUVLC_ERR_SET(ZUVLC_ERR_WRITE);
+        return -1;
+    }
+    // Everything is written: the time now is the one the file keeps after the rename.
+    struct stat st;
+    const bool timed = ::fstat(fileno(rewrite.Stream()), &st) == 0;
+    const int statErr = errno;
+    if (rewrite.Commit() != 0) {
+        return -1;
+    }
+    if (!timed) {
+        errno = statErr;
+        zuvo::platform::Log(LOG_ERR, "%s:%d stat() [%s] failed, errno=%d/%m", __FILE_NAME__, __LINE__, kSmbConf,
+                            statErr);
+        ZUVLC_ERR_SET(ZUVLC_ERR_STAT);
+    } else if (ZUVLCBdbConfSyncTimeSet(pShareDb->pDb, static_cast<int32_t>(st.st_mtime)) != 0) {
+        zuvo::platform::Log(LOG_ERR, "%s:%d ZUVLCBdbConfSyncTimeSet() failed!! zuvoerr=0x%04X", __FILE_NAME__, __LINE__,
+                            ZUVLCErrGet());
+    } else {
+        return 0;
+    }
+    zuvo::platform::Log(LOG_ERR, "%s:%d ShareDbConfSyncTimeSet() failed! zuvoerr=0x%04X", __FILE_NAME__, __LINE__,
+                        ZUVLCErrGet());
+    return -1;
+}

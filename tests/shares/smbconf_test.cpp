@@ -1,0 +1,389 @@
+#include <algorithm>
+#include <cstring>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <set>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "tests/support/domain_fixture.h"
+#include "tests/support/sandbox.h"
+#include "tests/support/shares_fixture.h"
+#include "zuvocore/bdb.h"
+#include "zuvocore/err.h"
+#include "zuvocore/file.h"
+#include "zuvocore/szhash.h"
+#include "zuvocore/szlist.h"
+#include "zuvoshares/smbconf.h"
+
+using namespace zuvo::test;
+
+namespace {
+
+constexpr char kSmbConf[] = "/usr/zuvo/etc/smb.conf";
+
+// A share cache file filled through the core's cache functions, as the share cache stores its records.
+struct ShareCache {
+    ZUVOSHAREDB box{};
+    ShareCache() { box.pDb = ZUVLCBdbOpen("/tmp/.db.zuvoshare.3827", O_RDWR | O_CREAT, 0); }
+    ~ShareCache() { ZUVLCBdbClose(box.pDb); }
+
+    void Put(const ZUVOSHARE &share)
+    {
+        ZUVOSHARE *record = ZUVOShareAlloc(&share);
+        ASSERT_NE(record, nullptr) << std::hex << ZUVLCErrGet();
+        void *packed = ZUVOShareDBPack(record);
+        ZUVOShareFree(record);
+        ASSERT_NE(packed, nullptr);
+        int32_t len = 0;
+        std::memcpy(&len, static_cast<char *>(packed) + 44, 4);
+        std::string key(share.szName);
+        std::transform(key.begin(), key.end(), key.begin(), ::toupper);
+        ASSERT_EQ(ZUVLCBdbSet(box.pDb, key.c_str(), static_cast<int>(key.size() + 1), packed, len), 0);
+        ZUVOShareFree(packed);
+    }
+    void PutReserved(const std::vector<std::string> &lines)
+    {
+        ZUVLSZLIST *list = ZUVLCSzListAlloc(256);
+        for (const std::string &line : lines)
+            ZUVLCSzListPush(&list, line.c_str());
+        ASSERT_EQ(ZUVLCListDBSet(box.pDb, lines[0].c_str(), list), 0);
+        ZUVLCSzListFree(list);
+    }
+};
+
+ZUVOSHARE Share(const char *name, const char *path, uint32_t flags = 0)
+{
+    ZUVOSHARE s{};
+    s.szName = const_cast<char *>(name);
+    s.szComment = const_cast<char *>("");
+    s.szPath = const_cast<char *>(path);
+    s.szInvalidUsers = const_cast<char *>("");
+    s.szReadList = const_cast<char *>("");
+    s.szWriteList = const_cast<char *>("");
+    s.fType = ZUVO_SHARE_TYPE_READ_WRITE;
+    s.fBrowseable = 1;
+    s.flags = flags;
+    s.lenEncKey = 32;
+    return s;
+}
+
+const char kPlainTail[] = "\tfileindex=no\n\tmediaindex=no\n\tedit zuvoacl=no\n\tenable recycle bin=no\n"
+                          "\trecycle bin admin only=no\n\thide unreadable=no\n\tftp disable list=no\n"
+                          "\tftp disable modify=no\n\tftp disable download=no\n";
+
+TEST(SmbConfDump, WritesReservedSectionsThenSharesByteForByte)
+{
+    ShareCache cache;
+    ASSERT_NE(cache.box.pDb, nullptr);
+    cache.PutReserved({"global", "workgroup=WORKGROUP", "security=user", ""});
+    cache.PutReserved({"printers", "path=/var/spool/samba"});
+    cache.Put(Share("public", "/volume1/public"));
+    ZUVOSHARE locked = Share("vault", "/volume1/@vault@", ZUVO_SHARE_ENC_LOCKED);
+    locked.szComment = const_cast<char *>("secret \"things\"");
+    locked.fType = ZUVO_SHARE_TYPE_NONE;
+    locked.fBrowseable = 0;
+    cache.Put(locked);
+    ZUVOSHARE mounted =
+        Share("crypt", "/volume1/crypt",
+              ZUVO_SHARE_ENC_MOUNTED | ZUVO_SHARE_AUTODECRYPT | ZUVO_SHARE_FILEINDEX | ZUVO_SHARE_RECYCLE);
+    mounted.fBrowseable = 0;
+    mounted.lenEncKey = 16;
+    mounted.ftpFlags = 5;
+    mounted.fType = ZUVO_SHARE_TYPE_READ;
+    cache.Put(mounted);
+    ZUVOSHARE blocked = Share("Docs", "/volume1/Docs", ZUVO_SHARE_BLOCKED);
+    blocked.szInvalidUsers = const_cast<char *>("carol");
+    cache.Put(blocked);
+    cache.Put(Share("homes", "/volume1/homes"));
+    ASSERT_EQ(ZUVLCBdbSet(cache.box.pDb, "#STRAY", 7, "x", 1), 0) << "a '#' key that is no reserved section";
+    WriteFile(kSmbConf, "old\n", 0640);
+
+    ASSERT_EQ(ZUVOShareDBDump(&cache.box), 0) << std::hex << ZUVLCErrGet();
+    const std::string plainRw = std::string("\tinvalid users=nobody,nobody\n\tvalid users=nobody,nobody\n");
+    const std::string lists = "\tread list=nobody,nobody\n\twrite list=nobody,nobody\n";
+    const std::string expected =
+        "[global]\n\tworkgroup=WORKGROUP\n\tsecurity=user\n\t\n"
+        "[printers]\n\tpath=/var/spool/samba\n"
+        "[crypt]\n" +
+        plainRw +
+        "\tcomment=\"\"\n\tpath=/volume1/crypt\n\tguest ok=yes\n\tbrowseable=no\n\tencryption=hide\n"
+        "\tautodecrypt=yes\n\tlenEncKey=16\n\tfileindex=yes\n\tmediaindex=no\n\tedit zuvoacl=no\n"
+        "\tenable recycle bin=yes\n\trecycle bin admin only=no\n\thide unreadable=no\n"
+        "\tftp disable list=yes\n\tftp disable modify=no\n\tftp disable download=yes\n" +
+        lists + "\twriteable=no\n" +
+        "[Docs]\n\tforbidden=nobody,carol,nobody\n\tinvalid users=nobody,@users,nobody\n"
+        "\tvalid users=nobody,nobody\n\tcomment=\"\"\n\tpath=/volume1/Docs\n\tguest ok=yes\n\tbrowseable=yes\n" +
+        kPlainTail + lists + "\twriteable=yes\n" + "[homes]\n" + plainRw +
+        "\tcomment=\"\"\n\tpath=/volume1/homes\n\tguest ok=yes\n\tbrowseable=yes\n" + kPlainTail + lists +
+        "\twriteable=yes\n" + "[public]\n" + plainRw +
+        "\tcomment=\"\"\n\tpath=/volume1/public\n\tguest ok=yes\n\tbrowseable=yes\n" + kPlainTail + lists +
+        "\twriteable=yes\n" + "[vault]\n" + plainRw +
+        "\tcomment=\"secret \"things\"\"\n\tpath=/volume1/@vault@\n\tguest ok=no\n\tbrowseable=no\n"
+        "\tencryption=no\n\tlenEncKey=32\n" +
+        kPlainTail + lists + "\twriteable=no\n";
+    EXPECT_EQ(ReadFile(kSmbConf), expected);
+    struct stat st;
+    ASSERT_EQ(stat(kSmbConf, &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u) << "the old file's mode";
+    int32_t *synced = nullptr;
+    ASSERT_EQ(ZUVLCBdbConfSyncTimeGet(cache.box.pDb, &synced), 0);
+    EXPECT_EQ(*synced, static_cast<int32_t>(st.st_mtime));
+    free(synced);
+    for (const std::string &name : ListDir("/usr/zuvo/etc"))
+        EXPECT_FALSE(name.starts_with("smb.conf.")) << name;
+}
+
+TEST(SmbConfDump, ValidUsersIsTheUnionOfReadAndWrite)
+{
+    ShareCache cache;
+    ZUVOSHARE s = Share("team", "/volume1/team");
+    s.szReadList = const_cast<char *>("alice,bob");
+    s.szWriteList = const_cast<char *>("bob,@admins");
+    cache.Put(s);
+    WriteFile(kSmbConf, "");
+    ASSERT_EQ(ZUVOShareDBDump(&cache.box), 0) << std::hex << ZUVLCErrGet();
+    const std::string text = ReadFile(kSmbConf);
+    const std::string prefix = "\tvalid users=nobody,";
+    const size_t at = text.find(prefix);
+    ASSERT_NE(at, std::string::npos);
+    const std::string line = text.substr(at + prefix.size(), text.find('\n', at) - at - prefix.size());
+    ASSERT_TRUE(line.ends_with(",nobody")) << line;
+    std::multiset<std::string> names;
+    size_t start = 0;
+    const std::string items = line.substr(0, line.size() - 7);
+    for (size_t comma; (comma = items.find(',', start)) != std::string::npos; start = comma + 1)
+        names.insert(items.substr(start, comma - start));
+    names.insert(items.substr(start));
+    EXPECT_EQ(names, (std::multiset<std::string>{"@admins", "alice", "bob"}));
+    EXPECT_NE(text.find("\tread list=nobody,alice,bob,nobody\n"), std::string::npos);
+    EXPECT_NE(text.find("\twrite list=nobody,bob,@admins,nobody\n"), std::string::npos);
+}
+
+TEST(SmbConfDump, AFailedDumpLeavesTheOldFile)
+{
+    const std::string old = "[global]\n\tworkgroup=KEEP\n[keep]\n\tpath=/volume1/keep\n";
+    struct Case {
+        const char *name;
+        void (*fill)(ShareCache &);
+    } cases[] = {
+        {"a damaged share record", [](ShareCache &c) { ZUVLCBdbSet(c.box.pDb, "BAD", 4, "junk", 4); }},
+        {"a damaged reserved section", [](ShareCache &c) { ZUVLCBdbSet(c.box.pDb, "#GLOBAL", 8, "junk", 4); }},
+        {"an access type with no bit",
+         [](ShareCache &c) {
+             ZUVOSHARE s = Share("odd", "/volume1/odd");
+             s.fType = 8;
+             c.Put(s);
+         }},
+    };
+    for (const Case &c : cases) {
+        ::unlink("/tmp/.db.zuvoshare.3827");
+        WriteFile(kSmbConf, old);
+        ShareCache cache;
+        cache.Put(Share("fine", "/volume1/fine"));
+        c.fill(cache);
+        EXPECT_EQ(ZUVOShareDBDump(&cache.box), -1) << c.name;
+        EXPECT_EQ(ReadFile(kSmbConf), old) << c.name;
+        for (const std::string &name : ListDir("/usr/zuvo/etc"))
+            EXPECT_FALSE(name.starts_with("smb.conf.")) << c.name << ": " << name;
+        int32_t *synced = nullptr;
+        EXPECT_EQ(ZUVLCBdbConfSyncTimeGet(cache.box.pDb, &synced), -1) << c.name << ": no sync time stored";
+        free(synced);
+    }
+    EXPECT_TRUE(SyslogContains("GeneralSectionDump() failed!! key=BAD"));
+    EXPECT_TRUE(SyslogContains("ReservedSectionDump() failed! key=#GLOBAL"));
+    EXPECT_EQ(ZUVOShareDBDump(nullptr), -1);
+}
+
+struct Hash {
+    ZUVLSZHASH *p = ZUVLCSzHashAlloc(512);
+    ~Hash() { ZUVLCSzHashFree(p); }
+    Hash &Set(const char *k, const char *v)
+    {
+        ZUVLCSzHashSetValue(&p, k, v);
+        return *this;
+    }
+};
+
+struct Share_ {
+    ZUVOSHARE *p = nullptr;
+    ~Share_() { ZUVOShareFree(p); }
+};
+
+void ReaderAppliance()
+{
+    WriteAccountFiles(SmallAccounts());
+    WriteFile("/etc/group", "users:x:100:alice\nusers_ro:x:102:\nAdmins:x:101:admin\n");
+    WriteFile("/etc/group_desc", "");
+    WriteSmbGlobal("user", "WORKGROUP");
+    SetSambaEnabled(true);
+}
+
+TEST(SmbConfRead, ReadsASectionIntoARecord)
+{
+    ReaderAppliance();
+    Hash h;
+    h.Set("path", "/volume1/team")
+        .Set("comment", "The team")
+        .Set("invalid users", "nobody,Alice,\xff,ghost,nobody")
+        .Set("write list", "nobody,ADMIN,@ADMINS,nobody")
+        .Set("read list", "nobody,nobody")
+        .Set("guest ok", "no")
+        .Set("writeable", "no")
+        .Set("browseable", "no")
+        .Set("fileindex", "yes")
+        .Set("hide unreadable", "yes")
+        .Set("ftp disable modify", "yes");
+    Share_ s;
+    s.p = ShareAllocFromConf("team", h.p);
+    ASSERT_NE(s.p, nullptr) << std::hex << ZUVLCErrGet();
+    EXPECT_STREQ(s.p->szPath, "/volume1/team");
+    EXPECT_STREQ(s.p->szComment, "The team");
+    EXPECT_STREQ(s.p->szInvalidUsers, "alice") << "an odd name is dropped alone, the denial stays";
+    EXPECT_STREQ(s.p->szWriteList, "admin,@Admins");
+    EXPECT_STREQ(s.p->szReadList, "");
+    EXPECT_EQ(s.p->fType, ZUVO_SHARE_TYPE_NONE);
+    EXPECT_EQ(s.p->fBrowseable, 0);
+    EXPECT_EQ(s.p->flags, static_cast<uint32_t>(ZUVO_SHARE_FILEINDEX | ZUVO_SHARE_HIDE_UNREADABLE));
+    EXPECT_EQ(s.p->ftpFlags, 2);
+    EXPECT_EQ(s.p->lenEncKey, 32);
+}
+
+TEST(SmbConfRead, AccessTypeAndEncryptionForms)
+{
+    ReaderAppliance();
+    struct Case {
+        const char *name;
+        std::vector<std::pair<const char *, const char *>> keys;
+        int fType;
+        uint32_t status;
+        int browseable;
+        int lenEncKey;
+    } cases[] = {
+        {"guest ok alone", {{"guest ok", "yes"}}, 1, 0, 1, 32},
+        {"@users in the read list",
+         {{"read list", "nobody,@users,nobody"}, {"guest ok", "no"}, {"writeable", "no"}},
+         1,
+         0,
+         1,
+         32},
+        {"@users in the write list", {{"write list", "@users"}}, 2, 0, 1, 32},
+        {"@users in the denied list", {{"invalid users", "@users"}, {"read list", "@users"}}, 4, 0, 1, 32},
+        {"forbidden wins over invalid users", {{"forbidden", "@users"}, {"invalid users", "alice"}}, 4, 0, 1, 32},
+        {"@users_ro is another group",
+         {{"invalid users", "@users_ro"}, {"guest ok", "yes"}, {"writeable", "yes"}},
+         2,
+         0,
+         1,
+         32},
+        {"mounted, listed", {{"encryption", "yes"}, {"browseable", "no"}, {"lenEncKey", "16"}}, 1, 2, 1, 16},
+        {"mounted, hidden", {{"encryption", "hide"}, {"lenEncKey", "32"}}, 1, 2, 0, 32},
+        {"locked, listed once mounted", {{"encryption", "show"}, {"browseable", "no"}}, 1, 3, 1, 32},
+        {"locked, hidden", {{"encryption", "no"}}, 1, 3, 0, 32},
+        {"an odd encryption value", {{"encryption", "maybe"}, {"lenEncKey", "16"}}, 1, 0, 1, 16},
+        {"lenEncKey without encryption", {{"lenEncKey", "16"}}, 1, 0, 1, 32},
+    };
+    for (const Case &c : cases) {
+        Hash h;
+        h.Set("path", "/volume1/x");
+        for (const auto &[k, v] : c.keys)
+            h.Set(k, v);
+        Share_ s;
+        s.p = ShareAllocFromConf("x", h.p);
+        ASSERT_NE(s.p, nullptr) << c.name;
+        EXPECT_EQ(s.p->fType, c.fType) << c.name;
+        EXPECT_EQ(s.p->flags & ZUVO_SHARE_ENC_MASK, c.status) << c.name;
+        EXPECT_EQ(s.p->fBrowseable, c.browseable) << c.name;
+        EXPECT_EQ(s.p->lenEncKey, c.lenEncKey) << c.name;
+    }
+    EXPECT_TRUE(SyslogContains("unknown error!! guest ok = yes, writeable = NULL"));
+
+    Hash empty;
+    EXPECT_EQ(ShareAllocFromConf("x", empty.p), nullptr);
+    EXPECT_EQ(ZUVLCErrGet(), 0x0D00);
+    Hash noPath;
+    noPath.Set("comment", "x");
+    EXPECT_EQ(ShareAllocFromConf("x", noPath.p), nullptr);
+}
+
+TEST(SmbConfRead, WhatTheDumpWroteReadsBack)
+{
+    ReaderAppliance();
+    WriteFile("/etc/passwd", *SmallAccounts().passwd + "carol:x:1027:100:::/bin/sh\n");
+    ShareCache cache;
+    ZUVOSHARE locked = Share("vault", "/volume1/vault", ZUVO_SHARE_ENC_LOCKED);
+    cache.Put(locked);
+    ZUVOSHARE blocked = Share("Docs", "/volume1/Docs", ZUVO_SHARE_BLOCKED);
+    blocked.szInvalidUsers = const_cast<char *>("carol");
+    cache.Put(blocked);
+    ASSERT_EQ(ZUVOShareDBDump(&cache.box), 0);
+    for (const char *name : {"vault", "Docs"}) {
+        ZUVLSZHASH *h = ZUVLCSzHashAlloc(512);
+        ASSERT_GT(ZUVLCFileGetSection(kSmbConf, name, &h), 0) << name;
+        Share_ s;
+        s.p = ShareAllocFromConf(name, h);
+        ZUVLCSzHashFree(h);
+        ASSERT_NE(s.p, nullptr) << name;
+        if (std::strcmp(name, "vault") == 0) {
+            EXPECT_EQ(s.p->flags & ZUVO_SHARE_ENC_MASK, 3u);
+            EXPECT_EQ(s.p->fBrowseable, 1);
+        } else {
+            EXPECT_STREQ(s.p->szInvalidUsers, "carol");
+            EXPECT_EQ(s.p->flags & ZUVO_SHARE_BLOCKED, 0u);
+        }
+    }
+}
+
+TEST(SmbConfValues, AccessTypesBothWays)
+{
+    const struct {
+        const char *guest, *writeable;
+        int type;
+    } get[] = {{"yes", "yes", 2}, {"yes", "no", 1}, {"no", "no", 4}, {"no", "yes", -1}, {"YES", "yes", -1}};
+    for (const auto &c : get)
+        EXPECT_EQ(ShareFTypeGetFromConf(c.guest, c.writeable), c.type) << c.guest << "/" << c.writeable;
+    EXPECT_EQ(ShareFTypeGetFromConf("no", "yes"), -1);
+    EXPECT_EQ(ZUVLCErrGet(), 0x8000);
+    EXPECT_EQ(ShareFTypeGetFromConf(nullptr, "yes"), -1);
+    EXPECT_EQ(ZUVLCErrGet(), 0x0D00);
+
+    const struct {
+        int type;
+        int result;
+        const char *guest, *writeable;
+    } set[] = {{1, 0, "yes", "no"},  {2, 0, "yes", "yes"}, {4, 0, "no", "no"}, {7, 0, "no", "no"},
+               {3, 0, "yes", "yes"}, {8, -1, "", ""},      {0, -1, "", ""}};
+    for (const auto &c : set) {
+        char g[4] = "";
+        char w[4] = "";
+        EXPECT_EQ(ShareFTypeSetToConf(c.type, g, w, sizeof g, sizeof w), c.result) << c.type;
+        EXPECT_STREQ(g, c.guest) << c.type;
+        EXPECT_STREQ(w, c.writeable) << c.type;
+    }
+    char g[3], w[4];
+    EXPECT_EQ(ShareFTypeSetToConf(1, g, w, sizeof g, sizeof w), -1);
+    EXPECT_EQ(ZUVLCErrGet(), 0x0D00);
+    EXPECT_EQ(ShareFTypeSetToConf(8, w, w, 4, 4), -1);
+    EXPECT_EQ(ZUVLCErrGet(), 0xB600);
+
+    char list[] = "bob,,alice,bob,Bob,alice";
+    EXPECT_EQ(RemoveSameUsers(list), 1);
+    std::set<std::string> names;
+    std::string text(list);
+    size_t start = 0;
+    for (size_t comma; (comma = text.find(',', start)) != std::string::npos; start = comma + 1)
+        names.insert(text.substr(start, comma - start));
+    names.insert(text.substr(start));
+    EXPECT_EQ(names, (std::set<std::string>{"alice", "bob", "Bob"}));
+    EXPECT_EQ(text.size(), std::string("alice,bob,Bob").size()) << "each name once";
+    char empty[] = "";
+    EXPECT_EQ(RemoveSameUsers(empty), 0);
+    EXPECT_EQ(RemoveSameUsers(nullptr), -1);
+    EXPECT_EQ(ZUVOShareSectionTypeGet("GLOBAL"), 1);
+    EXPECT_EQ(ZUVOShareSectionTypeGet("homes"), 0);
+    EXPECT_EQ(ZUVOShareSectionTypeGet(nullptr), -1);
+}
+
+} // namespace
