@@ -24,6 +24,8 @@ for f in "$build/sandbox" "$build/updater/updater" "$build/tests/cksum_standin";
         exit 2
     fi
 done
+# The benchmarks that need the appliance's fixed paths run again inside a sandbox appliance.
+"$build/sandbox" "$build/bench/zuvo_bench" --benchmark_filter='^(BM_UserGet)/'
 root="$build/bench-appliance"
 rm -rf "$root"
 mkdir -p "$root"
