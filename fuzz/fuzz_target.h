@@ -35,6 +35,7 @@ int SpaceBlock(const uint8_t *data, size_t size);
 int SpaceBuildFile(const uint8_t *data, size_t size);
 int LayerStatusFile(const uint8_t *data, size_t size);
 int MkfsProgressFile(const uint8_t *data, size_t size);
+int SpaceMetaFile(const uint8_t *data, size_t size);
 
 inline constexpr NamedTarget kTargets[] = {
     {"version_file", VersionFile},   {"checksum_list", ChecksumList}, {"proc_mtd", ProcMtd},
@@ -44,6 +45,7 @@ inline constexpr NamedTarget kTargets[] = {
     {"event_texts", EventTexts},     {"task_store", TaskStore},       {"space_map", SpaceMap},
     {"space_block", SpaceBlock},     {"space_build_file", SpaceBuildFile},
     {"layer_status_file", LayerStatusFile}, {"mkfs_progress_file", MkfsProgressFile},
+    {"space_meta_file", SpaceMetaFile},
 };
 
 // The folder that the targets write their inputs into, created on first use.
