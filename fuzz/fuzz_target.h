@@ -38,6 +38,7 @@ int MkfsProgressFile(const uint8_t *data, size_t size);
 int GroupFile(const uint8_t *data, size_t size);
 int WbinfoOutput(const uint8_t *data, size_t size);
 int ShareSection(const uint8_t *data, size_t size);
+int SpaceMetaFile(const uint8_t *data, size_t size);
 
 inline constexpr NamedTarget kTargets[] = {
     {"version_file", VersionFile},   {"checksum_list", ChecksumList},     {"proc_mtd", ProcMtd},
@@ -48,6 +49,7 @@ inline constexpr NamedTarget kTargets[] = {
     {"space_block", SpaceBlock},     {"space_build_file", SpaceBuildFile},
     {"layer_status_file", LayerStatusFile}, {"mkfs_progress_file", MkfsProgressFile},
     {"group_file", GroupFile},       {"wbinfo_output", WbinfoOutput},     {"share_section", ShareSection},
+    {"space_meta_file", SpaceMetaFile},
 };
 
 // The folder that the targets write their inputs into, created on first use.

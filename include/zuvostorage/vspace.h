@@ -19,6 +19,15 @@ enum {
     ZUVO_VSPACE_HA = 4,
 };
 
+// Error codes of the layer operations.
+enum {
+    ZUVO_VSPACE_ERR_NOT_ALLOWED = 0x0300,  // a layer's CanDo refused the action
+    ZUVO_VSPACE_ERR_NO_IMPL = 0xBC00,      // no row of the table has the type
+};
+
+// The result of a layer operation that the layer kind does not support.
+#define ZUVO_VSPACE_NOT_SUPPORTED (-99)
+
 // Argument records of the layer operations.
 typedef struct {  // Create and Load
     char *szUnderDev;
@@ -106,6 +115,53 @@ int ZUVOVirtualSpaceTopDevGet(const ZUVLSZHASH *pSet, char *szBuf, int cbBuf);
 int ZUVOVirtualSpaceDevFill(const ZUVLSZHASH *pSet, SPACE_INFO *pSpace);
 // Frees a UUID and a layer set (either may be NULL).
 void ZUVOVirtualSpaceListFree(char *szUUID, ZUVLSZHASH *pSet);
+
+// Table accessors: a type is looked up by equality with a row's type.
+void *ZUVOVirtualSpaceImplConfigGet(int type);  // NULL for an unknown type
+// The entry ConfSearch of the type wrote, NULL when it wrote none or the type is unknown.
+void *ZUVOVirtualSpaceImplConfSearch(int type, VSPACE_CONFSEARCH_ARGS *pArgs);
+void ZUVOVirtualSpaceImplConfigFree(int type, void *pConfig);  // nothing for a NULL configuration
+// 1 when every row whose type is in mask has a Resize slot, else 0.
+int ZUVOVirtualSpaceImplCanResize(int mask);
+
+// The device under the layer of type (the nearest present layer below, else "SPACE"). 0; -1 (logged).
+int ZUVOVirtualSpaceUnderDevGet(int type, const ZUVLSZHASH *pSet, char *szBuf, int cbBuf);
+
+// Operations on the stack of one space. They change the layer set in memory only; buffers are device paths
+// of 128 bytes. 0; -1 (logged).
+// Unloads the present layers above type, top first; mode 1 reports the device under type, mode 2 its own.
+int ZUVOVirtualSpaceLayersUnload(const char *szUUID, SPACE_INFO *pSpace, int type, ZUVLSZHASH *pSet, int mode,
+                                 char *szBuf, int cbBuf);
+// Loads the present layers above type, bottom first, starting on szDev; reports the top device.
+int ZUVOVirtualSpaceLayersLoad(int type, const char *szDev, const char *szUUID, SPACE_INFO *pSpace,
+                               ZUVLSZHASH *pSet, char *szBuf, int cbBuf);
+// Create of type on szUnder; records the layer. 0xBC00 for an unknown type.
+int ZUVOVirtualSpaceImplCreate(int type, char *szUnder, SPACE_INFO *pSpace, void *pEntry, ZUVLSZHASH **ppSet,
+                               char *szBuf, int cbBuf);
+// Delete of the layer szDev; forgets it and reports the device under it (szDev itself on failure).
+int ZUVOVirtualSpaceImplDelete(int type, char *szDev, SPACE_INFO *pSpace, ZUVLSZHASH **ppSet, char *szBuf,
+                               int cbBuf);
+// Unload of the layer szDev; forgets it and reports the device under it.
+int ZUVOVirtualSpaceImplUnload(int type, char *szDev, SPACE_INFO *pSpace, ZUVLSZHASH **ppSet, char *szBuf,
+                               int cbBuf);
+// CanDo of the row for an unload, then Unload; forgets the layer. 0x0300 when refused.
+int ZUVOVirtualSpaceUnloadChecked(const VSPACE_LAYER_IMPL *pRow, char *szDev, SPACE_INFO *pSpace,
+                                  ZUVLSZHASH *pSet);
+// Unloads every present layer, top first; reports the device left at the bottom and the bits unloaded.
+int ZUVOVirtualSpaceLayersUnloadAll(SPACE_INFO *pSpace, ZUVLSZHASH **ppSet, char *szBuf, int cbBuf, int *pBits);
+// Loads the row's layer on szUnder, or creates it when loading is not allowed and creating is.
+int ZUVOVirtualSpaceLayerLoadOrCreate(const VSPACE_LAYER_IMPL *pRow, char *szUnder, SPACE_INFO *pSpace,
+                                      void *pConfig, ZUVLSZHASH **ppSet, char *szBuf, int cbBuf);
+// Load of type on szUnder; records the layer. 0x8100 for a failed load, 0xBC00 for an unknown type.
+int ZUVOVirtualSpaceLayerLoadOne(int type, SPACE_INFO *pSpace, char *szUnder, void *pEntry, ZUVLSZHASH **ppSet,
+                                 char *szBuf, int cbBuf);
+// Resize of each layer of mask, bottom first; reports the device of the highest one resized.
+int ZUVOVirtualSpaceLayersResize(SPACE_INFO *pSpace, int mask, ZUVLSZHASH *pSet, char *szBuf, int cbBuf);
+// Change of each layer among bits that has one; failures are logged only. Always 0.
+int ZUVOVirtualSpaceImplChange(SPACE_INFO *pSpace, int flags, char *szNewRefPath, char *szUUID,
+                               char *szNewRAIDUUID, int bits);
+// One step of the stage machine over the rows of a walk: 1 skips the current row, 0 takes it.
+int ZUVOVirtualSpaceStageStep(int stage, int current, int target, int *pStarted, int *pPassed);
 
 // The lock "/tmp/vspace_layer.lock": op 1 shared (LOCK_SH), 2 exclusive (LOCK_EX).
 int ZUVOVirtualSpaceLayerLock(int op, FILE **ppLock);

@@ -3,7 +3,7 @@
 
 extern "C" const char *ZUVOVirtualSpaceImplNameGet(int type)
 {
-    for (const VSPACE_LAYER_IMPL *row = gVSpaceLayerImpl; row->type != 0; ++row) {
+    for (const VSPACE_LAYER_IMPL *row = zuvo::storage::detail::LayerTable(); row->type != 0; ++row) {
         if (row->type == type) {
             return row->szName;
         }

@@ -11,7 +11,7 @@ extern "C" int ZUVOVirtualSpaceLayerDevGet(const ZUVLSZHASH *pSet, int type, cha
         return -1;
     }
     const char *szName = ZUVOVirtualSpaceImplNameGet(type);
-    const char *szDev = szName != nullptr ? ZUVLCSzHashGetValue(pSet, szName) : nullptr;
+    const char *szDev = zuvo::storage::detail::LayerDevOf(pSet, szName);
     if (szDev == nullptr || std::strlen(szDev) >= static_cast<size_t>(cbBuf)) {
         return -1;
     }

@@ -13,7 +13,7 @@ namespace {
 
 int LayerType(std::string_view name)
 {
-    for (const VSPACE_LAYER_IMPL *row = gVSpaceLayerImpl; row->type != 0; ++row) {
+    for (const VSPACE_LAYER_IMPL *row = zuvo::storage::detail::LayerTable(); row->type != 0; ++row) {
         if (name == row->szName) {
             return row->type;
         }

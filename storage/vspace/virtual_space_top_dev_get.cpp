@@ -11,8 +11,8 @@ extern "C" int ZUVOVirtualSpaceTopDevGet(const ZUVLSZHASH *pSet, char *szBuf, in
         return -1;
     }
     const char *szTop = nullptr;
-    for (const VSPACE_LAYER_IMPL *row = gVSpaceLayerImpl; row->type != 0; ++row) {
-        if (const char *v = ZUVLCSzHashGetValue(pSet, row->szName)) {
+    for (const VSPACE_LAYER_IMPL *row = zuvo::storage::detail::LayerTable(); row->type != 0; ++row) {
+        if (const char *v = zuvo::storage::detail::LayerDevOf(pSet, row->szName)) {
             szTop = v;
         }
     }

@@ -1,6 +1,7 @@
 // What the virtual-space layer functions share: the fixed paths and the reading of one status-file line.
 #pragma once
 
+#include <cstdio>
 #include <string_view>
 #include <syslog.h>
 
@@ -13,6 +14,39 @@ namespace zuvo::storage::detail {
 inline constexpr const char kLayerStatusFile[] = "/tmp/vspace_layer.status";
 inline constexpr const char kLayerLockFile[] = "/tmp/vspace_layer.lock";
 inline constexpr const char kLayerArchiveFile[] = "/etc/space/vspace_layer.conf";
+
+// The rows every walk goes over: the constant table, or the rows a test put in its place.
+const VSPACE_LAYER_IMPL *LayerTable();
+// Puts rows (ended by a type-0 row) in place of the table; NULL puts the table back.
+void LayerTableReplace(const VSPACE_LAYER_IMPL *pRows);
+
+// The device a layer set records for a name, NULL when it records none or an empty one: a layer whose device
+// is empty is not there.
+inline const char *LayerDevOf(const ZUVLSZHASH *pSet, const char *szName)
+{
+    const char *v = szName != nullptr ? ZUVLCSzHashGetValue(pSet, szName) : nullptr;
+    return v != nullptr && *v != '\0' ? v : nullptr;
+}
+
+// Copies a device into a caller's buffer, cut to fit and terminated.
+inline void LayerDevCopy(char *szBuf, int cbBuf, const char *szDev)
+{
+    if (szBuf != nullptr && cbBuf > 0) {
+        std::snprintf(szBuf, static_cast<size_t>(cbBuf), "%s", szDev != nullptr ? szDev : "");
+    }
+}
+
+inline constexpr int kLayerDevSize = 128;
+
+// Records a layer made or brought up: the space's reference, its path, then the layer's device. 0; -1.
+inline int LayerRecord(ZUVLSZHASH **ppSet, const SPACE_INFO *pSpace, const char *szName, const char *szDev)
+{
+    if (ZUVLCSzHashSetValue(ppSet, "REFERENCE", pSpace->szReference) < 0 ||
+        ZUVLCSzHashSetValue(ppSet, "SPACE", pSpace->szPath) < 0 || ZUVLCSzHashSetValue(ppSet, szName, szDev) < 0) {
+        return -1;
+    }
+    return 0;
+}
 
 inline constexpr int kLayerLockShared = 1;
 inline constexpr int kLayerLockExclusive = 2;

@@ -1,9 +1,14 @@
 // The table of virtual-layer kinds, bottom to top: HA, SNAPSHOT_ORG, FCACHE, ended by a row of type 0. The
-// slots that the table itself defines are filled here; the layers' own operations stay empty until their
-// implementations exist, and callers test a slot before they call it where they may meet an empty one.
+// slots that the table itself defines are filled here. The layers' own operations are not built yet: their
+// slots hold refusals (not supported, nothing allowed, -99) so that every walk already runs and fails
+// cleanly. The slots the table leaves empty stay NULL; callers test them where they may meet one.
+#include <atomic>
+
 #include "storage/vspace/vspace_internal.h"
 
 namespace {
+
+constexpr int kNotSupported = -99;
 
 int StatUnknown(VSPACE_UNLOAD_ARGS *, int *)
 {
@@ -43,15 +48,75 @@ int ReservedOne(void)
     return 1;
 }
 
+// Refusals in the slots of the layer operations that are not built yet.
+int PendingBuild(VSPACE_LOAD_ARGS *, char *)
+{
+    return kNotSupported;
+}
+int PendingDelete(VSPACE_DELETE_ARGS *)
+{
+    return kNotSupported;
+}
+int PendingUnload(VSPACE_UNLOAD_ARGS *)
+{
+    return kNotSupported;
+}
+int PendingChange(VSPACE_CHANGE_ARGS *)
+{
+    return kNotSupported;
+}
+int PendingResize(VSPACE_RESIZE_ARGS *)
+{
+    return kNotSupported;
+}
+int PendingStat(VSPACE_UNLOAD_ARGS *, int *)
+{
+    return kNotSupported;
+}
+int PendingInit(void)
+{
+    return kNotSupported;
+}
+int PendingCanDo(VSPACE_CANDO_ARGS *)
+{
+    return 0;
+}
+int PendingIsSupported(void)
+{
+    return 0;
+}
+
 }  // namespace
 
 extern "C" const VSPACE_LAYER_IMPL gVSpaceLayerImpl[] = {
-    {ZUVO_VSPACE_HA, "HA", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, StatUnknown, InitNothing,
-     nullptr, nullptr, ConfSearchNothing, ConfigNone, ConfigKeep, nullptr},
-    {ZUVO_VSPACE_SNAPSHOT_ORG, "SNAPSHOT_ORG", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, StatPresent,
-     nullptr, nullptr, nullptr, ConfSearchNothing, ConfigNone, ConfigKeep, nullptr},
-    {ZUVO_VSPACE_FCACHE, "FCACHE", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, InitNothing,
-     nullptr, nullptr, nullptr, nullptr, nullptr, ReservedOne},
+    {ZUVO_VSPACE_HA, "HA", PendingBuild, PendingDelete, PendingBuild, PendingUnload, nullptr, PendingResize,
+     StatUnknown, InitNothing, PendingCanDo, PendingIsSupported, ConfSearchNothing, ConfigNone, ConfigKeep,
+     nullptr},
+    {ZUVO_VSPACE_SNAPSHOT_ORG, "SNAPSHOT_ORG", PendingBuild, PendingDelete, PendingBuild, PendingUnload, nullptr,
+     PendingResize, StatPresent, PendingInit, PendingCanDo, PendingIsSupported, ConfSearchNothing, ConfigNone,
+     ConfigKeep, nullptr},
+    {ZUVO_VSPACE_FCACHE, "FCACHE", PendingBuild, PendingDelete, PendingBuild, PendingUnload, PendingChange, nullptr,
+     PendingStat, InitNothing, PendingCanDo, PendingIsSupported, ConfSearchNothing, ConfigNone, ConfigKeep,
+     ReservedOne},
     {0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
      nullptr, nullptr, nullptr},
 };
+
+namespace zuvo::storage::detail {
+
+namespace {
+std::atomic<const VSPACE_LAYER_IMPL *> gRows{nullptr};
+}
+
+const VSPACE_LAYER_IMPL *LayerTable()
+{
+    const VSPACE_LAYER_IMPL *p = gRows.load();
+    return p != nullptr ? p : gVSpaceLayerImpl;
+}
+
+void LayerTableReplace(const VSPACE_LAYER_IMPL *pRows)
+{
+    gRows.store(pRows);
+}
+
+}  // namespace zuvo::storage::detail
