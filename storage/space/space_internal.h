@@ -22,7 +22,9 @@ inline void SpaceFieldCopy(char *dst, size_t cb, std::string_view src)
         return;
     }
     size_t n = src.size() < cb - 1 ? src.size() : cb - 1;
-    std::memcpy(dst, src.data(), n);
+    if (n != 0) { // an empty view may carry no pointer at all
+        std::memcpy(dst, src.data(), n);
+    }
     dst[n] = '\0';
 }
 template <size_t N> inline void SpaceFieldCopy(char (&dst)[N], std::string_view src)
