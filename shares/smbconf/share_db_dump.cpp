@@ -3,6 +3,7 @@
 // sync time. The new file is written beside the old one, synced and renamed over it, so a failure before
 // the rename leaves the old file byte for byte. Returns 0; -1 (also when only the sync time could not be
 // stored after the replacement).
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -19,9 +20,14 @@ namespace {
 
 constexpr char kSmbConf[] = "/usr/zuvo/etc/smb.conf";
 
-const char *Text(const char *s)
+// A value as it goes into its key line: NULL as empty, and a line break as a blank, since a break inside a
+// value (a comment, say) would start new keys or sections of the file service's configuration.
+std::string Text(const char *s)
 {
-    return s != nullptr ? s : "";
+    std::string v = s != nullptr ? s : "";
+    std::replace_if(
+        v.begin(), v.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
+    return v;
 }
 
 std::string ListLine(const char *key, const char *list)
@@ -77,7 +83,7 @@ int GeneralSectionDump(const void *data, size_t cb, ZUVOSHARE **ppShare, std::st
     char writeable[8];
     if (ShareFTypeSetToConf(s.fType, guest, writeable, sizeof guest, sizeof writeable) != 0) {
         zuvo::platform::Log(LOG_ERR, "%s:%d ShareFTypeSetToConf() failed! zuvoerror=0x%04X, session[%s], fType=%d",
-                            __FILE_NAME__, __LINE__, ZUVLCErrGet(), Text(s.szName), s.fType);
+                            __FILE_NAME__, __LINE__, ZUVLCErrGet(), Text(s.szName).c_str(), s.fType);
         return -1;
     }
     out += std::string("[") + Text(s.szName) + "]\n";

@@ -162,6 +162,32 @@ TEST(SmbConfDump, ValidUsersIsTheUnionOfReadAndWrite)
     EXPECT_NE(text.find("\twrite list=nobody,bob,@admins,nobody\n"), std::string::npos);
 }
 
+TEST(SmbConfDump, LineBreaksInValuesCannotAddSectionsOrKeys)
+{
+    ShareCache cache;
+    ZUVOSHARE s = Share("team", "/volume1/te\nam");
+    s.szComment = const_cast<char *>("notes\n[evil]\r\n\tpath=/\n\tguest ok=yes");
+    s.szReadList = const_cast<char *>("alice\n\troot preexec=/bin/sh");
+    cache.Put(s);
+    WriteFile(kSmbConf, "");
+    ASSERT_EQ(ZUVOShareDBDump(&cache.box), 0) << std::hex << ZUVLCErrGet();
+    const std::string text = ReadFile(kSmbConf);
+    std::vector<std::string> headers;
+    int keys = 0;
+    for (size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+        const std::string line = text.substr(start, end - start);
+        if (line.starts_with("["))
+            headers.push_back(line);
+        else if (line.starts_with("\t") && line.find('=') != std::string::npos)
+            ++keys;
+        EXPECT_EQ(line.find('\r'), std::string::npos) << line;
+    }
+    EXPECT_EQ(headers, std::vector<std::string>{"[team]"}) << text;
+    EXPECT_EQ(keys, 18) << text;
+    EXPECT_NE(text.find("\tcomment=\"notes [evil]  \tpath=/ \tguest ok=yes\"\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\tpath=/volume1/te am\n"), std::string::npos) << text;
+}
+
 TEST(SmbConfDump, AFailedDumpLeavesTheOldFile)
 {
     const std::string old = "[global]\n\tworkgroup=KEEP\n[keep]\n\tpath=/volume1/keep\n";
