@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <unistd.h>
 
 namespace zuvo::bench {
 
@@ -40,6 +41,17 @@ template <typename Ours, typename Floor> void RunBesideFloor(benchmark::State &s
     }
     state.counters["floor_us"] = benchmark::Counter(floorSeconds * 1e6, benchmark::Counter::kAvgIterations);
     state.counters["ratio"] = floorSeconds > 0 ? oursSeconds / floorSeconds : 0;
+}
+
+// The benchmarks of the appliance's fixed paths run only inside a sandbox appliance, where tools/bench.sh
+// starts them; elsewhere they are skipped. True when the benchmark must not run here.
+inline bool SkippedOutsideAppliance(benchmark::State &state)
+{
+    if (access("/.sandbox/appliance", F_OK) == 0) {
+        return false;
+    }
+    state.SkipWithError("needs the sandbox appliance; tools/bench.sh runs it there");
+    return true;
 }
 
 } // namespace zuvo::bench

@@ -1,8 +1,7 @@
 // A load and a save of one task in a store of 3,000 tasks, each beside its floor: a plain parse of the same
 // file (read once with getline, split into sections and their keys). A load reads its section; a save reads the
 // stored task, lists the store twice (the new content, the crontab lines) and writes both files and the
-// crontab. The store lives at its fixed paths, so these run inside a sandbox appliance: started outside one,
-// the program runs them again through the sandbox launcher of its build tree.
+// crontab. The store lives at its fixed paths, so tools/bench.sh runs these inside a sandbox appliance.
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <cstdlib>
@@ -10,7 +9,6 @@
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -26,42 +24,6 @@ namespace {
 constexpr int kTasks = 3000;
 constexpr char kCopy[] = "/tmp/scheduled_tasks";
 constexpr char kMaster[] = "/usr/zuvo/etc/scheduled_tasks";
-
-bool InAppliance()
-{
-    return access("/.sandbox/appliance", F_OK) == 0;
-}
-
-// Outside an appliance: the benchmarks of this file run once in a sandbox appliance (their output shows
-// there), and are skipped here.
-bool RanInAppliance(benchmark::State &state)
-{
-    if (InAppliance()) {
-        return false;
-    }
-    static bool ran = false;
-    if (!ran) {
-        ran = true;
-        char self[4096];
-        ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-        if (n > 0) {
-            self[n] = '\0';
-            std::fflush(nullptr);
-            pid_t pid = fork();
-            if (pid == 0) {
-                execl(ZUVO_SANDBOX_LAUNCHER, ZUVO_SANDBOX_LAUNCHER, "--", self, "--benchmark_filter=TaskStore",
-                      static_cast<char *>(nullptr));
-                _exit(127);
-            }
-            int status = 0;
-            if (pid > 0) {
-                waitpid(pid, &status, 0);
-            }
-        }
-    }
-    state.SkipWithError("measured in a sandbox appliance, above");
-    return true;
-}
 
 // The same content as master and working copy: tasks 1 to 3,000 as the store writes them.
 void MakeStore()
@@ -138,7 +100,7 @@ std::string PlainParse(const char *section, const char *key)
 
 void BM_TaskStoreLoad(benchmark::State &state)
 {
-    if (RanInAppliance(state)) {
+    if (zuvo::bench::SkippedOutsideAppliance(state)) {
         return;
     }
     MakeStore();
@@ -155,7 +117,7 @@ void BM_TaskStoreLoad(benchmark::State &state)
 
 void BM_TaskStoreSave(benchmark::State &state)
 {
-    if (RanInAppliance(state)) {
+    if (zuvo::bench::SkippedOutsideAppliance(state)) {
         return;
     }
     MakeStore();

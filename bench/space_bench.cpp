@@ -158,8 +158,7 @@ int Floor()
 
 void BM_SpaceInfoEnum(benchmark::State &state)
 {
-    if (access("/.sandbox/appliance", F_OK) != 0) {
-        state.SkipWithError("needs the sandbox appliance; tools/bench.sh runs it there");
+    if (zuvo::bench::SkippedOutsideAppliance(state)) {
         return;
     }
     static bool laidOut = false;

@@ -80,8 +80,7 @@ long Floor()
 
 void BM_UserGet(benchmark::State &state)
 {
-    if (access("/.sandbox/appliance", F_OK) != 0) {
-        state.SkipWithError("needs the sandbox appliance; tools/bench.sh runs it there");
+    if (zuvo::bench::SkippedOutsideAppliance(state)) {
         return;
     }
     static bool laidOut = false;
