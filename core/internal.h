@@ -75,6 +75,13 @@ struct FreeDeleter {
 template <typename T>
 using UniqueMalloc = std::unique_ptr<T, FreeDeleter>;
 
+// Gives a free System V semaphore (value 1) its first value when the process that created the set died
+// between creating and setting it; waits about a second for that creator first. 0 when the set has a value,
+// kSemStatFailed or kSemSetFailed (errno set) when the set cannot be read or set.
+constexpr int kSemStatFailed = -1;
+constexpr int kSemSetFailed = -2;
+int SemFirstValueEnsure(int semid);
+
 namespace file {
 class LineReader;
 }

@@ -1,8 +1,8 @@
 #include <cerrno>
 #include <sys/ipc.h>
 #include <sys/sem.h>
-#include <unistd.h>
 
+#include "core/internal.h"
 #include "updater/boot_lock.h"
 
 // Creates the boot lock, free, or opens the one another process made. Returns 1 with the id in *pSemId, or 0.
@@ -31,26 +31,8 @@ int ZUVOBootSemGet(int *pSemId)
     if (id < 0) {
         return 0;
     }
-    // A set that was never operated on and still holds 0 has not been made free yet: its maker sets it in a
-    // moment, or died between making and setting it, which would make every later mount wait forever. After a
-    // second of waiting for the maker it is made free here.
-    for (int wait = 0; wait <= 100; ++wait) {
-        struct semid_ds ds {};
-        union semun {
-            int val;
-            struct semid_ds *buf;
-        } arg{};
-        arg.buf = &ds;
-        if (semctl(id, 0, IPC_STAT, arg) != 0 || ds.sem_otime != 0 || semctl(id, 0, GETVAL) != 0) {
-            break;
-        }
-        if (wait == 100) {
-            arg.val = 1;
-            semctl(id, 0, SETVAL, arg);
-            break;
-        }
-        usleep(10000);
-    }
+    // A maker that died between making and setting the set would make every later mount wait for ever.
+    zuvo::core::SemFirstValueEnsure(id);
     *pSemId = id;
     return 1;
 }

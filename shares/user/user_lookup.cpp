@@ -67,8 +67,8 @@ int FromEntry(const struct passwd &pw, ZUVOUSER **ppUser)
 int FromAnswer(int err, const struct passwd *found, const struct passwd &pw, ZUVOUSER **ppUser)
 {
     if (err != 0) {
-        ZUVLC_ERR_SET(err == ENOENT || err == ESRCH || err == EBADF || err == EPERM ? ZUVO_ERR_USER_NOT_FOUND
-                                                                                    : ZUVLC_ERR_CHILD);
+        const bool gone = err == ENOENT || err == ESRCH || err == EBADF || err == EPERM;
+        ZUVLC_ERR_SET(gone ? static_cast<int>(ZUVO_ERR_USER_NOT_FOUND) : static_cast<int>(ZUVLC_ERR_CHILD));
         return -1;
     }
     if (found == nullptr) {

@@ -1,7 +1,6 @@
 // Takes a space lock: one System V semaphore, keyed by the lock file, whose value is 1 while the lock is
 // free. The claim is made with SEM_UNDO, so the kernel gives it back when the holder dies.
 #include <cerrno>
-#include <ctime>
 #include <fcntl.h>
 #include <sys/ipc.h>
 #include <sys/sem.h>
@@ -13,11 +12,6 @@
 #include "zuvocore/proc.h"
 
 namespace {
-
-// How long a claimant waits for the creator of a set to give it its first value before it concludes that
-// the creator died in between and gives the value itself.
-constexpr int kInitWaitSteps = 100;
-constexpr long kInitWaitStepNs = 10 * 1000 * 1000;
 
 // The key of a lock file, created (empty, never truncated, never through a link) when it is missing.
 int LockKeyGet(const char *szFile, key_t *pKey)
@@ -36,29 +30,6 @@ int LockKeyGet(const char *szFile, key_t *pKey)
         return -1;
     }
     *pKey = key;
-    return 0;
-}
-
-// A set nobody has operated on and whose value is still 0 was never given its first value. Its creator
-// gets a moment to do so; after that the value is set here, or every later claim would wait for ever.
-int SetValueEnsure(int semid, const char *szFile)
-{
-    for (int i = 0; i < kInitWaitSteps; ++i) {
-        struct semid_ds ds {};
-        if (semctl(semid, 0, IPC_STAT, &ds) != 0) {
-            zuvo::platform::Log(LOG_ERR, "%s:%d semget fail (%s) errno = %m", __FILE_NAME__, __LINE__, szFile);
-            return -1;
-        }
-        if (ds.sem_otime != 0 || semctl(semid, 0, GETVAL) != 0 || semctl(semid, 0, GETPID) != 0) {
-            return 0;
-        }
-        struct timespec ts = {0, kInitWaitStepNs};
-        nanosleep(&ts, nullptr);
-    }
-    if (semctl(semid, 0, SETVAL, 1) != 0) {
-        zuvo::platform::Log(LOG_ERR, "%s:%d semctl fail (%s) errno = %m", __FILE_NAME__, __LINE__, szFile);
-        return -1;
-    }
     return 0;
 }
 
@@ -94,7 +65,10 @@ extern "C" int ZUVOSpaceLock(int id, int timeout)
             zuvo::platform::Log(LOG_ERR, "%s:%d semget fail (%s) errno = %m", __FILE_NAME__, __LINE__, szFile);
             return -1;
         }
-        if (SetValueEnsure(semid, szFile) != 0) {
+        int ensured = zuvo::core::SemFirstValueEnsure(semid);
+        if (ensured != 0) {
+            zuvo::platform::Log(LOG_ERR, "%s:%d %s fail (%s) errno = %m", __FILE_NAME__, __LINE__,
+                                ensured == zuvo::core::kSemStatFailed ? "semget" : "semctl", szFile);
             return -1;
         }
     } else {
