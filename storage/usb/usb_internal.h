@@ -56,11 +56,16 @@ inline int LeadingNumber(const char *text, int base, size_t maxDigits = SIZE_MAX
     return static_cast<int>(value);
 }
 
-// Copies at most cbField - 1 bytes of text and ends them with a NUL.
+// Copies at most cbField - 1 bytes of text and ends them with a NUL (an empty text may have no data at all).
 inline void CopyField(char *field, size_t cbField, std::string_view text)
 {
+    if (cbField == 0) {
+        return;
+    }
     size_t n = text.size() < cbField - 1 ? text.size() : cbField - 1;
-    std::memcpy(field, text.data(), n);
+    if (n > 0) {
+        std::memcpy(field, text.data(), n);
+    }
     field[n] = '\0';
 }
 

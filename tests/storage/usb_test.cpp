@@ -381,11 +381,14 @@ TEST(UsbDevLookup, VendorAndProductNames)
         EXPECT_STREQ(vendor, c.vendorName);
         EXPECT_STREQ(product, c.productName);
     }
-    SetUsbMap("ABCD  Upper Case Ltd\n\t00EF  Thing\n");
+    SetUsbMap("ABCD  Upper Case Ltd\n\t00EF  Thing\n1234\n\t0001\n");
     char vendor[128], product[128];
     ASSERT_EQ(ZUVOUSBDevLookup(0xabcd, vendor, 128, 0xef, product, 128), 0);
     EXPECT_STREQ(vendor, "Upper Case Ltd");
     EXPECT_STREQ(product, "Thing");
+    ASSERT_EQ(ZUVOUSBDevLookup(0x1234, vendor, 128, 1, product, 128), 0) << "ids without names";
+    EXPECT_STREQ(vendor, "");
+    EXPECT_STREQ(product, "");
     EXPECT_EQ(ZUVOUSBDevLookup(0xabcd, nullptr, 128, 0xef, product, 128), -1);
     RemoveTree("/usr/zuvo/etc.defaults/usb.map");
     ZUVLCErrSet(0);
