@@ -26,7 +26,7 @@ void Layout()
     symlink("/sys/devices/usb1/1-1/1-1:1.0/host3", "/sys/block/sdq/device");
 }
 
-}  // namespace
+} // namespace
 
 int zuvo::fuzz::UsbTable(const uint8_t *data, size_t size)
 {

@@ -11,31 +11,31 @@ extern "C" {
 // Kinds of ZUVOUSBDevEnum (flag bits; at least one of ZUVO_USB_ENUM_ANY) and of USB_DEV_INFO.kind.
 enum {
     ZUVO_USB_KIND_OTHER = 0x01,
-    ZUVO_USB_ENUM_DISK = 0x02,     // "sd" and "usb" names of "/tmp/usbtab"
-    ZUVO_USB_ENUM_PRINTER = 0x04,  // "lp" names
-    ZUVO_USB_ENUM_IP = 0x08,       // "ip" names
-    ZUVO_USB_ENUM_ESATA = 0x10,    // "sd" names of "/tmp/satatab"
+    ZUVO_USB_ENUM_DISK = 0x02,    // "sd" and "usb" names of "/tmp/usbtab"
+    ZUVO_USB_ENUM_PRINTER = 0x04, // "lp" names
+    ZUVO_USB_ENUM_IP = 0x08,      // "ip" names
+    ZUVO_USB_ENUM_ESATA = 0x10,   // "sd" names of "/tmp/satatab"
     ZUVO_USB_ENUM_ANY = 0x1E,
 };
 
 // One USB device, filled by ZUVOUSBDevInfoParse. Text fields hold at most 127 characters.
 typedef struct {
-    int kind;       // ZUVO_USB_ENUM_PRINTER, _IP or _DISK by the name's prefix, else ZUVO_USB_KIND_OTHER
+    int kind; // ZUVO_USB_ENUM_PRINTER, _IP or _DISK by the name's prefix, else ZUVO_USB_KIND_OTHER
     int bus;
-    int level;      // "Lev" of the topology line
-    int devNum;     // "Dev#"
-    int speed;      // Mbit/s, decimal part dropped
-    int devClass;   // the first interface's class, 0 without an interface line
+    int level;    // "Lev" of the topology line
+    int devNum;   // "Dev#"
+    int speed;    // Mbit/s, decimal part dropped
+    int devClass; // the first interface's class, 0 without an interface line
     int subClass;
     int port;
     int vendorId;
     int productId;
     int interfaces; // "#Ifs" of the configuration line
     char szDriver[128];
-    char szManufacturer[128];  // from usb.map when the id is there, else the device's own string
+    char szManufacturer[128]; // from usb.map when the id is there, else the device's own string
     char szProduct[128];
     char szSerial[128];
-    char szId[128];  // "vvvv:pppp:serial" when all three are known, else empty
+    char szId[128]; // "vvvv:pppp:serial" when all three are known, else empty
 } USB_DEV_INFO;
 
 // The names of the devices of the chosen kinds, into one caller block of cbList bytes: an array of string

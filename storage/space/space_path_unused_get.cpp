@@ -35,8 +35,7 @@ struct Spaces {
 
 // Tries prefix followed by n for n from first on and appends each name that taken() calls free, until count are
 // appended. taken() gives 1 for a name in use, 0 for a free one, -1 when it cannot tell (which ends the run).
-template <typename Taken>
-void Collect(const char *prefix, int first, int count, ZUVLSZLIST **ppList, Taken taken)
+template <typename Taken> void Collect(const char *prefix, int first, int count, ZUVLSZLIST **ppList, Taken taken)
 {
     for (int n = first, added = 0; added < count && n < INT_MAX; ++n) {
         char name[64];
@@ -169,7 +168,7 @@ void ReuseIdsUnused(int count, ZUVLSZLIST **ppList)
     ZUVOSpaceMetaListFree(entries);
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int ZUVOSpacePathUnusedGet(int kind, int count, ZUVLSZLIST **ppList)
 {

@@ -33,13 +33,12 @@ bool DiskOpens(std::string_view name)
     return static_cast<bool>(fd);
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int ZUVOUSBDevEnum(int flags, char **pList, int cbList, int *pcbNeeded)
 {
     using namespace zuvo::storage::detail;
-    if (pcbNeeded == nullptr || (flags & ZUVO_USB_ENUM_ANY) == 0 || (pList == nullptr && cbList > 0) ||
-        cbList < 0) {
+    if (pcbNeeded == nullptr || (flags & ZUVO_USB_ENUM_ANY) == 0 || (pList == nullptr && cbList > 0) || cbList < 0) {
         ZUVLC_ERR_SET(ZUVLC_ERR_BAD_PARAMETER);
         return -1;
     }
@@ -52,7 +51,7 @@ extern "C" int ZUVOUSBDevEnum(int flags, char **pList, int cbList, int *pcbNeede
     const bool esata = flags & ZUVO_USB_ENUM_ESATA;
     char *base = reinterpret_cast<char *>(pList);
     size_t need = 0;
-    size_t cbStrings = 0;  // bytes used at the end of the block
+    size_t cbStrings = 0; // bytes used at the end of the block
     int count = 0;
     LineBuffer line;
     while (line.Read(fp.get()) >= 0) {

@@ -25,7 +25,7 @@ namespace {
 
 // What the lines of the device being read gave so far.
 struct Device {
-    bool open = false;  // a topology line began it
+    bool open = false; // a topology line began it
     int bus = 0, level = 0, port = 0, devNum = 0, speed = 0;
     int vendorId = 0, productId = 0, interfaces = 0, devClass = 0, subClass = 0;
     char szManufacturer[128] = "", szProduct[128] = "", szSerial[128] = "", szDriver[128] = "";
@@ -89,8 +89,8 @@ void Fill(const char *szName, const Device &d, USB_DEV_INFO *pInfo)
     CopyField(pInfo->szManufacturer, sizeof(pInfo->szManufacturer), d.szManufacturer);
     CopyField(pInfo->szProduct, sizeof(pInfo->szProduct), d.szProduct);
     // Without the database, or with an id it does not list, the device's own strings stay.
-    ZUVOUSBDevLookup(d.vendorId, pInfo->szManufacturer, sizeof(pInfo->szManufacturer), d.productId,
-                     pInfo->szProduct, sizeof(pInfo->szProduct));
+    ZUVOUSBDevLookup(d.vendorId, pInfo->szManufacturer, sizeof(pInfo->szManufacturer), d.productId, pInfo->szProduct,
+                     sizeof(pInfo->szProduct));
     CopyField(pInfo->szSerial, sizeof(pInfo->szSerial), d.szSerial);
     if (d.vendorId != 0 && d.productId != 0 && d.szSerial[0] != '\0') {
         std::string id(16, '\0');
@@ -101,7 +101,7 @@ void Fill(const char *szName, const Device &d, USB_DEV_INFO *pInfo)
     }
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int ZUVOUSBDevInfoParse(const char *szName, USB_DEV_INFO *pInfo, int bus, int dev)
 {
@@ -135,12 +135,13 @@ extern "C" int ZUVOUSBDevInfoParse(const char *szName, USB_DEV_INFO *pInfo, int 
         std::string body = text;
         if (tag == 'S' || tag == 'C') {
             delim = "\n=";
-            body = std::string(TrimmedBlanks(std::string_view(text).substr(tag == 'S' ? 2 : std::min<size_t>(3, text.size()))));
+            body = std::string(
+                TrimmedBlanks(std::string_view(text).substr(tag == 'S' ? 2 : std::min<size_t>(3, text.size()))));
         } else if (tag != 'T' && tag != 'P' && tag != 'I') {
             continue;
         }
         if (tag == 'T' && wanted(d)) {
-            found = true;  // the wanted device had no interface line
+            found = true; // the wanted device had no interface line
             break;
         }
         ZUVLCSzListRemoveAll(tokens.get());

@@ -33,10 +33,9 @@ void CopyName(char *buf, int cb, std::string_view name)
     }
 }
 
-}  // namespace
+} // namespace
 
-extern "C" int ZUVOUSBDevLookup(int vendor, char *szVendor, int cbVendor, int product, char *szProduct,
-                                int cbProduct)
+extern "C" int ZUVOUSBDevLookup(int vendor, char *szVendor, int cbVendor, int product, char *szProduct, int cbProduct)
 {
     using namespace zuvo::storage::detail;
     if (szVendor == nullptr || szProduct == nullptr || cbVendor < 0 || cbProduct < 0) {

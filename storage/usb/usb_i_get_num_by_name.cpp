@@ -25,7 +25,7 @@ bool ComponentNumber(std::string_view text, int *pValue)
     return true;
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int ZUVOUSBIGetNumByName(const char *szName, int *pBus, int *pDev)
 {

@@ -86,4 +86,4 @@ private:
     size_t cb_ = 0;
 };
 
-}  // namespace zuvo::storage::detail
+} // namespace zuvo::storage::detail

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
 #include <algorithm>
 #include <cstdio>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
@@ -35,8 +35,10 @@ std::vector<std::string> Unused(int kind, int count)
 std::string VolumeSpace(const std::string &path, const std::string &volume)
 {
     return "<space path=\"" + path + "\" reference=\"" + volume + "\" ><device><raid path=\"" + path +
-           "\" uuid=\"uuid-of-" + path.substr(5) + "\" level=\"raid1\" version=\"1.2\"></raid></device>"
-           "<reference><volume path=\"" + volume + "\" dev_path=\"" + path + "\"></volume></reference></space>\n";
+           "\" uuid=\"uuid-of-" + path.substr(5) +
+           "\" level=\"raid1\" version=\"1.2\"></raid></device>"
+           "<reference><volume path=\"" +
+           volume + "\" dev_path=\"" + path + "\"></volume></reference></space>\n";
 }
 
 void WriteMap(const std::string &spaces)
@@ -82,7 +84,7 @@ TEST(SpacePathUnused, VolumeGroupPathsSkipFoldersNodesAndListedSpaces)
     SetPortMaps(0, 0, 0xf);
     InstallLvmTools();
     MakeDirs("/dev/vg1");                      // an active group's folder
-    WriteFile("/dev/mapper/vg2-volume_1", "");  // a device-mapper node left of a group
+    WriteFile("/dev/mapper/vg2-volume_1", ""); // a device-mapper node left of a group
     // A pool whose group is not active: only the map knows it, and it has a volume on it.
     Mirror(3, "sda");
     Mirror(4, "sdb");
@@ -131,7 +133,7 @@ TEST(SpacePathUnused, ReuseIdsSkipTheMetaFilesIds)
 TEST(SpaceSplitFromList, UnlinksTheRecordItself)
 {
     struct Case {
-        int take;  // index of the record taken out, 3: a record of the same content that is not in the list
+        int take; // index of the record taken out, 3: a record of the same content that is not in the list
         std::vector<int> left;
     } cases[] = {{0, {1, 2}}, {1, {0, 2}}, {2, {0, 1}}, {3, {0, 1, 2}}};
     for (const Case &c : cases) {
@@ -168,4 +170,4 @@ TEST(SpaceSplitFromList, UnlinksTheRecordItself)
     ZUVOSpaceInfoListFree(one);
 }
 
-}  // namespace
+} // namespace

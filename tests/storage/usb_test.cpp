@@ -1,5 +1,5 @@
-#include <gtest/gtest.h>
 #include <cstring>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
@@ -13,7 +13,7 @@ using namespace zuvo::test;
 
 namespace {
 
-constexpr size_t kPerName = sizeof(char *) + 1;  // what each name costs beside its characters
+constexpr size_t kPerName = sizeof(char *) + 1; // what each name costs beside its characters
 
 // The names a filled block holds, after checking that every pointer lies in the block's string area.
 std::vector<std::string> BlockNames(char **block, int cbBlock, int count)
@@ -57,7 +57,7 @@ TEST(UsbDevEnum, CountsThenFillsTheNamesOfAKind)
     Tables();
     int cb = -1;
     EXPECT_EQ(ZUVOUSBDevEnum(ZUVO_USB_ENUM_DISK, nullptr, 0, &cb), 2);
-    EXPECT_EQ(cb, static_cast<int>(3 + kPerName + 4 + kPerName));  // 25 with 8-byte pointers
+    EXPECT_EQ(cb, static_cast<int>(3 + kPerName + 4 + kPerName)); // 25 with 8-byte pointers
 
     std::vector<char *> storage(8);
     char **block = storage.data();
@@ -93,8 +93,7 @@ TEST(UsbDevEnum, KindsChooseTheNamesAndTheTable)
         int cb = 0;
         ASSERT_EQ(ZUVOUSBDevEnum(c.flags, nullptr, 0, &cb), static_cast<int>(c.names.size()));
         std::vector<char *> storage(16);
-        ASSERT_EQ(ZUVOUSBDevEnum(c.flags, storage.data(), 16 * sizeof(char *), &cb),
-                  static_cast<int>(c.names.size()));
+        ASSERT_EQ(ZUVOUSBDevEnum(c.flags, storage.data(), 16 * sizeof(char *), &cb), static_cast<int>(c.names.size()));
         EXPECT_EQ(BlockNames(storage.data(), 16 * sizeof(char *), static_cast<int>(c.names.size())), c.names);
     }
 }
@@ -111,9 +110,9 @@ TEST(UsbDevEnum, BadArgumentsMissingAndUnreadableTables)
         int cb;
         int *needed;
     } bad[] = {
-        {ZUVO_USB_KIND_OTHER, nullptr, 0, &cb},   // no kind
+        {ZUVO_USB_KIND_OTHER, nullptr, 0, &cb}, // no kind
         {ZUVO_USB_ENUM_DISK, nullptr, 0, nullptr},
-        {ZUVO_USB_ENUM_DISK, nullptr, 8, &cb},    // a size without a block
+        {ZUVO_USB_ENUM_DISK, nullptr, 8, &cb}, // a size without a block
         {ZUVO_USB_ENUM_DISK, one, -1, &cb},
     };
     for (const Call &c : bad) {
@@ -121,7 +120,7 @@ TEST(UsbDevEnum, BadArgumentsMissingAndUnreadableTables)
         EXPECT_EQ(ZUVOUSBDevEnum(c.flags, c.list, c.cb, c.needed), -1);
         EXPECT_EQ(ZUVLCErrGet(), ZUVLC_ERR_BAD_PARAMETER);
     }
-    MakeDirs("/tmp/usbtab");  // opens, but cannot be read
+    MakeDirs("/tmp/usbtab"); // opens, but cannot be read
     EXPECT_EQ(ZUVOUSBDevEnum(ZUVO_USB_ENUM_DISK, nullptr, 0, &cb), -1);
     EXPECT_EQ(ZUVLCErrGet(), ZUVLC_ERR_READ);
 }
@@ -198,8 +197,7 @@ std::string DeviceList()
     last.product = "1234";
     last.strings = {"Product=Reader", "SerialNumber=77"};
     last.interfaceLine = false;
-    return UsbDeviceText(hub) + "\n" + UsbDeviceText(stick) + "\n" + UsbDeviceText(bare) + "\n" +
-           UsbDeviceText(last);
+    return UsbDeviceText(hub) + "\n" + UsbDeviceText(stick) + "\n" + UsbDeviceText(bare) + "\n" + UsbDeviceText(last);
 }
 
 void IdMap()
@@ -317,7 +315,9 @@ TEST(UsbDevInfo, DamagedListsGiveErrorsNotWrongDevices)
     const std::string longText(300, 'M');
     SetUsbDeviceList("garbage\nT:\nS:   \nC:\nI:\nP:  Vendor=zz ProdID=\n"
                      "T:  Bus=01 Lev=01 Prnt=01 Port=00 Cnt=01 Dev#=  4 Spd=480\n"
-                     "S:  Manufacturer=" + longText + "\nS:  SerialNumber\nS:  Product=a=b\n"
+                     "S:  Manufacturer=" +
+                     longText +
+                     "\nS:  SerialNumber\nS:  Product=a=b\n"
                      "C:* #Ifs=\nI:  Cls=0 Driver\nT:  Bus=99999999999999999999 Dev#=4\n");
     ClearSyslog();
     ASSERT_EQ(ZUVOUSBDevInfoParse("sdq", &info, 1, 4), 0);
@@ -360,7 +360,7 @@ TEST(UsbDevLookup, VendorAndProductNames)
     struct Case {
         int vendor, product, cbVendor, cbProduct;
         int rc;
-        const char *vendorName, *productName;  // "untouched": as before the call
+        const char *vendorName, *productName; // "untouched": as before the call
     } cases[] = {
         {0x0781, 0x5567, 128, 128, 0, "SanDisk Corp.", "Cruzer Blade"},
         {0x0781, 0x9999, 128, 128, 0, "SanDisk Corp.", "untouched"},
@@ -430,14 +430,14 @@ TEST(UsbCardreader, ByTheTable)
     MakeDirs("/tmp/evil");
     ASSERT_EQ(symlink((std::string(kReader) + "/1-1:1.0").c_str(), "/tmp/evil/device"), 0);
     struct Case {
-        const char *table;  // nullptr: no file
+        const char *table; // nullptr: no file
         int sdq, sdr, sdp, sds, climbing;
     } cases[] = {
         {"/devices/platform/ehci.0/usb1/1-1\n", 1, 0, 1, 0, 0},
-        {"/devices/platform/ehci.0/usb1/1-1", 1, 0, 1, 0, 0},  // a last line without its newline keeps it all
+        {"/devices/platform/ehci.0/usb1/1-1", 1, 0, 1, 0, 0}, // a last line without its newline keeps it all
         {"/devices/platform/ehci.0/usb1/1-1/\nsecond line\n", 1, 0, 0, 0, 0},
         {"/devices/platform/ehci.0/usb1/1-10\n", 0, 1, 0, 0, 0},
-        {"\n", 0, 0, 0, 0, 0},  // names no reader, so not every disk
+        {"\n", 0, 0, 0, 0, 0}, // names no reader, so not every disk
         {"", 0, 0, 0, 0, 0},
         {nullptr, 0, 0, 0, 0, 0},
     };
@@ -472,4 +472,4 @@ TEST(UsbCardreader, TheAttributeDecidesWhereTheKernelHasIt)
     EXPECT_EQ(ZUVOUSBIsCardreader("../block/sdr"), 0);
 }
 
-}  // namespace
+} // namespace

@@ -76,4 +76,4 @@ void SetUsbMap(const std::string &text)
     WriteFile("/usr/zuvo/etc.defaults/usb.map", text);
 }
 
-}  // namespace zuvo::test
+} // namespace zuvo::test

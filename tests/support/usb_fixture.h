@@ -26,9 +26,9 @@ struct UsbDevice {
     int port = 0;
     int dev = 2;
     std::string speed = "480";
-    std::string vendor = "0000";   // four hex digits
+    std::string vendor = "0000"; // four hex digits
     std::string product = "0000";
-    std::vector<std::string> strings;  // "Manufacturer=...", "Product=...", "SerialNumber=..."
+    std::vector<std::string> strings; // "Manufacturer=...", "Product=...", "SerialNumber=..."
     int interfaces = 1;
     bool interfaceLine = true;
     std::string cls = "08(stor.)";
@@ -41,4 +41,4 @@ void SetUsbDeviceList(const std::string &text);
 // "/usr/zuvo/etc.defaults/usb.map".
 void SetUsbMap(const std::string &text);
 
-}  // namespace zuvo::test
+} // namespace zuvo::test
