@@ -1,7 +1,8 @@
 // Block devices as the storage code meets them: opening a disk, its size and its drive commands. A real
 // block device goes to the kernel; a regular file standing for a disk (the sandbox appliance) answers its
 // own size, and a disk that "/.standin/gone/<path>" marks as gone fails to open with ENXIO, as a disk whose
-// device node outlived it does.
+// device node outlived it does; one that "/.standin/nomedium/<path>" marks fails with ENOMEDIUM, as a
+// card-reader slot without a card does.
 #pragma once
 
 #include <cstdint>

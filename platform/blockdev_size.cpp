@@ -26,6 +26,13 @@ int OpenBlockDevice(const char *path, int flags)
             errno = ENXIO;
             return -1;
         }
+        // A stand-in card-reader slot without a card: the slot is there, its medium is not.
+        std::string empty = std::string(kStandinRoot) + "/nomedium" + path;
+        if (access(empty.c_str(), F_OK) == 0) {
+            close(fd);
+            errno = ENOMEDIUM;
+            return -1;
+        }
     }
     return fd;
 }

@@ -26,3 +26,17 @@ int ZUVOSpaceUnusedRAIDPathFind(char *szBuf, int cbBuf);
 #ifdef __cplusplus
 }
 #endif
+
+#include "zuvostorage/space.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+// Unlinks pInfo (by identity) from the list at *ppList, moving the head on when it is the first, and clears
+// its next. Returns pInfo; NULL when it is not in the list or an argument is NULL.
+SPACE_INFO *ZUVOSpaceSplitFromList(SPACE_INFO **ppList, SPACE_INFO *pInfo);
+
+#ifdef __cplusplus
+}
+#endif
