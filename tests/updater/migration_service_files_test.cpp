@@ -18,7 +18,7 @@ constexpr char kOldCert[] = "/usr/zuvo/apache/conf/server-ca.crt";
 constexpr char kNewCert[] = "/usr/zuvo/etc/ssl/ssl.intercrt/server-ca.crt";
 constexpr char kCert[] = "-----BEGIN CERTIFICATE-----\nMIIB\n-----END CERTIFICATE-----\n";
 
-}  // namespace
+} // namespace
 
 TEST(ServerCACertPath, MovesTheCertificateToTheSystemsFolder)
 {
@@ -37,7 +37,7 @@ TEST(ServerCACertPath, KeepsTheOldCertificateWhenTheMoveFails)
     struct Case {
         const char *name;
         void (*arrange)();
-        const char *logged;  // the start of the line
+        const char *logged; // the start of the line
     };
     const Case cases[] = {
         {"a file where the folder goes", [] { WriteFile("/usr/zuvo/etc/ssl", "not a folder\n"); },
@@ -71,7 +71,7 @@ constexpr char kPatched[] = "<VirtualHost *:5000>\nRewriteEngine on\nRewriteOpti
                             "/index.cgi\n<Directory /x>\nRewriteEngine on\nRewriteOptions Inherit\n</Directory>\n"
                             "</VirtualHost>\n";
 
-}  // namespace
+} // namespace
 
 TEST(ApacheAltPortConf, AddsTheInheritLineToTheAltPortSiteFiles)
 {
@@ -111,7 +111,7 @@ namespace {
 constexpr char kOldConf[] = "/usr/zuvo/etc/packages/PostQuay/OldConf";
 const std::vector<std::string> kMailFiles = {"aliases", "dovecot.conf", "main.cf", "master.cf"};
 
-}  // namespace
+} // namespace
 
 TEST(BackupOldMailConf, CopiesTheMailServersFilesIntoOldConf)
 {
@@ -179,7 +179,7 @@ std::string IpsecContent(const std::string &path, bool folder)
     return all;
 }
 
-}  // namespace
+} // namespace
 
 struct IpsecCase {
     const char *name;
@@ -234,7 +234,7 @@ std::string Vpn(const std::string &name)
     return std::string(kVpn) + "/" + name;
 }
 
-}  // namespace
+} // namespace
 
 TEST(OpenVpnClientConf, AddsTheDownRootPluginToEveryClientProfile)
 {
@@ -251,18 +251,16 @@ TEST(OpenVpnClientConf, AddsTheDownRootPluginToEveryClientProfile)
     ASSERT_EQ(symlink("/usr/zuvo/etc/elsewhere.conf", Vpn("ovpn_link.conf").c_str()), 0);
 
     EXPECT_EQ(UpdateOpenVpnClientConf(), 0);
-    EXPECT_EQ(ReadFile(Vpn("ovpn_a.conf")),
-              std::string("remote=vpn.example.com\nplugin=") + kPlugin + "\nport=1194\n");
+    EXPECT_EQ(ReadFile(Vpn("ovpn_a.conf")), std::string("remote=vpn.example.com\nplugin=") + kPlugin + "\nport=1194\n");
     EXPECT_EQ(ReadFile(Vpn("ovpn_b.conf")), std::string("remote=vpn.example.org\nplugin=") + kPlugin + "\n");
     EXPECT_EQ(ReadFile(Vpn(longName)), std::string("remote=vpn.example.net\nplugin=") + kPlugin + "\n");
-    EXPECT_EQ(ReadFile(Vpn("client_o1")),
-              std::string("client\n# plugin of old\nplugin ") + kPlugin + "\nverb 3\n");
+    EXPECT_EQ(ReadFile(Vpn("client_o1")), std::string("client\n# plugin of old\nplugin ") + kPlugin + "\nverb 3\n");
     EXPECT_EQ(ReadFile(Vpn("client_o2")), "client\nverb 3\n");
     EXPECT_EQ(ReadFile(Vpn("ovpn_x.txt")), "remote=vpn.example.com\n");
     EXPECT_EQ(ReadFile(Vpn("readme")), "plugin here\n");
     // Only regular files of the folder: a link is not followed out of it.
     EXPECT_EQ(ReadFile("/usr/zuvo/etc/elsewhere.conf"), "remote=x\n");
-    std::vector<std::string> names = {"client_o1",      "client_o2",  longName, "ovpn_a.conf", "ovpn_b.conf",
+    std::vector<std::string> names = {"client_o1",     "client_o2",      longName,     "ovpn_a.conf", "ovpn_b.conf",
                                       "ovpn_dir.conf", "ovpn_link.conf", "ovpn_x.txt", "readme"};
     std::sort(names.begin(), names.end());
     EXPECT_EQ(ListDir(kVpn), names);

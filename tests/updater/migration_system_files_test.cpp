@@ -18,13 +18,13 @@ namespace {
 constexpr char kInfo[] = "/etc/zuvoinfo.conf";
 constexpr char kDefaults[] = "/etc.defaults/zuvoinfo.conf";
 
-}  // namespace
+} // namespace
 
 struct UnlinkStep {
     const char *name;
     CONFIG_UPDATE_STEP step;
     const char *path;
-    const char *failure;  // the line logged when the file cannot be removed
+    const char *failure; // the line logged when the file cannot be removed
 };
 
 // Both steps remove one stale file: a file already gone is success, one that cannot go fails the step, and
@@ -119,14 +119,14 @@ TEST(RemovePackageRcScripts, RemovesTheScriptsOfInstalledPackagesOnly)
     WriteFile("/usr/local/etc/rc.d/bar.sh", "#!/bin/sh\n", 0755);
     WriteFile("/usr/local/etc/rc.d/foo.conf", "x\n");
     MakeDirs("/var/packages/foo");
-    MakeDirs("/var/packages/bar.sh");  // the package folder has no ".sh"
+    MakeDirs("/var/packages/bar.sh"); // the package folder has no ".sh"
     EXPECT_EQ(UpdateRemovePackageRcScripts(), 0);
     EXPECT_EQ(ListDir("/usr/local/etc/rc.d"), (std::vector<std::string>{"bar.sh", "foo.conf"}));
 }
 
 TEST(RemovePackageRcScripts, FailsWithoutAnyScript)
 {
-    EXPECT_EQ(UpdateRemovePackageRcScripts(), -1);  // no folder
+    EXPECT_EQ(UpdateRemovePackageRcScripts(), -1); // no folder
     WriteFile("/usr/local/etc/rc.d/foo.conf", "x\n");
     MakeDirs("/var/packages/foo");
     EXPECT_EQ(UpdateRemovePackageRcScripts(), -1);
@@ -135,16 +135,16 @@ TEST(RemovePackageRcScripts, FailsWithoutAnyScript)
 
 namespace {
 
-std::string PercentKeys(const char *usb, const char *sd, const char *esata, const char *usbPart,
-                        const char *sdPart, const char *esataPart)
+std::string PercentKeys(const char *usb, const char *sd, const char *esata, const char *usbPart, const char *sdPart,
+                        const char *esataPart)
 {
     return std::string("model=\"ZV4100\"\n") + "usb_disk_warning_percent=\"" + usb + "\"\n" +
            "sdcard_warning_percent=\"" + sd + "\"\n" + "esata_disk_warning_percent=\"" + esata + "\"\n" +
-           "usb_partition_warning_percent=\"" + usbPart + "\"\n" + "sdcard_partition_warning_percent=\"" +
-           sdPart + "\"\n" + "esata_partition_warning_percent=\"" + esataPart + "\"\n";
+           "usb_partition_warning_percent=\"" + usbPart + "\"\n" + "sdcard_partition_warning_percent=\"" + sdPart +
+           "\"\n" + "esata_partition_warning_percent=\"" + esataPart + "\"\n";
 }
 
-}  // namespace
+} // namespace
 
 TEST(DiskWarningPercent, RotatesTheDiskAndPartitionKeysAtEveryRun)
 {
@@ -208,7 +208,7 @@ TEST(ProfileConf, GoesOnAfterACommandThatDidNotEndNormally)
 
 struct ConfigureCase {
     const char *name;
-    const char *marker;  // nullptr: none
+    const char *marker; // nullptr: none
     bool markerIsDir;
     bool setToNo;
     friend void PrintTo(const ConfigureCase &c, std::ostream *os) { *os << c.name; }
@@ -231,8 +231,9 @@ TEST_P(SetConfigureToNo, UnlessAnInstallationLeftItsMarker)
     EXPECT_EQ(MigrateSetConfigureToNo(), 0);
     if (c.setToNo) {
         EXPECT_EQ(ReadFile(kInfo), "configured=\"no\"\n");
-        EXPECT_EQ(LoggedTexts(), std::vector<std::string>{
-                                     "[MigrateSetConfigureToNo] Success to set 'configured' of /etc/zuvoinfo.conf to no"});
+        EXPECT_EQ(LoggedTexts(),
+                  std::vector<std::string>{
+                      "[MigrateSetConfigureToNo] Success to set 'configured' of /etc/zuvoinfo.conf to no"});
     } else {
         EXPECT_EQ(ReadFile(kInfo), "configured=\"yes\"\n");
         EXPECT_TRUE(SyslogTexts().empty());
@@ -288,7 +289,7 @@ TEST(CheckInfoMaxLanPort, FailsWithoutADefaultsValueOrWhenItCannotBeWritten)
 
 struct DeepSleepCase {
     const char *name;
-    const char *defaults;  // nullptr: no defaults file
+    const char *defaults; // nullptr: no defaults file
     bool removed;
     friend void PrintTo(const DeepSleepCase &c, std::ostream *os) { *os << c.name; }
 };

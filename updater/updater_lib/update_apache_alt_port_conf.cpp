@@ -17,9 +17,11 @@ int UpdateApacheAltPortConf(void)
         return 0;
     }
     // "\n" here is sed's: a backslash and an n, which sed turns into a line break.
-    const char *argv[] = {"/bin/busybox", "find",  kAvailable,   kEnabled, "-type", "f",
-                          "-name",        "*.alt_port*", "-exec", "sed",    "-i",
-                          "s/RewriteEngine on/RewriteEngine on\\nRewriteOptions Inherit/g", "{}", ";", nullptr};
+    const char *argv[] = {
+        "/bin/busybox", "find", kAvailable, kEnabled,
+        "-type",        "f",    "-name",    "*.alt_port*",
+        "-exec",        "sed",  "-i",       "s/RewriteEngine on/RewriteEngine on\\nRewriteOptions Inherit/g",
+        "{}",           ";",    nullptr};
     if (ZUVLCProcExecArgv("/bin/busybox", const_cast<char *const *>(argv), 1) != 0) {
         zuvo::platform::Log(LOG_ERR, "%s:%d Fail to UpdateApacheAltPortConf", __FILE_NAME__, __LINE__);
     }

@@ -34,8 +34,7 @@ bool Save(std::string_view text)
     struct stat old {};
     bool exists = stat(kCrontab, &old) == 0;
     zuvo::core::SafeRewrite rewrite;
-    return rewrite.Begin(kCrontab, exists ? &old : nullptr) == 0 && rewrite.Write(text) == 0 &&
-           rewrite.Commit() == 0;
+    return rewrite.Begin(kCrontab, exists ? &old : nullptr) == 0 && rewrite.Write(text) == 0 && rewrite.Commit() == 0;
 }
 
 void Drop(const Filter &filter)
@@ -65,7 +64,7 @@ void Drop(const Filter &filter)
     }
 }
 
-}  // namespace
+} // namespace
 
 int UpdateCrondConf(void)
 {

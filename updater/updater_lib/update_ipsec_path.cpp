@@ -28,7 +28,7 @@ void Settle(int (*isThere)(const char *), const char *szNew, const char *szOld)
     }
 }
 
-}  // namespace
+} // namespace
 
 int UpdateIpsecPath(void)
 {

@@ -16,13 +16,14 @@
 namespace {
 
 constexpr const char *kFolder = "/usr/zuvo/etc/zuvovpnclient/openvpn";
-constexpr const char *kPlugin = "/lib/openvpn/openvpn-down-root.so /usr/zuvo/etc.defaults/zuvovpnclient/scripts/ip-down";
+constexpr const char *kPlugin =
+    "/lib/openvpn/openvpn-down-root.so /usr/zuvo/etc.defaults/zuvovpnclient/scripts/ip-down";
 
 struct DirCloser {
     void operator()(DIR *d) const { closedir(d); }
 };
 
-}  // namespace
+} // namespace
 
 int UpdateOpenVpnClientConf(void)
 {

@@ -26,7 +26,7 @@ bool Run(const char *szCommand)
     return false;
 }
 
-}  // namespace
+} // namespace
 
 int UpdateServerCACertPath(void)
 {
