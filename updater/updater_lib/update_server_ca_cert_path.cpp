@@ -1,7 +1,6 @@
-// Moves the certificate of the intermediate authority from the web server's conf folder to the folder of
-// the system's certificates, where the current web server looks for it. Returns 0, or -1 when the new folder
-// cannot be made or the certificate cannot be copied there; the old certificate is removed only after a
-// good copy.
+// Moves the certificate of the intermediate authority from the web server's conf folder to the system's folder
+// of intermediate certificates. Returns 0, or -1 when the new folder cannot be made or the certificate cannot
+// be copied there; the old certificate is removed only after a good copy.
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
