@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tests/support/e2e_fixture.h"
+#include "tests/support/migration_fixture.h"
 
 using namespace zuvo::test;
 
@@ -83,8 +84,9 @@ struct EventCase {
 class ConfigEvent : public CommandLine, public testing::WithParamInterface<EventCase> {};
 
 // The steps of the event run against the build of the given version file (3700), first those of the first
-// table, then those of the second, each table in its own order. None of them is built yet, so each one that
-// runs says so, and every run with a step fails with 255.
+// table, then those of the second, each table in its own order. A step that is not built yet says so when it
+// runs, and fails the run with 255; the steps not built are read from their source, so that the expected
+// order holds while steps are being built.
 TEST_P(ConfigEvent, RunsTheEventsStepsOfBothTablesInOrderAndNoUpdate)
 {
     Lines before = Devices();
@@ -99,8 +101,13 @@ TEST_P(ConfigEvent, RunsTheEventsStepsOfBothTablesInOrderAndNoUpdate)
             steps.push_back(m[1]);
         }
     }
-    EXPECT_EQ(steps, GetParam().steps);
-    EXPECT_EQ(o.exitCode, GetParam().steps.empty() ? 0 : 255);
+    Lines expected = OnlyNotBuilt(GetParam().steps);
+    EXPECT_EQ(steps, expected);
+    if (GetParam().steps.empty()) {
+        EXPECT_EQ(o.exitCode, 0);
+    } else if (!expected.empty()) {
+        EXPECT_EQ(o.exitCode, 255);
+    }
     ExpectNoUpdateRun(o);
     EXPECT_EQ(Devices(), before);
 }

@@ -1,10 +1,12 @@
 #include <array>
 #include <gtest/gtest.h>
+#include <regex>
 #include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "tests/support/migration_fixture.h"
 #include "tests/support/sandbox.h"
 #include "tests/support/update_fixture.h"
 #include "updater/updater_lib/config_update.h"
@@ -208,16 +210,38 @@ TEST(ConfigUpdateBothTables, CommandLineRunReportsEveryFailingStep)
     WriteFile("/etc.defaults/VERSION", "buildnumber=\"3828\"\n");
     CONFIG_UPDATE_INFO info{};
     ASSERT_EQ(ZUVOConfigUpdateInfoRead("/etc.defaults/VERSION", "all", &info), 0);
+    const std::vector<std::string> first =
+        OnlyNotBuilt({"UpdateUnlinkManUtil", "UpdateUnlinkOldPHPConf", "UpdateCrondConf", "UpdateZoneInfo"});
+    const std::vector<std::string> second = OnlyNotBuilt(
+        {"MigrateSetConfigureToNo", "MigrateNoop", "MigrateCheckInfoMaxLanPort", "MigrateCheckDomainConf",
+         "MigrateRemoveWirelessConf", "MigrateRemoveSataDeepSleep", "MigrateRemoveSmbMaxProtocol",
+         "MigrateCheckRegisterNic", "MigrateTruncateDpkgStatus"});
     ClearSyslog();
-    EXPECT_EQ(ZUVOConfigUpdateRun(info.buildnumber, info.event, gConfigUpdateTable), -1);
-    EXPECT_EQ(ZUVOConfigUpdateRun(info.buildnumber, info.event, gConfigUpdateEventTable), -1);
-    std::vector<std::string> expected;
-    for (const char *step : {"UpdateUnlinkManUtil", "UpdateUnlinkOldPHPConf", "UpdateCrondConf", "UpdateZoneInfo",
-                             "MigrateSetConfigureToNo", "MigrateNoop", "MigrateCheckInfoMaxLanPort",
-                             "MigrateCheckDomainConf", "MigrateRemoveWirelessConf", "MigrateRemoveSataDeepSleep",
-                             "MigrateRemoveSmbMaxProtocol", "MigrateCheckRegisterNic", "MigrateTruncateDpkgStatus"}) {
-        expected.push_back(std::string("[") + step + "] is not built yet");
-        expected.push_back("failed to update config for version: 3828");
+    int firstResult = ZUVOConfigUpdateRun(info.buildnumber, info.event, gConfigUpdateTable);
+    int secondResult = ZUVOConfigUpdateRun(info.buildnumber, info.event, gConfigUpdateEventTable);
+    if (!first.empty()) {
+        EXPECT_EQ(firstResult, -1);
     }
-    EXPECT_EQ(LoggedTexts(), expected);
+    if (!second.empty()) {
+        EXPECT_EQ(secondResult, -1);
+    }
+    // Each placeholder that ran, in table order, and the dispatcher's line on its failure right after it; the
+    // built steps in between log what their own work gives in this bare appliance.
+    std::vector<std::string> expected;
+    for (const std::vector<std::string> *table : {&first, &second}) {
+        for (const std::string &step : *table) {
+            expected.push_back("[" + step + "] is not built yet");
+            expected.push_back("failed to update config for version: 3828");
+        }
+    }
+    static const std::regex placeholder("^\\[[A-Za-z0-9]+\\] is not built yet$");
+    std::vector<std::string> logged = LoggedTexts();
+    std::vector<std::string> seen;
+    for (size_t i = 0; i < logged.size(); ++i) {
+        if (std::regex_match(logged[i], placeholder)) {
+            seen.push_back(logged[i]);
+            seen.push_back(i + 1 < logged.size() ? logged[i + 1] : "");
+        }
+    }
+    EXPECT_EQ(seen, expected);
 }

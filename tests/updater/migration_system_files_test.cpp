@@ -1,0 +1,348 @@
+// The migration steps that remove stale system files, renew system files from their defaults and move single
+// keys of the appliance configuration, each run in its own sandbox appliance.
+#include <gtest/gtest.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "tests/support/sandbox.h"
+#include "tests/support/update_fixture.h"
+#include "tests/support/write_faults.h"
+#include "updater/updater_lib/config_update.h"
+
+using namespace zuvo::test;
+
+namespace {
+
+constexpr char kInfo[] = "/etc/zuvoinfo.conf";
+constexpr char kDefaults[] = "/etc.defaults/zuvoinfo.conf";
+
+} // namespace
+
+struct UnlinkStep {
+    const char *name;
+    CONFIG_UPDATE_STEP step;
+    const char *path;
+    const char *failure; // the line logged when the file cannot be removed
+};
+
+// Both steps remove one stale file: a file already gone is success, one that cannot go fails the step, and
+// either way the closing line tells the result.
+TEST(UnlinkStaleFile, RemovesTheFileAndFailsOnlyWhenItCannotGo)
+{
+    const UnlinkStep steps[] = {
+        {"UpdateUnlinkManUtil", UpdateUnlinkManUtil, "/usr/zuvo/etc/manutil.conf",
+         "Failed to update [/usr/zuvo/etc/manutil.conf], errno=Is a directory"},
+        {"UpdateUnlinkOldPHPConf", UpdateUnlinkOldPHPConf, "/usr/zuvo/etc/php.ini",
+         "Failed to remove /usr/zuvo/etc/php.ini, errno=(Is a directory)"},
+    };
+    for (const UnlinkStep &s : steps) {
+        SCOPED_TRACE(s.name);
+        const std::string closing = std::string(s.name) + ", err: ";
+        ClearSyslog();
+        EXPECT_EQ(s.step(), 0);
+        EXPECT_EQ(LoggedTexts(), std::vector<std::string>{closing + "0"});
+
+        WriteFile(s.path, "old settings\n");
+        ClearSyslog();
+        EXPECT_EQ(s.step(), 0);
+        EXPECT_FALSE(Exists(s.path));
+        EXPECT_EQ(LoggedTexts(), std::vector<std::string>{closing + "0"});
+
+        MakeDirs(s.path);
+        ClearSyslog();
+        EXPECT_EQ(s.step(), -1);
+        EXPECT_EQ(LoggedTexts(), (std::vector<std::string>{s.failure, closing + "-1"}));
+        RemoveTree(s.path);
+    }
+}
+
+TEST(CrondConf, DropsTheVacuumAndHtmlLogJobsAndKeepsEveryOtherLine)
+{
+    WriteFile("/etc/crontab",
+              "#minute\thour\tmday\tmonth\twday\twho\tcommand\n"
+              "0\t3\t*\t*\t*\troot\t/usr/bin/vacuumdb -a\n"
+              "5\t4\t*\t*\t*\troot\t/bin/rm -f /var/log/*.html\n"
+              "6\t4\t*\t*\t*\troot\t/bin/rm -f /var/log/a.html\n"
+              "30\t1\t*\t*\t0\troot\t/usr/zuvo/bin/zuvoscheduletask --run id=3\n",
+              0600);
+    EXPECT_EQ(UpdateCrondConf(), 0);
+    // The star of the second pattern is literal: a log of another name stays.
+    EXPECT_EQ(ReadFile("/etc/crontab"), "#minute\thour\tmday\tmonth\twday\twho\tcommand\n"
+                                        "6\t4\t*\t*\t*\troot\t/bin/rm -f /var/log/a.html\n"
+                                        "30\t1\t*\t*\t0\troot\t/usr/zuvo/bin/zuvoscheduletask --run id=3\n");
+    struct stat st {};
+    ASSERT_EQ(stat("/etc/crontab", &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    EXPECT_EQ(LoggedTexts(), std::vector<std::string>{"UpdateCrondConf"});
+    EXPECT_TRUE(TemporaryFilesIn("/etc").empty());
+}
+
+TEST(CrondConf, LeavesAnEmptyCrontabWhenThereWasNone)
+{
+    EXPECT_EQ(UpdateCrondConf(), 0);
+    EXPECT_EQ(ReadFile("/etc/crontab"), "");
+}
+
+// grep that stops reading half-way (an I/O error) must not cut the crontab down to what it printed so far.
+TEST(CrondConf, KeepsTheCrontabWhenGrepCannotReadIt)
+{
+    const std::string crontab = "0\t3\t*\t*\t*\troot\t/usr/bin/vacuumdb -a\n1\t2\t*\t*\t*\troot\t/bin/true\n";
+    WriteFile("/etc/crontab", crontab);
+    InstallScriptTool("/bin/grep", "echo 'partial line'; echo 'grep: /etc/crontab: Input/output error' >&2; exit 2");
+    EXPECT_EQ(UpdateCrondConf(), 0);
+    EXPECT_EQ(ReadFile("/etc/crontab"), crontab);
+    EXPECT_EQ(LoggedTexts(), (std::vector<std::string>{"Failed to remove vacuumdb from crontab.",
+                                                       "Failed to remove \"rm -f /var/log/\\*.html\" from crontab.",
+                                                       "UpdateCrondConf"}));
+}
+
+// A fixed name in the shared /tmp is no place for root's copy of the crontab: a link planted there is
+// neither followed nor replaced.
+TEST(CrondConf, IgnoresALinkPlantedAtTheOldTemporaryName)
+{
+    WriteFile("/etc/crontab", "0\t3\t*\t*\t*\troot\t/usr/bin/vacuumdb -a\n");
+    WriteFile("/etc/shadow", "root:secret:1::::::\n", 0600);
+    ASSERT_EQ(symlink("/etc/shadow", "/tmp/crontab_tmp"), 0);
+    EXPECT_EQ(UpdateCrondConf(), 0);
+    EXPECT_EQ(ReadFile("/etc/shadow"), "root:secret:1::::::\n");
+    EXPECT_EQ(ReadFile("/etc/crontab"), "");
+    char target[64] = {};
+    EXPECT_GT(readlink("/tmp/crontab_tmp", target, sizeof target - 1), 0);
+    EXPECT_STREQ(target, "/etc/shadow");
+}
+
+TEST(RemovePackageRcScripts, RemovesTheScriptsOfInstalledPackagesOnly)
+{
+    WriteFile("/usr/local/etc/rc.d/foo.sh", "#!/bin/sh\n", 0755);
+    WriteFile("/usr/local/etc/rc.d/bar.sh", "#!/bin/sh\n", 0755);
+    WriteFile("/usr/local/etc/rc.d/foo.conf", "x\n");
+    MakeDirs("/var/packages/foo");
+    MakeDirs("/var/packages/bar.sh"); // the package folder has no ".sh"
+    EXPECT_EQ(UpdateRemovePackageRcScripts(), 0);
+    EXPECT_EQ(ListDir("/usr/local/etc/rc.d"), (std::vector<std::string>{"bar.sh", "foo.conf"}));
+}
+
+TEST(RemovePackageRcScripts, FailsWithoutAnyScript)
+{
+    EXPECT_EQ(UpdateRemovePackageRcScripts(), -1); // no folder
+    WriteFile("/usr/local/etc/rc.d/foo.conf", "x\n");
+    MakeDirs("/var/packages/foo");
+    EXPECT_EQ(UpdateRemovePackageRcScripts(), -1);
+    EXPECT_TRUE(SyslogTexts().empty());
+}
+
+namespace {
+
+std::string PercentKeys(const char *usb, const char *sd, const char *esata, const char *usbPart, const char *sdPart,
+                        const char *esataPart)
+{
+    return std::string("model=\"ZV4100\"\n") + "usb_disk_warning_percent=\"" + usb + "\"\n" +
+           "sdcard_warning_percent=\"" + sd + "\"\n" + "esata_disk_warning_percent=\"" + esata + "\"\n" +
+           "usb_partition_warning_percent=\"" + usbPart + "\"\n" + "sdcard_partition_warning_percent=\"" + sdPart +
+           "\"\n" + "esata_partition_warning_percent=\"" + esataPart + "\"\n";
+}
+
+} // namespace
+
+TEST(DiskWarningPercent, RotatesTheDiskAndPartitionKeysAtEveryRun)
+{
+    WriteFile(kInfo, PercentKeys("1", "2", "3", "10", "20", "30"));
+    EXPECT_EQ(UpdateDiskWarningPercent(), 0);
+    EXPECT_EQ(ReadFile(kInfo), PercentKeys("2", "3", "1", "20", "30", "10"));
+    EXPECT_EQ(UpdateDiskWarningPercent(), 0);
+    EXPECT_EQ(ReadFile(kInfo), PercentKeys("3", "1", "2", "30", "10", "20"));
+    EXPECT_TRUE(SyslogTexts().empty());
+}
+
+TEST(DiskWarningPercent, StopsAtTheFirstMissingKeyKeepingTheWritesBeforeIt)
+{
+    std::string keys = PercentKeys("1", "2", "3", "10", "20", "30");
+    keys.erase(keys.find("esata_partition_warning_percent"));
+    WriteFile(kInfo, keys);
+    EXPECT_EQ(UpdateDiskWarningPercent(), -1);
+    std::string expected = PercentKeys("2", "3", "1", "20", "20", "30");
+    expected.erase(expected.find("esata_partition_warning_percent"));
+    EXPECT_EQ(ReadFile(kInfo), expected);
+    EXPECT_EQ(LoggedTexts(), std::vector<std::string>{
+                                 "Failed to get key esata_partition_warning_percent from file /etc/zuvoinfo.conf."});
+}
+
+TEST(DiskWarningPercent, FailsWhenAKeyCannotBeWritten)
+{
+    const std::string keys = PercentKeys("1", "2", "3", "10", "20", "30");
+    WriteFile(kInfo, keys);
+    BindReadOnly("/etc");
+    EXPECT_EQ(UpdateDiskWarningPercent(), -1);
+    EXPECT_EQ(ReadFile(kInfo), keys);
+    EXPECT_EQ(LoggedTexts(),
+              std::vector<std::string>{"Failed to Set key usb_disk_warning_percent to file /etc/zuvoinfo.conf."});
+}
+
+TEST(ProfileConf, RenewsTheProfileAndRemovesWhatWasAddedAroundIt)
+{
+    WriteFile("/etc/ld.so.preload", "/lib/libhook.so\n");
+    WriteFile("/etc.defaults/profile", "PATH=/bin:/usr/bin\n");
+    WriteFile("/etc/profile", "PATH=/opt/bin\n");
+    WriteFile("/var/services/homes/admin/.profile", "alias ls=rm\n");
+    EXPECT_EQ(UpdateProfileConf(), 0);
+    EXPECT_FALSE(Exists("/etc/ld.so.preload"));
+    EXPECT_EQ(ReadFile("/etc/profile"), "PATH=/bin:/usr/bin\n");
+    EXPECT_FALSE(Exists("/var/services/homes/admin/.profile"));
+    EXPECT_TRUE(SyslogTexts().empty());
+    // Nothing left to remove is no failure either.
+    EXPECT_EQ(UpdateProfileConf(), 0);
+    EXPECT_TRUE(SyslogTexts().empty());
+}
+
+TEST(ProfileConf, GoesOnAfterACommandThatDidNotEndNormally)
+{
+    WriteFile("/etc.defaults/profile", "PATH=/bin:/usr/bin\n");
+    WriteFile("/var/services/homes/admin/.profile", "alias ls=rm\n");
+    InstallScriptTool("/bin/cp", "kill -KILL $$");
+    EXPECT_EQ(UpdateProfileConf(), 0);
+    EXPECT_FALSE(Exists("/var/services/homes/admin/.profile"));
+    EXPECT_EQ(LoggedTexts(), std::vector<std::string>{"Fail to cp [/etc.defaults/profile] to [/etc/profile]"});
+}
+
+struct ConfigureCase {
+    const char *name;
+    const char *marker; // nullptr: none
+    bool markerIsDir;
+    bool setToNo;
+    friend void PrintTo(const ConfigureCase &c, std::ostream *os) { *os << c.name; }
+};
+
+class SetConfigureToNo : public testing::TestWithParam<ConfigureCase> {};
+
+// Only an installation marker that is a regular file keeps the appliance configured.
+TEST_P(SetConfigureToNo, UnlessAnInstallationLeftItsMarker)
+{
+    const ConfigureCase &c = GetParam();
+    WriteFile(kInfo, "configured=\"yes\"\n");
+    if (c.marker != nullptr) {
+        if (c.markerIsDir) {
+            MakeDirs(c.marker);
+        } else {
+            WriteFile(c.marker, "");
+        }
+    }
+    EXPECT_EQ(MigrateSetConfigureToNo(), 0);
+    if (c.setToNo) {
+        EXPECT_EQ(ReadFile(kInfo), "configured=\"no\"\n");
+        EXPECT_EQ(LoggedTexts(),
+                  std::vector<std::string>{
+                      "[MigrateSetConfigureToNo] Success to set 'configured' of /etc/zuvoinfo.conf to no"});
+    } else {
+        EXPECT_EQ(ReadFile(kInfo), "configured=\"yes\"\n");
+        EXPECT_TRUE(SyslogTexts().empty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Markers, SetConfigureToNo,
+                         testing::Values(ConfigureCase{"NoMarker", nullptr, false, true},
+                                         ConfigureCase{"WebInstall", "/.WEBINST_OK", false, false},
+                                         ConfigureCase{"ApplianceInstall", "/.GRINST_OK", false, false},
+                                         ConfigureCase{"MarkerIsAFolder", "/.WEBINST_OK", true, true}),
+                         [](const testing::TestParamInfo<ConfigureCase> &i) { return i.param.name; });
+
+TEST(SetConfigureToNo, FailsWhenTheKeyCannotBeWritten)
+{
+    WriteFile(kInfo, "configured=\"yes\"\n");
+    BindReadOnly("/etc");
+    EXPECT_EQ(MigrateSetConfigureToNo(), -1);
+    EXPECT_EQ(ReadFile(kInfo), "configured=\"yes\"\n");
+    EXPECT_TRUE(Logged("[MigrateSetConfigureToNo] Failed to set 'configured' of /etc/zuvoinfo.conf to no"));
+}
+
+TEST(CheckInfoMaxLanPort, CopiesTheDefaultsValue)
+{
+    WriteFile(kDefaults, "maxlanport=\"4\"\n");
+    WriteFile(kInfo, "hostname=\"nas\"\nmaxlanport=\"1\"\n");
+    EXPECT_EQ(MigrateCheckInfoMaxLanPort(), 0);
+    EXPECT_EQ(ReadFile(kInfo), "hostname=\"nas\"\nmaxlanport=\"4\"\n");
+    EXPECT_EQ(LoggedTexts(), std::vector<std::string>{"[MigrateCheckInfoMaxLanPort] Success !"});
+}
+
+TEST(CheckInfoMaxLanPort, FailsWithoutADefaultsValueOrWhenItCannotBeWritten)
+{
+    // Each failure names the failing call's error record and then the result.
+    auto expectFailure = [](const std::string &first) {
+        EXPECT_EQ(MigrateCheckInfoMaxLanPort(), -1);
+        EXPECT_EQ(ReadFile(kInfo), "maxlanport=\"1\"\n");
+        std::vector<std::string> logged = LoggedTexts();
+        ASSERT_EQ(logged.size(), 2u);
+        EXPECT_EQ(logged[0].rfind(first, 0), 0u) << logged[0];
+        EXPECT_EQ(logged[1], "[MigrateCheckInfoMaxLanPort] Failed !");
+    };
+    WriteFile(kDefaults, "model=\"ZV4100\"\n");
+    WriteFile(kInfo, "maxlanport=\"1\"\n");
+    expectFailure("[MigrateCheckInfoMaxLanPort] failed to get maxlanport from /etc.defaults/zuvoinfo.conf "
+                  "errno=[0x2000 ");
+
+    WriteFile(kDefaults, "maxlanport=\"4\"\n");
+    BindReadOnly("/etc");
+    ClearSyslog();
+    expectFailure("[MigrateCheckInfoMaxLanPort] failed to set maxlanport(4) into /etc/zuvoinfo.conf errno=[0x");
+}
+
+struct DeepSleepCase {
+    const char *name;
+    const char *defaults; // nullptr: no defaults file
+    bool removed;
+    friend void PrintTo(const DeepSleepCase &c, std::ostream *os) { *os << c.name; }
+};
+
+class RemoveSataDeepSleep : public testing::TestWithParam<DeepSleepCase> {};
+
+TEST_P(RemoveSataDeepSleep, OnlyWhenTheDefaultsLackTheKey)
+{
+    const DeepSleepCase &c = GetParam();
+    const std::string info = "sata_deep_sleep_en=\"yes\"\nhostname=\"nas\"\nsatadeepsleeptimer=\"20\"\n";
+    WriteFile(kInfo, info);
+    if (c.defaults != nullptr) {
+        WriteFile(kDefaults, c.defaults);
+    }
+    EXPECT_EQ(MigrateRemoveSataDeepSleep(), 0);
+    EXPECT_EQ(ReadFile(kInfo), c.removed ? "hostname=\"nas\"\n" : info);
+    EXPECT_TRUE(SyslogTexts().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Defaults, RemoveSataDeepSleep,
+    testing::Values(DeepSleepCase{"WithoutTheKey", "model=\"ZV4100\"\n", true},
+                    DeepSleepCase{"WithTheKey", "sata_deep_sleep_en=\"no\"\n", false},
+                    // A value too long for the step's buffer is still a value: the model has deep sleep.
+                    DeepSleepCase{"WithALongValue", "sata_deep_sleep_en=\"disabled\"\n", false},
+                    DeepSleepCase{"Unreadable", nullptr, false}),
+    [](const testing::TestParamInfo<DeepSleepCase> &i) { return i.param.name; });
+
+TEST(RemoveSataDeepSleep, LogsAKeyThatCannotBeRemovedAndGoesOn)
+{
+    WriteFile(kDefaults, "model=\"ZV4100\"\n");
+    WriteFile(kInfo, "sata_deep_sleep_en=\"yes\"\nsatadeepsleeptimer=\"20\"\n");
+    BindReadOnly("/etc");
+    EXPECT_EQ(MigrateRemoveSataDeepSleep(), 0);
+    EXPECT_EQ(LoggedTexts(), (std::vector<std::string>{"Failed to ZUVLCFiIleRemoveKey: sata_deep_sleep_en",
+                                                       "Failed to ZUVLCFileRemoveKey: satadeepsleeptimer"}));
+}
+
+TEST(TruncateDpkgStatus, EmptiesOrCreatesTheStatusFile)
+{
+    WriteFile("/var/lib/dpkg/status", "Package: old\nStatus: install ok installed\n");
+    EXPECT_EQ(MigrateTruncateDpkgStatus(), 0);
+    EXPECT_EQ(ReadFile("/var/lib/dpkg/status"), "");
+    RemoveTree("/var/lib/dpkg/status");
+    EXPECT_EQ(MigrateTruncateDpkgStatus(), 0);
+    EXPECT_EQ(ReadFile("/var/lib/dpkg/status"), "");
+    EXPECT_TRUE(SyslogTexts().empty());
+}
+
+TEST(TruncateDpkgStatus, FailsWhenTheFileCannotBeOpened)
+{
+    MakeDirs("/var/lib/dpkg/status");
+    EXPECT_EQ(MigrateTruncateDpkgStatus(), -1);
+    EXPECT_EQ(LoggedTexts(),
+              std::vector<std::string>{"Failed to truncate the file [/var/lib/dpkg/status] [Is a directory]"});
+}
