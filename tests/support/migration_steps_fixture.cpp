@@ -1,6 +1,11 @@
 #include "tests/support/migration_steps_fixture.h"
 
+#include <gtest/gtest.h>
+
+#include <unistd.h>
 #include <vector>
+
+#include "tests/support/sandbox.h"
 
 #include "zuvocore/base64.h"
 #include "zuvocore/crypt.h"
@@ -65,6 +70,21 @@ std::optional<std::string> FromCurrentStoredForm(const std::string &stored)
         return std::nullopt;
     }
     return std::string(out.data());
+}
+
+std::string InstallZoneFolder()
+{
+    const std::string fiji = ReadFile("/usr/share/zoneinfo/Pacific/Fiji");
+    const std::string berlin = ReadFile("/usr/share/zoneinfo/Europe/Berlin");
+    MountTmpfs("/usr/share/zoneinfo", 4u << 20);
+    const std::string dir = "/usr/share/zoneinfo/Timezone/";
+    WriteFile(dir + "Fiji", fiji);
+    WriteFile(dir + "Berlin", berlin);
+    if (symlink("Fiji", (dir + "Linked").c_str()) != 0) {
+        ADD_FAILURE() << "symlink in the zone folder";
+    }
+    WriteFile(dir + "tzlist", "Fiji=FJT-12\nBerlin=CET-1CEST\n");
+    return dir;
 }
 
 } // namespace zuvo::test

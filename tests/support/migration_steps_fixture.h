@@ -20,4 +20,9 @@ std::optional<std::string> FromOlderStoredForm(const std::string &stored);
 std::string CurrentStoredForm(const std::string &plain);
 std::optional<std::string> FromCurrentStoredForm(const std::string &stored);
 
+// The appliance's zone folder "/usr/share/zoneinfo/Timezone/" (a tmpfs over the host's zoneinfo): the zones
+// "Fiji" and "Berlin" as copies of the host's zone files, "Linked" a symbolic link to Fiji, and the list of
+// short zone texts "tzlist" with Fiji and Berlin. Returns the folder.
+std::string InstallZoneFolder();
+
 } // namespace zuvo::test

@@ -23,7 +23,6 @@ extern "C" {
 ZUVO_STEP_NOT_BUILT(UpdateUnlinkManUtil)
 ZUVO_STEP_NOT_BUILT(UpdateUnlinkOldPHPConf)
 ZUVO_STEP_NOT_BUILT(UpdateCrondConf)
-ZUVO_STEP_NOT_BUILT(UpdateZoneInfo)
 ZUVO_STEP_NOT_BUILT(UpdateServerCACertPath)
 ZUVO_STEP_NOT_BUILT(UpdateBkpConf)
 ZUVO_STEP_NOT_BUILT(UpdateApacheAltPortConf)
