@@ -2,6 +2,7 @@
 // one start-up event and the version check of the system on the disks.
 #include <gtest/gtest.h>
 #include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -82,9 +83,25 @@ struct EventCase {
 
 class ConfigEvent : public CommandLine, public testing::WithParamInterface<EventCase> {};
 
+// The steps of a list whose bodies are not built yet: only those log that they are not built.
+Lines StillStubs(const Lines &steps)
+{
+    static const std::set<std::string> built = {
+        "UpdateZoneInfo",  "UpdateDDNSConfDNSPod", "UpdateSmsProviderOrange",
+        "UpdateNfsV4Conf", "UpdateDDNSPasswdEncrypt",
+    };
+    Lines stubs;
+    for (const std::string &s : steps) {
+        if (built.count(s) == 0) {
+            stubs.push_back(s);
+        }
+    }
+    return stubs;
+}
+
 // The steps of the event run against the build of the given version file (3700), first those of the first
-// table, then those of the second, each table in its own order. None of them is built yet, so each one that
-// runs says so, and every run with a step fails with 255.
+// table, then those of the second, each table in its own order. Each step not built yet says so when it runs,
+// and every run with such a step fails with 255.
 TEST_P(ConfigEvent, RunsTheEventsStepsOfBothTablesInOrderAndNoUpdate)
 {
     Lines before = Devices();
@@ -99,7 +116,7 @@ TEST_P(ConfigEvent, RunsTheEventsStepsOfBothTablesInOrderAndNoUpdate)
             steps.push_back(m[1]);
         }
     }
-    EXPECT_EQ(steps, GetParam().steps);
+    EXPECT_EQ(steps, StillStubs(GetParam().steps));
     EXPECT_EQ(o.exitCode, GetParam().steps.empty() ? 0 : 255);
     ExpectNoUpdateRun(o);
     EXPECT_EQ(Devices(), before);

@@ -216,7 +216,9 @@ TEST(ConfigUpdateBothTables, CommandLineRunReportsEveryFailingStep)
                              "MigrateSetConfigureToNo", "MigrateNoop", "MigrateCheckInfoMaxLanPort",
                              "MigrateCheckDomainConf", "MigrateRemoveWirelessConf", "MigrateRemoveSataDeepSleep",
                              "MigrateRemoveSmbMaxProtocol", "MigrateCheckRegisterNic", "MigrateTruncateDpkgStatus"}) {
-        expected.push_back(std::string("[") + step + "] is not built yet");
+        // A built step fails here for want of its settings: the sandbox has no configured time zone.
+        expected.push_back(std::string(step) == "UpdateZoneInfo" ? std::string("get timezone failed")
+                                                                  : std::string("[") + step + "] is not built yet");
         expected.push_back("failed to update config for version: 3828");
     }
     EXPECT_EQ(LoggedTexts(), expected);

@@ -25,7 +25,8 @@ int StoreCrypted(char *szPlain, int cbPlain)
     const size_t n = std::strlen(szCipher);
     char *szEncoded = r == 0 ? ZUVOEncodingBase64EncodeStr(szCipher, static_cast<int>(n + 1)) : nullptr;
     explicit_bzero(szCipher, sizeof(szCipher));
-    // A password too long for the encoder's buffer would otherwise be stored cut short.
+    // The encoder's buffer holds the form of some 2300 bytes of password; a longer one gets no stored form
+    // and stays where it is.
     if (szEncoded == nullptr) {
         zuvo::platform::Log(LOG_ERR, "%s:%d ZUVOEncodingBase64EncodeStr failed", __FILE_NAME__, __LINE__);
         return -1;
