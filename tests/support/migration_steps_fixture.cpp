@@ -1,0 +1,90 @@
+#include "tests/support/migration_steps_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+#include <vector>
+
+#include "tests/support/sandbox.h"
+
+#include "zuvocore/base64.h"
+#include "zuvocore/crypt.h"
+#include "zuvocore/file.h"
+
+namespace zuvo::test {
+
+std::optional<std::string> KeyValue(const std::string &file, const std::string &key)
+{
+    std::vector<char> buf(65536);
+    if (ZUVLCFileGetKeyValue(file.c_str(), key.c_str(), buf.data(), static_cast<int>(buf.size()), 0) < 1) {
+        return std::nullopt;
+    }
+    return std::string(buf.data());
+}
+
+std::optional<std::string> SectionValue(const std::string &file, const std::string &section, const std::string &key)
+{
+    std::vector<char> buf(65536);
+    if (ZUVLCFileGetSectionValue(file.c_str(), section.c_str(), key.c_str(), buf.data(), static_cast<int>(buf.size())) <
+        0) {
+        return std::nullopt;
+    }
+    return std::string(buf.data());
+}
+
+std::string OlderStoredForm(const std::string &plain)
+{
+    std::vector<char> cipher(plain.size() + 1);
+    if (ZUVOStrCrypt(plain.c_str(), cipher.data(), static_cast<int>(cipher.size())) != 0) {
+        return {};
+    }
+    const char *encoded = ZUVOEncodingBase64EncodeStr(cipher.data(), static_cast<int>(plain.size() + 1));
+    return encoded != nullptr ? encoded : "";
+}
+
+std::optional<std::string> FromOlderStoredForm(const std::string &stored)
+{
+    std::vector<char> decoded(stored.size() + 1);
+    int cb = static_cast<int>(stored.size());
+    if (ZUVOEncodingBase64Decode(stored.c_str(), static_cast<unsigned>(stored.size()), decoded.data(), &cb) == 0) {
+        return std::nullopt;
+    }
+    std::vector<char> plain(decoded.size());
+    if (ZUVOStrCrypt(decoded.data(), plain.data(), static_cast<int>(plain.size())) != 0) {
+        return std::nullopt;
+    }
+    return std::string(plain.data());
+}
+
+std::string CurrentStoredForm(const std::string &plain)
+{
+    std::vector<char> out(plain.size() * 2 + 8);
+    const char *r = ZUVLCryptSzEncrypt(plain.c_str(), out.data(), static_cast<int>(out.size()));
+    return r != nullptr ? r : "";
+}
+
+std::optional<std::string> FromCurrentStoredForm(const std::string &stored)
+{
+    std::vector<char> out(stored.size() + 8);
+    if (ZUVLCryptSzDecrypt(stored.c_str(), out.data(), static_cast<int>(out.size())) == nullptr) {
+        return std::nullopt;
+    }
+    return std::string(out.data());
+}
+
+std::string InstallZoneFolder()
+{
+    const std::string fiji = ReadFile("/usr/share/zoneinfo/Pacific/Fiji");
+    const std::string berlin = ReadFile("/usr/share/zoneinfo/Europe/Berlin");
+    MountTmpfs("/usr/share/zoneinfo", 4u << 20);
+    const std::string dir = "/usr/share/zoneinfo/Timezone/";
+    WriteFile(dir + "Fiji", fiji);
+    WriteFile(dir + "Berlin", berlin);
+    if (symlink("Fiji", (dir + "Linked").c_str()) != 0) {
+        ADD_FAILURE() << "symlink in the zone folder";
+    }
+    WriteFile(dir + "tzlist", "Fiji=FJT-12\nBerlin=CET-1CEST\n");
+    return dir;
+}
+
+} // namespace zuvo::test

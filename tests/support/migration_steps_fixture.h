@@ -1,0 +1,28 @@
+// Helpers for the tests of the migration steps that move settings and stored passwords: what a key of a
+// key=value or section file holds after a step, and the stored forms of a password.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace zuvo::test {
+
+// The value of key in a key=value file, or nullopt when it has none (or the file cannot be read).
+std::optional<std::string> KeyValue(const std::string &file, const std::string &key);
+// The value of key in the first section of that name, or nullopt.
+std::optional<std::string> SectionValue(const std::string &file, const std::string &section, const std::string &key);
+
+// A password as the older releases stored it: the older cipher's output in Base64.
+std::string OlderStoredForm(const std::string &plain);
+// The older form read back; nullopt when the text is not Base64.
+std::optional<std::string> FromOlderStoredForm(const std::string &stored);
+// The current encryption of plain, and the plain text of a value in that form (nullopt when it is not one).
+std::string CurrentStoredForm(const std::string &plain);
+std::optional<std::string> FromCurrentStoredForm(const std::string &stored);
+
+// The appliance's zone folder "/usr/share/zoneinfo/Timezone/" (a tmpfs over the host's zoneinfo): the zones
+// "Fiji" and "Berlin" as copies of the host's zone files, "Linked" a symbolic link to Fiji, and the list of
+// short zone texts "tzlist" with Fiji and Berlin. Returns the folder.
+std::string InstallZoneFolder();
+
+} // namespace zuvo::test

@@ -1,0 +1,175 @@
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+#include "tests/support/migration_steps_fixture.h"
+#include "tests/support/sandbox.h"
+#include "tests/support/update_fixture.h"
+#include "tests/support/write_faults.h"
+#include "updater/updater_lib/config_update.h"
+
+using namespace zuvo::test;
+
+namespace {
+
+constexpr char kInfo[] = "/etc/zuvoinfo.conf";
+constexpr char kSms[] = "/usr/zuvo/etc/zuvosms.conf";
+constexpr char kDdns[] = "/etc/ddns.conf";
+
+// Passwords of several lengths (the cipher's output groups differently in Base64) and with bytes above 0x7F.
+const std::vector<std::string> kPasswords = {"x",  "abcde", std::string(100, 'k') + "!", "p\xC3\xA4ss w\xE2\x82\xACrd",
+                                             "ab", "abc"};
+
+bool SyslogHolds(const std::string &secret)
+{
+    for (const std::string &t : SyslogTexts()) {
+        if (t.find(secret) != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+// The plain mail password goes to the older stored form and from there to the current encryption, and reads
+// back as the original at the end; neither form nor the password itself reaches the log.
+TEST(PasswordSteps, EventPasswordTravelsThroughBothStoredForms)
+{
+    for (const std::string &password : kPasswords) {
+        SCOPED_TRACE(password);
+        WriteFile(kInfo, "hostname=\"box\"\neventpass=\"" + password + "\"\neventmail1=\"a@b.c\"\n");
+        ASSERT_EQ(UpdateEventPassCrypted(), 0);
+        EXPECT_EQ(KeyValue(kInfo, "eventpass"), std::nullopt);
+        auto older = KeyValue(kInfo, "eventpasscrypted");
+        ASSERT_TRUE(older.has_value());
+        EXPECT_EQ(FromOlderStoredForm(*older), password);
+
+        ASSERT_EQ(UpdateReEncryptEventPass(), 0);
+        auto current = KeyValue(kInfo, "eventpasscrypted");
+        ASSERT_TRUE(current.has_value());
+        EXPECT_EQ(FromCurrentStoredForm(*current), password);
+        // The older form encodes the password's terminating NUL where it shares a Base64 group with the last
+        // bytes, so there the two forms differ and the value must have been rewritten.
+        EXPECT_EQ(*current, CurrentStoredForm(password));
+        if (password.size() % 3 != 0) {
+            EXPECT_NE(*current, *older);
+        }
+        EXPECT_EQ(KeyValue(kInfo, "hostname"), "box");
+        EXPECT_EQ(KeyValue(kInfo, "eventmail1"), "a@b.c");
+        EXPECT_FALSE(SyslogHolds(password));
+        EXPECT_FALSE(SyslogHolds(*older));
+    }
+}
+
+TEST(PasswordSteps, EventPasswordStepsWithoutTheirKeyChangeNothing)
+{
+    const std::string info = "hostname=\"box\"\n";
+    WriteFile(kInfo, info);
+    EXPECT_EQ(UpdateEventPassCrypted(), 0);
+    EXPECT_EQ(UpdateReEncryptEventPass(), 0);
+    EXPECT_EQ(ReadFile(kInfo), info);
+}
+
+// A value that cannot be converted fails the step and stays as it was: an old form that is not Base64, and a
+// plain password too long for the older form's encoder (it would be stored cut short).
+TEST(PasswordSteps, UnconvertibleEventPasswordFailsAndStays)
+{
+    WriteFile(kInfo, "eventpasscrypted=\"not*base64!\"\n");
+    EXPECT_EQ(UpdateReEncryptEventPass(), -1);
+    EXPECT_TRUE(Logged("ZUVOEncodingBase64Decode failed"));
+    EXPECT_EQ(KeyValue(kInfo, "eventpasscrypted"), "not*base64!");
+
+    const std::string longPassword(3000, 'q');
+    WriteFile(kInfo, "eventpass=\"" + longPassword + "\"\n");
+    EXPECT_EQ(UpdateEventPassCrypted(), -1);
+    EXPECT_EQ(KeyValue(kInfo, "eventpass"), longPassword);
+    EXPECT_EQ(KeyValue(kInfo, "eventpasscrypted"), std::nullopt);
+}
+
+TEST(PasswordSteps, EventPasswordThatCannotBeWrittenFailsTheStep)
+{
+    // The steps write through a temporary file beside the old one, so a read-only folder makes them fail.
+    WriteFile(kInfo, "eventpass=\"plain\"\n");
+    BindReadOnly("/etc");
+    EXPECT_EQ(UpdateEventPassCrypted(), -1);
+    EXPECT_TRUE(Logged("ZUVLCFileSetKeyValue failed"));
+    EXPECT_EQ(KeyValue(kInfo, "eventpass"), "plain");
+}
+
+TEST(PasswordSteps, SmsPasswordMovesToTheCurrentEncryption)
+{
+    for (const std::string &password : kPasswords) {
+        SCOPED_TRACE(password);
+        const std::string older = OlderStoredForm(password);
+        WriteFile(kSms, "[Orange]\n\tserver=\"x\"\n[zuvosms]\n\tserver=\"clickatell\"\n\tuser=\"me\"\n\tpasswd=\"" +
+                            older + "\"\n");
+        ASSERT_EQ(UpdateReEncryptSmsPasswd(), 0);
+        auto current = SectionValue(kSms, "zuvosms", "passwd");
+        ASSERT_TRUE(current.has_value());
+        EXPECT_EQ(*current, CurrentStoredForm(password));
+        if (password.size() % 3 != 0) {
+            EXPECT_NE(*current, older);
+        }
+        EXPECT_EQ(SectionValue(kSms, "zuvosms", "user"), "me");
+        EXPECT_EQ(SectionValue(kSms, "Orange", "server"), "x");
+        EXPECT_FALSE(SyslogHolds(password));
+    }
+}
+
+TEST(PasswordSteps, SmsPasswordStepWithoutItsValueSucceedsUnchanged)
+{
+    struct Case {
+        const char *name;
+        const char *content; // nullptr: no file
+    } cases[] = {
+        {"no file", nullptr},
+        {"no section", "[other]\n\tpasswd=\"abc\"\n"},
+        {"no key", "[zuvosms]\n\tuser=\"me\"\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        RemoveTree(kSms);
+        if (c.content != nullptr) {
+            WriteFile(kSms, c.content);
+        }
+        EXPECT_EQ(UpdateReEncryptSmsPasswd(), 0);
+        if (c.content != nullptr) {
+            EXPECT_EQ(ReadFile(kSms), c.content);
+        } else {
+            EXPECT_FALSE(Exists(kSms));
+        }
+    }
+    WriteFile(kSms, "[zuvosms]\n\tpasswd=\"%%%\"\n");
+    EXPECT_EQ(UpdateReEncryptSmsPasswd(), -1);
+    EXPECT_EQ(SectionValue(kSms, "zuvosms", "passwd"), "%%%");
+}
+
+// Every provider's password is encrypted once, also under a long section name and when a name repeats; a
+// password whose encrypted form would not fit its field stays, and so does a section without one.
+TEST(PasswordSteps, DdnsPasswordsAreEncryptedOncePerSection)
+{
+    const std::string tooLong(200, 'z');
+    const std::string longName = "provider.example.org"; // longer than 15 characters
+    WriteFile(kDdns, "[A]\n\tusername=u1\n\tpasswd=first\n"
+                     "[B]\n\tpasswd=" +
+                         tooLong +
+                         "\n"
+                         "[" +
+                         longName +
+                         "]\n\tpasswd=third\n"
+                         "[C]\n\tusername=u3\n"
+                         "[A]\n\tpasswd=second-a\n");
+    EXPECT_EQ(UpdateDDNSPasswdEncrypt(), 0);
+    EXPECT_EQ(FromCurrentStoredForm(SectionValue(kDdns, "A", "passwd").value_or("")), "first");
+    EXPECT_EQ(SectionValue(kDdns, "A", "username"), "u1");
+    EXPECT_EQ(SectionValue(kDdns, "B", "passwd"), tooLong);
+    EXPECT_EQ(FromCurrentStoredForm(SectionValue(kDdns, longName, "passwd").value_or("")), "third");
+    EXPECT_EQ(SectionValue(kDdns, "C", "passwd"), std::nullopt);
+    EXPECT_FALSE(SyslogHolds("first"));
+    EXPECT_FALSE(SyslogHolds("third"));
+
+    RemoveTree(kDdns);
+    EXPECT_EQ(UpdateDDNSPasswdEncrypt(), 0);
+    EXPECT_FALSE(Exists(kDdns));
+}
