@@ -2,9 +2,11 @@
 // Returns 0, -1.
 //
 // A space record that does not carry the layer's device (one not filled from the status file) takes it
-// from the layer set's device, so that the target is removed rather than the layer forgotten with its
-// target left standing; the removal itself still refuses a device that is not the volume's own target.
+// from the layer set when that device is the volume's own target, so that the target is removed rather
+// than the layer forgotten with its target left standing. Any other device (the space's own, when the
+// layer is absent) is no target of this volume: nothing is removed then, as for a record without one.
 #include <cstdio>
+#include <cstring>
 
 #include "storage/vspace/vspace_internal.h"
 #include "zuvostorage/snapshot.h"
@@ -18,7 +20,11 @@ extern "C" int SnapshotOrigin_Unload(VSPACE_UNLOAD_ARGS *pArgs)
     }
     SPACE_INFO *pSpace = pArgs->pSpace;
     if (pSpace->szSnapshotOrgDev[0] == '\0' && pArgs->szDev != nullptr) {
-        std::snprintf(pSpace->szSnapshotOrgDev, sizeof pSpace->szSnapshotOrgDev, "%s", pArgs->szDev);
+        char *szOwn = ZUVOSnapshotOriginDevPathGet(pSpace->szReference);
+        if (szOwn != nullptr && std::strcmp(szOwn, pArgs->szDev) == 0) {
+            std::snprintf(pSpace->szSnapshotOrgDev, sizeof pSpace->szSnapshotOrgDev, "%s", szOwn);
+        }
+        ZUVOSnapshotOriginStrFree(szOwn);
     }
     if (ZUVOSnapshotOriginDelete(pSpace) != 0) {
         Log(LOG_ERR, "%s:%d failed to remove snapshot-origin %s", __FILE_NAME__, __LINE__, pSpace->szSnapshotOrgDev);

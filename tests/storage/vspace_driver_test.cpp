@@ -134,6 +134,8 @@ TEST_F(VSpaceDriver, SnapshotOriginGoesUnderTheCacheAndComesOffAgain)
     EXPECT_EQ(ZUVLCErrGet(), ZUVO_VSPACE_ERR_PRESENT);
     EXPECT_EQ(gCalls, Lines{});
 
+    // A caller's record that does not carry the target still has it removed: the set names it.
+    Space()->szSnapshotOrgDev[0] = '\0';
     ASSERT_EQ(ZUVOVirtualSpaceDelete(Space(), ZUVO_VSPACE_SNAPSHOT_ORG, buf, sizeof buf), 0);
     EXPECT_STREQ(buf, "/dev/mapper/cachedev_0");
     EXPECT_EQ(gCalls, (Lines{"FCACHE.Unload(/dev/mapper/cachedev_0)", "FCACHE.Load(/dev/drbd0)"}));
