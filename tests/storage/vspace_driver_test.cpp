@@ -1,4 +1,6 @@
 #include <cstring>
+#include <functional>
+#include <utility>
 #include <memory>
 #include <sys/mount.h>
 #include <unistd.h>
@@ -14,6 +16,7 @@
 #include "tests/support/storage_fixture.h"
 #include "tests/support/vspace_fixture.h"
 #include "tests/support/write_faults.h"
+#include "platform/platform.h"
 #include "zuvocore/err.h"
 #include "zuvostorage/vspace.h"
 
@@ -30,10 +33,14 @@ constexpr char kAllThree[] = "uuid-of-md2=\"SPACE:/dev/md2,HA:/dev/drbd0,SNAPSHO
 // HA and FCACHE as rows that record each call and answer as told, around the real SNAPSHOT_ORG row.
 std::vector<std::string> gCalls;
 std::map<std::string, int> gAnswer;  // "FCACHE.Load" -> result; absent: 0 (CanDo: allowed)
+std::function<void()> gDuring;       // runs in the first call a row gets
 
 int Record(const std::string &call, const char *arg)
 {
     gCalls.push_back(call + "(" + (arg ? arg : "") + ")");
+    if (gDuring) {
+        std::exchange(gDuring, nullptr)();
+    }
     auto it = gAnswer.find(call);
     return it != gAnswer.end() ? it->second : 0;
 }
@@ -193,6 +200,30 @@ TEST_F(VSpaceDriver, FailedCreateBringsTheStackBackOnTheDeviceLeft)
         gCalls.clear();
         gAnswer.clear();
     }
+}
+
+TEST_F(VSpaceDriver, NoOtherProcessWritesBetweenReadingAndWritingBack)
+{
+    Layers(kHaAndCache);
+    zuvo::platform::SetSleepScale(1);  // the other writer gives up quickly
+    const char *other = "uuid-of-md3=\"SPACE:/dev/md3,HA:/dev/drbd1,REFERENCE:/volume2\"\n";
+    auto otherWriter = [] {
+        return RunInChild([] {
+            ZUVLSZHASH *set = ZUVLCSzHashAlloc(1024);
+            ZUVLCSzHashSetValue(&set, "SPACE", "/dev/md3");
+            ZUVLCSzHashSetValue(&set, "HA", "/dev/drbd1");
+            ZUVLCSzHashSetValue(&set, "REFERENCE", "/volume2");
+            return ZUVOVirtualSpaceLayerSet("uuid-of-md3", set) == 0 ? 0 : 1;
+        });
+    };
+    int during = -1;
+    gDuring = [&] { during = otherWriter(); };
+    ASSERT_EQ(ZUVOVirtualSpaceCreate(Space(), ZUVO_VSPACE_SNAPSHOT_ORG, nullptr, buf, sizeof buf), 0);
+    EXPECT_EQ(during, 1);  // held off while the driver works on the line
+    EXPECT_EQ(LayerStatusFile(), kAllThree);
+    EXPECT_EQ(otherWriter(), 0);
+    EXPECT_EQ(LayerStatusFile(), std::string(kAllThree) + other);
+    zuvo::platform::SetSleepScale(-1);
 }
 
 TEST_F(VSpaceDriver, FailedDeleteReloadsOnTheLayerItKept)
