@@ -12,29 +12,22 @@
 
 namespace {
 
-// Appends one pair; nothing when the set has no value for the name.
-void LayerEntryPairAppend(std::string *pOut, const ZUVLSZHASH *pSet, const char *szName, bool blFirst)
+// Appends one pair; nothing when the set has no value for the name. False for a value that would not read
+// back.
+bool LayerEntryPairAppend(std::string *pOut, const ZUVLSZHASH *pSet, const char *szName, bool blFirst)
 {
     const char *v = zuvo::storage::detail::LayerDevOf(pSet, szName);
     if (v == nullptr) {
-        return;
+        return true;
+    }
+    if (std::strpbrk(v, ",\"\r\n") != nullptr) {
+        zuvo::platform::Log(LOG_ERR, "%s:%d bad value of [%s] for a layer string", __FILE_NAME__, __LINE__, szName);
+        return false;
     }
     if (!blFirst) {
         pOut->push_back(',');
     }
     pOut->append(szName).append(":").append(v);
-}
-
-bool ReadsBack(const ZUVLSZHASH *pSet, const ZUVLSZLIST *pKeys, int nKeys)
-{
-    for (int i = 0; i < nKeys; ++i) {
-        const char *v = ZUVLCSzHashGetValue(pSet, ZUVLCSzListGet(pKeys, i));
-        if (v != nullptr && std::strpbrk(v, ",\"\r\n") != nullptr) {
-            zuvo::platform::Log(LOG_ERR, "%s:%d bad value of [%s] for a layer string", __FILE_NAME__, __LINE__,
-                                ZUVLCSzListGet(pKeys, i));
-            return false;
-        }
-    }
     return true;
 }
 
@@ -66,17 +59,15 @@ extern "C" char *ZUVOVirtualSpaceLayerEntryToStr(const ZUVLSZHASH *pSet)
         ZUVLCSzListFree(pKeys);
         return strdup("");
     }
-    if (!ReadsBack(pSet, pKeys, nKeys)) {
-        ZUVLCSzListFree(pKeys);
+    ZUVLCSzListFree(pKeys);
+    bool ok = LayerEntryPairAppend(&out, pSet, "SPACE", true);
+    for (const VSPACE_LAYER_IMPL *row = LayerTable(); ok && row->type != 0; ++row) {
+        ok = LayerEntryPairAppend(&out, pSet, row->szName, false);
+    }
+    if (!ok || !LayerEntryPairAppend(&out, pSet, "REFERENCE", false)) {
         ZUVLC_ERR_SET(ZUVLC_ERR_BAD_PARAMETER);
         return nullptr;
     }
-    ZUVLCSzListFree(pKeys);
-    LayerEntryPairAppend(&out, pSet, "SPACE", true);
-    for (const VSPACE_LAYER_IMPL *row = LayerTable(); row->type != 0; ++row) {
-        LayerEntryPairAppend(&out, pSet, row->szName, false);
-    }
-    LayerEntryPairAppend(&out, pSet, "REFERENCE", false);
     char *p = strdup(out.c_str());
     if (p == nullptr) {
         Log(LOG_ERR, "%s:%d failed to malloc, err=%m", __FILE_NAME__, __LINE__);

@@ -20,6 +20,7 @@ int LayerHold::Take()
         return 0;
     }
     if (ZUVOVirtualSpaceLayerLock(kLayerLockExclusive, &fp_) != 0) {
+        ZUVLC_ERR_SET(ZUVLC_ERR_LOCK_TIMEOUT);
         return -1;
     }
     gHolder = getpid();
