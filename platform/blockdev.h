@@ -22,4 +22,8 @@ int BlockDeviceSize(int fd, uint64_t *pBytes);
 // Returns what ioctl would.
 int DriveCommand(int fd, unsigned long request, void *arg);
 
+// True when path names a block device: a real one, or a regular file under "/dev/" standing for one (the
+// sandbox appliance's devices, device-mapper targets among them).
+bool IsBlockDevicePath(const char *path);
+
 }  // namespace zuvo::platform

@@ -18,6 +18,8 @@ void Log(int priority, const char *format, ...) __attribute__((format(printf, 2,
 // shortens the wait, so that tests of five-second verify passes run fast.
 void Sleep(unsigned seconds);
 void SetSleepScale(int msPerSecond);  // a negative value returns to the setting of the sandbox, if any
+// Waits the given number of milliseconds, shortened by the same setting as Sleep (for retry loops of locks).
+void SleepMs(unsigned milliseconds);
 
 // Opens a kernel file such as "/proc/mtd" or "/proc/sys/kernel/zuvo_install_flag": the real one when the
 // kernel has it, else the stand-in copy under "/.standin/" (for example "/.standin/proc/mtd").

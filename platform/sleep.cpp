@@ -33,15 +33,30 @@ void SetSleepScale(int msPerSecond)
     gScale = gScaleForced ? msPerSecond : -1;
 }
 
-void Sleep(unsigned seconds)
+namespace {
+
+// Waits ms milliseconds as scaled: the scale is milliseconds per second, so ms * scale microseconds.
+void SleepScaled(unsigned long long ms)
 {
     if (!gScaleForced && gScale < 0) {
         gScale = ScaleFromSandbox();
     }
-    unsigned long long ms = static_cast<unsigned long long>(seconds) * static_cast<unsigned>(gScale);
-    timespec left{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000L};
+    unsigned long long us = ms * static_cast<unsigned>(gScale);
+    timespec left{static_cast<time_t>(us / 1000000), static_cast<long>(us % 1000000) * 1000L};
     while (nanosleep(&left, &left) != 0 && errno == EINTR) {
     }
+}
+
+}  // namespace
+
+void Sleep(unsigned seconds)
+{
+    SleepScaled(static_cast<unsigned long long>(seconds) * 1000);
+}
+
+void SleepMs(unsigned milliseconds)
+{
+    SleepScaled(milliseconds);
 }
 
 }  // namespace zuvo::platform

@@ -182,6 +182,101 @@ int ZUVOVirtualSpaceLayerSpacePathGet(const char *szDev, char *szBuf, int cbBuf)
 // Fills the snapshot-origin and top devices of the space from its line; 0 or -1.
 int ZUVOVirtualSpaceInfoCheck(SPACE_INFO *pSpace);
 
+// Look-up key of ZUVOVirtualSpaceLayerPathGet: the space's reference, else its space path.
+typedef struct {
+    const char *szReference;
+    const char *szSpacePath;
+} VSPACE_LAYER_PATH_KEY;
+
+// One entry per row of the layer table, in table order, then {0, NULL}.
+typedef struct {
+    int type;
+    void *pConfig;  // what the row's ConfigGet gave
+} VSPACE_CONF;
+
+// The layer string of a set: "SPACE", the present layers in table order, then "REFERENCE" (a new string the
+// caller frees); NULL for a NULL or empty set, when memory is short, or when a value could not be read back
+// (it holds ',', '"' or a line break).
+char *ZUVOVirtualSpaceLayerEntryToStr(const ZUVLSZHASH *pSet);
+// The device of layer type for the space of the key, from the status file; 0; -1 (0x2000: the space has no
+// such layer; 0x0600: no line for the space).
+int ZUVOVirtualSpaceLayerPathGet(int type, const VSPACE_LAYER_PATH_KEY *pKey, char *szBuf, int cbBuf);
+// Writes the space's line (removed when no layer of the set has a device), then archives; 0 or -1.
+int ZUVOVirtualSpaceLayerSet(const char *szUUID, const ZUVLSZHASH *pSet);
+// Removes the space's line (NULL: the whole file), then archives when blArchive is set; 0 or -1.
+int ZUVOVirtualSpaceLayerDelete(const char *szUUID, int blArchive);
+// Empties *ppSet and puts the space's "REFERENCE" and "SPACE" into it; 0 or -1 with 0x0D00.
+int ZUVOVirtualSpaceLayerInit(const SPACE_INFO *pSpace, ZUVLSZHASH **ppSet);
+// The space's UUID (allocated) and layer set (its line, or the initial set); either address may be NULL.
+int ZUVOVirtualSpaceCommonInputGet(const SPACE_INFO *pSpace, char **pszUUID, ZUVLSZHASH **ppSet);
+// The OR of the types of the space's layers that have a device; 0 or -1.
+int ZUVOVirtualSpaceLayerNumGet(const SPACE_INFO *pSpace, int *pBits);
+// Every row's configuration; a count of 0 or more, -1. Freed with ZUVOVirtualSpaceConfListFree.
+int ZUVOVirtualSpaceConfEnum(VSPACE_CONF **ppConf);
+void ZUVOVirtualSpaceConfListFree(VSPACE_CONF *pConf);
+
+// Writes the set under szUUID to the status file, fills the space's device fields and copies the top device
+// into the buffer; 0, -1 (0x0D00, 0x8100).
+int ZUVOVirtualSpaceFill(const char *szUUID, ZUVLSZHASH *pSet, SPACE_INFO *pSpace, char *szBuf, int cbBuf);
+
+// Actions on a space with layers, for ZUVOVirtualSpaceCanDo and the CanDo slot.
+enum {
+    ZUVO_VSPACE_ACT_CREATE = 0,
+    ZUVO_VSPACE_ACT_DELETE = 1,
+    ZUVO_VSPACE_ACT_LOAD = 2,
+    ZUVO_VSPACE_ACT_UNLOAD = 3,
+    ZUVO_VSPACE_ACT_RESIZE = 11,
+    ZUVO_VSPACE_ACT_CHANGE = 12,
+};
+
+// Error codes of the drivers.
+enum {
+    ZUVO_VSPACE_ERR_PRESENT = 0xC000,      // the action needs the layer absent and it is there
+    ZUVO_VSPACE_ERR_UNSUPPORTED = 0xD100,  // the appliance does not support the layer kind
+};
+
+// What a caller's callback of ZUVOVirtualSpaceChangeAll is given.
+typedef struct {
+    int step;   // 8 and 10 before the change, 11 and 9 after it
+    int extra;  // always 0 here
+    int word;   // 0
+} VSPACE_CALLBACK_STEP;
+typedef int (*VSPACE_CALLBACK)(VSPACE_CALLBACK_STEP *pStep);
+
+// A change of a space's reference path (flag 1) and/or RAID UUID (flag 2).
+typedef struct {
+    int flags;
+    SPACE_INFO *pSpace;
+    char *szNewRefPath;
+    char *szNewRAIDUUID;
+    VSPACE_CALLBACK callback;  // may be NULL
+} VSPACE_CHANGE_REQUEST;
+
+// 1 when the action is allowed on the space given its layers (the hold flag, when asked for, tells whether
+// its layers are involved), 0 when not (error record set), -1 for a NULL space. mask: one type, 7 or 0.
+int ZUVOVirtualSpaceCanDo(SPACE_INFO *pSpace, int action, int mask, int *pHold);
+// Creates the layer of type on a space, the layers above taken down and brought back on it; the top device
+// goes into the buffer. 0 or -1.
+int ZUVOVirtualSpaceCreate(SPACE_INFO *pSpace, int type, void *pEntry, char *szBuf, int cbBuf);
+// Deletes the layer of type, the layers above brought back on the device under it. 0 or -1.
+int ZUVOVirtualSpaceDelete(SPACE_INFO *pSpace, int type, char *szBuf, int cbBuf);
+// Deletes every layer of a space, top first, and forgets its line; the space path goes into the buffer.
+int ZUVOVirtualSpaceDeleteAll(SPACE_INFO *pSpace, char *szBuf, int cbBuf);
+// Tells every layer of the space that its reference path or RAID UUID changed and rewrites its line.
+int ZUVOVirtualSpaceChangeAll(VSPACE_CHANGE_REQUEST *pRequest);
+// Calls callback with the step record; what it returned, 0 for a NULL callback.
+int ZUVOVirtualSpaceCallback(VSPACE_CALLBACK callback, int step, int extra);
+
+// The operations of the SNAPSHOT_ORG row.
+int SnapshotOrigin_Create(VSPACE_LOAD_ARGS *pArgs, char *szNewDev);
+int SnapshotOrigin_Load(VSPACE_LOAD_ARGS *pArgs, char *szNewDev);
+int SnapshotOrigin_Delete(VSPACE_DELETE_ARGS *pArgs);
+int SnapshotOrigin_Unload(VSPACE_UNLOAD_ARGS *pArgs);
+int SnapshotOrigin_Resize(VSPACE_RESIZE_ARGS *pArgs);
+int SnapshotOrigin_Init(int kind);
+int SnapshotOrigin_CanDo(VSPACE_CANDO_ARGS *pArgs);
+int SnapshotOrigin_IsSupported(void);
+
 #ifdef __cplusplus
 }
 #endif

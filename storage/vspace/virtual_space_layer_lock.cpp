@@ -1,5 +1,6 @@
 // Takes the lock of the layer status file: flock (1 shared, 2 exclusive) on "/tmp/vspace_layer.lock", tried
-// every 50 ms, 201 times in all (about ten seconds). Returns 0 with the open lock stream stored, -1.
+// every 50 ms, 201 times in all (about ten seconds). Returns 0 with the open lock stream stored, -1. While a
+// driver of this process holds the file (LayerHold), the stream is handed out without a flock of its own.
 //
 // Root opens this fixed name in a world-writable folder: the file is created when missing but never
 // truncated, a link there is not followed, and anything but a regular file is refused, so a planted link,
@@ -8,7 +9,6 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <time.h>
 #include <unistd.h>
 
 #include "core/internal.h"
@@ -35,6 +35,11 @@ extern "C" int ZUVOVirtualSpaceLayerLock(int op, FILE **ppLock)
         return -1;
     }
     fd.release();
+    if (LayerHeldHere()) {
+        // A driver of this process holds the file exclusively: this open shares its hold.
+        *ppLock = fp;
+        return 0;
+    }
     const int how = op == kLayerLockShared ? LOCK_SH : LOCK_EX;
     for (int tries = 0; tries < 201; ++tries) {
         if (flock(fileno(fp), how | LOCK_NB) == 0) {
@@ -43,9 +48,7 @@ extern "C" int ZUVOVirtualSpaceLayerLock(int op, FILE **ppLock)
         }
         zuvo::platform::Log(LOG_ERR, "%s:%d failed to lock %s, errno=%m", __FILE_NAME__, __LINE__,
                             kLayerLockFile);
-        timespec left{0, 50 * 1000 * 1000L};
-        while (nanosleep(&left, &left) != 0 && errno == EINTR) {
-        }
+        zuvo::platform::SleepMs(50);
     }
     std::fclose(fp);
     return -1;

@@ -78,4 +78,34 @@ inline bool LayerLineValue(std::string_view line, std::string_view *pValue)
     return true;
 }
 
+// The exclusive hold a driver keeps on the status file from reading a space's set to writing it back, so
+// that no other process changes the line in between. flock excludes open files, not processes: a look-up
+// of this process on a new open of the lock file would wait for this very hold, so while the hold is taken
+// the lock functions of this process pass without flock (a forked child does not count as the holder).
+class LayerHold {
+public:
+    LayerHold() = default;
+    LayerHold(const LayerHold &) = delete;
+    LayerHold &operator=(const LayerHold &) = delete;
+    ~LayerHold();
+    // 0 (also when this process already holds it); -1 when the lock could not be had.
+    int Take();
+
+private:
+    FILE *fp_ = nullptr;
+};
+// True while this process holds the status file through a LayerHold.
+bool LayerHeldHere();
+
+// The key a space's line goes under: its UUID, or the key its line was found under when the space has none
+// (NULL when neither is known).
+inline const char *LayerLineKey(const char *szUUID, const ZUVLSZHASH *pSet)
+{
+    if (szUUID != nullptr && *szUUID != '\0') {
+        return szUUID;
+    }
+    const char *v = pSet != nullptr ? ZUVLCSzHashGetValue(pSet, "UUID") : nullptr;
+    return v != nullptr && *v != '\0' ? v : nullptr;
+}
+
 }  // namespace zuvo::storage::detail

@@ -73,10 +73,6 @@ int PendingStat(VSPACE_UNLOAD_ARGS *, int *)
 {
     return kNotSupported;
 }
-int PendingInit(void)
-{
-    return kNotSupported;
-}
 int PendingCanDo(VSPACE_CANDO_ARGS *)
 {
     return 0;
@@ -86,15 +82,22 @@ int PendingIsSupported(void)
     return 0;
 }
 
+// The Init slot takes no kind: the snapshot origin's init is run as at start-up, which clears the target
+// nodes once.
+int SnapshotOriginInitSlot(void)
+{
+    return SnapshotOrigin_Init(1);
+}
+
 }  // namespace
 
 extern "C" const VSPACE_LAYER_IMPL gVSpaceLayerImpl[] = {
     {ZUVO_VSPACE_HA, "HA", PendingBuild, PendingDelete, PendingBuild, PendingUnload, nullptr, PendingResize,
      StatUnknown, InitNothing, PendingCanDo, PendingIsSupported, ConfSearchNothing, ConfigNone, ConfigKeep,
      nullptr},
-    {ZUVO_VSPACE_SNAPSHOT_ORG, "SNAPSHOT_ORG", PendingBuild, PendingDelete, PendingBuild, PendingUnload, nullptr,
-     PendingResize, StatPresent, PendingInit, PendingCanDo, PendingIsSupported, ConfSearchNothing, ConfigNone,
-     ConfigKeep, nullptr},
+    {ZUVO_VSPACE_SNAPSHOT_ORG, "SNAPSHOT_ORG", SnapshotOrigin_Create, SnapshotOrigin_Delete, SnapshotOrigin_Load,
+     SnapshotOrigin_Unload, nullptr, SnapshotOrigin_Resize, StatPresent, SnapshotOriginInitSlot,
+     SnapshotOrigin_CanDo, SnapshotOrigin_IsSupported, ConfSearchNothing, ConfigNone, ConfigKeep, nullptr},
     {ZUVO_VSPACE_FCACHE, "FCACHE", PendingBuild, PendingDelete, PendingBuild, PendingUnload, PendingChange, nullptr,
      PendingStat, InitNothing, PendingCanDo, PendingIsSupported, ConfSearchNothing, ConfigNone, ConfigKeep,
      ReservedOne},

@@ -14,6 +14,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iostream>
+#include <iterator>
 #include <map>
 #include <set>
 #include <sstream>
@@ -580,8 +582,102 @@ int PvScan(State &, const Args &)
     return 0;
 }
 
+// Device-mapper targets made by "dmsetup create NAME" (the table on standard input) live as
+// "/.standin/dm/NAME" (the live table) beside a node "/dev/mapper/NAME" as large as the table says; "reload"
+// keeps a table in "NAME.inactive" that "resume" makes live. "/.standin/dm/fail" lists calls that fail with
+// status 1, one a line: "create", "remove", ... for every call of that subcommand, or "create NAME".
+constexpr const char kDmState[] = "/.standin/dm";
+
+bool DmPlannedFailure(const Args &a)
+{
+    if (a.names.empty()) {
+        return false;
+    }
+    std::ifstream in(std::string(kDmState) + "/fail");
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line == a.names[0] || (a.names.size() > 1 && line == a.names[0] + " " + a.names[1])) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The sectors of a "START LENGTH TARGET ..." table of one line; -1 when it is not one.
+long long DmTableSectors(const std::string &table)
+{
+    std::istringstream in(table);
+    long long start = -1;
+    long long length = -1;
+    std::string target;
+    std::string rest;
+    if (!(in >> start >> length >> target) || start != 0 || length <= 0 || !std::getline(in, rest)) {
+        return -1;
+    }
+    std::string more;
+    if (std::getline(in, more) && !more.empty()) {
+        return -1;  // a second line
+    }
+    return length;
+}
+
+bool DmWriteNode(const std::string &name, long long sectors)
+{
+    std::string node = "/dev/mapper/" + name;
+    std::ofstream(node, std::ios::app).close();
+    return truncate(node.c_str(), static_cast<off_t>(sectors) * 512) == 0;
+}
+
+int DmSetupTable(const Args &a)
+{
+    const std::string &sub = a.names[0];
+    const std::string &name = a.names[1];
+    std::string live = std::string(kDmState) + "/" + name;
+    std::string inactive = live + ".inactive";
+    mkdir(kDmState, 0755);
+    if (sub == "create" || sub == "reload") {
+        std::string table((std::istreambuf_iterator<char>(std::cin)), std::istreambuf_iterator<char>());
+        long long sectors = DmTableSectors(table);
+        if (sectors < 0) {
+            return Fail("Invalid format on line 1 of table on stdin", 1);
+        }
+        bool exists = access(live.c_str(), F_OK) == 0;
+        if (sub == "create" && exists) {
+            return Fail("device-mapper: create ioctl on " + name + " failed: Device or resource busy", 1);
+        }
+        if (sub == "reload" && !exists) {
+            return Fail("device-mapper: reload ioctl on " + name + " failed: No such device or address", 1);
+        }
+        std::ofstream(sub == "create" ? live : inactive) << table;
+        return sub == "create" && !DmWriteNode(name, sectors) ? Fail("mknod failed", 1) : 0;
+    }
+    if (access(live.c_str(), F_OK) != 0) {
+        return Fail("device-mapper: " + sub + " ioctl on " + name + " failed: No such device or address", 1);
+    }
+    if (sub == "resume" && access(inactive.c_str(), F_OK) == 0) {
+        std::ifstream in(inactive);
+        std::string table((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::ofstream(live) << table;
+        unlink(inactive.c_str());
+        DmWriteNode(name, DmTableSectors(table));
+    }
+    return 0;
+}
+
 int DmSetup(State &, const Args &a)
 {
+    if (DmPlannedFailure(a)) {
+        return Fail("device-mapper: " + a.names[0] + " failed as planned", 1);
+    }
+    if (a.names.size() == 2 && (a.names[0] == "create" || a.names[0] == "reload" || a.names[0] == "suspend" ||
+                                a.names[0] == "resume")) {
+        return DmSetupTable(a);
+    }
+    if (a.names.size() == 2 && a.names[0] == "remove") {
+        std::string live = std::string(kDmState) + "/" + a.names[1];
+        unlink(live.c_str());
+        unlink((live + ".inactive").c_str());
+    }
     if (a.names.size() != 2 || a.names[0] != "remove") {
         return Fail("Command not supported", 1);
     }

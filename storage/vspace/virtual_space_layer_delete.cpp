@@ -1,0 +1,38 @@
+// Removes a space's line from the layer status file (with a NULL UUID the whole file), then archives when
+// blArchive is set. Returns 0 (also when there was no file or no line), -1.
+#include <cerrno>
+#include <unistd.h>
+
+#include "storage/vspace/vspace_internal.h"
+#include "zuvocore/file.h"
+
+extern "C" int ZUVOVirtualSpaceLayerDelete(const char *szUUID, int blArchive)
+{
+    using namespace zuvo::storage::detail;
+    using zuvo::platform::Log;
+    if (access(kLayerStatusFile, F_OK) != 0) {
+        return 0;
+    }
+    FILE *lock = nullptr;
+    if (ZUVOVirtualSpaceLayerLock(kLayerLockExclusive, &lock) != 0) {
+        return -1;
+    }
+    int result = 0;
+    if (szUUID != nullptr) {
+        int r = ZUVLCFileRemoveKey(kLayerStatusFile, szUUID);
+        if (r < 0) {
+            Log(LOG_ERR, "%s:%d failed to remove key (%s) of %s. ret = %d " ZUVLC_ERR_FMT, __FILE_NAME__,
+                __LINE__, szUUID, kLayerStatusFile, r, ZUVLC_ERR_ARGS);
+            result = -1;
+        }
+    } else if (unlink(kLayerStatusFile) != 0 && errno != ENOENT) {
+        ZUVLC_ERR_SET(ZUVLC_ERR_WRITE);
+        result = -1;
+    }
+    // Archived under the lock, for the reason the writer of a line gives.
+    if (result == 0 && blArchive && ZUVOVirtualSpaceLayerArchive() != 0) {
+        result = -1;
+    }
+    ZUVOVirtualSpaceLayerUnlock(&lock);
+    return result;
+}

@@ -1,0 +1,69 @@
+// Writes a space's line of the layer status file from its layer set, or removes the line when no layer of
+// the set has a device (a set read from the file also holds "UUID", so counting items would keep the line
+// of a space whose last layer went), then archives the file. Returns 0 (also for an empty set, which does
+// nothing), -1.
+//
+// The archive is made before the lock is released: a writer that copied after letting go could copy over
+// the archive of a later writer with its older file, or copy while that writer's rewrite is under way.
+#include <cstdlib>
+#include <unistd.h>
+
+#include "storage/vspace/vspace_internal.h"
+#include "zuvocore/file.h"
+
+namespace {
+
+bool HasLayer(const ZUVLSZHASH *pSet)
+{
+    for (const VSPACE_LAYER_IMPL *row = zuvo::storage::detail::LayerTable(); row->type != 0; ++row) {
+        if (zuvo::storage::detail::LayerDevOf(pSet, row->szName) != nullptr) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+extern "C" int ZUVOVirtualSpaceLayerSet(const char *szUUID, const ZUVLSZHASH *pSet)
+{
+    using namespace zuvo::storage::detail;
+    using zuvo::platform::Log;
+    if (szUUID == nullptr || pSet == nullptr) {
+        ZUVLC_ERR_SET(ZUVLC_ERR_BAD_PARAMETER);
+        return -1;
+    }
+    if (pSet->nItems <= 0) {
+        return 0;
+    }
+    char *szEntry = ZUVOVirtualSpaceLayerEntryToStr(pSet);
+    if (szEntry == nullptr) {
+        return -1;
+    }
+    FILE *lock = nullptr;
+    if (ZUVOVirtualSpaceLayerLock(kLayerLockExclusive, &lock) != 0) {
+        std::free(szEntry);
+        return -1;
+    }
+    int result = 0;
+    if (!HasLayer(pSet)) {
+        int r = access(kLayerStatusFile, F_OK) == 0 ? ZUVLCFileRemoveKey(kLayerStatusFile, szUUID) : 0;
+        if (r < 0) {
+            Log(LOG_ERR, "%s:%d failed to remove key (%s) of %s. ret = %d " ZUVLC_ERR_FMT, __FILE_NAME__,
+                __LINE__, szUUID, kLayerStatusFile, r, ZUVLC_ERR_ARGS);
+            result = -1;
+        }
+    } else if (ZUVLCFileSetKeyValue(kLayerStatusFile, szUUID, szEntry, "%s=\"%s\"\n") < 0) {
+        Log(LOG_ERR, "%s:%d failed to set key value (%s/%s) into %s. " ZUVLC_ERR_FMT, __FILE_NAME__, __LINE__,
+            szUUID, szEntry, kLayerStatusFile, ZUVLC_ERR_ARGS);
+        result = -1;
+    }
+    if (result == 0 && ZUVOVirtualSpaceLayerArchive() != 0) {
+        Log(LOG_ERR, "%s:%d failed to archive layer file for space[%s]. " ZUVLC_ERR_FMT, __FILE_NAME__, __LINE__,
+            szUUID, ZUVLC_ERR_ARGS);
+        result = -1;
+    }
+    ZUVOVirtualSpaceLayerUnlock(&lock);
+    std::free(szEntry);
+    return result;
+}

@@ -1,0 +1,267 @@
+#include <csignal>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "platform/platform.h"
+#include "tests/support/sandbox.h"
+#include "tests/support/vspace_fixture.h"
+#include "tests/support/write_faults.h"
+#include "zuvocore/err.h"
+#include "zuvocore/szhash.h"
+#include "zuvostorage/vspace.h"
+
+using namespace zuvo::test;
+
+namespace {
+
+constexpr char kStatus[] = "/tmp/vspace_layer.status";
+constexpr char kLine[] =
+    "uuid-of-md2=\"SPACE:/dev/md2,HA:/dev/drbd0,FCACHE:/dev/mapper/cachedev_0,REFERENCE:/volume1\"\n";
+
+struct Set {
+    ZUVLSZHASH *p = ZUVLCSzHashAlloc(1024);
+    ~Set() { ZUVLCSzHashFree(p); }
+    Set &Put(const char *k, const char *v)
+    {
+        ZUVLCSzHashSetValue(&p, k, v);
+        return *this;
+    }
+};
+
+std::string Str(const ZUVLSZHASH *set)
+{
+    char *s = ZUVOVirtualSpaceLayerEntryToStr(set);
+    std::string out = s ? s : "(null)";
+    std::free(s);
+    return out;
+}
+
+TEST(VSpaceEntryToStr, PairsInTableOrderWhateverTheKeys)
+{
+    struct Case {
+        std::vector<std::pair<const char *, const char *>> pairs;
+        const char *text;
+    } cases[] = {
+        {{{"FCACHE", "/dev/mapper/cachedev_0"}, {"REFERENCE", "/volume1"}, {"UUID", "u"}, {"HA", "/dev/drbd0"},
+          {"SPACE", "/dev/md2"}},
+         "SPACE:/dev/md2,HA:/dev/drbd0,FCACHE:/dev/mapper/cachedev_0,REFERENCE:/volume1"},
+        {{{"REFERENCE", "/volume1"}, {"SNAPSHOT_ORG", "/dev/mapper/vol1-origin"}},
+         ",SNAPSHOT_ORG:/dev/mapper/vol1-origin,REFERENCE:/volume1"},
+        {{{"SPACE", "/dev/md2"}, {"FCACHE", ""}, {"REFERENCE", "/volume1"}}, "SPACE:/dev/md2,REFERENCE:/volume1"},
+        {{{"UUID", "u"}}, ""},
+        // Values the reader would split into other pairs or the file into other lines.
+        {{{"SPACE", "/dev/md2"}, {"REFERENCE", "iqn.a,HA:/dev/sda"}}, "(null)"},
+        {{{"SPACE", "/dev/md2"}, {"REFERENCE", "t\"\nother=\"SPACE:/dev/md9"}}, "(null)"},
+    };
+    for (const Case &c : cases) {
+        Set set;
+        for (auto [k, v] : c.pairs) {
+            set.Put(k, v);
+        }
+        EXPECT_EQ(Str(set.p), c.text);
+    }
+    Set empty;
+    EXPECT_EQ(Str(empty.p), "(null)");
+    EXPECT_EQ(Str(nullptr), "(null)");
+}
+
+TEST(VSpaceLayerSet, WritesRewritesAndRemovesTheLineAndArchivesIt)
+{
+    MakeDirs("/etc/space");
+    WriteFile(kStatus, "other=\"SPACE:/dev/md3,HA:/dev/drbd1,REFERENCE:/volume2\"\n");
+    Set set;
+    set.Put("FCACHE", "/dev/mapper/cachedev_0").Put("REFERENCE", "/volume1").Put("HA", "/dev/drbd0");
+    set.Put("SPACE", "/dev/md2");
+    ASSERT_EQ(ZUVOVirtualSpaceLayerSet("uuid-of-md2", set.p), 0);
+    std::string both = std::string("other=\"SPACE:/dev/md3,HA:/dev/drbd1,REFERENCE:/volume2\"\n") + kLine;
+    EXPECT_EQ(LayerStatusFile(), both);
+    EXPECT_EQ(LayerArchiveFile(), both);
+
+    // The set as the drivers read it back, with "UUID", after its last layer went.
+    Set read;
+    VSPACE_LAYER_KEY key{nullptr, "/dev/md2"};
+    ASSERT_EQ(ZUVOVirtualSpaceLayerGet(kStatus, &key, &read.p, nullptr), 0);
+    ZUVLCSzHashRemoveKey(read.p, "HA");
+    ZUVLCSzHashRemoveKey(read.p, "FCACHE");
+    ASSERT_EQ(read.p->nItems, 3);
+    ASSERT_EQ(ZUVOVirtualSpaceLayerSet("uuid-of-md2", read.p), 0);
+    EXPECT_EQ(LayerStatusFile(), "other=\"SPACE:/dev/md3,HA:/dev/drbd1,REFERENCE:/volume2\"\n");
+    EXPECT_EQ(LayerArchiveFile(), LayerStatusFile());
+    EXPECT_EQ(ZUVOVirtualSpaceLayerSet("uuid-of-md2", read.p), 0);  // no line left to remove
+
+    Set empty;
+    EXPECT_EQ(ZUVOVirtualSpaceLayerSet("uuid-of-md2", empty.p), 0);
+    EXPECT_EQ(ZUVOVirtualSpaceLayerSet(nullptr, set.p), -1);
+    EXPECT_EQ(ZUVLCErrGet(), ZUVLC_ERR_BAD_PARAMETER);
+
+    // An archive copy that fails is a failure of the write (the line itself is in place).
+    RemoveTree("/etc/space");
+    EXPECT_EQ(ZUVOVirtualSpaceLayerSet("uuid-of-md2", set.p), -1);
+    EXPECT_TRUE(SyslogContains("failed to archive layer file for space[uuid-of-md2]"));
+    EXPECT_EQ(LayerStatusFile(), both);
+}
+
+TEST(VSpaceLayerSet, FullTmpKeepsTheFileAsItWas)
+{
+    MakeDirs("/etc/space");
+    MountFullVolume("/tmp", {{"vspace_layer.status", kLine}, {"vspace_layer.lock", ""}});
+    Set set;
+    set.Put("SPACE", "/dev/md3").Put("HA", "/dev/drbd1").Put("REFERENCE", "/volume2");
+    EXPECT_EQ(ZUVOVirtualSpaceLayerSet("uuid-of-md3", set.p), -1);
+    EXPECT_TRUE(SyslogContains("failed to set key value (uuid-of-md3/SPACE:/dev/md3,HA:/dev/drbd1,REFERENCE:/volume2)"));
+    EXPECT_EQ(LayerStatusFile(), kLine);
+    for (const std::string &name : ListDir("/tmp")) {
+        EXPECT_EQ(name.rfind("vspace_layer.status.", 0), std::string::npos) << name;  // no temporary file left
+    }
+}
+
+TEST(VSpaceLayerDelete, OneLineOrTheWholeFileAndTheArchiveFollows)
+{
+    MakeDirs("/etc/space");
+    EXPECT_EQ(ZUVOVirtualSpaceLayerDelete("uuid-of-md2", 1), 0);  // no file
+    WriteFile(kStatus, std::string(kLine) + "other=\"SPACE:/dev/md3,HA:/dev/drbd1,REFERENCE:/volume2\"\n");
+    EXPECT_EQ(ZUVOVirtualSpaceLayerDelete("nobody", 0), 0);
+    EXPECT_EQ(LayerArchiveFile(), "");
+    EXPECT_EQ(ZUVOVirtualSpaceLayerDelete("uuid-of-md2", 1), 0);
+    EXPECT_EQ(LayerStatusFile(), "other=\"SPACE:/dev/md3,HA:/dev/drbd1,REFERENCE:/volume2\"\n");
+    EXPECT_EQ(LayerArchiveFile(), LayerStatusFile());
+    EXPECT_EQ(ZUVOVirtualSpaceLayerDelete(nullptr, 1), 0);
+    EXPECT_FALSE(Exists(kStatus));
+    EXPECT_FALSE(Exists("/etc/space/vspace_layer.conf"));  // no stale layers for the next start
+}
+
+TEST(VSpaceLayerPathGet, LayerDeviceByReferenceOrSpacePath)
+{
+    WriteFile(kStatus, std::string("x=\nbroken\n") + kLine +
+                           "u3=\"SPACE:/dev/md3,SNAPSHOT_ORG:/dev/mapper/vol2-origin,REFERENCE:/volume2\"");
+    struct Case {
+        int type;
+        const char *reference;
+        const char *space;
+        int result;
+        const char *dev;
+        int code;
+    } cases[] = {
+        {ZUVO_VSPACE_HA, "/volume1", nullptr, 0, "/dev/drbd0", 0},
+        {ZUVO_VSPACE_FCACHE, nullptr, "/dev/md2", 0, "/dev/mapper/cachedev_0", 0},
+        {ZUVO_VSPACE_SNAPSHOT_ORG, "/volume2", "/dev/md2", 0, "/dev/mapper/vol2-origin", 0},  // reference first
+        {ZUVO_VSPACE_SNAPSHOT_ORG, "/volume1", nullptr, -1, "", ZUVLC_ERR_NOT_FOUND},
+        {ZUVO_VSPACE_HA, "/volume9", nullptr, -1, "", 0x0600},
+        {3, "/volume1", nullptr, -1, "", ZUVLC_ERR_BAD_PARAMETER},
+        {ZUVO_VSPACE_HA, nullptr, nullptr, -1, "", ZUVLC_ERR_BAD_PARAMETER},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.type) + " " + (c.reference ? c.reference : "-"));
+        char buf[128] = "";
+        VSPACE_LAYER_PATH_KEY key{c.reference, c.space};
+        ZUVLCErrSet(0);
+        EXPECT_EQ(ZUVOVirtualSpaceLayerPathGet(c.type, &key, buf, sizeof buf), c.result);
+        EXPECT_STREQ(buf, c.dev);
+        if (c.code != 0) {
+            EXPECT_EQ(ZUVLCErrGet(), c.code);
+        }
+    }
+    EXPECT_TRUE(SyslogContains("Unknown vspace type: 3 "));
+}
+
+TEST(VSpaceCommonInput, SetAndUUIDOfAListedSpaceAndItsLayerBits)
+{
+    AddVolumeSpaces({{2, 1}, {3, 2}});
+    WriteFile(kStatus, kLine);
+    for (auto [path, bits, uuid] : {std::tuple{"/dev/md2", 5, "uuid-of-md2"}, {"/dev/md3", 0, "uuid-of-md3"}}) {
+        ListedSpace space(path);
+        ASSERT_NE(space.p, nullptr);
+        int got = -1;
+        EXPECT_EQ(ZUVOVirtualSpaceLayerNumGet(space.p, &got), 0);
+        EXPECT_EQ(got, bits) << path;
+        char *szUUID = nullptr;
+        ZUVLSZHASH *set = nullptr;
+        ASSERT_EQ(ZUVOVirtualSpaceCommonInputGet(space.p, &szUUID, &set), 0);
+        EXPECT_STREQ(szUUID, uuid);
+        EXPECT_STREQ(ZUVLCSzHashGetValue(set, "SPACE"), path);
+        EXPECT_STREQ(ZUVLCSzHashGetValue(set, "REFERENCE"), bits ? "/volume1" : "/volume2");
+        EXPECT_EQ(set->nItems, bits ? 5 : 2);  // the read set also names its line
+        ZUVOVirtualSpaceListFree(szUUID, set);
+    }
+    EXPECT_EQ(ZUVOVirtualSpaceCommonInputGet(nullptr, nullptr, nullptr), -1);
+    int bits;
+    EXPECT_EQ(ZUVOVirtualSpaceLayerNumGet(nullptr, &bits), -1);
+}
+
+TEST(VSpaceConfEnum, OneEntryPerRowThenTheEnd)
+{
+    VSPACE_CONF *conf = nullptr;
+    ASSERT_EQ(ZUVOVirtualSpaceConfEnum(&conf), 3);
+    EXPECT_EQ(conf[0].type, ZUVO_VSPACE_HA);
+    EXPECT_EQ(conf[1].type, ZUVO_VSPACE_SNAPSHOT_ORG);
+    EXPECT_EQ(conf[2].type, ZUVO_VSPACE_FCACHE);
+    EXPECT_EQ(conf[3].type, 0);
+    EXPECT_EQ(conf[3].pConfig, nullptr);
+    ZUVOVirtualSpaceConfListFree(conf);
+    ZUVOVirtualSpaceConfListFree(nullptr);
+    EXPECT_EQ(ZUVOVirtualSpaceConfEnum(nullptr), -1);
+}
+
+TEST(VSpaceFill, RecordsTheSetFillsTheSpaceAndGivesTheTopDevice)
+{
+    MakeDirs("/etc/space");
+    Set set;
+    set.Put("SPACE", "/dev/md2").Put("REFERENCE", "/volume1").Put("HA", "/dev/drbd0");
+    set.Put("SNAPSHOT_ORG", "/dev/mapper/vol1-origin");
+    SPACE_INFO space{};
+    std::strcpy(space.szPath, "/dev/md2");
+    char buf[128] = "";
+    ASSERT_EQ(ZUVOVirtualSpaceFill("uuid-of-md2", set.p, &space, buf, sizeof buf), 0);
+    EXPECT_EQ(LayerStatusFile(),
+              "uuid-of-md2=\"SPACE:/dev/md2,HA:/dev/drbd0,SNAPSHOT_ORG:/dev/mapper/vol1-origin,REFERENCE:/volume1\"\n");
+    EXPECT_STREQ(space.szTopDev, "/dev/mapper/vol1-origin");
+    EXPECT_STREQ(space.szSnapshotOrgDev, "/dev/mapper/vol1-origin");
+    EXPECT_STREQ(buf, "/dev/mapper/vol1-origin");
+
+    EXPECT_EQ(ZUVOVirtualSpaceFill("uuid-of-md2", set.p, &space, buf, 0), -1);
+    EXPECT_EQ(ZUVLCErrGet(), ZUVLC_ERR_BAD_PARAMETER);
+    RemoveTree("/etc/space");  // the archive copy fails
+    EXPECT_EQ(ZUVOVirtualSpaceFill("uuid-of-md2", set.p, &space, buf, sizeof buf), -1);
+    EXPECT_EQ(ZUVLCErrGet(), ZUVLC_ERR_SIGNAL_OR_TIMES);
+}
+
+TEST(VSpaceLock, OpenGivesUpAfter201TriesWhileAnotherProcessHoldsIt)
+{
+    zuvo::platform::SetSleepScale(20);  // 50 ms retries of 1 ms
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    pid_t child = fork();
+    if (child == 0) {
+        FILE *held = nullptr;
+        if (ZUVOVirtualSpaceLayerLock(2, &held) != 0) {
+            _exit(1);
+        }
+        (void)!write(ready[1], "x", 1);
+        pause();
+        _exit(0);
+    }
+    char c;
+    ASSERT_EQ(read(ready[0], &c, 1), 1);
+    WriteFile(kStatus, kLine);
+    ClearSyslog();
+    FILE *lock = nullptr;
+    EXPECT_EQ(ZUVOVirtualSpaceLayerOpen(&lock, "r"), nullptr);
+    EXPECT_EQ(lock, nullptr);
+    int tries = 0;
+    for (const std::string &t : SyslogTexts()) {
+        tries += t.find("failed to lock /tmp/vspace_layer.lock") != std::string::npos;
+    }
+    EXPECT_EQ(tries, 201);
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    FILE *fp = ZUVOVirtualSpaceLayerOpen(&lock, "r");  // the holder's end releases it
+    ASSERT_NE(fp, nullptr);
+    ZUVOVirtualSpaceLayerClose(fp, &lock);
+    zuvo::platform::SetSleepScale(-1);
+}
+
+}  // namespace
