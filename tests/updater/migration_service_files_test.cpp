@@ -8,6 +8,7 @@
 
 #include "tests/support/sandbox.h"
 #include "tests/support/update_fixture.h"
+#include "tests/support/write_faults.h"
 #include "updater/updater_lib/config_update.h"
 
 using namespace zuvo::test;
@@ -133,6 +134,18 @@ TEST(BackupOldMailConf, CopiesWhatThereIs)
     EXPECT_EQ(UpdateBackupOldMailConf(), 0);
     EXPECT_EQ(ListDir(kOldConf), std::vector<std::string>{"main.cf"});
     EXPECT_TRUE(SyslogTexts().empty());
+}
+
+// Each copy that did not end normally is logged by its file's name, in order, and the step goes on.
+TEST(BackupOldMailConf, LogsEachCopyThatFailsAndGoesOn)
+{
+    for (const std::string &name : kMailFiles) {
+        WriteFile("/usr/zuvo/raviveru/etc/" + name, name + " settings\n");
+    }
+    InstallScriptTool("/bin/cp", "kill -KILL $$");
+    EXPECT_EQ(UpdateBackupOldMailConf(), 0);
+    EXPECT_EQ(LoggedTexts(), (std::vector<std::string>{"backup aliases failed.", "backup main.cf failed.",
+                                                       "backup master.cf failed.", "backup dovecot.conf failed."}));
 }
 
 TEST(BackupOldMailConf, LogsAFolderThatCannotBeMade)
@@ -272,4 +285,21 @@ TEST(OpenVpnClientConf, LogsAMissingFolder)
     EXPECT_EQ(UpdateOpenVpnClientConf(), 0);
     EXPECT_EQ(LoggedTexts(), std::vector<std::string>{"Fail to open folder (/usr/zuvo/etc/zuvovpnclient/openvpn) "
                                                       "(No such file or directory)"});
+}
+
+// A profile that cannot be rewritten is named in its own line; one without a plugin line needs no rewrite.
+TEST(OpenVpnClientConf, LogsEachProfileThatCannotBeRewritten)
+{
+    WriteFile(Vpn("ovpn_a.conf"), "remote=vpn.example.com\n");
+    WriteFile(Vpn("client_o1"), "client\nplugin /old.so down\n");
+    WriteFile(Vpn("client_o2"), "client\nverb 3\n");
+    BindReadOnly(kVpn);
+    EXPECT_EQ(UpdateOpenVpnClientConf(), 0);
+    EXPECT_EQ(ReadFile(Vpn("ovpn_a.conf")), "remote=vpn.example.com\n");
+    EXPECT_EQ(ReadFile(Vpn("client_o1")), "client\nplugin /old.so down\n");
+    std::vector<std::string> logged = LoggedTexts();
+    std::sort(logged.begin(), logged.end());
+    EXPECT_EQ(logged, (std::vector<std::string>{
+                          "Failed to Set key plugin to file /usr/zuvo/etc/zuvovpnclient/openvpn/ovpn_a.conf.",
+                          "Failed to Set line to file /usr/zuvo/etc/zuvovpnclient/openvpn/client_o1."}));
 }

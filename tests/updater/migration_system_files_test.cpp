@@ -98,6 +98,20 @@ TEST(CrondConf, KeepsTheCrontabWhenGrepCannotReadIt)
                                                        "UpdateCrondConf"}));
 }
 
+// A crontab that cannot be replaced stays as it was; each filter says so with its own line (the second one's
+// without the backslash of its pattern).
+TEST(CrondConf, KeepsTheCrontabWhenItCannotBeReplaced)
+{
+    const std::string crontab = "0\t3\t*\t*\t*\troot\t/usr/bin/vacuumdb -a\n1\t2\t*\t*\t*\troot\t/bin/true\n";
+    WriteFile("/etc/crontab", crontab);
+    BindReadOnly("/etc");
+    EXPECT_EQ(UpdateCrondConf(), 0);
+    EXPECT_EQ(ReadFile("/etc/crontab"), crontab);
+    EXPECT_EQ(LoggedTexts(), (std::vector<std::string>{"Failed to remove vacuumdb from crontab.",
+                                                       "Failed to remove \"rm -f /var/log/*.html\" from crontab.",
+                                                       "UpdateCrondConf"}));
+}
+
 // A fixed name in the shared /tmp is no place for root's copy of the crontab: a link planted there is
 // neither followed nor replaced.
 TEST(CrondConf, IgnoresALinkPlantedAtTheOldTemporaryName)
