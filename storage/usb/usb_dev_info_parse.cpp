@@ -93,11 +93,10 @@ void Fill(const char *szName, const Device &d, USB_DEV_INFO *pInfo)
                      sizeof(pInfo->szProduct));
     CopyField(pInfo->szSerial, sizeof(pInfo->szSerial), d.szSerial);
     if (d.vendorId != 0 && d.productId != 0 && d.szSerial[0] != '\0') {
-        std::string id(16, '\0');
-        int n = std::snprintf(id.data(), id.size(), "%04lx:%04lx:", static_cast<unsigned long>(d.vendorId),
-                              static_cast<unsigned long>(d.productId));
-        id.resize(n > 0 ? static_cast<size_t>(n) : 0);
-        CopyField(pInfo->szId, sizeof(pInfo->szId), id + d.szSerial);
+        char ids[40]; // room for two ids of any int's width
+        std::snprintf(ids, sizeof(ids), "%04lx:%04lx:", static_cast<unsigned long>(d.vendorId),
+                      static_cast<unsigned long>(d.productId));
+        CopyField(pInfo->szId, sizeof(pInfo->szId), std::string(ids) + d.szSerial);
     }
 }
 

@@ -331,6 +331,16 @@ TEST(UsbDevInfo, DamagedListsGiveErrorsNotWrongDevices)
     EXPECT_TRUE(SyslogContains("fail to parse the line. [S:   ]"));
     // An oversized number saturates rather than wrapping into another bus.
     EXPECT_EQ(ZUVOUSBDevInfoParse("sdq", &info, 2147483647, 4), 0);
+
+    // Ids longer than four digits are printed whole in the id text, which keeps its serial.
+    UsbDevice wide;
+    wide.vendor = "fffffff";
+    wide.product = "1234567";
+    wide.strings = {"SerialNumber=S1"};
+    SetUsbDeviceList(UsbDeviceText(wide));
+    ASSERT_EQ(ZUVOUSBDevInfoParse("sdq", &info, 1, 2), 0);
+    EXPECT_EQ(info.vendorId, 0xfffffff);
+    EXPECT_STREQ(info.szId, "fffffff:1234567:S1");
 }
 
 TEST(UsbDevInfo, EmptyCardSlotAndUnknownNames)
