@@ -30,11 +30,13 @@ std::string SmbConf()
     for (int i = 0; i < kShares; ++i) {
         char name[16];
         std::snprintf(name, sizeof name, "share%04d", i);
-        const std::string path = i % 10 == 0 ? "/volumeUSB1/usbshare1-" + std::to_string(i)
+        const std::string path = i % 10 == 0   ? "/volumeUSB1/usbshare1-" + std::to_string(i)
                                  : i % 10 == 1 ? "/volumeSATA/satashare" + std::to_string(i)
                                                : "/volume" + std::to_string(1 + i % 2) + "/" + name;
-        text += std::string("[") + name + "]\n\tinvalid users=nobody,nobody\n\tvalid users=nobody,alice,admin,nobody\n"
-                "\tcomment=\"share " + name + "\"\n\tpath=" + path + "\n\tguest ok=no\n\tbrowseable=yes\n" +
+        text += std::string("[") + name +
+                "]\n\tinvalid users=nobody,nobody\n\tvalid users=nobody,alice,admin,nobody\n"
+                "\tcomment=\"share " +
+                name + "\"\n\tpath=" + path + "\n\tguest ok=no\n\tbrowseable=yes\n" +
                 (i % 10 == 2 ? "\tencryption=show\n\tlenEncKey=32\n" : "") +
                 "\tfileindex=no\n\tmediaindex=no\n\tedit zuvoacl=no\n\tenable recycle bin=yes\n"
                 "\trecycle bin admin only=no\n\thide unreadable=no\n\tftp disable list=no\n"

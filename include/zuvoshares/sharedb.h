@@ -20,9 +20,9 @@ extern "C" {
 
 // Bits of the enumeration type mask; a record matches when any chosen bit matches.
 enum {
-    ZUVO_SHARE_ENUM_LOCAL = 0x1,      // neither USB nor eSATA, and not encrypted
-    ZUVO_SHARE_ENUM_USB = 0x2,        // the root of a USB volume
-    ZUVO_SHARE_ENUM_SATA = 0x4,       // on an eSATA volume
+    ZUVO_SHARE_ENUM_LOCAL = 0x1, // neither USB nor eSATA, and not encrypted
+    ZUVO_SHARE_ENUM_USB = 0x2,   // the root of a USB volume
+    ZUVO_SHARE_ENUM_SATA = 0x4,  // on an eSATA volume
     ZUVO_SHARE_ENUM_ENC_LOCKED = 0x100,
     ZUVO_SHARE_ENUM_ENC_MOUNTED = 0x200,
     ZUVO_SHARE_ENUM_ALL = 0x307,

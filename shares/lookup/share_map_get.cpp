@@ -64,8 +64,8 @@ int MapGet(const char *szKey, ZUVOSHARE **ppShare, int links)
     ZUVOShareFree(existing);
     ZUVOSHARE *share = ShareAllocFromConf(name, section.p);
     if (share == nullptr) {
-        zuvo::platform::Log(LOG_ERR, "%s:%d Failed to ShareAllocFromConf(%s), zuvoerr=0x%04X", __FILE_NAME__,
-                            __LINE__, name, ZUVLCErrGet());
+        zuvo::platform::Log(LOG_ERR, "%s:%d Failed to ShareAllocFromConf(%s), zuvoerr=0x%04X", __FILE_NAME__, __LINE__,
+                            name, ZUVLCErrGet());
         return -1;
     }
     ZUVOShareFree(*ppShare);

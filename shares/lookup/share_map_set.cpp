@@ -73,8 +73,9 @@ bool Add(const char *section, const Hash &h)
 {
     const int r = ZUVLCFileAddSection(kMap, section, h.p, kKeyFormat);
     if (r != 1) {
-        zuvo::platform::Log(LOG_ERR, "%s:%d Failed to add section on /usr/zuvo/etc/share_right.map:[%s], ret=%d, "
-                                     "zuvoerr=0x%04X",
+        zuvo::platform::Log(LOG_ERR,
+                            "%s:%d Failed to add section on /usr/zuvo/etc/share_right.map:[%s], ret=%d, "
+                            "zuvoerr=0x%04X",
                             __FILE_NAME__, __LINE__, section, r, ZUVLCErrGet());
         return false;
     }
@@ -85,8 +86,8 @@ bool Rewrite(const char *section, const char *newName, const Hash &h)
 {
     const int r = ZUVLCFileSetSection(kMap, section, newName, h.p, kKeyFormat);
     if (r != 1) {
-        zuvo::platform::Log(LOG_ERR, "%s:%d Failed to set section on %s:[%s], ret=%d, zuvoerr=0x%04X",
-                            __FILE_NAME__, __LINE__, kMap, section, r, ZUVLCErrGet());
+        zuvo::platform::Log(LOG_ERR, "%s:%d Failed to set section on %s:[%s], ret=%d, zuvoerr=0x%04X", __FILE_NAME__,
+                            __LINE__, kMap, section, r, ZUVLCErrGet());
         return false;
     }
     return true;
@@ -98,9 +99,8 @@ int ZUVOShareMapSet(const char *szShareName, const ZUVOSHARE *pShare, const char
 {
     ZUVLC_CHECK_ARG(((void *)0) != szShareName, -1);
     const char *newName =
-        pShare != nullptr && pShare->szName != nullptr && std::strcmp(pShare->szName, szShareName) != 0
-            ? pShare->szName
-            : nullptr;
+        pShare != nullptr && pShare->szName != nullptr && std::strcmp(pShare->szName, szShareName) != 0 ? pShare->szName
+                                                                                                        : nullptr;
     const bool indexed = pShare != nullptr && (pShare->flags & ZUVO_SHARE_MEDIAINDEX) != 0;
     const char *current = newName != nullptr ? newName : szShareName;
 
@@ -157,8 +157,9 @@ int ZUVOShareMapSet(const char *szShareName, const ZUVOSHARE *pShare, const char
     }
     const int found = ZUVLCFileGetSection(kMap, key, &m.p);
     if (found < 0) {
-        zuvo::platform::Log(LOG_ERR, "%s:%d Failed to get section[%s] from /usr/zuvo/etc/share_right.map, "
-                                     "zuvoerr=0x%04X",
+        zuvo::platform::Log(LOG_ERR,
+                            "%s:%d Failed to get section[%s] from /usr/zuvo/etc/share_right.map, "
+                            "zuvoerr=0x%04X",
                             __FILE_NAME__, __LINE__, key, ZUVLCErrGet());
         return -1;
     }

@@ -29,12 +29,12 @@ enum class Kind { kNone, kSkip, kShare, kReserved };
 bool OwnContent(int code)
 {
     switch (code) {
-    case ZUVLC_ERR_BAD_PARAMETER:     // no path
-    case ZUVO_ERR_SHARE_NAME:         // not a share name
-    case ZUVO_ERR_SHARE_EXISTS:       // a second section of the same name
-    case ZUVO_ERR_SHARE_PATH:         // a relative path
-    case ZUVLC_ERR_UNICODE:           // a name that is not UTF-8
-    case ZUVLC_ERR_BUFFER_TOO_SMALL:  // a name too long for a key
+    case ZUVLC_ERR_BAD_PARAMETER:    // no path
+    case ZUVO_ERR_SHARE_NAME:        // not a share name
+    case ZUVO_ERR_SHARE_EXISTS:      // a second section of the same name
+    case ZUVO_ERR_SHARE_PATH:        // a relative path
+    case ZUVLC_ERR_UNICODE:          // a name that is not UTF-8
+    case ZUVLC_ERR_BUFFER_TOO_SMALL: // a name too long for a key
         return true;
     default:
         return false;
@@ -102,8 +102,8 @@ int Begin(const char *line, Section &s)
 {
     char name[4096];
     if (ZUVOShareParseSectionName(line, name, sizeof name) != 0) {
-        zuvo::platform::Log(LOG_ERR, "%s:%d Failed to parse section name[%s], zuvoerr=0x%04X", __FILE_NAME__,
-                            __LINE__, line, ZUVLCErrGet());
+        zuvo::platform::Log(LOG_ERR, "%s:%d Failed to parse section name[%s], zuvoerr=0x%04X", __FILE_NAME__, __LINE__,
+                            line, ZUVLCErrGet());
         s.kind = Kind::kSkip;
         return 0;
     }
@@ -113,8 +113,8 @@ int Begin(const char *line, Section &s)
         s.kind = Kind::kShare;
         s.pairs = ZUVLCSzHashAlloc(1024);
         if (s.pairs == nullptr) {
-            zuvo::platform::Log(LOG_ERR, "%s:%d Failed to set section data. section[%s], zuvoerr=0x%04X",
-                                __FILE_NAME__, __LINE__, name, ZUVLCErrGet());
+            zuvo::platform::Log(LOG_ERR, "%s:%d Failed to set section data. section[%s], zuvoerr=0x%04X", __FILE_NAME__,
+                                __LINE__, name, ZUVLCErrGet());
             return -1;
         }
         return 0;
@@ -123,8 +123,8 @@ int Begin(const char *line, Section &s)
         s.kind = Kind::kReserved;
         s.lines = ZUVLCSzListAlloc(1024);
         if (s.lines == nullptr || ZUVLCSzListPush(&s.lines, name) < 0) {
-            zuvo::platform::Log(LOG_ERR, "%s:%d ZUVLCSzListPush [%s] failed!! zuvoerr=0x%04X", __FILE_NAME__,
-                                __LINE__, name, ZUVLCErrGet());
+            zuvo::platform::Log(LOG_ERR, "%s:%d ZUVLCSzListPush [%s] failed!! zuvoerr=0x%04X", __FILE_NAME__, __LINE__,
+                                name, ZUVLCErrGet());
             return -1;
         }
         return 0;
@@ -139,8 +139,8 @@ int Add(char *line, Section &s)
 {
     if (s.kind == Kind::kReserved) {
         if (ZUVLCSzListPush(&s.lines, line) < 0) {
-            zuvo::platform::Log(LOG_ERR, "%s:%d ZUVLCSzListPush [%s] failed!! zuvoerr=0x%04X", __FILE_NAME__,
-                                __LINE__, s.name.c_str(), ZUVLCErrGet());
+            zuvo::platform::Log(LOG_ERR, "%s:%d ZUVLCSzListPush [%s] failed!! zuvoerr=0x%04X", __FILE_NAME__, __LINE__,
+                                s.name.c_str(), ZUVLCErrGet());
             return -1;
         }
         return 0;
@@ -154,12 +154,12 @@ int Add(char *line, Section &s)
     }
     if (ZUVLCStrSepPair(line, &pair.p) != 0) {
         if (ZUVLCErrGet() != ZUVLC_ERR_BAD_PARAMETER) {
-            zuvo::platform::Log(LOG_ERR, "%s:%d Failed to set section data. section[%s], zuvoerr=0x%04X",
-                                __FILE_NAME__, __LINE__, s.name.c_str(), ZUVLCErrGet());
+            zuvo::platform::Log(LOG_ERR, "%s:%d Failed to set section data. section[%s], zuvoerr=0x%04X", __FILE_NAME__,
+                                __LINE__, s.name.c_str(), ZUVLCErrGet());
             return -1;
         }
-        zuvo::platform::Log(LOG_ERR, "%s:%d Skip the line [%s] of section[%s], it is no key=value pair.",
-                            __FILE_NAME__, __LINE__, line, s.name.c_str());
+        zuvo::platform::Log(LOG_ERR, "%s:%d Skip the line [%s] of section[%s], it is no key=value pair.", __FILE_NAME__,
+                            __LINE__, line, s.name.c_str());
         return 0;
     }
     if (ZUVLCSzHashSetValue(&s.pairs, ZUVLCSzListGet(pair.p, 0), ZUVLCSzListGet(pair.p, 1)) < 0) {
@@ -221,8 +221,8 @@ int ZUVOShareDBBuild(FILE *fpSmbConf, ZUVOSHAREDB *pShareDb)
         return -1;
     }
     if (ZUVLCBdbConfSyncTimeSet(pShareDb->pDb, static_cast<int32_t>(st.st_mtime)) != 0) {
-        zuvo::platform::Log(LOG_ERR, "%s:%d ZUVLCBdbConfSyncTimeSet() failed!! zuvoerr=0x%04X", __FILE_NAME__,
-                            __LINE__, ZUVLCErrGet());
+        zuvo::platform::Log(LOG_ERR, "%s:%d ZUVLCBdbConfSyncTimeSet() failed!! zuvoerr=0x%04X", __FILE_NAME__, __LINE__,
+                            ZUVLCErrGet());
         return -1;
     }
     return 0;

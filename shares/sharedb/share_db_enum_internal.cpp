@@ -9,8 +9,8 @@
 int ZUVOShareDBEnumInternal(ZUVOSHAREDB *pShareDb, ZUVLSZLIST **ppList, const ZUVOSHAREDB_ENUM_OPS *pOps,
                             void *pBeginArg, void *pFilterArg)
 {
-    if (pShareDb == nullptr || pShareDb->pDb == nullptr || ppList == nullptr || *ppList == nullptr ||
-        pOps == nullptr || pOps->pfnFilter == nullptr || (pOps->pfnBegin == nullptr) != (pOps->pfnEnd == nullptr)) {
+    if (pShareDb == nullptr || pShareDb->pDb == nullptr || ppList == nullptr || *ppList == nullptr || pOps == nullptr ||
+        pOps->pfnFilter == nullptr || (pOps->pfnBegin == nullptr) != (pOps->pfnEnd == nullptr)) {
         ZUVLC_ERR_SET(ZUVLC_ERR_BAD_PARAMETER);
         return -1;
     }

@@ -90,9 +90,8 @@ TEST(ShareCache, BuildsTheModelFromSmbConf)
     ASSERT_NE(db.p, nullptr) << std::hex << ZUVLCErrGet();
     EXPECT_EQ(CachedShareNames(), (std::vector<std::string>{"crypt", "Docs", "homes", "homesick", "music", "photo",
                                                             "satashare", "usbshare1-1", "vault"}));
-    EXPECT_EQ(ReservedLines(db.p, "GLOBAL"), (std::vector<std::string>{"global", "security=user",
-                                                                         "workgroup=WORKGROUP",
-                                                                         "; a comment of [global]", ""}));
+    EXPECT_EQ(ReservedLines(db.p, "GLOBAL"), (std::vector<std::string>{"global", "security=user", "workgroup=WORKGROUP",
+                                                                       "; a comment of [global]", ""}));
     EXPECT_EQ(ReservedLines(db.p, "PRINTERS"),
               (std::vector<std::string>{"printers", "path=/var/spool/samba", "printable=yes"}));
 
@@ -148,13 +147,20 @@ TEST(ShareCache, OddSectionsAndLines)
          "[Case]\n\tpath=/volume1/first\n[CASE]\n\tpath=/volume1/second\n" + ok,
          {"Case", "ok"},
          "ZUVOShareDBSet failed. zuvoerr=0x1300"},
-        {"blanks around the name", "[ spaced ]\n\tpath=/volume1/spaced\n" + ok, {"ok"},
+        {"blanks around the name",
+         "[ spaced ]\n\tpath=/volume1/spaced\n" + ok,
+         {"ok"},
          "ShareAllocFromConf [ spaced ] failed. zuvoerr=0x1200"},
         {"a blank inside the name", "[my share]\n\tpath=/volume1/my share\n" + ok, {"my share", "ok"}, nullptr},
-        {"a percent sign, copied literally", "[50%s%n]\n\tpath=/volume1/x\n" + ok, {"ok"},
+        {"a percent sign, copied literally",
+         "[50%s%n]\n\tpath=/volume1/x\n" + ok,
+         {"ok"},
          "ShareAllocFromConf [50%s%n] failed. zuvoerr=0x1200"},
         {"a name that is not UTF-8", "[bad\xff\xfe]\n\tpath=/volume1/x\n" + ok, {"ok"}, "ZUVOShareDBSet failed."},
-        {"a relative path", "[rel]\n\tpath=volume1/rel\n" + ok, {"ok"}, "ShareAllocFromConf [rel] failed. zuvoerr=0x9A00"},
+        {"a relative path",
+         "[rel]\n\tpath=volume1/rel\n" + ok,
+         {"ok"},
+         "ShareAllocFromConf [rel] failed. zuvoerr=0x9A00"},
         {"a share without keys", "[empty]\n\t# only a comment\n" + ok, {"ok"}, nullptr},
         {"lines before the first section", "path=/volume1/stray\n" + ok, {"ok"}, nullptr},
         {"a last line without newline", "[ok]\n\tpath=/volume1/ok", {"ok"}, nullptr},
@@ -185,9 +191,10 @@ TEST(ShareCache, SectionNames)
         int cb;
         const char *name;
     } cases[] = {
-        {"[music]\n", 64, "music"},  {"[a b]", 64, "a b"},       {"  [x] ]  ", 64, "x] "},
-        {"no brackets", 64, "no brackets"}, {"[open", 64, "open"}, {"[%s%n]", 64, "%s%n"},
-        {"[abcdef]", 4, "abc"},      {"[ab]c]", 5, "ab"},
+        {"[music]\n", 64, "music"}, {"[a b]", 64, "a b"},
+        {"  [x] ]  ", 64, "x] "},   {"no brackets", 64, "no brackets"},
+        {"[open", 64, "open"},      {"[%s%n]", 64, "%s%n"},
+        {"[abcdef]", 4, "abc"},     {"[ab]c]", 5, "ab"},
     };
     for (const auto &c : cases) {
         char buf[64] = "junk";

@@ -73,8 +73,13 @@ TEST(ShareLookup, GetPathAndFolderState)
     const struct {
         const char *path;
         int state;
-    } folders[] = {{"/volume1/music", 1}, {"/volume1/file", 0}, {"/volume1/none", 0}, {"/volume1/file/x", 0},
-                   {"relative", -1},      {"/", -1},            {"", -1}};
+    } folders[] = {{"/volume1/music", 1},
+                   {"/volume1/file", 0},
+                   {"/volume1/none", 0},
+                   {"/volume1/file/x", 0},
+                   {"relative", -1},
+                   {"/", -1},
+                   {"", -1}};
     for (const auto &c : folders)
         EXPECT_EQ(ZUVOShareCheckFolderState(c.path), c.state) << c.path;
     EXPECT_EQ(ZUVOShareCheckFolderState(nullptr), -1);
@@ -87,9 +92,14 @@ TEST(ShareLookup, ShareThatHoldsAPath)
         const char *path;
         const char *share;
     } cases[] = {
-        {"/volume1/music", "music"},          {"/volume1/music/a", "music"},   {"/volume1/musicbox/a", nullptr},
-        {"/volume1/homes/alice", "homes"},    {"/volume2/homesick/x", "homesick"}, {"/volume1", nullptr},
-        {"/volumeUSB1/usbshare1-1/a/b", "usbshare1-1"}, {"/tmp/x", nullptr},
+        {"/volume1/music", "music"},
+        {"/volume1/music/a", "music"},
+        {"/volume1/musicbox/a", nullptr},
+        {"/volume1/homes/alice", "homes"},
+        {"/volume2/homesick/x", "homesick"},
+        {"/volume1", nullptr},
+        {"/volumeUSB1/usbshare1-1/a/b", "usbshare1-1"},
+        {"/tmp/x", nullptr},
     };
     for (const auto &c : cases) {
         Share s;
@@ -300,14 +310,15 @@ TEST(ShareMap, WithExpansionUnitsEveryShareIsInTheMap)
 TEST(ShareMap, OddMapSections)
 {
     LayOutShareModel();
-    WriteFile(kMap, "[loop1]\n\tguid=loop2\n[loop2]\n\tguid=loop1\n[self]\n\tguid=self\n[nokeys]\n"
-                    "[dangling]\n\tguid=nothing\n[nodisplay]\n\tpath=/volume1/x\n[emptyguid]\n\tguid=\n"
-                    "[badpath]\n\tdisplay name=bad\n\tpath=relative\n[fine]\n\tdisplay name=gone\n\tpath=/volume1/gone\n");
+    WriteFile(kMap,
+              "[loop1]\n\tguid=loop2\n[loop2]\n\tguid=loop1\n[self]\n\tguid=self\n[nokeys]\n"
+              "[dangling]\n\tguid=nothing\n[nodisplay]\n\tpath=/volume1/x\n[emptyguid]\n\tguid=\n"
+              "[badpath]\n\tdisplay name=bad\n\tpath=relative\n[fine]\n\tdisplay name=gone\n\tpath=/volume1/gone\n");
     const struct {
         const char *key;
         int result;
-    } cases[] = {{"loop1", -1},    {"self", -1},      {"nokeys", 0},  {"dangling", 0}, {"nodisplay", 0},
-                 {"emptyguid", 0}, {"badpath", -1},   {"absent", 0},  {"fine", 1}};
+    } cases[] = {{"loop1", -1},    {"self", -1},    {"nokeys", 0}, {"dangling", 0}, {"nodisplay", 0},
+                 {"emptyguid", 0}, {"badpath", -1}, {"absent", 0}, {"fine", 1}};
     for (const auto &c : cases) {
         Share s;
         EXPECT_EQ(ZUVOShareMapGet(c.key, &s.p), c.result) << c.key;

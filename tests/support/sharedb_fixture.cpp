@@ -26,10 +26,10 @@ std::string ModelSmbConf()
     return "[global]\n\tsecurity=user\n\tworkgroup=WORKGROUP\n\t; a comment of [global]\n\n"
            "[printers]\n\tpath=/var/spool/samba\n\tprintable=yes\n" +
            Section("homes", "/volume1/homes") +
-           Section("music", "/volume1/music",
-                   "\t# the music of the house\n\tcomment=\"Music\"\n\tmediaindex=yes\n\tread list=nobody,alice,nobody\n") +
-           Section("Docs", "/volume1/Docs",
-                   "\tforbidden=nobody,alice,nobody\n\tinvalid users=nobody,@users,nobody\n") +
+           Section(
+               "music", "/volume1/music",
+               "\t# the music of the house\n\tcomment=\"Music\"\n\tmediaindex=yes\n\tread list=nobody,alice,nobody\n") +
+           Section("Docs", "/volume1/Docs", "\tforbidden=nobody,alice,nobody\n\tinvalid users=nobody,@users,nobody\n") +
            Section("vault", "/volume1/@vault@", "\tencryption=show\n\tlenEncKey=16\n") +
            Section("photo", "/volume2/photo") + Section("homesick", "/volume2/homesick") +
            Section("crypt", "/volume2/crypt", "\tencryption=yes\n\tautodecrypt=yes\n") +
@@ -46,9 +46,9 @@ void LayOutShareModel(const std::string &smbConf, time_t mtime)
     for (const char *volume : {"/volume1", "/volume2", "/volumeUSB1/usbshare1-1", "/volumeSATA/satashare"}) {
         MountTmpfs(volume, 16 << 20);
     }
-    for (const char *folder : {"/volume1/homes/alice/#recycle", "/volume1/music/#recycle", "/volume1/Docs",
-                               "/volume1/@vault@", "/volume2/photo", "/volume2/homesick/alice/#recycle",
-                               "/volume2/crypt"}) {
+    for (const char *folder :
+         {"/volume1/homes/alice/#recycle", "/volume1/music/#recycle", "/volume1/Docs", "/volume1/@vault@",
+          "/volume2/photo", "/volume2/homesick/alice/#recycle", "/volume2/crypt"}) {
         MakeDirs(folder);
     }
     WriteSmbConf(smbConf, mtime);
