@@ -17,6 +17,7 @@
 
 #include "core/internal.h"
 #include "shares/sharedb/sharedb_internal.h"
+#include "shares/smbconf/smbconf_internal.h"
 #include "zuvocore/file.h"
 #include "zuvocore/str.h"
 #include "zuvocore/szhash.h"
@@ -64,14 +65,43 @@ struct ListHolder {
     ~ListHolder() { ZUVLCSzListFree(p); }
 };
 
+// The account caches the share sections' lists are read against, opened once for the whole file: a
+// section of its own would open them again for every share.
+struct Accounts {
+    ZUVOGROUPDB *groups = nullptr;
+    ZUVOUSERDB *users = nullptr;
+
+    ~Accounts()
+    {
+        ZUVOUserDBClose(users);
+        ZUVOGroupDBClose(groups);
+    }
+    bool Open()
+    {
+        if (groups == nullptr) {
+            groups = ZUVOGroupDBOpen();
+        }
+        if (groups != nullptr && users == nullptr) {
+            users = ZUVOUserDBOpen();
+        }
+        if (users == nullptr) {
+            ZUVLC_ERR_SET(ZUVLC_ERR_OPEN);
+            return false;
+        }
+        return true;
+    }
+};
+
 // Stores the collected section. 0 stored or left out for its own content; -1 the build must fail.
-int ShareDBSetOne(ZUVOSHAREDB *box, Section &s)
+int ShareDBSetOne(ZUVOSHAREDB *box, Section &s, Accounts &accounts)
 {
     if (s.kind == Kind::kShare) {
         if (s.pairs == nullptr || s.pairs->nItems <= 0) {
             return 0;
         }
-        ZUVOSHARE *share = ShareAllocFromConf(s.name.c_str(), s.pairs);
+        ZUVOSHARE *share = accounts.Open() ? zuvo::shares::smbconf::AllocFromConf(s.name.c_str(), s.pairs,
+                                                                                  accounts.groups, accounts.users)
+                                           : nullptr;
         if (share == nullptr) {
             zuvo::platform::Log(LOG_ERR, "%s:%d ShareAllocFromConf [%s] failed. zuvoerr=0x%04X", __FILE_NAME__,
                                 __LINE__, s.name.c_str(), ZUVLCErrGet());
@@ -179,6 +209,7 @@ int ZUVOShareDBBuild(FILE *fpSmbConf, ZUVOSHAREDB *pShareDb)
         return -1;
     }
     Section section;
+    Accounts accounts;
     struct LineBuf {
         char *p = nullptr;
         size_t cb = 0;
@@ -188,7 +219,7 @@ int ZUVOShareDBBuild(FILE *fpSmbConf, ZUVOSHAREDB *pShareDb)
     int r = 0;
     while (r == 0 && (n = ::getline(&line.p, &line.cb, fpSmbConf)) >= 0) {
         if (ZUVLCFileIsSectionLine(line.p, static_cast<int>(n))) {
-            if (ShareDBSetOne(pShareDb, section) != 0) {
+            if (ShareDBSetOne(pShareDb, section, accounts) != 0) {
                 r = -1;
                 break;
             }
@@ -205,7 +236,7 @@ int ZUVOShareDBBuild(FILE *fpSmbConf, ZUVOSHAREDB *pShareDb)
     if (r != 0) {
         return -1;
     }
-    if (ShareDBSetOne(pShareDb, section) != 0) {
+    if (ShareDBSetOne(pShareDb, section, accounts) != 0) {
         return -1;
     }
     if (std::ferror(fpSmbConf) || !std::feof(fpSmbConf)) {
