@@ -1,5 +1,7 @@
+#include <algorithm>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <strings.h>
 #include <string>
 #include <vector>
 
