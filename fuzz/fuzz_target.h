@@ -42,6 +42,8 @@ int SpaceMetaFile(const uint8_t *data, size_t size);
 int UsbTable(const uint8_t *data, size_t size);
 int UsbDeviceList(const uint8_t *data, size_t size);
 int UsbIdMap(const uint8_t *data, size_t size);
+int ShareCacheBuild(const uint8_t *data, size_t size);
+int ShareMap(const uint8_t *data, size_t size);
 
 inline constexpr NamedTarget kTargets[] = {
     {"version_file", VersionFile},   {"checksum_list", ChecksumList},     {"proc_mtd", ProcMtd},
@@ -54,6 +56,7 @@ inline constexpr NamedTarget kTargets[] = {
     {"group_file", GroupFile},       {"wbinfo_output", WbinfoOutput},     {"share_section", ShareSection},
     {"space_meta_file", SpaceMetaFile},
     {"usb_table", UsbTable},         {"usb_device_list", UsbDeviceList},  {"usb_id_map", UsbIdMap},
+    {"share_cache_build", ShareCacheBuild}, {"share_map", ShareMap},
 };
 
 // The folder that the targets write their inputs into, created on first use.

@@ -15,6 +15,7 @@ enum {
     ZUVO_ERR_USER_NOT_FOUND = 0x1D00,  // no user of that name
     ZUVO_ERR_SHARE_PATH = 0x9A00,      // a share path that is not absolute
     ZUVO_ERR_SHARE_TYPE = 0xB600,      // an access type with none of its bits
+    ZUVO_ERR_NOT_VOLUME_PATH = 0xBE00, // a path that lies on no volume
 };
 
 #ifdef __cplusplus

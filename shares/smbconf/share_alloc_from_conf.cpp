@@ -61,6 +61,20 @@ ZUVOSHARE *ShareAllocFromConf(const char *szName, const ZUVLSZHASH *pHash)
         ZUVLC_ERR_SET(ZUVLC_ERR_OPEN);
         return nullptr;
     }
+    ZUVOSHARE *share = zuvo::shares::smbconf::AllocFromConf(szName, pHash, groups, users);
+    ZUVOUserDBClose(users);
+    ZUVOGroupDBClose(groups);
+    return share;
+}
+
+namespace zuvo::shares::smbconf {
+
+ZUVOSHARE *AllocFromConf(const char *szName, const ZUVLSZHASH *pHash, ZUVOGROUPDB *groups, ZUVOUSERDB *users)
+{
+    if (szName == nullptr || pHash == nullptr || pHash->nItems <= 0 || groups == nullptr || users == nullptr) {
+        ZUVLC_ERR_SET(ZUVLC_ERR_BAD_PARAMETER);
+        return nullptr;
+    }
     const char *denied = Get(pHash, "forbidden") != nullptr ? Get(pHash, "forbidden") : Get(pHash, "invalid users");
     const char *raw[3] = {denied, Get(pHash, "write list"), Get(pHash, "read list")};
     std::string lists[3];
@@ -78,8 +92,6 @@ ZUVOSHARE *ShareAllocFromConf(const char *szName, const ZUVLSZHASH *pHash)
         }
         std::free(out);
     }
-    ZUVOUserDBClose(users);
-    ZUVOGroupDBClose(groups);
 
     static const int kTypeOfList[3] = {ZUVO_SHARE_TYPE_NONE, ZUVO_SHARE_TYPE_READ_WRITE, ZUVO_SHARE_TYPE_READ};
     int fType = -1;
@@ -144,3 +156,5 @@ ZUVOSHARE *ShareAllocFromConf(const char *szName, const ZUVLSZHASH *pHash)
     share.flags = flags & ~static_cast<uint32_t>(ZUVO_SHARE_BLOCKED);
     return ZUVOShareAlloc(&share);
 }
+
+} // namespace zuvo::shares::smbconf

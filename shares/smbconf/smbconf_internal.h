@@ -1,10 +1,13 @@
 // Shared internals of the smb.conf share sections: the keys of the flag bits, which the reader and the
-// writer must agree on.
+// writer must agree on, and the reader over caches the caller holds open.
 #pragma once
 
 #include <cstdint>
 
+#include "zuvocore/szhash.h"
+#include "zuvoshares/group.h"
 #include "zuvoshares/share.h"
+#include "zuvoshares/user.h"
 
 namespace zuvo::shares::smbconf {
 
@@ -21,5 +24,8 @@ inline constexpr FlagKey kFlagKeys[] = {{"fileindex", ZUVO_SHARE_FILEINDEX},
                                         {"recycle bin admin only", ZUVO_SHARE_RECYCLE_ADMIN},
                                         {"hide unreadable", ZUVO_SHARE_HIDE_UNREADABLE}};
 inline constexpr FlagKey kFtpKeys[] = {{"ftp disable list", 1}, {"ftp disable modify", 2}, {"ftp disable download", 4}};
+
+// ShareAllocFromConf with the group and user caches open already, for readers of many sections at once.
+ZUVOSHARE *AllocFromConf(const char *szName, const ZUVLSZHASH *pHash, ZUVOGROUPDB *groups, ZUVOUSERDB *users);
 
 } // namespace zuvo::shares::smbconf
