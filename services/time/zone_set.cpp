@@ -107,7 +107,10 @@ int SetZone(const char *szZone, int flag)
     }
     char *const argv[] = {const_cast<char *>("/bin/cp"), const_cast<char *>("-f"), zoneFile.data(),
                           const_cast<char *>(kLocaltime), nullptr};
-    if (ZUVLCProcExecArgvEx("/bin/cp", argv, nullptr) != 0) {
+    // The copy writes through a symbolic link at "/etc/localtime", over the zone file it names (often one of
+    // the zone folder): such a link goes first, so that the copy makes a file of its own.
+    bool linkGone = lstat(kLocaltime, &st) != 0 || !S_ISLNK(st.st_mode) || unlink(kLocaltime) == 0;
+    if (!linkGone || ZUVLCProcExecArgvEx("/bin/cp", argv, nullptr) != 0) {
         zuvo::platform::Log(LOG_ERR, "%s(%d): call system[%s] failed", kFunc, __LINE__,
                             ("/bin/cp -f " + zoneFile + " " + kLocaltime).c_str());
         return -1;

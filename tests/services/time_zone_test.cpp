@@ -2,6 +2,8 @@
 
 #include <initializer_list>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "tests/support/migration_steps_fixture.h"
 #include "tests/support/sandbox.h"
@@ -105,6 +107,23 @@ TEST(ZoneSet, RefusesNamesOfNoZoneFile)
         EXPECT_EQ(KeyValue(kInfo, "timezone"), "Fiji");
         EXPECT_EQ(ReadFile(kClock), kOldClock);
     }
+}
+
+// An "/etc/localtime" that is a symbolic link into the zone folder is replaced by the copy; the zone file it
+// pointed to keeps its own content.
+TEST(ZoneSet, ReplacesALinkedLocaltimeWithoutWritingThroughIt)
+{
+    const std::string dir = InstallZoneFolder();
+    const std::string fiji = ReadFile(dir + "Fiji");
+    WriteFile(kClock, kOldClock);
+    RemoveTree("/etc/localtime");
+    ASSERT_EQ(symlink((dir + "Fiji").c_str(), "/etc/localtime"), 0);
+    EXPECT_EQ(ZUVOZoneSet("Berlin", 0), 0);
+    EXPECT_TRUE(ReadFile(dir + "Fiji") == fiji) << "the linked zone file was written over";
+    struct stat st;
+    ASSERT_EQ(lstat("/etc/localtime", &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_TRUE(ReadFile("/etc/localtime") == ReadFile(dir + "Berlin"));
 }
 
 TEST(ZoneSet, ZoneWithoutShortTextLeavesTzAlone)

@@ -55,12 +55,30 @@ TEST(NtpKeySteps, SwitchThatCannotBeMovedFailsTheStep)
     BindReadOnly("/etc");
     EXPECT_EQ(UpdateNtpToNtpd(), -1);
     EXPECT_TRUE(SyslogContains("Failed to add run_ntpd in /etc/zuvoinfo.conf.[0x"));
-    EXPECT_TRUE(SyslogContains("Failed to remove run_ntpdate in /etc/zuvoinfo.conf.[0x"));
+    // The old key is not removed once the new one could not be written.
+    EXPECT_FALSE(SyslogContains("Failed to remove run_ntpdate in /etc/zuvoinfo.conf.[0x"));
     EXPECT_TRUE(Logged("updater: UpdateNtpToNtpd, err=-1"));
 
     EXPECT_EQ(UpdateNtpdToNtpClientServer(), -1);
     EXPECT_TRUE(SyslogContains("Failed to add run_ntp_client in /etc/zuvoinfo.conf. [0x"));
-    EXPECT_TRUE(SyslogContains("Failed to remove run_ntpd in /etc/zuvoinfo.conf. [0x"));
+    EXPECT_FALSE(SyslogContains("Failed to remove run_ntpd in /etc/zuvoinfo.conf. [0x"));
     EXPECT_TRUE(SyslogContains("Failed to add run_ntp_server in /etc/zuvoinfo.conf. [0x"));
     EXPECT_EQ(ReadFile(kInfo), "run_ntpdate=\"yes\"\nrun_ntpd=\"no\"\n");
+}
+
+// A file that may not grow takes no new key but would let the old one go: the switch must survive the failure.
+TEST(NtpKeySteps, SwitchIsKeptWhenItsNewNameCannotBeWritten)
+{
+    struct Case {
+        const char *from;
+        int (*step)();
+    } cases[] = {{"run_ntpdate", UpdateNtpToNtpd}, {"run_ntpd", UpdateNtpdToNtpClientServer}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.from);
+        const std::string info = std::string("hostname=\"box\"\n") + c.from + "=\"yes\"\n";
+        WriteFile(kInfo, info);
+        auto step = c.step;
+        EXPECT_EQ(RunWithFileSizeLimit(info.size(), [step] { return step() == -1 ? 0 : 1; }), 0);
+        EXPECT_EQ(ReadFile(kInfo), info);
+    }
 }

@@ -97,6 +97,23 @@ TEST(PasswordSteps, EventPasswordThatCannotBeWrittenFailsTheStep)
     EXPECT_EQ(KeyValue(kInfo, "eventpass"), "plain");
 }
 
+// A converted password that cannot be written fails the step and leaves the old form in place.
+TEST(PasswordSteps, ReEncryptedPasswordThatCannotBeWrittenStaysInTheOldForm)
+{
+    const std::string older = OlderStoredForm("mail-secret");
+    WriteFile(kInfo, "eventpasscrypted=\"" + older + "\"\n");
+    WriteFile(kSms, "[zuvosms]\n\tpasswd=\"" + older + "\"\n");
+    BindReadOnly("/etc");
+    BindReadOnly("/usr/zuvo/etc");
+    EXPECT_EQ(UpdateReEncryptEventPass(), -1);
+    EXPECT_EQ(UpdateReEncryptSmsPasswd(), -1);
+    EXPECT_TRUE(Logged("ZUVLCFileSetKeyValue failed"));
+    EXPECT_EQ(KeyValue(kInfo, "eventpasscrypted"), older);
+    EXPECT_EQ(SectionValue(kSms, "zuvosms", "passwd"), older);
+    EXPECT_FALSE(SyslogHolds("mail-secret"));
+    EXPECT_FALSE(SyslogHolds(older));
+}
+
 TEST(PasswordSteps, SmsPasswordMovesToTheCurrentEncryption)
 {
     for (const std::string &password : kPasswords) {

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <initializer_list>
 #include <string>
 
 #include "tests/support/migration_steps_fixture.h"
@@ -60,6 +61,20 @@ TEST(ServiceSettingSteps, SnmpFileThatCannotBeOpenedFailsTheStep)
     RemoveTree("/usr/zuvo/etc");
     EXPECT_EQ(UpdateSnmpCommunity(), -1);
     EXPECT_TRUE(Logged("fail to open [/usr/zuvo/etc/snmpd.conf]! errno=2/No such file or directory"));
+}
+
+// A volume that takes no more bytes: the line does not reach the file, and the step must not report success.
+TEST(ServiceSettingSteps, SnmpLineThatCannotBeWrittenFailsTheStep)
+{
+    const std::string before = "syscontact admin\n";
+    for (const char *info : {"runsnmpd=\"yes\"\n", "runsnmpd=\"no\"\n"}) {
+        SCOPED_TRACE(info);
+        WriteFile(kInfo, info);
+        WriteFile(kSnmpd, before);
+        ClearSyslog();
+        EXPECT_EQ(RunWithFileSizeLimit(before.size(), [] { return UpdateSnmpCommunity() == -1 ? 0 : 1; }), 0);
+        EXPECT_TRUE(Logged("fail to write [/usr/zuvo/etc/snmpd.conf]! errno=27/File too large"));
+    }
 }
 
 TEST(ServiceSettingSteps, DdnsHeartbeatIsSwitchedOnInTheOwnSectionOnly)

@@ -39,8 +39,8 @@ using UniqueSzList = std::unique_ptr<ZUVLSZLIST, SzListFree>;
 int ReEncryptOldForm(char *szOld, size_t cbOld, int (*write)(const char *szNew));
 
 // Moves the value of szFrom in "/etc/zuvoinfo.conf" to szTo, logging each failure with the file name followed
-// by szSep and the error record. 1 moved, 0 when szFrom has no value, -1 when the write or the removal failed
-// (both are tried).
+// by szSep and the error record. 1 moved, 0 when szFrom has no value, -1 when the write failed (szFrom then
+// stays, so the value is not lost) or the removal failed.
 int MoveInfoKey(const char *szFrom, const char *szTo, const char *szSep);
 
 } // namespace zuvo::updater::steps

@@ -1,6 +1,6 @@
 // Writes the read-only SNMP community line for the local host into "/usr/zuvo/etc/snmpd.conf": appended after
 // an empty line when the SNMP daemon is switched on, else as the file's only line. Returns 0; -1 when the file
-// cannot be opened.
+// cannot be opened or written.
 #include <cerrno>
 #include <cstdio>
 #include <syslog.h>
@@ -37,11 +37,14 @@ int UpdateSnmpCommunity(void)
         zuvo::platform::Log(LOG_ERR, "%s:%d fail to open [%s]! errno=%d/%m", __FILE_NAME__, __LINE__, kSnmpdConf, err);
         return -1;
     }
-    if (bAppend) {
-        std::fputs("\n", fp.get());
-    }
     char szLine[512];
     snprintf(szLine, sizeof(szLine), "rocommunity %s localhost", szCommunity);
-    std::fprintf(fp.get(), "%s\n", szLine);
+    // A line that never reached the file (a full volume) leaves the agent without access: no success then.
+    bool written = (!bAppend || std::fputs("\n", fp.get()) >= 0) && std::fprintf(fp.get(), "%s\n", szLine) >= 0;
+    if (zuvo::core::CloseFile(fp) != 0 || !written) {
+        int err = errno;
+        zuvo::platform::Log(LOG_ERR, "%s:%d fail to write [%s]! errno=%d/%m", __FILE_NAME__, __LINE__, kSnmpdConf, err);
+        return -1;
+    }
     return 0;
 }
