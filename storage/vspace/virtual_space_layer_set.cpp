@@ -1,7 +1,7 @@
 // Writes a space's line of the layer status file from its layer set, or removes the line when no layer of
 // the set has a device (a set read from the file also holds "UUID", so counting items would keep the line
-// of a space whose last layer went), then archives the file. Returns 0 (also for an empty set, which does
-// nothing), -1.
+// of a space whose last layer went), then archives the file. Returns 0 (also for an empty set, or a set
+// without layers while there is no file: both change nothing and archive nothing), -1.
 //
 // The archive is made before the lock is released: a writer that copied after letting go could copy over
 // the archive of a later writer with its older file, or copy while that writer's rewrite is under way.
@@ -46,8 +46,15 @@ extern "C" int ZUVOVirtualSpaceLayerSet(const char *szUUID, const ZUVLSZHASH *pS
         return -1;
     }
     int result = 0;
+    if (!HasLayer(pSet) && access(kLayerStatusFile, F_OK) != 0) {
+        // No file, so no line to remove: nothing changed, and the archive (which may still hold the layers
+        // of other spaces, /tmp being emptied at start) is left as it is.
+        ZUVOVirtualSpaceLayerUnlock(&lock);
+        std::free(szEntry);
+        return 0;
+    }
     if (!HasLayer(pSet)) {
-        int r = access(kLayerStatusFile, F_OK) == 0 ? ZUVLCFileRemoveKey(kLayerStatusFile, szUUID) : 0;
+        int r = ZUVLCFileRemoveKey(kLayerStatusFile, szUUID);
         if (r < 0) {
             Log(LOG_ERR, "%s:%d failed to remove key (%s) of %s. ret = %d " ZUVLC_ERR_FMT, __FILE_NAME__,
                 __LINE__, szUUID, kLayerStatusFile, r, ZUVLC_ERR_ARGS);

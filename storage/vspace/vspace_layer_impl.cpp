@@ -1,7 +1,8 @@
 // The table of virtual-layer kinds, bottom to top: HA, SNAPSHOT_ORG, FCACHE, ended by a row of type 0. The
-// slots that the table itself defines are filled here. The layers' own operations are not built yet: their
-// slots hold refusals (not supported, nothing allowed, -99) so that every walk already runs and fails
-// cleanly. The slots the table leaves empty stay NULL; callers test them where they may meet one.
+// slots that the table itself defines are filled here. The SNAPSHOT_ORG row points to the snapshot origin's
+// operations (snapshot_origin_slot_*.cpp). A working slot whose layer operation is not in place holds a
+// refusal (not supported, nothing allowed, -99), so that every walk still runs and fails cleanly. The
+// slots the table leaves empty stay NULL; callers test them where they may meet one.
 #include <atomic>
 
 #include "storage/vspace/vspace_internal.h"

@@ -45,3 +45,17 @@ TEST(PlatformSleep, SandboxSettingShortensEveryWait)
     platform::Sleep(100);
     platform::SetSleepScale(-1);
 }
+
+TEST(PlatformSleep, SandboxSettingShortensMillisecondWaits)
+{
+    WriteFile("/.standin/sleep_ms_per_second", "1\n");
+    auto start = std::chrono::steady_clock::now();
+    platform::SleepMs(5000);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+
+    platform::SetSleepScale(1000);  // real time: the wait is not cut by a slip of units
+    start = std::chrono::steady_clock::now();
+    platform::SleepMs(100);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100));
+    platform::SetSleepScale(-1);
+}

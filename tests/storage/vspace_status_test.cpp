@@ -105,6 +105,20 @@ TEST(VSpaceLayerSet, WritesRewritesAndRemovesTheLineAndArchivesIt)
     EXPECT_EQ(LayerStatusFile(), both);
 }
 
+TEST(VSpaceLayerSet, NothingToRemoveWithoutAFileLeavesTheArchiveAlone)
+{
+    // /tmp emptied (a new start) while the archive still holds another space's layers: a space without layers
+    // changes nothing, so the archive is neither copied over nor removed.
+    MakeDirs("/etc/space");
+    const std::string kept = "other=\"SPACE:/dev/md3,HA:/dev/drbd1,REFERENCE:/volume2\"\n";
+    WriteFile("/etc/space/vspace_layer.conf", kept);
+    Set set;
+    set.Put("SPACE", "/dev/md2").Put("REFERENCE", "/volume1");
+    EXPECT_EQ(ZUVOVirtualSpaceLayerSet("uuid-of-md2", set.p), 0);
+    EXPECT_FALSE(Exists(kStatus));
+    EXPECT_EQ(LayerArchiveFile(), kept);
+}
+
 TEST(VSpaceLayerSet, FullTmpKeepsTheFileAsItWas)
 {
     MakeDirs("/etc/space");
