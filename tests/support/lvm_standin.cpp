@@ -580,12 +580,18 @@ int PvScan(State &, const Args &)
     return 0;
 }
 
+// dmsetup takes a device by its name or by its path under "/dev/mapper".
+std::string DmName(const std::string &arg)
+{
+    return arg.rfind("/dev/mapper/", 0) == 0 ? arg.substr(12) : arg;
+}
+
 int DmSetup(State &, const Args &a)
 {
     if (a.names.size() != 2 || a.names[0] != "remove") {
         return Fail("Command not supported", 1);
     }
-    if (unlink(("/dev/mapper/" + a.names[1]).c_str()) != 0) {
+    if (unlink(("/dev/mapper/" + DmName(a.names[1])).c_str()) != 0) {
         return Fail("device-mapper: remove ioctl on " + a.names[1] + " failed: No such device or address", 1);
     }
     return 0;
