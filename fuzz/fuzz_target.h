@@ -39,6 +39,7 @@ int GroupFile(const uint8_t *data, size_t size);
 int WbinfoOutput(const uint8_t *data, size_t size);
 int ShareSection(const uint8_t *data, size_t size);
 int SpaceMetaFile(const uint8_t *data, size_t size);
+int PoolMetaStore(const uint8_t *data, size_t size);
 
 inline constexpr NamedTarget kTargets[] = {
     {"version_file", VersionFile},   {"checksum_list", ChecksumList},     {"proc_mtd", ProcMtd},
@@ -50,6 +51,7 @@ inline constexpr NamedTarget kTargets[] = {
     {"layer_status_file", LayerStatusFile}, {"mkfs_progress_file", MkfsProgressFile},
     {"group_file", GroupFile},       {"wbinfo_output", WbinfoOutput},     {"share_section", ShareSection},
     {"space_meta_file", SpaceMetaFile},
+    {"pool_meta_store", PoolMetaStore},
 };
 
 // The folder that the targets write their inputs into, created on first use.
