@@ -4,6 +4,7 @@
 // cleanly. The slots the table leaves empty stay NULL; callers test them where they may meet one.
 #include <atomic>
 
+#include "storage/vspace/vspace_ha_fcache.h"
 #include "storage/vspace/vspace_internal.h"
 
 namespace {
@@ -61,15 +62,7 @@ int PendingUnload(VSPACE_UNLOAD_ARGS *)
 {
     return kNotSupported;
 }
-int PendingChange(VSPACE_CHANGE_ARGS *)
-{
-    return kNotSupported;
-}
 int PendingResize(VSPACE_RESIZE_ARGS *)
-{
-    return kNotSupported;
-}
-int PendingStat(VSPACE_UNLOAD_ARGS *, int *)
 {
     return kNotSupported;
 }
@@ -89,15 +82,14 @@ int PendingIsSupported(void)
 }  // namespace
 
 extern "C" const VSPACE_LAYER_IMPL gVSpaceLayerImpl[] = {
-    {ZUVO_VSPACE_HA, "HA", PendingBuild, PendingDelete, PendingBuild, PendingUnload, nullptr, PendingResize,
-     StatUnknown, InitNothing, PendingCanDo, PendingIsSupported, ConfSearchNothing, ConfigNone, ConfigKeep,
-     nullptr},
+    {ZUVO_VSPACE_HA, "HA", HA_Create, HA_Delete, HA_Load, HA_UnLoad, nullptr, HA_Resize, StatUnknown, InitNothing,
+     HA_CanDo, HA_IsSupported, ConfSearchNothing, ConfigNone, ConfigKeep, nullptr},
     {ZUVO_VSPACE_SNAPSHOT_ORG, "SNAPSHOT_ORG", PendingBuild, PendingDelete, PendingBuild, PendingUnload, nullptr,
      PendingResize, StatPresent, PendingInit, PendingCanDo, PendingIsSupported, ConfSearchNothing, ConfigNone,
      ConfigKeep, nullptr},
-    {ZUVO_VSPACE_FCACHE, "FCACHE", PendingBuild, PendingDelete, PendingBuild, PendingUnload, PendingChange, nullptr,
-     PendingStat, InitNothing, PendingCanDo, PendingIsSupported, ConfSearchNothing, ConfigNone, ConfigKeep,
-     ReservedOne},
+    {ZUVO_VSPACE_FCACHE, "FCACHE", FlashCache_Create, FlashCache_Delete, FlashCache_Load, FlashCache_Unload,
+     FlashCache_Change, nullptr, FlashCache_Stat, InitNothing, FlashCache_CanDo, FlashCache_IsSupported,
+     FlashCache_ConfSearch, FlashCache_ConfigGet, FlashCache_ConfigFree, ReservedOne},
     {0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
      nullptr, nullptr, nullptr},
 };
