@@ -169,16 +169,17 @@ TEST_F(SSDCacheDisks, TakesSSDsOutOfTheSystemArraysAndPartitionsThem)
     EXPECT_EQ(Members("/dev/md1"), (std::vector<std::string>{"/dev/sda2", "/dev/sdb2"}));
     EXPECT_TRUE(SyslogContains("[INFO] Clean all partitions of [/dev/sdc]"));
     EXPECT_TRUE(SyslogContains("[INFO] Create [/dev/sdd1]"));
-    // Each SSD: its partitions deleted, then partition 1 of type fd from sector 256.
+    // Each SSD gets partition 1 of type fd from sector 256 to its end, after its partitions were deleted.
     auto changes = SfdiskChanges();
-    ASSERT_FALSE(changes.empty());
-    bool sawCreate = false;
-    for (const auto &args : changes) {
-        for (const std::string &a : args) {
-            sawCreate = sawCreate || a.find("256") != std::string::npos;
-        }
+    for (const char *disk : {"/dev/sdc", "/dev/sdd"}) {
+        auto create = std::find(changes.begin(), changes.end(),
+                                std::vector<std::string>{"-N1", "-uS", "-q", "-f", "-j256", "-z-1", "-tfd", "-F", disk});
+        ASSERT_NE(create, changes.end()) << disk;
+        EXPECT_NE(std::find_if(changes.begin(), create,
+                               [&](const std::vector<std::string> &a) { return !a.empty() && a.back() == disk; }),
+                  create)
+            << "partitions of " << disk << " deleted first";
     }
-    EXPECT_TRUE(sawCreate);
 }
 
 TEST_F(SSDCacheDisks, NeverTakesTheLastActiveMemberOfTheRootArray)
