@@ -14,6 +14,8 @@
 #include "zuvocore/err.h"
 #include "zuvocore/szhash.h"
 #include "zuvostorage/flashcache.h"
+#include "zuvostorage/raid.h"
+#include "zuvostorage/ssdcache.h"
 #include "zuvostorage/vspace.h"
 
 using namespace zuvo::test;
@@ -444,6 +446,142 @@ TEST(FlashCacheLayer, ChangeMovesOnlyTheSpacesOwnEntry)
     EXPECT_EQ(ZUVOVirtualSpaceImplChange(&moved, 1, nullptr, nullptr, nullptr, ZUVO_VSPACE_FCACHE | ZUVO_VSPACE_HA),
               0);
     EXPECT_TRUE(SyslogContains("Failed to change on vspace [FCACHE] of space [/volume7]"));
+}
+
+}  // namespace
+
+namespace {
+
+// A volume on md2 (sda3, sdb3) with a flash cache on the SSD-cache space md3 (sdc1, sdd1).
+void CachedVolume(const char *md3State = "in_sync")
+{
+    SetPortMaps(0, 0, 0xf);
+    SetRaidSupport(true);
+    for (std::string disk : {"sda", "sdb", "sdc", "sdd"}) {
+        AddDisk(disk, 64ULL << 20);
+        AddPartition(disk, 1, 32ULL << 20);
+        AddPartition(disk, 3, 32ULL << 20);
+    }
+    AddRaid(MdArray(2, "raid1", 2, {{"sda3", "in_sync", "0"}, {"sdb3", "in_sync", "1"}}));
+    AddRaid(MdArray(3, "raid1", 2, {{"sdc1", md3State, "0"}, {"sdd1", md3State, "1"}}));
+    WriteFile("/tmp/space/space_mapping.xml",
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<spaces>\n"
+              "<space path=\"/dev/md2\" reference=\"/volume1\" ><device><raid path=\"/dev/md2\" uuid=\"uuid-of-md2\" "
+              "level=\"raid1\" version=\"1.2\"></raid></device><reference><volume path=\"/volume1\" "
+              "dev_path=\"/dev/md2\"></volume></reference></space>\n"
+              "<space path=\"/dev/md3\" reference=\"@ssd_cache:uuid-of-md2\" ><device><raid path=\"/dev/md3\" "
+              "uuid=\"uuid-of-md3\" level=\"raid1\" version=\"1.2\"></raid></device><reference></reference>"
+              "</space>\n</spaces>\n");
+    WriteFile("/tmp/vspace_layer.status",
+              "uuid-of-md2=\"SPACE:/dev/md2,FCACHE:/dev/mapper/cache2,REFERENCE:/volume1\"\n");
+    InstallFlashCacheLibrary();
+    SetFlashCacheStats({{"/dev/mapper/cache2", "/dev/md3", "/dev/mapper/cache2", 1}});
+    FlashCacheEntry e = Entry("2", "/volume1");
+    e.ssdUUID = "uuid-of-md3";
+    e.cacheDev = "/dev/mapper/cache2";
+    SetFlashCacheConfig({e});
+}
+
+TEST(FlashCacheLayer, LoadedOnItsSSDCacheSpaceWithTheSSDsRecorded)
+{
+    CachedVolume();
+    SPACE_INFO space = Volume();
+    Set set;
+    char buf[128] = "";
+    void *config = ZUVOVirtualSpaceImplConfigGet(ZUVO_VSPACE_FCACHE);
+    VSPACE_CONFSEARCH_ARGS search{&space, config};
+    void *entry = ZUVOVirtualSpaceImplConfSearch(ZUVO_VSPACE_FCACHE, &search);
+    ASSERT_NE(entry, nullptr);
+    ASSERT_EQ(ZUVOVirtualSpaceLayerLoadOne(ZUVO_VSPACE_FCACHE, &space, space.szPath, entry, &set.p, buf, sizeof buf),
+              0);
+    ZUVOVirtualSpaceImplConfigFree(ZUVO_VSPACE_FCACHE, config);
+    EXPECT_STREQ(buf, "/dev/mapper/cache2");
+    EXPECT_EQ(set["FCACHE"], "/dev/mapper/cache2");
+    auto stored = FlashCacheConfig();
+    ASSERT_EQ(stored.size(), 1u);
+    // Container 0 (the main unit), slots 3 and 4, in the order of the array's members.
+    EXPECT_TRUE(stored[0].disks == "0-3,0-4" || stored[0].disks == "0-4,0-3") << stored[0].disks;
+    EXPECT_EQ(stored[0].health, 1);
+    auto calls = FlashCacheCalls();
+    auto load = std::find_if(calls.begin(), calls.end(), [](auto &c) { return c.symbol == "ZUVOFlashCacheLoad"; });
+    ASSERT_NE(load, calls.end());
+    EXPECT_EQ(load->args, (Strings{"/dev/mapper/cache2", "/dev/md2", "128"}));
+
+    // The cached space's cache space, by its path or through the statistics of its layer.
+    SSD_CACHE_INFO_QUERY byPath{nullptr, "/dev/md2", nullptr};
+    SPACE_INFO *ssd = nullptr;
+    ASSERT_EQ(ZUVOSpaceSSDCacheInfoGet(&byPath, &ssd), 0);
+    EXPECT_STREQ(ssd->szPath, "/dev/md3");
+    EXPECT_EQ(ssd->type, ZUVO_SPACE_TYPE_SSD_CACHE);
+    ZUVOSpaceInfoListFree(ssd);
+    ssd = nullptr;
+    SSD_CACHE_INFO_QUERY byRef{"/volume1", nullptr, nullptr};
+    ASSERT_EQ(ZUVOSpaceSSDCacheInfoGet(&byRef, &ssd), 0);
+    EXPECT_STREQ(ssd->szPath, "/dev/md3");
+    ZUVOSpaceInfoListFree(ssd);
+    ssd = nullptr;
+    SSD_CACHE_INFO_QUERY direct{nullptr, nullptr, "/dev/md3"};
+    ASSERT_EQ(ZUVOSpaceSSDCacheInfoGet(&direct, &ssd), 0);
+    ZUVOSpaceInfoListFree(ssd);
+    EXPECT_EQ(FlashCacheSymbols().back(), "ZUVOFlashCacheStatFree");
+}
+
+TEST(FlashCacheLayer, NoCacheSpaceNoLoad)
+{
+    CachedVolume();
+    SPACE_INFO space = Volume();
+    // The library finds no cache for the layer: there is no cache space, and no statistics are read.
+    SetFlashCacheStats({});
+    SSD_CACHE_INFO_QUERY byPath{nullptr, "/dev/md2", nullptr};
+    SPACE_INFO *ssd = nullptr;
+    EXPECT_EQ(ZUVOSpaceSSDCacheInfoGet(&byPath, &ssd), -1);
+    EXPECT_EQ(ssd, nullptr);
+    EXPECT_TRUE(SyslogContains("failed to get status of flashcache [/dev/mapper/cache2]"));
+    SSD_CACHE_INFO_QUERY none{nullptr, "/dev/md7", nullptr};
+    EXPECT_EQ(ZUVOSpaceSSDCacheInfoGet(&none, &ssd), -1);
+    EXPECT_TRUE(SyslogContains("failed to get layer path of [] or [/dev/md7]"));
+    SSD_CACHE_INFO_QUERY gone{nullptr, nullptr, "/dev/md8"};
+    EXPECT_EQ(ZUVOSpaceSSDCacheInfoGet(&gone, &ssd), -1);
+    EXPECT_TRUE(SyslogContains("failed to get SSD space [/dev/md8] of flashcache, ret=0"));
+    SSD_CACHE_INFO_QUERY empty{nullptr, nullptr, nullptr};
+    EXPECT_EQ(ZUVOSpaceSSDCacheInfoGet(&empty, &ssd), -1);
+
+    // An entry whose SSD-cache space is not there.
+    FLASHCACHE_ENTRY entry{};
+    entry.szSSDUUID = const_cast<char *>("uuid-of-md9");
+    entry.mode = 1;
+    VSPACE_LOAD_ARGS args{space.szPath, &space, &entry};
+    char buf[128];
+    ZUVLCErrSet(0);
+    EXPECT_EQ(FlashCache_Load(&args, buf), -1);
+    EXPECT_EQ(ZUVLCErrGet(), ZUVLC_ERR_SIGNAL_OR_TIMES);
+    EXPECT_TRUE(SyslogContains("No SSD Cache space found, UUID: uuid-of-md9"));
+    VSPACE_LOAD_ARGS noEntry{space.szPath, &space, nullptr};
+    EXPECT_EQ(FlashCache_Load(&noEntry, buf), -1);
+}
+
+TEST(FlashCacheLayer, ACrashedCacheArrayIsRecordedAndNotLoaded)
+{
+    CachedVolume("faulty");
+    SPACE_INFO space = Volume();
+    void *config = ZUVOVirtualSpaceImplConfigGet(ZUVO_VSPACE_FCACHE);
+    VSPACE_CONFSEARCH_ARGS search{&space, config};
+    auto *entry = static_cast<FLASHCACHE_ENTRY *>(ZUVOVirtualSpaceImplConfSearch(ZUVO_VSPACE_FCACHE, &search));
+    ASSERT_NE(entry, nullptr);
+    VSPACE_LOAD_ARGS args{space.szPath, &space, entry};
+    char buf[128];
+    int rc = FlashCache_Load(&args, buf);
+    ZUVOVirtualSpaceImplConfigFree(ZUVO_VSPACE_FCACHE, config);
+    RAID_INFO *md3 = nullptr;
+    ASSERT_EQ(ZUVORAIDInfoGet("/dev/md3", &md3), 1);
+    EXPECT_EQ(md3->status, ZUVO_RAID_STATUS_CRASHED);
+    ZUVORAIDInfoFree(md3);
+    EXPECT_EQ(rc, -1);
+    EXPECT_TRUE(SyslogContains("SSD cache crashed, skip loading"));
+    EXPECT_EQ(FlashCacheConfig()[0].health, 0);
+    for (const auto &c : FlashCacheCalls()) {
+        EXPECT_NE(c.symbol, "ZUVOFlashCacheLoad");
+    }
 }
 
 }  // namespace
