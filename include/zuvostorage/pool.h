@@ -30,7 +30,8 @@ enum { ZUVO_POOL_META_ERR_EXISTS = 0x2100 };
 
 // An open store (caller storage, zeroed by the caller before ZUVOSpacePoolMetaOpen). It reads and writes at
 // the descriptor's position, just after the header when opened; each open handle serves one operation.
-// While open, the descriptor holds a lock on the store: shared when read-only, exclusive when read-write.
+// While open, the descriptor holds a lock on the store: shared when read-only, exclusive when read-write; so
+// a process never opens a second handle of a store while it holds one that writes.
 typedef struct {
     int fd;  // -1 when closed
     char szPath[260];
