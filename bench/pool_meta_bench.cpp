@@ -79,6 +79,6 @@ void BM_PoolMetaGetAll(benchmark::State &state)
     zuvo::bench::RunBesideFloor(state, Ours, Floor);
 }
 
-}  // namespace
+} // namespace
 
 BENCHMARK(BM_PoolMetaGetAll)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -20,9 +20,9 @@ extern "C" {
 
 // Selector kinds.
 enum {
-    ZUVO_FLASHCACHE_SEL_SPACE_UUID = 2,  // szKey1: the RAID UUID of the cached space
-    ZUVO_FLASHCACHE_SEL_REFERENCE = 5,   // szKey2: the reference path of the cached space
-    ZUVO_FLASHCACHE_SEL_DEVICE = 6,      // szKey1: a cache device or the path of the cached space
+    ZUVO_FLASHCACHE_SEL_SPACE_UUID = 2, // szKey1: the RAID UUID of the cached space
+    ZUVO_FLASHCACHE_SEL_REFERENCE = 5,  // szKey2: the reference path of the cached space
+    ZUVO_FLASHCACHE_SEL_DEVICE = 6,     // szKey1: a cache device or the path of the cached space
 };
 
 // Selector, zero-filled before use: word 0 kind, words 1 and 2 left 0, word 3 key 1, word 4 key 2.
@@ -39,35 +39,35 @@ typedef struct {
 
 // One cache's configuration entry; a configuration is a chain of them.
 typedef struct _tag_FLASHCACHE_ENTRY {
-    char *szSSDUUID;      // word 0: UUID of the SSD-cache space that holds the cache
-    char *szCacheDev;     // word 1: the cache device
-    char *szRAIDUUID;     // word 2: RAID UUID of the cached space, the key of the entry
-    char *szCachedDev;    // word 3: the cached device (also its name in messages)
-    char *szRefPath;      // word 4: reference path of the cached space
-    int mode;             // word 5: ZUVO_FLASHCACHE_MODE_LOADED or not; first of the four create words
-    uint32_t aCreate[3];  // words 6 to 8: passed on to ZUVOFlashCacheCreate unchanged
-    struct _tag_FLASHCACHE_ENTRY *pNext;  // word 9: the next entry of the configuration
-    char *szName;         // word 10: the cache's name ("ssd_%d")
-    char *szDisks;        // word 11: the SSDs as "<container>-<slot>,...", written by a load
-    uint32_t reserved[2]; // words 12 and 13
-    int health;           // word 14: 1 unless the SSD-cache RAID is crashed, written by a load
+    char *szSSDUUID;                     // word 0: UUID of the SSD-cache space that holds the cache
+    char *szCacheDev;                    // word 1: the cache device
+    char *szRAIDUUID;                    // word 2: RAID UUID of the cached space, the key of the entry
+    char *szCachedDev;                   // word 3: the cached device (also its name in messages)
+    char *szRefPath;                     // word 4: reference path of the cached space
+    int mode;                            // word 5: ZUVO_FLASHCACHE_MODE_LOADED or not; first of the four create words
+    uint32_t aCreate[3];                 // words 6 to 8: passed on to ZUVOFlashCacheCreate unchanged
+    struct _tag_FLASHCACHE_ENTRY *pNext; // word 9: the next entry of the configuration
+    char *szName;                        // word 10: the cache's name ("ssd_%d")
+    char *szDisks;                       // word 11: the SSDs as "<container>-<slot>,...", written by a load
+    uint32_t reserved[2];                // words 12 and 13
+    int health;                          // word 14: 1 unless the SSD-cache RAID is crashed, written by a load
 } FLASHCACHE_ENTRY;
 
 // Statistics of one cache.
 typedef struct {
-    char *szSSDSpacePath;  // word 0: path of the SSD-cache space that serves the cache
-    char *szCacheDev;      // word 1
-    int mode;              // word 2: 1 when fast removal must be switched off and the cache destroyed first
+    char *szSSDSpacePath; // word 0: path of the SSD-cache space that serves the cache
+    char *szCacheDev;     // word 1
+    int mode;             // word 2: 1 when fast removal must be switched off and the cache destroyed first
 } FLASHCACHE_STAT;
 
 // What ZUVOFlashCacheCreate builds.
 typedef struct {
-    char *szCacheDev;      // the cache device, or the SSD-cache space path
+    char *szCacheDev; // the cache device, or the SSD-cache space path
     char *szUnderDev;
-    uint64_t zero;         // 8 bytes of 0
-    uint64_t ullSizeKiB;   // cache size
-    int mode;              // entry word 5
-    uint32_t aCreate[3];   // entry words 6 to 8
+    uint64_t zero;       // 8 bytes of 0
+    uint64_t ullSizeKiB; // cache size
+    int mode;            // entry word 5
+    uint32_t aCreate[3]; // entry words 6 to 8
 } FLASHCACHE_CREATE_REQ;
 
 // The library's functions as the system calls them; negative results are failures.

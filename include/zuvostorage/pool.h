@@ -33,11 +33,11 @@ enum { ZUVO_POOL_META_ERR_EXISTS = 0x2100 };
 // While open, the descriptor holds a lock on the store: shared when read-only, exclusive when read-write; so
 // a process never opens a second handle of a store while it holds one that writes.
 typedef struct {
-    int fd;  // -1 when closed
+    int fd; // -1 when closed
     char szPath[260];
     char szMagic[ZUVO_POOL_META_MAGIC_SIZE];
     uint32_t version;
-    uint32_t count;  // live records
+    uint32_t count; // live records
 } POOL_META_HANDLE;
 
 // The operators of version 1. Add: 0, -1 (0x2100 for an existing key). GetValue and GetKey: 1 found (copied),
@@ -59,7 +59,7 @@ typedef struct {
 
 // What ZUVOSpacePoolLVNameParse reads.
 typedef struct {
-    ZUVO_BLOCK *pBlock;  // needed for the name "lv"
+    ZUVO_BLOCK *pBlock; // needed for the name "lv"
     const char *szLVName;
     const char *szVGPath;
 } POOL_LV_NAME_PARSE;
@@ -68,7 +68,7 @@ typedef struct {
 typedef struct {
     const char *szReference;
     const char *szVGPath;
-    const char *szDefaultName;  // may be NULL or empty
+    const char *szDefaultName; // may be NULL or empty
 } POOL_LV_NAME_GET;
 
 // Kinds ZUVOSpacePoolLVNameParse reports besides a block's space type.

@@ -23,9 +23,9 @@ enum { ZUVO_SSD_CACHE_ERR_SYMBOL = 0x8000 };
 
 // What ZUVOSpaceSSDCacheInfoGet looks for; at least one path is given.
 typedef struct {
-    const char *szReference;       // reference path of the cached space
-    const char *szSpacePath;       // path of the cached space
-    const char *szCacheSpacePath;  // path of the SSD-cache space itself
+    const char *szReference;      // reference path of the cached space
+    const char *szSpacePath;      // path of the cached space
+    const char *szCacheSpacePath; // path of the SSD-cache space itself
 } SSD_CACHE_INFO_QUERY;
 
 // The address of szSymbol in the library of *ppHandle, opened from szLibPath (RTLD_LAZY | RTLD_NODELETE)

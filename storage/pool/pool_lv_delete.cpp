@@ -27,8 +27,8 @@ bool IsLVMName(std::string_view name)
         return false;
     }
     for (char c : name) {
-        bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '+' ||
-                  c == '_' || c == '.' || c == '-';
+        bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '+' || c == '_' ||
+                  c == '.' || c == '-';
         if (!ok) {
             return false;
         }
@@ -68,7 +68,7 @@ bool Exists(const std::string &path)
     return lstat(path.c_str(), &st) == 0 || errno != ENOENT;
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int ZUVOSpacePoolLVDelete(const char *szVGPath, const char *szLVName)
 {
@@ -95,8 +95,7 @@ extern "C" int ZUVOSpacePoolLVDelete(const char *szVGPath, const char *szLVName)
     }
     int rc = 0;
     if (ZUVOLVMLVRemove(szVGPath, name.c_str()) != 0) {
-        Log(LOG_ERR, "%s:%d failed to remove lv '%s' of space: %s", __FILE_NAME__, __LINE__, name.c_str(),
-            szVGPath);
+        Log(LOG_ERR, "%s:%d failed to remove lv '%s' of space: %s", __FILE_NAME__, __LINE__, name.c_str(), szVGPath);
         if (devPath) {
             std::string lvPath = std::string(vg) + "/" + name;
             std::string mapper = "/dev/mapper/" + MapperPart(vg.substr(5)) + "-" + MapperPart(name);

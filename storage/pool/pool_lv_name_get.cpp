@@ -56,7 +56,7 @@ bool NewISCSIName(const char *szVGPath, char *szBuf, int cbBuf)
     return found;
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int ZUVOSpacePoolLVNameGet(const POOL_LV_NAME_GET *pName, char *szBuf, int cbBuf)
 {

@@ -19,7 +19,7 @@ int Output(char *szBuf, int cbBuf, const char *szPrefix, const char *szText)
     return 0;
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int ZUVOSpacePoolLVNameParse(const POOL_LV_NAME_PARSE *pParse, char *szBuf, int cbBuf, int *pKind)
 {

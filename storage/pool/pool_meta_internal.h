@@ -61,7 +61,7 @@ inline bool PoolU32Write(int fd, uint32_t value)
 
 // One record met by a scan.
 struct PoolRecord {
-    off_t pos;  // where its key begins
+    off_t pos; // where its key begins
     char key[kPoolField];
     char value[kPoolField];
 };
@@ -121,4 +121,4 @@ inline int PoolTextCopy(char *szBuf, int cbBuf, const char *szText, const char *
     return 1;
 }
 
-}  // namespace zuvo::storage::detail
+} // namespace zuvo::storage::detail

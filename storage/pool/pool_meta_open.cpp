@@ -15,8 +15,8 @@
 
 namespace {
 
-const POOL_META_OPS kOpsV1 = {PoolMetaOpAdd,    PoolMetaOpGetValue, PoolMetaOpGetKey,
-                              PoolMetaOpSet,    PoolMetaOpDelete,   PoolMetaOpEnum};
+const POOL_META_OPS kOpsV1 = {PoolMetaOpAdd, PoolMetaOpGetValue, PoolMetaOpGetKey,
+                              PoolMetaOpSet, PoolMetaOpDelete,   PoolMetaOpEnum};
 
 int LockStore(int fd, int flags)
 {
@@ -27,10 +27,9 @@ int LockStore(int fd, int flags)
     return rc;
 }
 
-}  // namespace
+} // namespace
 
-extern "C" int ZUVOSpacePoolMetaOpen(const char *szVGPath, int flags, POOL_META_HANDLE *pHandle,
-                                     POOL_META_OPS *pOps)
+extern "C" int ZUVOSpacePoolMetaOpen(const char *szVGPath, int flags, POOL_META_HANDLE *pHandle, POOL_META_OPS *pOps)
 {
     using namespace zuvo::storage::detail;
     using zuvo::platform::Log;

@@ -86,7 +86,7 @@ int DeleteFromPool(SPACE_INFO *pSpace)
     return 0;
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int ZUVOSpaceCacheInfoDelete(SPACE_INFO *pSpace)
 {

@@ -68,8 +68,9 @@ bool LeaveArray(SystemArrays &arrays, bool root, const char *szDisk)
     std::string memberPath = member->szPath;
     if (ZUVORAIDRemoveDisk(array->szPath, memberPath.c_str(), 1) != 0) {
         ErrRecord e;
-        Log(LOG_ERR, root ? "%s:%d Fail to remove [%s] from root device. [0x%04X %s:%d]"
-                          : "%s:%d Fail to remove [%s] from swap device. [0x%04X %s:%d]",
+        Log(LOG_ERR,
+            root ? "%s:%d Fail to remove [%s] from root device. [0x%04X %s:%d]"
+                 : "%s:%d Fail to remove [%s] from swap device. [0x%04X %s:%d]",
             __FILE_NAME__, __LINE__, szDisk, e.code, e.file, e.line);
         return false;
     }
@@ -105,7 +106,7 @@ bool Prepare(SystemArrays &arrays, const char *szDisk, ZUVLSZLIST **ppParts)
     return true;
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int ZUVOSpaceSSDCacheDiskInit(ZUVLSZLIST *pDisks, ZUVLSZLIST **ppParts)
 {

@@ -44,7 +44,7 @@ bool FlashCacheLayerDev(const char *szReference, const char *szSpacePath, char *
     return found;
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int ZUVOSpaceSSDCacheInfoGet(const SSD_CACHE_INFO_QUERY *pQuery, SPACE_INFO **ppSpace)
 {

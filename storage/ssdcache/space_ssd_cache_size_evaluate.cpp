@@ -28,8 +28,7 @@ extern "C" int ZUVOSpaceSSDCacheSizeEvaluate(uint64_t *pullSize, int *pUsable)
         return -1;
     }
     FlashCacheLib lib;
-    auto countByMem = lib.Sym<ZUVOFlashCacheCountByMemSizeFn>("ZUVOFlashCacheCountByMemSize", __FILE_NAME__,
-                                                               __LINE__);
+    auto countByMem = lib.Sym<ZUVOFlashCacheCountByMemSizeFn>("ZUVOFlashCacheCountByMemSize", __FILE_NAME__, __LINE__);
     uint64_t allowed = 0;
     if (countByMem == nullptr || countByMem(uint64_t{mem.ulTotal} * 1024 / factor, 4096, &allowed) < 0) {
         Log(LOG_ERR, "%s:%d ZUVOFlashCacheCountByMemSize fail", __FILE_NAME__, __LINE__);

@@ -55,4 +55,4 @@ inline constexpr const char kZuvoInfoDefaultsFile[] = "/etc.defaults/zuvoinfo.co
 // positive number. *pUnreadable tells the caller that the file itself could not be read.
 uint64_t ZuvoInfoNumber(const char *szFile, const char *szKey, uint64_t absent, bool *pUnreadable = nullptr);
 
-}  // namespace zuvo::storage::detail
+} // namespace zuvo::storage::detail

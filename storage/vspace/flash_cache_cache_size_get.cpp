@@ -21,7 +21,7 @@ bool SizeKiB(const char *szDev, uint64_t *pKiB)
     return true;
 }
 
-}  // namespace
+} // namespace
 
 extern "C" uint64_t FlashCache_CacheSizeGet(const char *szCacheDev, const char *szCachedDev)
 {

@@ -51,11 +51,9 @@ void StampSSDBlock(const VSPACE_CHANGE_ARGS *pArgs)
     }
     ZUVO_BLOCK *block = ZUVOSpaceBlockAlloc();
     if (block == nullptr) {
-        Log(LOG_ERR, "%s:%d failed to alloc SSD zuvoblock for space path [%s]", __FILE_NAME__, __LINE__,
-            ssd->szPath);
+        Log(LOG_ERR, "%s:%d failed to alloc SSD zuvoblock for space path [%s]", __FILE_NAME__, __LINE__, ssd->szPath);
     } else if (ZUVOSpaceBlockGet(ssd, block) != 1) {
-        Log(LOG_ERR, "%s:%d failed to get SSD zuvoblock of SSD space path [%s]", __FILE_NAME__, __LINE__,
-            ssd->szPath);
+        Log(LOG_ERR, "%s:%d failed to get SSD zuvoblock of SSD space path [%s]", __FILE_NAME__, __LINE__, ssd->szPath);
     } else {
         std::snprintf(block->szReference, sizeof block->szReference, "%s", pArgs->szNewRAIDUUID);
         if (ZUVOSpaceBlockSet(ssd, block) != 0) {
@@ -98,8 +96,8 @@ int Change(FlashCacheLib &lib, FLASHCACHE_ENTRY *config, VSPACE_CHANGE_ARGS *pAr
     bool uuidChanged = false;
     if (pArgs->flags & 2) {
         if (pArgs->szUUID == nullptr || pArgs->szNewRAIDUUID == nullptr) {
-            Log(LOG_ERR, "%s:%d bad parameters, please provide RAID UUID (old: %s, new: %s)", __FILE_NAME__,
-                __LINE__, pArgs->szUUID != nullptr ? pArgs->szUUID : "",
+            Log(LOG_ERR, "%s:%d bad parameters, please provide RAID UUID (old: %s, new: %s)", __FILE_NAME__, __LINE__,
+                pArgs->szUUID != nullptr ? pArgs->szUUID : "",
                 pArgs->szNewRAIDUUID != nullptr ? pArgs->szNewRAIDUUID : "");
             return -1;
         }
@@ -130,7 +128,7 @@ int Change(FlashCacheLib &lib, FLASHCACHE_ENTRY *config, VSPACE_CHANGE_ARGS *pAr
     return 0;
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int FlashCache_Change(VSPACE_CHANGE_ARGS *pArgs)
 {

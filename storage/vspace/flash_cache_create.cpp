@@ -30,7 +30,11 @@ extern "C" int FlashCache_Create(VSPACE_LOAD_ARGS *pArgs, char *szNewDev)
     if (create == nullptr || set == nullptr) {
         return -1;
     }
-    FLASHCACHE_CREATE_REQ req{entry->szCacheDev, pArgs->szUnderDev, 0, size, entry->mode,
+    FLASHCACHE_CREATE_REQ req{entry->szCacheDev,
+                              pArgs->szUnderDev,
+                              0,
+                              size,
+                              entry->mode,
                               {entry->aCreate[0], entry->aCreate[1], entry->aCreate[2]}};
     char dev[kLayerDevSize] = "";
     if (create(&req, dev, sizeof dev) < 0) {

@@ -22,8 +22,8 @@ int Steps(FlashCacheLib &lib, VSPACE_DELETE_ARGS *pArgs, FLASHCACHE_STAT **ppSta
     int found = statGet(&sel, ppStat);
     if (found <= 0 || *ppStat == nullptr || (*ppStat)->szSSDSpacePath == nullptr) {
         ErrRecord e;
-        Log(LOG_ERR, "%s:%d failed to get statistic of flashcache [%s], ret=%d [0x%04X %s:%d]", __FILE_NAME__,
-            __LINE__, pArgs->szDev, found, e.code, e.file, e.line);
+        Log(LOG_ERR, "%s:%d failed to get statistic of flashcache [%s], ret=%d [0x%04X %s:%d]", __FILE_NAME__, __LINE__,
+            pArgs->szDev, found, e.code, e.file, e.line);
         return -1;
     }
     const FLASHCACHE_STAT *stat = *ppStat;
@@ -31,24 +31,24 @@ int Steps(FlashCacheLib &lib, VSPACE_DELETE_ARGS *pArgs, FLASHCACHE_STAT **ppSta
         auto sysctls = lib.Sym<ZUVOFlashCacheDoSysctlsFn>("ZUVOFlashCacheDoSysctls", __FILE_NAME__, __LINE__);
         if (sysctls == nullptr || sysctls(4, 0, stat->szSSDSpacePath, pArgs->szUnderDev) < 0) {
             ErrRecord e;
-            Log(LOG_ERR, "%s:%d failed to set fast_remove to 0 of cache [%s]. [0x%04X %s:%d]", __FILE_NAME__,
-                __LINE__, pArgs->szDev, e.code, e.file, e.line);
+            Log(LOG_ERR, "%s:%d failed to set fast_remove to 0 of cache [%s]. [0x%04X %s:%d]", __FILE_NAME__, __LINE__,
+                pArgs->szDev, e.code, e.file, e.line);
             return -1;
         }
     }
     auto unload = lib.Sym<ZUVOFlashCacheUnloadFn>("ZUVOFlashCacheUnload", __FILE_NAME__, __LINE__);
     if (unload == nullptr || unload(pArgs->szDev) < 0) {
         ErrRecord e;
-        Log(LOG_ERR, "%s:%d failed to unload cache [%s]. [0x%04X %s:%d]", __FILE_NAME__, __LINE__, pArgs->szDev,
-            e.code, e.file, e.line);
+        Log(LOG_ERR, "%s:%d failed to unload cache [%s]. [0x%04X %s:%d]", __FILE_NAME__, __LINE__, pArgs->szDev, e.code,
+            e.file, e.line);
         return -1;
     }
     if (stat->mode == 1) {
         auto destroy = lib.Sym<ZUVOFlashCacheDestroyFn>("ZUVOFlashCacheDestroy", __FILE_NAME__, __LINE__);
         if (destroy == nullptr || destroy(stat->szSSDSpacePath) < 0) {
             ErrRecord e;
-            Log(LOG_ERR, "%s:%d failed to destory cache [%s]. [0x%04X %s:%d]", __FILE_NAME__, __LINE__,
-                pArgs->szDev, e.code, e.file, e.line);
+            Log(LOG_ERR, "%s:%d failed to destory cache [%s]. [0x%04X %s:%d]", __FILE_NAME__, __LINE__, pArgs->szDev,
+                e.code, e.file, e.line);
             return -1;
         }
     }
@@ -69,7 +69,7 @@ int Steps(FlashCacheLib &lib, VSPACE_DELETE_ARGS *pArgs, FLASHCACHE_STAT **ppSta
     return 0;
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int FlashCache_Delete(VSPACE_DELETE_ARGS *pArgs)
 {

@@ -130,7 +130,7 @@ bool StoreDisks(Resources &r, FLASHCACHE_ENTRY *entry)
     return true;
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int FlashCache_Load(VSPACE_LOAD_ARGS *pArgs, char *szNewDev)
 {
@@ -184,7 +184,11 @@ extern "C" int FlashCache_Load(VSPACE_LOAD_ARGS *pArgs, char *szNewDev)
             return -1;
         }
         auto create = r.lib.Sym<ZUVOFlashCacheCreateFn>("ZUVOFlashCacheCreate", __FILE_NAME__, __LINE__);
-        FLASHCACHE_CREATE_REQ req{const_cast<char *>(ssd->szPath), pArgs->szUnderDev, 0, size, entry->mode,
+        FLASHCACHE_CREATE_REQ req{const_cast<char *>(ssd->szPath),
+                                  pArgs->szUnderDev,
+                                  0,
+                                  size,
+                                  entry->mode,
                                   {entry->aCreate[0], entry->aCreate[1], entry->aCreate[2]}};
         if (create == nullptr || create(&req, dev, sizeof dev) < 0) {
             return -1;

@@ -1,7 +1,8 @@
 // The table of virtual-layer kinds, bottom to top: HA, SNAPSHOT_ORG, FCACHE, ended by a row of type 0. The
 // slots that the table itself defines are filled here; the HA and FCACHE operations live in files of their
 // own. Operations not built yet hold refusals (not supported, nothing allowed, -99) so that every walk
-// already runs and fails cleanly. The slots the table leaves empty stay NULL; callers test them where they may meet one.
+// already runs and fails cleanly. The slots the table leaves empty stay NULL; callers test them where they
+// may meet one.
 #include <atomic>
 
 #include "storage/vspace/vspace_ha_fcache.h"

@@ -58,9 +58,17 @@ TEST(PoolMetaOpen, RefusesWhatIsNoVersionOneStore)
         std::string bytes;
         const char *log;
     } cases[] = {
-        {"bad magic", EncodePoolStore([] { auto i = Image({}); i.magic = "QUINTARA_SUPER_BLOCK"; return i; }()),
+        {"bad magic", EncodePoolStore([] {
+             auto i = Image({});
+             i.magic = "QUINTARA_SUPER_BLOCK";
+             return i;
+         }()),
          "bad magic number: QUINTARA_SUPER_BLOCK"},
-        {"version 2", EncodePoolStore([] { auto i = Image({}); i.version = 2; return i; }()),
+        {"version 2", EncodePoolStore([] {
+             auto i = Image({});
+             i.version = 2;
+             return i;
+         }()),
          "failed to init pool meta operators, version: 2"},
         {"header cut in the count", EncodePoolStore(Image({})).substr(0, 70), "failed to read counts"},
         {"header cut in the magic", std::string("QUINTARA"), "failed to read magic"},
@@ -131,20 +139,18 @@ TEST(PoolMetaScan, FreeSlotsArePassedOverAndReused)
         ASSERT_EQ(o.rc, 0);
         EXPECT_EQ(o.ops.Add(&o.handle, "volume_1_cache_mode", "1"), 0);
     }
-    EXPECT_EQ(Store(), EncodePoolStore(Image({{"volume_1_cache_mode", "1"},
-                                              {"iscsi_0", "iqn.t0"},
-                                              {"@deleted", ""},
-                                              {"iscsi_1", "iqn.t1"}})));
+    EXPECT_EQ(Store(),
+              EncodePoolStore(Image(
+                  {{"volume_1_cache_mode", "1"}, {"iscsi_0", "iqn.t0"}, {"@deleted", ""}, {"iscsi_1", "iqn.t1"}})));
     // Then the second; the next one goes after the last live record.
     for (const char *k : {"a", "b"}) {
         Opened o;
         ASSERT_EQ(o.ops.Add(&o.handle, k, "v"), 0);
     }
-    EXPECT_EQ(Store(), EncodePoolStore(Image({{"volume_1_cache_mode", "1"},
-                                              {"iscsi_0", "iqn.t0"},
-                                              {"a", "v"},
-                                              {"iscsi_1", "iqn.t1"},
-                                              {"b", "v"}})));
+    EXPECT_EQ(
+        Store(),
+        EncodePoolStore(Image(
+            {{"volume_1_cache_mode", "1"}, {"iscsi_0", "iqn.t0"}, {"a", "v"}, {"iscsi_1", "iqn.t1"}, {"b", "v"}})));
 }
 
 TEST(PoolMetaOps, ChangesAreByteExactAndDuplicatesChangeNothing)
@@ -203,7 +209,7 @@ TEST(PoolMetaOps, OverlongTextIsRefusedNotCut)
 TEST(PoolMetaScan, DamagedRecordsAreReadErrors)
 {
     std::string noNul = EncodePoolStore(Image({{"iscsi_0", "iqn.t0"}}));
-    std::fill(noNul.begin() + 72 + 1024, noNul.end(), 'x');  // a value without its NUL
+    std::fill(noNul.begin() + 72 + 1024, noNul.end(), 'x'); // a value without its NUL
     struct Case {
         const char *name;
         std::string bytes;
@@ -306,12 +312,9 @@ TEST(PoolLVName, ParsesNamesToReferences)
         const char *out;
         int kind;
     } cases[] = {
-        {"volume_12", nullptr, 0, "/volume12", 1},
-        {"iscsi_0", nullptr, 0, "iqn.t0", 2},
-        {"iscsi_7", nullptr, -1, "", 2},
-        {"lv", &block, 0, "iqn.lv", 2},
-        {"lv", nullptr, -1, "untouched", -5},
-        {"zuvo_vg_reserved_area", nullptr, 0, "untouched", -5},
+        {"volume_12", nullptr, 0, "/volume12", 1}, {"iscsi_0", nullptr, 0, "iqn.t0", 2},
+        {"iscsi_7", nullptr, -1, "", 2},           {"lv", &block, 0, "iqn.lv", 2},
+        {"lv", nullptr, -1, "untouched", -5},      {"zuvo_vg_reserved_area", nullptr, 0, "untouched", -5},
         {"swap", nullptr, -1, "untouched", -5},
     };
     for (const Case &c : cases) {
@@ -360,13 +363,10 @@ TEST(PoolLVName, NamesForReferences)
         int rc;
         const char *out;
     } cases[] = {
-        {"/volume3", nullptr, nullptr, 0, "volume_3"},
-        {"lv", nullptr, nullptr, 0, "lv"},
-        {"iqn.t1", kVg, "iscsi_9", 0, "iscsi_1"},  // the store's key wins over the default
-        {"iqn.new", kVg, "iscsi_9", 0, "iscsi_9"},
-        {"iqn.new", kVg, "", 0, "iscsi_3"},
-        {"iqn.new", nullptr, nullptr, -1, ""},
-        {"iqn.new", "/dev/vg7", nullptr, -1, ""},
+        {"/volume3", nullptr, nullptr, 0, "volume_3"}, {"lv", nullptr, nullptr, 0, "lv"},
+        {"iqn.t1", kVg, "iscsi_9", 0, "iscsi_1"}, // the store's key wins over the default
+        {"iqn.new", kVg, "iscsi_9", 0, "iscsi_9"},     {"iqn.new", kVg, "", 0, "iscsi_3"},
+        {"iqn.new", nullptr, nullptr, -1, ""},         {"iqn.new", "/dev/vg7", nullptr, -1, ""},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.ref) + " " + (c.vg ? c.vg : "-"));
@@ -438,4 +438,4 @@ TEST(PoolLVDelete, RefusesNamesThatAreNoVolumeOfTheVG)
     EXPECT_EQ(Store(), before);
 }
 
-}  // namespace
+} // namespace

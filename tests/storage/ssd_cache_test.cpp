@@ -62,13 +62,13 @@ TEST(SSDCacheLib, AMissingSymbolIsAnErrorNotACrash)
 std::string MemInfo(unsigned long totalKiB, unsigned long freeKiB, unsigned long buffersKiB, unsigned long cachedKiB)
 {
     return "MemTotal:       " + std::to_string(totalKiB) + " kB\nMemFree:        " + std::to_string(freeKiB) +
-           " kB\nBuffers:        " + std::to_string(buffersKiB) + " kB\nCached:         " +
-           std::to_string(cachedKiB) + " kB\nSwapCached:            0 kB\n";
+           " kB\nBuffers:        " + std::to_string(buffersKiB) + " kB\nCached:         " + std::to_string(cachedKiB) +
+           " kB\nSwapCached:            0 kB\n";
 }
 
 TEST(SSDCacheSizeEvaluate, MemoryAndMinimumDecide)
 {
-    constexpr unsigned long kTotalKiB = 4UL << 20;  // 4 GiB
+    constexpr unsigned long kTotalKiB = 4UL << 20; // 4 GiB
     struct Case {
         const char *name;
         unsigned long freeKiB;
@@ -80,8 +80,14 @@ TEST(SSDCacheSizeEvaluate, MemoryAndMinimumDecide)
     } cases[] = {
         {"defaults", 2UL << 20, {}, 12 * kGiB, 0, kTotalKiB * 1024 / 4, 12 * kGiB, 1},
         {"exactly the minimum", 2UL << 20, {}, 11 * kGiB, kGiB, kTotalKiB * 1024 / 4, 10 * kGiB, 1},
-        {"factor and zero taken as default", 2UL << 20, {{"mem_for_cache_factor", "8"}, {"free_mem_threshold_factor", "0"}},
-         12 * kGiB, 0, kTotalKiB * 1024 / 8, 12 * kGiB, 1},
+        {"factor and zero taken as default",
+         2UL << 20,
+         {{"mem_for_cache_factor", "8"}, {"free_mem_threshold_factor", "0"}},
+         12 * kGiB,
+         0,
+         kTotalKiB * 1024 / 8,
+         12 * kGiB,
+         1},
         {"below the minimum", 2UL << 20, {}, 9 * kGiB, 0, kTotalKiB * 1024 / 4, 0, 0},
         {"minimum in GiB", 2UL << 20, {{"min_cache_size_gb", "4"}}, 5 * kGiB, 0, kTotalKiB * 1024 / 4, 5 * kGiB, 1},
         {"little free memory", 100UL << 10, {}, 12 * kGiB, 0, kTotalKiB * 1024 / 4, 0, 0},
@@ -172,8 +178,9 @@ TEST_F(SSDCacheDisks, TakesSSDsOutOfTheSystemArraysAndPartitionsThem)
     // Each SSD gets partition 1 of type fd from sector 256 to its end, after its partitions were deleted.
     auto changes = SfdiskChanges();
     for (const char *disk : {"/dev/sdc", "/dev/sdd"}) {
-        auto create = std::find(changes.begin(), changes.end(),
-                                std::vector<std::string>{"-N1", "-uS", "-q", "-f", "-j256", "-z-1", "-tfd", "-F", disk});
+        auto create =
+            std::find(changes.begin(), changes.end(),
+                      std::vector<std::string>{"-N1", "-uS", "-q", "-f", "-j256", "-z-1", "-tfd", "-F", disk});
         ASSERT_NE(create, changes.end()) << disk;
         EXPECT_NE(std::find_if(changes.begin(), create,
                                [&](const std::vector<std::string> &a) { return !a.empty() && a.back() == disk; }),
@@ -287,4 +294,4 @@ TEST(SSDCacheInfoDelete, ResetsTheSuperBlockOfASpaceOfItsOwn)
     EXPECT_TRUE(SyslogContains("Fail to get zuvoblock of space [/dev/md2]"));
 }
 
-}  // namespace
+} // namespace

@@ -138,7 +138,7 @@ TEST(LayerCanDo, WhatEachKindAllows)
         {HA_CanDo, ZUVO_SPACE_TYPE_ISCSI, false, 2, 0, 1},
         {HA_CanDo, ZUVO_SPACE_TYPE_POOL, false, 0, 1, 0},
         {HA_CanDo, ZUVO_SPACE_TYPE_SSD_CACHE, true, 3, 0, 0},
-        {FlashCache_CanDo, ZUVO_SPACE_TYPE_VOLUME, false, 0, 1, 1},  // asked for: no entry needed
+        {FlashCache_CanDo, ZUVO_SPACE_TYPE_VOLUME, false, 0, 1, 1}, // asked for: no entry needed
         {FlashCache_CanDo, ZUVO_SPACE_TYPE_VOLUME, false, 0, 0, 0},
         {FlashCache_CanDo, ZUVO_SPACE_TYPE_ISCSI, true, 0, 0, 1},
         {FlashCache_CanDo, ZUVO_SPACE_TYPE_VOLUME, false, 2, 0, 0},
@@ -270,15 +270,14 @@ TEST(FlashCacheLayer, CreatedByItsEntryOrLeftOutWithoutOne)
     entry.aCreate[0] = 5;
     entry.aCreate[1] = 6;
     entry.aCreate[2] = 7;
-    ASSERT_EQ(ZUVOVirtualSpaceImplCreate(ZUVO_VSPACE_FCACHE, space.szPath, &space, &entry, &set.p, buf, sizeof buf),
-              0);
+    ASSERT_EQ(ZUVOVirtualSpaceImplCreate(ZUVO_VSPACE_FCACHE, space.szPath, &space, &entry, &set.p, buf, sizeof buf), 0);
     EXPECT_STREQ(buf, "/dev/mapper/fcache-md2");
     EXPECT_EQ(set["FCACHE"], "/dev/mapper/fcache-md2");
     auto calls = FlashCacheCalls();
     auto create = std::find_if(calls.begin(), calls.end(), [](auto &c) { return c.symbol == "ZUVOFlashCacheCreate"; });
     ASSERT_NE(create, calls.end());
-    EXPECT_EQ(create->args, (Strings{"/dev/md9", "/dev/md2", "0", std::to_string(20 * kGiB >> 10), "2", "5", "6",
-                                     "7", "128"}));
+    EXPECT_EQ(create->args,
+              (Strings{"/dev/md9", "/dev/md2", "0", std::to_string(20 * kGiB >> 10), "2", "5", "6", "7", "128"}));
     ASSERT_EQ(FlashCacheConfig().size(), 1u);
     EXPECT_EQ(FlashCacheConfig()[0].refPath, "/volume1");
 
@@ -322,31 +321,48 @@ TEST(FlashCacheLayer, DeleteStopsAtEachFailingStep)
     // is not built yet, so every run stops there at the latest and the configuration stays.
     struct Case {
         const char *name;
-        const char *failing;  // result.<symbol> set to -1
+        const char *failing; // result.<symbol> set to -1
         int mode;
         Strings symbols;
         const char *log;
     } cases[] = {
-        {"no cache found", nullptr, -1, {"ZUVOFlashCacheStatGet", "ZUVOFlashCacheStatFree"},
+        {"no cache found",
+         nullptr,
+         -1,
+         {"ZUVOFlashCacheStatGet", "ZUVOFlashCacheStatFree"},
          "failed to get statistic of flashcache [/dev/mapper/cache2], ret=0"},
-        {"statistics fail", "ZUVOFlashCacheStatGet", 1, {"ZUVOFlashCacheStatGet", "ZUVOFlashCacheStatFree"},
+        {"statistics fail",
+         "ZUVOFlashCacheStatGet",
+         1,
+         {"ZUVOFlashCacheStatGet", "ZUVOFlashCacheStatFree"},
          "failed to get statistic of flashcache [/dev/mapper/cache2], ret=-1"},
-        {"fast removal", "ZUVOFlashCacheDoSysctls", 1,
+        {"fast removal",
+         "ZUVOFlashCacheDoSysctls",
+         1,
          {"ZUVOFlashCacheStatGet", "ZUVOFlashCacheDoSysctls", "ZUVOFlashCacheStatFree"},
          "failed to set fast_remove to 0 of cache [/dev/mapper/cache2]."},
-        {"unload", "ZUVOFlashCacheUnload", 1,
+        {"unload",
+         "ZUVOFlashCacheUnload",
+         1,
          {"ZUVOFlashCacheStatGet", "ZUVOFlashCacheDoSysctls", "ZUVOFlashCacheUnload", "ZUVOFlashCacheStatFree"},
          "failed to unload cache [/dev/mapper/cache2]."},
-        {"destroy", "ZUVOFlashCacheDestroy", 1,
+        {"destroy",
+         "ZUVOFlashCacheDestroy",
+         1,
          {"ZUVOFlashCacheStatGet", "ZUVOFlashCacheDoSysctls", "ZUVOFlashCacheUnload", "ZUVOFlashCacheDestroy",
           "ZUVOFlashCacheStatFree"},
          "failed to destory cache [/dev/mapper/cache2]."},
-        {"space deletion", nullptr, 1,
+        {"space deletion",
+         nullptr,
+         1,
          {"ZUVOFlashCacheStatGet", "ZUVOFlashCacheDoSysctls", "ZUVOFlashCacheUnload", "ZUVOFlashCacheDestroy",
           "ZUVOFlashCacheStatFree"},
          "Fail to delete SSD cache space."},
-        {"mode 0: no fast removal, no destroy", nullptr, 0,
-         {"ZUVOFlashCacheStatGet", "ZUVOFlashCacheUnload", "ZUVOFlashCacheStatFree"}, "Fail to delete SSD cache space."},
+        {"mode 0: no fast removal, no destroy",
+         nullptr,
+         0,
+         {"ZUVOFlashCacheStatGet", "ZUVOFlashCacheUnload", "ZUVOFlashCacheStatFree"},
+         "Fail to delete SSD cache space."},
     };
     InstallFlashCacheLibrary();
     SPACE_INFO space = Volume();
@@ -409,8 +425,7 @@ TEST(FlashCacheLayer, ChangeMovesOnlyTheSpacesOwnEntry)
     // A new RAID UUID: the entry moves to it and the old one is removed; the SSD-cache space cannot be read
     // here, which is only logged.
     SPACE_INFO moved = Volume("/dev/md2", "/volume7");
-    VSPACE_CHANGE_ARGS uuid{2, &moved, const_cast<char *>("raid-uuid-2"), const_cast<char *>("raid-uuid-new"),
-                            nullptr};
+    VSPACE_CHANGE_ARGS uuid{2, &moved, const_cast<char *>("raid-uuid-2"), const_cast<char *>("raid-uuid-new"), nullptr};
     ASSERT_EQ(FlashCache_Change(&uuid), 0);
     config = FlashCacheConfig();
     ASSERT_EQ(config.size(), 2u);
@@ -419,7 +434,8 @@ TEST(FlashCacheLayer, ChangeMovesOnlyTheSpacesOwnEntry)
     EXPECT_EQ(config[1].refPath, "/volume7");
     EXPECT_TRUE(SyslogContains("failed to get SSD Space by space path [/dev/md2]"));
     auto calls = FlashCacheCalls();
-    auto del = std::find_if(calls.begin(), calls.end(), [](auto &c) { return c.symbol == "ZUVOFlashCacheConfigDelete"; });
+    auto del =
+        std::find_if(calls.begin(), calls.end(), [](auto &c) { return c.symbol == "ZUVOFlashCacheConfigDelete"; });
     ASSERT_NE(del, calls.end());
     EXPECT_EQ(del->args, (Strings{"2:raid-uuid-2:(null)"}));
 
@@ -443,12 +459,11 @@ TEST(FlashCacheLayer, ChangeMovesOnlyTheSpacesOwnEntry)
     VSPACE_CHANGE_ARGS zero{0, &moved, nullptr, nullptr, nullptr};
     EXPECT_EQ(FlashCache_Change(&zero), -1);
     // Through the stack walk, which goes on after a failure.
-    EXPECT_EQ(ZUVOVirtualSpaceImplChange(&moved, 1, nullptr, nullptr, nullptr, ZUVO_VSPACE_FCACHE | ZUVO_VSPACE_HA),
-              0);
+    EXPECT_EQ(ZUVOVirtualSpaceImplChange(&moved, 1, nullptr, nullptr, nullptr, ZUVO_VSPACE_FCACHE | ZUVO_VSPACE_HA), 0);
     EXPECT_TRUE(SyslogContains("Failed to change on vspace [FCACHE] of space [/volume7]"));
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 
@@ -584,4 +599,4 @@ TEST(FlashCacheLayer, ACrashedCacheArrayIsRecordedAndNotLoaded)
     }
 }
 
-}  // namespace
+} // namespace

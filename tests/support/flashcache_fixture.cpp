@@ -52,7 +52,7 @@ std::string Unescaped(const std::string &field)
     return out;
 }
 
-}  // namespace
+} // namespace
 
 void InstallFlashCacheLibrary(bool empty)
 {
@@ -141,4 +141,4 @@ void ClearFlashCacheCalls()
     RemoveTree(kDir + std::string("calls"));
 }
 
-}  // namespace zuvo::test
+} // namespace zuvo::test

@@ -37,4 +37,4 @@ std::vector<FlashCacheCall> FlashCacheCalls();
 std::vector<std::string> FlashCacheSymbols();
 void ClearFlashCacheCalls();
 
-}  // namespace zuvo::test
+} // namespace zuvo::test

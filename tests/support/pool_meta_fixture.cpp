@@ -32,7 +32,7 @@ void AppendU32(std::string &out, uint32_t v)
     out += static_cast<char>(v);
 }
 
-}  // namespace
+} // namespace
 
 std::string EncodePoolStore(const PoolStoreImage &image)
 {
@@ -94,4 +94,4 @@ int RunWithFailingWrites(size_t cbWrite, const std::function<int()> &body)
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-}  // namespace zuvo::test
+} // namespace zuvo::test

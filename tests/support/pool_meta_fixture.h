@@ -18,7 +18,7 @@ struct PoolRecordImage {
 struct PoolStoreImage {
     std::string magic = "QUINTARA_POOL_META_SUPER_BLOCK";
     uint32_t version = 1;
-    std::optional<uint32_t> count;  // the count written, when not the number of live records
+    std::optional<uint32_t> count; // the count written, when not the number of live records
     std::vector<PoolRecordImage> records;
 };
 // The bytes of the store: header, then each record as a 1024-byte key and a 1024-byte value.
@@ -32,4 +32,4 @@ void WritePoolStore(const std::string &vgPath, const PoolStoreImage &image);
 // what body returned (0..255), or -1 when the child did not exit normally.
 int RunWithFailingWrites(size_t cbWrite, const std::function<int()> &body);
 
-}  // namespace zuvo::test
+} // namespace zuvo::test

@@ -237,7 +237,7 @@ uint64_t U64Setting(const char *name, uint64_t absent)
     return ReadSetting(name, v) ? std::strtoull(v.c_str(), nullptr, 0) : absent;
 }
 
-}  // namespace
+} // namespace
 
 EXPORT int ZUVOFlashCacheConfigGet(int zero, FLASHCACHE_ENTRY **ppConfig)
 {
