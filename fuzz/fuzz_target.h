@@ -44,6 +44,7 @@ int UsbDeviceList(const uint8_t *data, size_t size);
 int UsbIdMap(const uint8_t *data, size_t size);
 int ShareCacheBuild(const uint8_t *data, size_t size);
 int ShareMap(const uint8_t *data, size_t size);
+int PoolMetaStore(const uint8_t *data, size_t size);
 
 inline constexpr NamedTarget kTargets[] = {
     {"version_file", VersionFile},   {"checksum_list", ChecksumList},     {"proc_mtd", ProcMtd},
@@ -57,6 +58,7 @@ inline constexpr NamedTarget kTargets[] = {
     {"space_meta_file", SpaceMetaFile},
     {"usb_table", UsbTable},         {"usb_device_list", UsbDeviceList},  {"usb_id_map", UsbIdMap},
     {"share_cache_build", ShareCacheBuild}, {"share_map", ShareMap},
+    {"pool_meta_store", PoolMetaStore},
 };
 
 // The folder that the targets write their inputs into, created on first use.

@@ -23,6 +23,12 @@ int ZUVOSpacePathUnusedGet(int kind, int count, ZUVLSZLIST **ppList);
 // 0 with the next array path not in use in szBuf; -1.
 int ZUVOSpaceUnusedRAIDPathFind(char *szBuf, int cbBuf);
 
+// Deletes the space at szSpacePath: its layers, its logical volume or arrays and LVM stack, its super blocks,
+// then rewrites the space map. 0 (deleted, or no such space); -1.
+int ZUVOSpaceDelete(const char *szSpacePath);
+// ZUVOSpaceDelete, the way the SSD-cache layer removes a cache's space.
+int ZUVOSpaceDeleteDefault(const char *szSpacePath);
+
 #ifdef __cplusplus
 }
 #endif

@@ -1,15 +1,13 @@
 // The table of virtual-layer kinds, bottom to top: HA, SNAPSHOT_ORG, FCACHE, ended by a row of type 0. The
-// slots that the table itself defines are filled here. The SNAPSHOT_ORG row points to the snapshot origin's
-// operations (snapshot_origin_slot_*.cpp). A working slot whose layer operation is not in place holds a
-// refusal (not supported, nothing allowed, -99), so that every walk still runs and fails cleanly. The
-// slots the table leaves empty stay NULL; callers test them where they may meet one.
+// slots that the table itself defines are filled here; the HA, SNAPSHOT_ORG and FCACHE operations live in
+// files of their own (the snapshot origin's in snapshot_origin_slot_*.cpp). The slots the table leaves empty
+// stay NULL; callers test them where they may meet one.
 #include <atomic>
 
+#include "storage/vspace/vspace_ha_fcache.h"
 #include "storage/vspace/vspace_internal.h"
 
 namespace {
-
-constexpr int kNotSupported = -99;
 
 int StatUnknown(VSPACE_UNLOAD_ARGS *, int *)
 {
@@ -49,40 +47,6 @@ int ReservedOne(void)
     return 1;
 }
 
-// Refusals in the slots of the layer operations that are not built yet.
-int PendingBuild(VSPACE_LOAD_ARGS *, char *)
-{
-    return kNotSupported;
-}
-int PendingDelete(VSPACE_DELETE_ARGS *)
-{
-    return kNotSupported;
-}
-int PendingUnload(VSPACE_UNLOAD_ARGS *)
-{
-    return kNotSupported;
-}
-int PendingChange(VSPACE_CHANGE_ARGS *)
-{
-    return kNotSupported;
-}
-int PendingResize(VSPACE_RESIZE_ARGS *)
-{
-    return kNotSupported;
-}
-int PendingStat(VSPACE_UNLOAD_ARGS *, int *)
-{
-    return kNotSupported;
-}
-int PendingCanDo(VSPACE_CANDO_ARGS *)
-{
-    return 0;
-}
-int PendingIsSupported(void)
-{
-    return 0;
-}
-
 // The Init slot takes no kind: the snapshot origin's init is run as at start-up, which clears the target
 // nodes once.
 int SnapshotOriginInitSlot(void)
@@ -93,15 +57,14 @@ int SnapshotOriginInitSlot(void)
 }  // namespace
 
 extern "C" const VSPACE_LAYER_IMPL gVSpaceLayerImpl[] = {
-    {ZUVO_VSPACE_HA, "HA", PendingBuild, PendingDelete, PendingBuild, PendingUnload, nullptr, PendingResize,
-     StatUnknown, InitNothing, PendingCanDo, PendingIsSupported, ConfSearchNothing, ConfigNone, ConfigKeep,
-     nullptr},
+    {ZUVO_VSPACE_HA, "HA", HA_Create, HA_Delete, HA_Load, HA_UnLoad, nullptr, HA_Resize, StatUnknown, InitNothing,
+     HA_CanDo, HA_IsSupported, ConfSearchNothing, ConfigNone, ConfigKeep, nullptr},
     {ZUVO_VSPACE_SNAPSHOT_ORG, "SNAPSHOT_ORG", SnapshotOrigin_Create, SnapshotOrigin_Delete, SnapshotOrigin_Load,
      SnapshotOrigin_Unload, nullptr, SnapshotOrigin_Resize, StatPresent, SnapshotOriginInitSlot,
      SnapshotOrigin_CanDo, SnapshotOrigin_IsSupported, ConfSearchNothing, ConfigNone, ConfigKeep, nullptr},
-    {ZUVO_VSPACE_FCACHE, "FCACHE", PendingBuild, PendingDelete, PendingBuild, PendingUnload, PendingChange, nullptr,
-     PendingStat, InitNothing, PendingCanDo, PendingIsSupported, ConfSearchNothing, ConfigNone, ConfigKeep,
-     ReservedOne},
+    {ZUVO_VSPACE_FCACHE, "FCACHE", FlashCache_Create, FlashCache_Delete, FlashCache_Load, FlashCache_Unload,
+     FlashCache_Change, nullptr, FlashCache_Stat, InitNothing, FlashCache_CanDo, FlashCache_IsSupported,
+     FlashCache_ConfSearch, FlashCache_ConfigGet, FlashCache_ConfigFree, ReservedOne},
     {0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
      nullptr, nullptr, nullptr},
 };

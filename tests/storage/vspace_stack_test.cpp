@@ -425,13 +425,13 @@ TEST(VSpaceTableSlots, ConstantSlotsAndRefusalsOfTheRealTable)
     EXPECT_EQ(ZUVOVirtualSpaceImplConfigGet(8), nullptr);
     ZUVOVirtualSpaceImplConfigFree(ZUVO_VSPACE_HA, nullptr);
 
-    // The layers' own operations refuse until they exist.
+    // The layers' own operations fail without what they stand on (no HA cluster, no SSD-cache support).
     SPACE_INFO space{};
     std::strcpy(space.szPath, "/dev/md2");
     ZUVLSZHASH *set = ZUVLCSzHashAlloc(1024);
     char buf[128];
     EXPECT_EQ(ZUVOVirtualSpaceImplCreate(ZUVO_VSPACE_HA, space.szPath, &space, nullptr, &set, buf, sizeof buf), -1);
-    EXPECT_TRUE(SyslogContains("Failed to create layer on device [/dev/md2] of space [/dev/md2], ret=-99"));
+    EXPECT_TRUE(SyslogContains("Failed to create layer on device [/dev/md2] of space [/dev/md2], ret=-1"));
     EXPECT_EQ(ZUVOVirtualSpaceLayerLoadOrCreate(fc, space.szPath, &space, nullptr, &set, buf, sizeof buf), -1);
     ZUVLCSzHashSetValue(&set, "SPACE", "/dev/md2");
     EXPECT_EQ(ZUVOVirtualSpaceLayersResize(&space, ZUVO_VSPACE_FCACHE, set, buf, sizeof buf), -1);

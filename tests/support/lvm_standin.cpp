@@ -664,6 +664,12 @@ int DmSetupTable(const Args &a)
     return 0;
 }
 
+// dmsetup takes a device by its name or by its path under "/dev/mapper".
+std::string DmName(const std::string &arg)
+{
+    return arg.rfind("/dev/mapper/", 0) == 0 ? arg.substr(12) : arg;
+}
+
 int DmSetup(State &, const Args &a)
 {
     if (DmPlannedFailure(a)) {
@@ -674,14 +680,14 @@ int DmSetup(State &, const Args &a)
         return DmSetupTable(a);
     }
     if (a.names.size() == 2 && a.names[0] == "remove") {
-        std::string live = std::string(kDmState) + "/" + a.names[1];
+        std::string live = std::string(kDmState) + "/" + DmName(a.names[1]);
         unlink(live.c_str());
         unlink((live + ".inactive").c_str());
     }
     if (a.names.size() != 2 || a.names[0] != "remove") {
         return Fail("Command not supported", 1);
     }
-    if (unlink(("/dev/mapper/" + a.names[1]).c_str()) != 0) {
+    if (unlink(("/dev/mapper/" + DmName(a.names[1])).c_str()) != 0) {
         return Fail("device-mapper: remove ioctl on " + a.names[1] + " failed: No such device or address", 1);
     }
     return 0;

@@ -1,0 +1,124 @@
+// What the pool meta store's functions share: the fixed-width fields of the store, read and written field by
+// field at the descriptor's position, and the scan over the live records that every operator makes.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+#include <sys/types.h>
+#include <syslog.h>
+#include <unistd.h>
+
+#include "platform/platform.h"
+#include "storage/space/space_int.h"
+#include "zuvocore/err.h"
+#include "zuvostorage/pool.h"
+
+namespace zuvo::storage::detail {
+
+inline constexpr size_t kPoolField = ZUVO_POOL_META_FIELD_SIZE;
+inline constexpr size_t kPoolTextMax = kPoolField - 1;
+
+// True when a key or value fits its field with the terminating NUL; a longer one is refused, never cut.
+inline bool PoolTextFits(const char *sz)
+{
+    return sz != nullptr && std::strlen(sz) <= kPoolTextMax;
+}
+
+// Reads one 1024-byte field. False for a short read or a field without its NUL (damage: the text has no end).
+inline bool PoolFieldRead(int fd, char (&field)[kPoolField])
+{
+    if (SpaceBlockTransfer(fd, field, kPoolField, false) != static_cast<ssize_t>(kPoolField)) {
+        return false;
+    }
+    return std::memchr(field, '\0', kPoolField) != nullptr;
+}
+
+// Writes text as one 1024-byte field, zero-padded. The caller has checked that it fits.
+inline bool PoolFieldWrite(int fd, std::string_view text)
+{
+    char field[kPoolField] = {};
+    std::memcpy(field, text.data(), text.size() < kPoolTextMax ? text.size() : kPoolTextMax);
+    return SpaceBlockTransfer(fd, field, kPoolField, true) == static_cast<ssize_t>(kPoolField);
+}
+
+inline bool PoolU32Read(int fd, uint32_t *pValue)
+{
+    unsigned char b[4];
+    if (SpaceBlockTransfer(fd, b, sizeof b, false) != 4) {
+        return false;
+    }
+    *pValue = uint32_t{b[0]} << 24 | uint32_t{b[1]} << 16 | uint32_t{b[2]} << 8 | uint32_t{b[3]};
+    return true;
+}
+
+inline bool PoolU32Write(int fd, uint32_t value)
+{
+    unsigned char b[4] = {static_cast<unsigned char>(value >> 24), static_cast<unsigned char>(value >> 16),
+                          static_cast<unsigned char>(value >> 8), static_cast<unsigned char>(value)};
+    return SpaceBlockTransfer(fd, b, sizeof b, true) == 4;
+}
+
+// One record met by a scan.
+struct PoolRecord {
+    off_t pos; // where its key begins
+    char key[kPoolField];
+    char value[kPoolField];
+};
+
+// Reads the records from the descriptor's position, passing over free slots, until count live records were
+// seen or visit returns true for one (free slots are shown to freeSlot first, when given). Returns 1 when
+// visit stopped it, 0 when the live records ran out, -1 for a read that failed (logged with the store path).
+template <typename Visit, typename FreeSlot>
+int PoolScan(POOL_META_HANDLE *pHandle, PoolRecord &rec, const char *file, int line, Visit visit, FreeSlot freeSlot)
+{
+    uint32_t live = 0;
+    while (live < pHandle->count) {
+        rec.pos = lseek(pHandle->fd, 0, SEEK_CUR);
+        if (rec.pos < 0 || !PoolFieldRead(pHandle->fd, rec.key) || !PoolFieldRead(pHandle->fd, rec.value)) {
+            platform::Log(LOG_ERR, "%s:%d failed to read meta from %s ", file, line, pHandle->szPath);
+            return -1;
+        }
+        if (std::strcmp(rec.key, ZUVO_POOL_META_DELETED_KEY) == 0) {
+            freeSlot(rec);
+            continue;
+        }
+        ++live;
+        if (visit(rec)) {
+            return 1;
+        }
+    }
+    return 0;
+}
+
+template <typename Visit>
+int PoolScan(POOL_META_HANDLE *pHandle, PoolRecord &rec, const char *file, int line, Visit visit)
+{
+    return PoolScan(pHandle, rec, file, line, visit, [](const PoolRecord &) {});
+}
+
+// The checks every operator makes of its handle.
+inline bool PoolHandleOpen(const POOL_META_HANDLE *pHandle)
+{
+    return pHandle != nullptr && pHandle->fd >= 0;
+}
+
+inline void PoolBadParameter(const char *file, int line)
+{
+    ZUVLCErrSetEx(ZUVLC_ERR_BAD_PARAMETER, file, line);
+}
+
+// Copies a found key or value to the caller. 1; -1 with 0x0100 when it does not fit (never cut: a cut
+// reference would name another space).
+inline int PoolTextCopy(char *szBuf, int cbBuf, const char *szText, const char *file, int line)
+{
+    size_t n = std::strlen(szText);
+    if (n >= static_cast<size_t>(cbBuf)) {
+        ZUVLCErrSetEx(ZUVLC_ERR_BUFFER_TOO_SMALL, file, line);
+        return -1;
+    }
+    std::memcpy(szBuf, szText, n + 1);
+    return 1;
+}
+
+} // namespace zuvo::storage::detail
