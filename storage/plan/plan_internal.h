@@ -37,7 +37,7 @@ int SpaceKZRPlan(const KZR_PLAN_REQ *pReq);
 // The partition-layout version of the system disks; 0 or -1.
 int PlanSystemLayoutGet(int *pVersion);
 
-// 1 when the disk (or partition 3 or 5 of it) is a member of a running array: its data partitions carry a
+// 1 when the disk, or one of its data partitions (3 and up), is a member of a running array: its data partitions carry a
 // space and are never cleaned.
 bool PlanDiskCarriesArray(const char *szDisk);
 

@@ -102,8 +102,11 @@ void Blocks(const std::string &vgUuid)
 void InstallSfdiskTable()
 {
     MakeDirs(kTable);
-    InstallScriptTool(
+    // Not recorded: the space tasks list partitions dozens of times, and a recorded call costs a program start.
+    WriteFile(
         "/sbin/sfdisk",
+        "#!/bin/sh\n"
+        "# partition tables under /.sandbox/sfdisk\n"
         "t=/.sandbox/sfdisk\n"
         "for a; do dev=\"$a\"; done\n"
         "name=$(basename \"$dev\")\n"
@@ -112,8 +115,9 @@ void InstallSfdiskTable()
         "-M1) printf '\\125\\252' | dd of=\"$dev\" bs=1 seek=510 conv=notrunc 2>/dev/null; exit 0;;\n"
         "--fast-delete)\n"
         "  if [ \"$2\" = -1 ]; then lo=1; hi=128; else lo=${2%%:*}; hi=${2##*:}; fi\n"
-        "  n=$lo; while [ $n -le $hi ]; do\n"
-        "    rm -f \"$t/$name.$n\" \"/dev/$name$n\"; rm -rf \"/sys/block/$name/$name$n\"; n=$((n+1)); done\n"
+        "  for f in \"$t/$name\".*; do [ -f \"$f\" ] || continue; n=${f##*.}\n"
+        "    [ \"$n\" -ge \"$lo\" ] && [ \"$n\" -le \"$hi\" ] || continue\n"
+        "    rm -f \"$f\" \"/dev/$name$n\"; rm -rf \"/sys/block/$name/$name$n\"; done\n"
         "  exit 0;;\n"
         "esac\n"
         "num=; gap=0; off=; size=; type=83\n"
@@ -131,7 +135,8 @@ void InstallSfdiskTable()
         " > \"$t/$name.$num\"\n"
         "truncate -s $((size*512)) \"/dev/$name$num\"\n"
         "mkdir -p \"/sys/block/$name/$name$num\" && echo $size > \"/sys/block/$name/$name$num/size\"\n"
-        "exit 0");
+        "exit 0\n",
+        0755);
 }
 
 bool SfdiskPartitionGet(const std::string &disk, int num, PartitionSpan &span)

@@ -28,7 +28,7 @@ struct PartitionSpan {
     uint64_t size = 0;
 };
 
-// "/sbin/sfdisk" with a partition table per disk under "/.sandbox/sfdisk" (the listing format of
+// "/sbin/sfdisk" (calls not recorded) with a partition table per disk under "/.sandbox/sfdisk" (the listing format of
 // SetSfdiskPartition): creations add the partition and its device file "/dev/<disk><n>", "--fast-delete"
 // removes them, "-M1" writes the table signature into sector 0.
 void InstallSfdiskTable();
