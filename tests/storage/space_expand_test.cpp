@@ -266,3 +266,34 @@ TEST_P(PoolExpansion, KeepsWhatWasDoneAndGivesTheVolumeBack)
 INSTANTIATE_TEST_SUITE_P(FailingChange, PoolExpansion, ::testing::Range(0, kExpansionChanges + 1));
 
 }  // namespace
+
+namespace {
+
+// A degraded RAID 5 of the pool takes a new disk's partition 5 as its missing member; the sequence runs up
+// to the map rewrite.
+TEST(SpaceExpandByRAIDAction, RepairsADegradedArray)
+{
+    zuvo::platform::SetSleepScale(0);
+    BuildAppliance4();
+    PartitionSpan p5 = Appliance4Partition("sda", 5);
+    AddRaid(MdArray(2, "raid5", 3, {{"sda5", "in_sync", "0"}, {"sdc5", "in_sync", "2"}}, p5.size / 2));
+    Pool pool;
+    ASSERT_EQ(pool.list->status.status & ZUVO_SPACE_STATUS_DEGRADED, ZUVO_SPACE_STATUS_DEGRADED);
+    SzList disks = MakeSzList({"/dev/sdeb"});
+    DATA_PARTITION_PLAN_REQ req{};
+    req.redundancy = pool.list->redundancy;
+    req.raidLayoutType = pool.list->raidLayout;
+    req.pDisks = disks.get();
+    req.pSpace = pool.list;
+    PARTITION_LIST *plan = nullptr;
+    ASSERT_EQ(ZUVOSpaceDiskInit(&req, nullptr, &plan), 0);
+    SPACE_TASK task{pool.list, disks.get(), nullptr, nullptr};
+    EXPECT_EQ(ZUVOSpaceExpandByRAIDAction(&task, plan), -1);
+    ZUVOSpacePartitionListFree(plan);
+    md::Array md2;
+    EXPECT_EQ(MemberNames(2, md2), (std::vector<std::string>{"sda5", "sdc5", "sdeb5"}));
+    EXPECT_EQ(md2.raidDisks, 3);
+    EXPECT_TRUE(SyslogContains("Failed to dump map file for space: '/dev/vg1' "));
+}
+
+}  // namespace
