@@ -171,17 +171,15 @@ extern "C" int ZUVOSpaceMigrateRAID1To5(RAID_MIGRATE_REQ *pReq)
         Report(pReq, 8, nullptr);
     }
     Report(pReq, 10, s->szReference);
-    int lock = ZUVOSpaceLock(ZUVO_SPACE_LOCK_LVM_VG, 10);
-    if (lock < 0) {
-        Log(LOG_ERR, "%s:%d lock 'storage manager failed, zuvoerr=" ZUVLC_ERR_FMT, __FILE_NAME__, __LINE__,
-            ZUVLC_ERR_ARGS);
-        return -1;
-    }
     int rc = -1;
     bool deactivated = false;
     std::string newUUID;
     char oldUUID[64] = "";
-    if (s->pVG != nullptr && ZUVOLVMVGDeactivate(s->pVG->szVGPath) != 0) {
+    int lock = ZUVOSpaceLock(ZUVO_SPACE_LOCK_LVM_VG, 10);
+    if (lock < 0) {
+        Log(LOG_ERR, "%s:%d lock 'storage manager failed, zuvoerr=" ZUVLC_ERR_FMT, __FILE_NAME__, __LINE__,
+            ZUVLC_ERR_ARGS);
+    } else if (s->pVG != nullptr && ZUVOLVMVGDeactivate(s->pVG->szVGPath) != 0) {
         Log(LOG_ERR, "%s:%d Failed to deactivate %s", __FILE_NAME__, __LINE__, s->pVG->szVGPath);
     } else {
         deactivated = s->pVG != nullptr;
@@ -202,7 +200,9 @@ extern "C" int ZUVOSpaceMigrateRAID1To5(RAID_MIGRATE_REQ *pReq)
     if (deactivated && ZUVOLVMVGActivate(s->pVG->szVGPath) != 0) {
         Log(LOG_ERR, "%s:%d Failed to activate %s", __FILE_NAME__, __LINE__, s->pVG->szVGPath);
     }
-    ZUVOSpaceUnlock(lock);
+    if (lock >= 0) {
+        ZUVOSpaceUnlock(lock);
+    }
     if (rc == 0 && s->raidLayout == ZUVO_SPACE_LAYOUT_RAID && s->pVG == nullptr) {
         if (newUUID.empty()) {
             Log(LOG_ERR, "%s:%d Failed to get New RAID UUID [%s]", __FILE_NAME__, __LINE__, p->szPath);
