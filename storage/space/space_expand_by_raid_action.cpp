@@ -122,7 +122,7 @@ extern "C" int ZUVOSpaceExpandByRAIDAction(SPACE_TASK *pTask, PARTITION_LIST *pP
     SPACE_INFO *space = pTask->pSpace;
     int waitMask = space->redundancy == 2 ? ZUVO_RAID_STATUS_NORMAL | ZUVO_RAID_STATUS_DEGRADED
                                           : ZUVO_RAID_STATUS_NORMAL;
-    Run run{pTask};
+    Run run{pTask, nullptr, nullptr, {}};
     if (ZUVOSpaceRAIDActionDecide(ZUVO_SPACE_TASK_EXPAND, space, pPlan, &run.chain) != 0) {
         Log(LOG_ERR, "%s:%d Failed to decide partition", __FILE_NAME__, __LINE__);
         return -1;

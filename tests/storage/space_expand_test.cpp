@@ -44,21 +44,6 @@ std::map<std::string, std::string> Tables(const std::vector<std::string> &disks)
 
 const std::vector<std::string> kSpaceDisks = {"sda", "sdb", "sdc", "sdd", "sdea"};
 
-// New disks as they came: no partitions, no table signature.
-void Unpartition(const std::vector<std::string> &disks)
-{
-    for (const auto &[name, line] : Tables(disks)) {
-        std::string disk = name.substr(0, name.find('.'));
-        std::string num = name.substr(name.find('.') + 1);
-        unlink(("/.sandbox/sfdisk/" + name).c_str());
-        unlink(("/dev/" + disk + num).c_str());
-        md::RemoveAll("/sys/block/" + disk + "/" + disk + num);
-    }
-    for (const std::string &d : disks) {
-        WriteSector("/dev/" + d, 0, std::vector<uint8_t>(512, 0));
-    }
-}
-
 struct Pool {
     SPACE_INFO *list = nullptr;
     Pool() { EXPECT_EQ(ZUVOSpaceInfoGet("/dev/vg1", &list), 1); }
@@ -219,9 +204,6 @@ TEST_P(PoolExpansion, KeepsWhatWasDoneAndGivesTheVolumeBack)
     req.pSpace = pool.list;
     PARTITION_LIST *plan = nullptr;
     ASSERT_EQ(ZUVOSpaceDiskInit(&req, nullptr, &plan), 0);
-    ASSERT_EQ(ZUVOSpaceDiskBlockGet("/dev/sdfa", nullptr), -1);  // no block argument
-    md::Array md2before;
-    MemberNames(2, md2before);
     FailNthChange(failAt);
     SPACE_TASK task{pool.list, disks.get(), nullptr, nullptr};
     EXPECT_EQ(ZUVOSpaceExpandByRAIDAction(&task, plan), -1);
@@ -256,10 +238,12 @@ TEST_P(PoolExpansion, KeepsWhatWasDoneAndGivesTheVolumeBack)
         ZUVOSpaceBlockFree(block);
     } else {
         EXPECT_FALSE(SyslogContains("[Info] Success Dump map file"));
-        // A grow that was done stays done.
-        if (Has(m2, "sdfa5")) {
-            EXPECT_FALSE(ToolCalls("/sbin/mdadm").empty());
-        }
+        // The changes in order: VG offline, md3 stopped and re-created, VG online; md2 gets sdfa5 and grows,
+        // md3 gets sdfa6 and grows. What was done before the failing change stays done; a VG that does not
+        // come online again is only logged, and the grows go on.
+        EXPECT_EQ(md3.level, failAt >= 4 ? "raid5" : "raid1");
+        EXPECT_EQ(Has(m2, "sdfa5"), failAt >= 6 || failAt == 4);
+        EXPECT_EQ(Has(m3, "sdfa6"), failAt >= 8 || failAt == 4);
     }
 }
 

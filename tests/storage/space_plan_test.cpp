@@ -200,3 +200,65 @@ TEST(SpaceDiskDataPartitionPlan, SimpleArraysTakeTheSmallestDiskOrOnePartitionEa
 }
 
 }  // namespace
+
+namespace {
+
+// Carrying a layered plan out: the first entry's disks are cleaned, except a disk whose data partitions run
+// an array of a space; logical partitions above 15 cannot be made and leave the plan, so the partition list
+// names only what exists.
+TEST(SpaceDiskDataPartitionCreate, KeepsSpaceDisksAndDropsPartitionsAboveFifteen)
+{
+    BuildAppliance4();
+    PartitionSpan sdb5 = Appliance4Partition("sdb", 5);
+    auto entry = [](int partNo, unsigned long long size, const std::vector<std::string> &disks) {
+        PARTITION_LIST *e = ZUVOSpacePartitionListAlloc();
+        e->partNo = partNo;
+        e->ullSize = size;
+        for (const std::string &d : disks) {
+            ZUVLCSzListPush(&e->pDisks, d.c_str());
+        }
+        return e;
+    };
+    Plan plan;
+    ZUVOSpacePartitionListPush(&plan.head, entry(7, 4194304, {"/dev/sdb", "/dev/sdeb"}));
+    EXPECT_EQ(ZUVOSpaceDiskDataPartitionClean(plan.head), 1);  // sdeb only
+    PartitionSpan still;
+    ASSERT_TRUE(SfdiskPartitionGet("sdb", 5, still));
+    EXPECT_EQ(still.start, sdb5.start);
+    ZUVOSpacePartitionListFree(plan.head);
+    plan.head = nullptr;
+    SzList sdeb = MakeSzList({"/dev/sdeb"});
+    ASSERT_EQ(ZUVOSpaceDiskSysPartitionCreateJoin(sdeb.get()), 0);
+    ZUVOSpacePartitionListPush(&plan.head, entry(5, 4194304, {"/dev/sdeb"}));
+    ZUVOSpacePartitionListPush(&plan.head, entry(16, 4194304, {"/dev/sdeb"}));
+    ASSERT_EQ(ZUVOSpaceDiskDataPartitionCreate(ZUVO_DATA_PART_KZR, plan.head), 0);
+    EXPECT_EQ(plan.entries().size(), 1u);
+    PartitionSpan five;
+    EXPECT_TRUE(SfdiskPartitionGet("sdeb", 5, five));
+    EXPECT_FALSE(SfdiskPartitionGet("sdeb", 16, five));
+    ZUVLSZLIST *list = ZUVLCSzListAlloc(128);
+    EXPECT_EQ(ZUVOSpacePartitionDump2List(plan.head, &list), 1);
+    EXPECT_EQ(SzListItems(list), std::vector<std::string>{"/dev/sdeb5"});
+    ZUVLCSzListFree(list);
+}
+
+TEST(SpaceDiskCheckLimit, CountsDisksLargeEnough)
+{
+    BuildAppliance4();
+    SzList disks = MakeSzList({"/dev/sdeb", "/dev/sdfa", "/dev/sdfc", "/dev/nosuch"});
+    const struct {
+        SPACE_DISK_LIMIT limit;
+        int result;
+    } cases[] = {
+        {{-1, 4, 0}, 0},                        // no size condition: all four count
+        {{3, -1, 0}, -1},                       // four are too many
+        {{-1, 3, kDisk16G * kSector}, -1},      // only two reach 16 GiB; an unreadable disk never counts
+        {{2, 2, kDisk16G * kSector}, 0},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(ZUVOSpaceDiskCheckLimit(disks.get(), &c.limit), c.result) << c.limit.minimal << " " << c.limit.maximal;
+    }
+    EXPECT_EQ(ZUVOSpaceDiskCheckLimit(disks.get(), nullptr), -1);
+}
+
+}  // namespace
