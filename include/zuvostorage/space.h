@@ -185,3 +185,12 @@ int SpaceMapHistoryWrite(const SPACE_INFO *pList);
 #ifdef __cplusplus
 }
 #endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+// Rebuilds the space map and the space meta status file from the disks; the number of spaces written, -1.
+int ZUVOSpaceMapFileDump(void);
+#ifdef __cplusplus
+}
+#endif

@@ -46,3 +46,28 @@ SPACE_INFO *ZUVOSpaceSplitFromList(SPACE_INFO **ppList, SPACE_INFO *pInfo);
 #ifdef __cplusplus
 }
 #endif
+
+// Whether a space or one array can do a task, and the disk counts the task may take.
+#include "zuvostorage/plan.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+// Task codes of the checks.
+enum {
+    ZUVO_SPACE_CAN_REPAIR = 4,   // add disks to a degraded space
+    ZUVO_SPACE_CAN_EXPAND = 5,   // add disks and grow
+};
+// The maximal count of the answers that stands for no upper bound.
+#define ZUVO_SPACE_DISK_NO_LIMIT 9999
+
+// 1 when the space can do the task (pLimit, when not NULL, filled by its arrays' answers), 0 when not, -1
+// for a NULL space. Never sets the error record.
+int ZUVOSpaceCanDo(int task, SPACE_INFO *pSpace, SPACE_DISK_LIMIT *pLimit);
+// 1 when the array can do the task (pLimit, when not NULL, filled with its counts and the array's size), 0.
+int ZUVOSpaceIsRAIDCanDo(int task, RAID_INFO *pRAID, SPACE_DISK_LIMIT *pLimit);
+
+#ifdef __cplusplus
+}
+#endif

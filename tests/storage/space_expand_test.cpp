@@ -1,0 +1,283 @@
+#include <gtest/gtest.h>
+#include <algorithm>
+#include <dirent.h>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+#include "tests/support/appliance4_fixture.h"
+#include "tests/support/lvm_fixture.h"
+#include "tests/support/md_tree.h"
+#include "tests/support/raid_fixture.h"
+#include "tests/support/sandbox.h"
+#include "tests/support/space_block_fixture.h"
+#include "tests/support/storage_fixture.h"
+#include "zuvocore/err.h"
+#include "zuvostorage/space_block.h"
+#include "zuvostorage/space_check.h"
+#include "zuvostorage/space_lock.h"
+#include "zuvostorage/space_task.h"
+
+using namespace zuvo::test;
+
+namespace {
+
+// The partition tables of the stand-in tool, by file ("sda.5") and line.
+std::map<std::string, std::string> Tables(const std::vector<std::string> &disks)
+{
+    std::map<std::string, std::string> t;
+    DIR *d = opendir("/.sandbox/sfdisk");
+    for (dirent *e; d != nullptr && (e = readdir(d)) != nullptr;) {
+        std::string name = e->d_name;
+        for (const std::string &disk : disks) {
+            if (name.rfind(disk + ".", 0) == 0) {
+                t[name] = ReadFile("/.sandbox/sfdisk/" + name);
+            }
+        }
+    }
+    if (d != nullptr) {
+        closedir(d);
+    }
+    return t;
+}
+
+const std::vector<std::string> kSpaceDisks = {"sda", "sdb", "sdc", "sdd", "sdea"};
+
+struct Pool {
+    SPACE_INFO *list = nullptr;
+    Pool() { EXPECT_EQ(ZUVOSpaceInfoGet("/dev/vg1", &list), 1); }
+    ~Pool() { ZUVOSpaceInfoListFree(list); }
+};
+
+std::vector<std::string> MemberNames(int num, md::Array &a)
+{
+    std::vector<std::string> names;
+    if (md::Read(num, a)) {
+        for (const md::Member &m : a.members) {
+            names.push_back(m.name);
+        }
+        std::sort(names.begin(), names.end());
+    }
+    return names;
+}
+
+bool LockIsFree()
+{
+    int id = ZUVOSpaceLock(ZUVO_SPACE_LOCK_LVM_VG, 0);
+    if (id < 0) {
+        return false;
+    }
+    ZUVOSpaceUnlock(id);
+    return true;
+}
+
+std::vector<std::vector<std::string>> MdadmCreates()
+{
+    std::vector<std::vector<std::string>> v;
+    for (const ToolCall &c : ToolCalls("/sbin/mdadm")) {
+        if (!c.args.empty() && c.args[0] == "-C") {
+            v.push_back(c.args);
+        }
+    }
+    return v;
+}
+
+bool Has(const std::vector<std::string> &args, const std::string &a)
+{
+    return std::find(args.begin(), args.end(), a) != args.end();
+}
+
+// A new layered volume being built: no redundancy in its record yet, a RAID 5 array to come.
+struct NewVolume {
+    SPACE_INFO *space = ZUVOSpaceInfoAlloc();
+    RAID_INFO *raid = ZUVORAIDInfoAlloc();
+    NewVolume()
+    {
+        std::snprintf(space->szPath, sizeof space->szPath, "/dev/vg2");
+        space->type = ZUVO_SPACE_TYPE_VOLUME;
+        space->raidLayout = ZUVO_SPACE_LAYOUT_KZR;
+        raid->number = 5;
+        raid->level = ZUVO_RAID_LEVEL_5;
+    }
+    ~NewVolume()
+    {
+        ZUVORAIDInfoFree(raid);
+        ZUVOSpaceInfoListFree(space);
+    }
+    int Init(const std::vector<std::string> &disks, std::vector<std::string> *parts = nullptr)
+    {
+        SzList list = MakeSzList(disks);
+        ZUVLSZLIST *out = nullptr;
+        int rc = ZUVOSpaceDiskInitByType(space, list.get(), raid, &out);
+        if (parts != nullptr) {
+            *parts = SzListItems(out);
+        }
+        ZUVLCSzListFree(out);
+        return rc;
+    }
+};
+
+std::vector<std::string> Names(const std::map<std::string, std::string> &tables)
+{
+    std::vector<std::string> v;
+    for (const auto &[name, line] : tables) {
+        v.push_back(name);
+    }
+    return v;
+}
+
+TEST(SpaceDiskInitByType, LayeredVolumeOnThreeNewDisks)
+{
+    zuvo::platform::SetSleepScale(0);
+    BuildAppliance4();
+    auto before = Tables(kSpaceDisks);
+    NewVolume volume;
+    std::vector<std::string> parts;
+    ASSERT_EQ(volume.Init({"/dev/sdeb", "/dev/sdfa", "/dev/sdfb"}, &parts), 0);
+    EXPECT_EQ(parts, (std::vector<std::string>{"/dev/sdeb5", "/dev/sdfa5", "/dev/sdfb5", "/dev/sdfa6", "/dev/sdfb6"}));
+    EXPECT_EQ(Names(Tables({"sdeb", "sdfa", "sdfb"})),
+              (std::vector<std::string>{"sdeb.1", "sdeb.2", "sdeb.3", "sdeb.5", "sdfa.1", "sdfa.2", "sdfa.3", "sdfa.5",
+                                        "sdfa.6", "sdfb.1", "sdfb.2", "sdfb.3", "sdfb.5", "sdfb.6"}));
+    PartitionSpan six;
+    ASSERT_TRUE(SfdiskPartitionGet("sdfa", 6, six));
+    // The second layer is what the 32 GiB disks have left after the first, cut by the same rule.
+    unsigned long long left = kDisk32G - kSystemArea - (kDisk16G - kSystemArea);
+    EXPECT_EQ(six.size, (left - left % 16065) / 32 * 32 - 16096);
+    EXPECT_EQ(Tables(kSpaceDisks), before);
+    // Expansion-unit disks get their system partitions but join neither system array.
+    EXPECT_FALSE(Exists(md::Dir(0) + "/dev-sdeb1"));
+}
+
+// A failure at each change of one new disk: what was made stays (nothing the plan does not hold), the
+// existing spaces' disks are untouched, and a second run completes the disk. Some failures are absorbed
+// (a refused delete is only logged, a logical partition gets a second try): then the disk is complete.
+class DiskInitFailure : public ::testing::TestWithParam<int> {};
+
+constexpr int kInitChanges = 13;
+
+TEST_P(DiskInitFailure, LeavesPartitionsOfThePlanAndASecondRunCompletes)
+{
+    zuvo::platform::SetSleepScale(0);
+    BuildAppliance4();
+    auto before = Tables(kSpaceDisks);
+    const std::vector<std::string> done = {"sdeb.1", "sdeb.2", "sdeb.3", "sdeb.5"};
+    NewVolume volume;
+    FailNthChange(GetParam());
+    if (GetParam() == 0) {
+        ASSERT_EQ(volume.Init({"/dev/sdeb"}), 0);
+        EXPECT_EQ(ChangesCounted(), kInitChanges);
+    } else if (volume.Init({"/dev/sdeb"}) == -1) {
+        for (const std::string &name : Names(Tables({"sdeb"}))) {
+            EXPECT_TRUE(std::find(done.begin(), done.end(), name) != done.end()) << name;
+        }
+        EXPECT_EQ(Tables(kSpaceDisks), before);
+        FailNthChange(0);
+        std::vector<std::string> parts;
+        ASSERT_EQ(volume.Init({"/dev/sdeb"}, &parts), 0);
+        EXPECT_EQ(parts, std::vector<std::string>{"/dev/sdeb5"});
+    }
+    EXPECT_EQ(Names(Tables({"sdeb"})), done);
+    EXPECT_EQ(Tables(kSpaceDisks), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(FailingChange, DiskInitFailure, ::testing::Range(0, kInitChanges + 1));
+
+// Grows the pool by a 32 GiB disk: its partition 5 joins the RAID 5 md2, the mirror md3 becomes RAID 5 over its
+// own two members and then takes partition 6, and the lone third layer waits for a second disk. Runs up to
+// the map rewrite, which cannot be done yet and fails the expansion.
+class PoolExpansion : public ::testing::TestWithParam<int> {};
+
+constexpr int kExpansionChanges = 8;
+
+TEST_P(PoolExpansion, KeepsWhatWasDoneAndGivesTheVolumeBack)
+{
+    const int failAt = GetParam();
+    zuvo::platform::SetSleepScale(0);
+    BuildAppliance4();
+    Pool pool;
+    SzList disks = MakeSzList({"/dev/sdfa"});
+    DATA_PARTITION_PLAN_REQ req{};
+    req.redundancy = pool.list->redundancy;
+    req.raidLayoutType = pool.list->raidLayout;
+    req.pDisks = disks.get();
+    req.pSpace = pool.list;
+    PARTITION_LIST *plan = nullptr;
+    ASSERT_EQ(ZUVOSpaceDiskInit(&req, nullptr, &plan), 0);
+    FailNthChange(failAt);
+    SPACE_TASK task{pool.list, disks.get(), nullptr, nullptr};
+    EXPECT_EQ(ZUVOSpaceExpandByRAIDAction(&task, plan), -1);
+    ZUVOSpacePartitionListFree(plan);
+    md::Array md2, md3;
+    auto m2 = MemberNames(2, md2);
+    auto m3 = MemberNames(3, md3);
+    // Whatever failed: the mirror runs (assembled again when its re-creation failed), the volume group is
+    // active again (unless activating it was the change that failed) and the lock is free.
+    EXPECT_TRUE(Has(m3, "sdb6") && Has(m3, "sdc6"));
+    EXPECT_TRUE(Exists("/dev/mapper/vg1-volume_1") || SyslogContains("Failed to activate /dev/vg1"));
+    EXPECT_TRUE(LockIsFree());
+    if (failAt == 0) {
+        EXPECT_EQ(ChangesCounted(), kExpansionChanges);
+        EXPECT_TRUE(SyslogContains("Failed to dump map file for space: '/dev/vg1' "));
+        EXPECT_EQ(m2, (std::vector<std::string>{"sda5", "sdb5", "sdc5", "sdfa5"}));
+        EXPECT_EQ(md2.raidDisks, 4);
+        EXPECT_EQ(m3, (std::vector<std::string>{"sdb6", "sdc6", "sdfa6"}));
+        EXPECT_EQ(md3.level, "raid5");
+        EXPECT_EQ(md3.raidDisks, 3);
+        // Both members of the re-created mirror were in sync: no resync of a copy that is already there.
+        auto creates = MdadmCreates();
+        ASSERT_EQ(creates.size(), 1u);
+        EXPECT_TRUE(Has(creates[0], "--assume-clean"));
+        // The new disk carries the pool's block, naming the mirror's new UUID.
+        ZUVO_BLOCK *block = ZUVOSpaceBlockAlloc();
+        ASSERT_EQ(ZUVOSpaceDiskBlockGet("/dev/sdfa", block), 1);
+        EXPECT_STREQ(block->szVGPath, "/dev/vg1");
+        char uuid[64] = "";
+        ASSERT_EQ(ZUVORAIDUUIDGet("/dev/md3", uuid, sizeof uuid), 1);
+        EXPECT_GE(ZUVLCSzListFind(block->pRAIDUUIDs, uuid), 0);
+        ZUVOSpaceBlockFree(block);
+    } else {
+        EXPECT_FALSE(SyslogContains("[Info] Success Dump map file"));
+        // The changes in order: VG offline, md3 stopped and re-created, VG online; md2 gets sdfa5 and grows,
+        // md3 gets sdfa6 and grows. What was done before the failing change stays done; a VG that does not
+        // come online again is only logged, and the grows go on.
+        EXPECT_EQ(md3.level, failAt >= 4 ? "raid5" : "raid1");
+        EXPECT_EQ(Has(m2, "sdfa5"), failAt >= 6 || failAt == 4);
+        EXPECT_EQ(Has(m3, "sdfa6"), failAt >= 8 || failAt == 4);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(FailingChange, PoolExpansion, ::testing::Range(0, kExpansionChanges + 1));
+
+}  // namespace
+
+namespace {
+
+// A degraded RAID 5 of the pool takes a new disk's partition 5 as its missing member; the sequence runs up
+// to the map rewrite.
+TEST(SpaceExpandByRAIDAction, RepairsADegradedArray)
+{
+    zuvo::platform::SetSleepScale(0);
+    BuildAppliance4();
+    PartitionSpan p5 = Appliance4Partition("sda", 5);
+    AddRaid(MdArray(2, "raid5", 3, {{"sda5", "in_sync", "0"}, {"sdc5", "in_sync", "2"}}, p5.size / 2));
+    Pool pool;
+    ASSERT_EQ(pool.list->status.status & ZUVO_SPACE_STATUS_DEGRADED, ZUVO_SPACE_STATUS_DEGRADED);
+    SzList disks = MakeSzList({"/dev/sdeb"});
+    DATA_PARTITION_PLAN_REQ req{};
+    req.redundancy = pool.list->redundancy;
+    req.raidLayoutType = pool.list->raidLayout;
+    req.pDisks = disks.get();
+    req.pSpace = pool.list;
+    PARTITION_LIST *plan = nullptr;
+    ASSERT_EQ(ZUVOSpaceDiskInit(&req, nullptr, &plan), 0);
+    SPACE_TASK task{pool.list, disks.get(), nullptr, nullptr};
+    EXPECT_EQ(ZUVOSpaceExpandByRAIDAction(&task, plan), -1);
+    ZUVOSpacePartitionListFree(plan);
+    md::Array md2;
+    EXPECT_EQ(MemberNames(2, md2), (std::vector<std::string>{"sda5", "sdc5", "sdeb5"}));
+    EXPECT_EQ(md2.raidDisks, 3);
+    EXPECT_TRUE(SyslogContains("Failed to dump map file for space: '/dev/vg1' "));
+}
+
+}  // namespace
