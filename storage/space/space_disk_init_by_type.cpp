@@ -5,16 +5,7 @@
 // A space being built has no redundancy in its record yet; the layers of a layered space take it from the
 // level of the array being built (two redundant disks for RAID 6, else one).
 #include "storage/space/space_task_internal.h"
-
-namespace {
-
-// PLACEHOLDER: the partitioning of SSD-cache disks is not written yet; until then it fails.
-int SSDCacheDiskInitPending(ZUVLSZLIST *, ZUVLSZLIST **)
-{
-    return -1;
-}
-
-}  // namespace
+#include "zuvostorage/ssdcache.h"
 
 extern "C" int ZUVOSpaceDiskInitByType(SPACE_INFO *pSpace, ZUVLSZLIST *pDisks, RAID_INFO *pRAID,
                                        ZUVLSZLIST **ppPartitions)
@@ -41,7 +32,7 @@ extern "C" int ZUVOSpaceDiskInitByType(SPACE_INFO *pSpace, ZUVLSZLIST *pDisks, R
         req.pLevel = pRAID != nullptr ? &level : nullptr;
         rc = ZUVOSpaceDiskInit(&req, &parts, nullptr);
     } else if (type & ZUVO_SPACE_TYPE_SSD_CACHE) {
-        rc = SSDCacheDiskInitPending(pDisks, &parts);
+        rc = ZUVOSpaceSSDCacheDiskInit(pDisks, &parts);
     }
     if (rc != 0) {
         Log(LOG_ERR, "%s:%d failed to init disks", __FILE_NAME__, __LINE__);

@@ -13,6 +13,7 @@
 #include "zuvostorage/lvm.h"
 #include "zuvostorage/space_block.h"
 #include "zuvostorage/space_lock.h"
+#include "zuvostorage/vspace.h"
 
 namespace {
 
@@ -79,13 +80,6 @@ int LevelToRAID5(const RAID_INFO *p)
         return -1;
     }
     return 0;
-}
-
-// PLACEHOLDER: telling the virtual layers of a space about its new array UUID needs the layer drivers,
-// which are not written yet; until then the change fails.
-int VirtualSpaceChangeAllPending(SPACE_INFO *, const char *)
-{
-    return -1;
 }
 
 void BlocksRenew(const RAID_MIGRATE_REQ *r, const char *szOldUUID, std::string &newUUID)
@@ -207,7 +201,8 @@ extern "C" int ZUVOSpaceMigrateRAID1To5(RAID_MIGRATE_REQ *pReq)
         if (newUUID.empty()) {
             Log(LOG_ERR, "%s:%d Failed to get New RAID UUID [%s]", __FILE_NAME__, __LINE__, p->szPath);
             rc = -1;
-        } else if (VirtualSpaceChangeAllPending(s, newUUID.c_str()) != 0) {
+        } else if (VSPACE_CHANGE_REQUEST change{2, s, nullptr, newUUID.data(), nullptr};
+                   ZUVOVirtualSpaceChangeAll(&change) != 0) {
             Log(LOG_ERR, "%s:%d failed to change UUID of all virtual spaces on %s", __FILE_NAME__, __LINE__,
                 s->szPath);
             rc = -1;
