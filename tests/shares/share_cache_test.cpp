@@ -543,4 +543,33 @@ TEST(ShareCacheProcesses, AReaderFacingAChangeFailsCleanly)
         << "no reference of the lock is left in this process";
 }
 
+// A read that takes the smb lock gives it back also when it fails after the take: an absent share, a path
+// in no share, a cache that cannot be built. A reference left behind would shut every change out.
+TEST(ShareCacheProcesses, AFailedReadGivesTheSmbLockBack)
+{
+    LayOutShareModel();
+    auto changeCanLock = [] { return InChild([] { return ZUVLCFileLock(0x46, 0) == 0 ? 0 : 1; }); };
+    Share s;
+    EXPECT_EQ(ZUVOShareGet("nothing", &s.p), -1);
+    EXPECT_EQ(ZUVLCErrGet(), 0x1400);
+    EXPECT_EQ(changeCanLock(), 0) << "after an absent share";
+    EXPECT_EQ(ZUVOShareGetByAttrStr("/tmp/x", ZUVO_SHARE_ATTR_PATH, &s.p), -1);
+    EXPECT_EQ(ZUVLCErrGet(), 0x1400);
+    EXPECT_EQ(ZUVOShareIsShareRecycle("/tmp/#recycle"), 0);
+    EXPECT_EQ(changeCanLock(), 0) << "after a path in no share";
+
+    ::unlink(kLive);
+    ::unlink("/etc/group");
+    MakeDirs("/etc/group");
+    for (const std::string &name : ListDir("/tmp"))
+        if (name.starts_with(".db.group"))
+            ::unlink(("/tmp/" + name).c_str());
+    List list;
+    EXPECT_EQ(ZUVOShareEnum(&list.p, 0x307), -1);
+    EXPECT_EQ(ZUVLCErrGet(), 0x0900);
+    EXPECT_EQ(ZUVOShareGet("music", &s.p), -1);
+    EXPECT_EQ(ZUVLCErrGet(), 0x0900);
+    EXPECT_EQ(changeCanLock(), 0) << "after a cache that did not open";
+}
+
 } // namespace
