@@ -184,6 +184,18 @@ TEST(ShareCache, OddSectionsAndLines)
     EXPECT_STREQ(s.p->szPath, "/volume1/b");
 }
 
+// Every section the build leaves out is logged as not stored, whether the next header or the end of the
+// file closes it, and the build goes on.
+TEST(ShareCache, ASectionLeftOutIsLoggedAsNotStored)
+{
+    LayOutShareModel("[Case]\n\tpath=/volume1/first\n[CASE]\n\tpath=/volume1/second\n[ok]\n\tpath=/volume1/ok\n"
+                     "[rel]\n\tpath=volume1/rel\n");
+    ASSERT_EQ(ZUVOShareDBRebuild(), 0);
+    EXPECT_EQ(CachedShareNames(), (std::vector<std::string>{"Case", "ok"}));
+    EXPECT_TRUE(SyslogContains("ShareDBSetOne() failed! zuvoerr=0x1300")) << "closed by the next header";
+    EXPECT_TRUE(SyslogContains("ShareDBSetOne() failed! zuvoerr=0x9A00")) << "closed by the end of the file";
+}
+
 TEST(ShareCache, SectionNames)
 {
     const struct {
