@@ -92,7 +92,8 @@ struct Accounts {
     }
 };
 
-// Stores the collected section. 0 stored or left out for its own content; -1 the build must fail.
+// Stores the collected section. 0 stored (or nothing to store); 1 left out for its own content; -1 the
+// build must fail.
 int ShareDBSetOne(ZUVOSHAREDB *box, Section &s, Accounts &accounts)
 {
     if (s.kind == Kind::kShare) {
@@ -105,14 +106,14 @@ int ShareDBSetOne(ZUVOSHAREDB *box, Section &s, Accounts &accounts)
         if (share == nullptr) {
             zuvo::platform::Log(LOG_ERR, "%s:%d ShareAllocFromConf [%s] failed. zuvoerr=0x%04X", __FILE_NAME__,
                                 __LINE__, s.name.c_str(), ZUVLCErrGet());
-            return OwnContent(ZUVLCErrGet()) ? 0 : -1;
+            return OwnContent(ZUVLCErrGet()) ? 1 : -1;
         }
         const int r = ZUVOShareDBSet(box, nullptr, share);
         ZUVOShareFree(share);
         if (r != 0) {
             zuvo::platform::Log(LOG_ERR, "%s:%d ZUVOShareDBSet failed. zuvoerr=0x%04X", __FILE_NAME__, __LINE__,
                                 ZUVLCErrGet());
-            return OwnContent(ZUVLCErrGet()) ? 0 : -1;
+            return OwnContent(ZUVLCErrGet()) ? 1 : -1;
         }
         return 0;
     }
@@ -125,6 +126,17 @@ int ShareDBSetOne(ZUVOSHAREDB *box, Section &s, Accounts &accounts)
         return 0;
     }
     return 0;
+}
+
+// Stores the collected section, logging a section that is not stored. 0; -1 the build must fail.
+int StoreSection(ZUVOSHAREDB *box, Section &s, Accounts &accounts)
+{
+    const int r = ShareDBSetOne(box, s, accounts);
+    if (r != 0) {
+        zuvo::platform::Log(LOG_ERR, "%s:%d ShareDBSetOne() failed! zuvoerr=0x%04X", __FILE_NAME__, __LINE__,
+                            ZUVLCErrGet());
+    }
+    return r < 0 ? -1 : 0;
 }
 
 // Starts the section of a header line. 0; -1 the build must fail.
@@ -219,7 +231,7 @@ int ZUVOShareDBBuild(FILE *fpSmbConf, ZUVOSHAREDB *pShareDb)
     int r = 0;
     while (r == 0 && (n = ::getline(&line.p, &line.cb, fpSmbConf)) >= 0) {
         if (ZUVLCFileIsSectionLine(line.p, static_cast<int>(n))) {
-            if (ShareDBSetOne(pShareDb, section, accounts) != 0) {
+            if (StoreSection(pShareDb, section, accounts) != 0) {
                 r = -1;
                 break;
             }
@@ -236,7 +248,7 @@ int ZUVOShareDBBuild(FILE *fpSmbConf, ZUVOSHAREDB *pShareDb)
     if (r != 0) {
         return -1;
     }
-    if (ShareDBSetOne(pShareDb, section, accounts) != 0) {
+    if (StoreSection(pShareDb, section, accounts) != 0) {
         return -1;
     }
     if (std::ferror(fpSmbConf) || !std::feof(fpSmbConf)) {

@@ -184,6 +184,18 @@ TEST(ShareCache, OddSectionsAndLines)
     EXPECT_STREQ(s.p->szPath, "/volume1/b");
 }
 
+// Every section the build leaves out is logged as not stored, whether the next header or the end of the
+// file closes it, and the build goes on.
+TEST(ShareCache, ASectionLeftOutIsLoggedAsNotStored)
+{
+    LayOutShareModel("[Case]\n\tpath=/volume1/first\n[CASE]\n\tpath=/volume1/second\n[ok]\n\tpath=/volume1/ok\n"
+                     "[rel]\n\tpath=volume1/rel\n");
+    ASSERT_EQ(ZUVOShareDBRebuild(), 0);
+    EXPECT_EQ(CachedShareNames(), (std::vector<std::string>{"Case", "ok"}));
+    EXPECT_TRUE(SyslogContains("ShareDBSetOne() failed! zuvoerr=0x1300")) << "closed by the next header";
+    EXPECT_TRUE(SyslogContains("ShareDBSetOne() failed! zuvoerr=0x9A00")) << "closed by the end of the file";
+}
+
 TEST(ShareCache, SectionNames)
 {
     const struct {
@@ -541,6 +553,35 @@ TEST(ShareCacheProcesses, AReaderFacingAChangeFailsCleanly)
     EXPECT_EQ(ZUVOShareGet("music", &s.p), 0);
     EXPECT_EQ(InChild([] { return ZUVLCFileLock(0x46, 0) == 0 ? 0 : 1; }), 0)
         << "no reference of the lock is left in this process";
+}
+
+// A read that takes the smb lock gives it back also when it fails after the take: an absent share, a path
+// in no share, a cache that cannot be built. A reference left behind would shut every change out.
+TEST(ShareCacheProcesses, AFailedReadGivesTheSmbLockBack)
+{
+    LayOutShareModel();
+    auto changeCanLock = [] { return InChild([] { return ZUVLCFileLock(0x46, 0) == 0 ? 0 : 1; }); };
+    Share s;
+    EXPECT_EQ(ZUVOShareGet("nothing", &s.p), -1);
+    EXPECT_EQ(ZUVLCErrGet(), 0x1400);
+    EXPECT_EQ(changeCanLock(), 0) << "after an absent share";
+    EXPECT_EQ(ZUVOShareGetByAttrStr("/tmp/x", ZUVO_SHARE_ATTR_PATH, &s.p), -1);
+    EXPECT_EQ(ZUVLCErrGet(), 0x1400);
+    EXPECT_EQ(ZUVOShareIsShareRecycle("/tmp/#recycle"), 0);
+    EXPECT_EQ(changeCanLock(), 0) << "after a path in no share";
+
+    ::unlink(kLive);
+    ::unlink("/etc/group");
+    MakeDirs("/etc/group");
+    for (const std::string &name : ListDir("/tmp"))
+        if (name.starts_with(".db.group"))
+            ::unlink(("/tmp/" + name).c_str());
+    List list;
+    EXPECT_EQ(ZUVOShareEnum(&list.p, 0x307), -1);
+    EXPECT_EQ(ZUVLCErrGet(), 0x0900);
+    EXPECT_EQ(ZUVOShareGet("music", &s.p), -1);
+    EXPECT_EQ(ZUVLCErrGet(), 0x0900);
+    EXPECT_EQ(changeCanLock(), 0) << "after a cache that did not open";
 }
 
 } // namespace
