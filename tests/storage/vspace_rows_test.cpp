@@ -542,6 +542,29 @@ TEST(FlashCacheLayer, LoadedOnItsSSDCacheSpaceWithTheSSDsRecorded)
     EXPECT_EQ(FlashCacheSymbols().back(), "ZUVOFlashCacheStatFree");
 }
 
+TEST(FlashCacheLayer, DeleteTakesTheCacheSpaceAndItsConfiguration)
+{
+    CachedVolume();
+    InstallMdadm();
+    ASSERT_EQ(ZUVORAIDIsDetected("/dev/md3"), 1);
+    SPACE_INFO space = Volume();
+    VSPACE_DELETE_ARGS args{const_cast<char *>("/dev/mapper/cache2"), &space, space.szPath};
+    EXPECT_EQ(FlashCache_Delete(&args), 0);
+    EXPECT_EQ(ZUVORAIDIsDetected("/dev/md3"), 0);
+    EXPECT_EQ(ZUVORAIDIsDetected("/dev/md2"), 1);
+    EXPECT_TRUE(FlashCacheConfig().empty());
+
+    // A failed removal of the configuration fails the deletion after the cache space is gone.
+    CachedVolume();
+    InstallMdadm();
+    SetFlashCacheSetting("result.ZUVOFlashCacheConfigDelete", "-1");
+    ClearSyslog();
+    EXPECT_EQ(FlashCache_Delete(&args), -1);
+    EXPECT_TRUE(SyslogContains("failed to remove cache config of /volume1"));
+    EXPECT_EQ(ZUVORAIDIsDetected("/dev/md3"), 0);
+    EXPECT_EQ(FlashCacheConfig().size(), 1u);
+}
+
 TEST(FlashCacheLayer, NoCacheSpaceNoLoad)
 {
     CachedVolume();
