@@ -1,11 +1,125 @@
-// PLACEHOLDER: space deletion is not built yet. Until it is, every deletion fails, so that nothing that
-// depends on a space being gone goes on as if it were. Returns -1 with 0x0D00 for a NULL path, else -1 with
-// 0x2A00 and a log line.
-#include <syslog.h>
+// Deletes the space at a path: its virtual layers, its replicated device under HA, then either its logical
+// volume (a space on a pool) or its LVM stack, arrays and super blocks, and finally the space map is written
+// again. Returns 0 when the space is gone or there was none; -1 at the first step that fails, what was
+// removed before staying removed, so a second run carries on from there.
 
-#include "platform/platform.h"
-#include "zuvocore/err.h"
+#include "storage/space/space_internal.h"
+#include "zuvostorage/disk.h"
+#include "zuvostorage/ha.h"
+#include "zuvostorage/lvm.h"
+#include "zuvostorage/pool.h"
+#include "zuvostorage/space_block.h"
 #include "zuvostorage/space_check.h"
+#include "zuvostorage/ssdcache.h"
+#include "zuvostorage/vspace.h"
+
+namespace {
+
+using zuvo::platform::Log;
+
+struct SpaceList {
+    SPACE_INFO *p = nullptr;
+    ~SpaceList() { ZUVOSpaceInfoListFree(p); }
+};
+
+int LayersDeleteOf(SPACE_INFO *pSpace)
+{
+    char buf[128] = {};
+    if (ZUVOVirtualSpaceDeleteAll(pSpace, buf, sizeof(buf)) != 0) {
+        const char *file = ZUVLCErrGetFile();
+        Log(LOG_ERR, "%s:%d failed to delete virtual space on %s. [0x%04X %s:%d]", __FILE_NAME__, __LINE__,
+            pSpace->szPath, ZUVLCErrGet(), file != nullptr ? file : "", ZUVLCErrGetLine());
+        return -1;
+    }
+    return 0;
+}
+
+// The layers of every space on the pool's logical volumes; a logical volume that carries no space (the pool's
+// own store) has none.
+int PoolLayersDelete(SPACE_INFO *pPool)
+{
+    if (pPool->pVG == nullptr) {
+        Log(LOG_ERR, "%s:%d space %s has no VG", __FILE_NAME__, __LINE__, pPool->szPath);
+        return -1;
+    }
+    for (const LVM_LV_INFO *lv = pPool->pVG->pLVList; lv != nullptr; lv = lv->pNext) {
+        SpaceList lvSpace;
+        int found = ZUVOSpaceInfoGet(lv->szPath, &lvSpace.p);
+        if (found < 0) {
+            Log(LOG_ERR, "%s:%d Failed to get space info: space path='%s'", __FILE_NAME__, __LINE__, lv->szPath);
+            return -1;
+        }
+        if (found == 0) {
+            continue;
+        }
+        if (LayersDeleteOf(lvSpace.p) != 0) {
+            return -1;
+        }
+    }
+    return 0;
+}
+
+int LayersDelete(SPACE_INFO *pSpace)
+{
+    switch (pSpace->type) {
+    case ZUVO_SPACE_TYPE_VOLUME:
+    case ZUVO_SPACE_TYPE_ISCSI:
+    case ZUVO_SPACE_TYPE_UNUSED:
+        return LayersDeleteOf(pSpace);
+    case ZUVO_SPACE_TYPE_POOL:
+        return PoolLayersDelete(pSpace);
+    case ZUVO_SPACE_TYPE_SSD_CACHE:
+        return 0;
+    default:
+        Log(LOG_ERR, "%s:%d unknown space type : %d of space %s", __FILE_NAME__, __LINE__, pSpace->type,
+            pSpace->szPath);
+        return -1;
+    }
+}
+
+int PoolLVDelete(SPACE_INFO *pSpace)
+{
+    if (ZUVOSpacePoolLVDelete(pSpace->szPoolPath, pSpace->szPath) != 0) {
+        return -1;
+    }
+    if (ZUVOSpaceCacheInfoDelete(pSpace) != 0) {
+        Log(LOG_ERR, "%s:%d Fail to delete cache info of space [%s]", __FILE_NAME__, __LINE__, pSpace->szPath);
+        return -1;
+    }
+    return 0;
+}
+
+int ArraysDelete(SPACE_INFO *pSpace)
+{
+    if (pSpace->pVG != nullptr && pSpace->pVG->szVGPath[0] != '\0' &&
+        ZUVOLVMRemove(pSpace->pVG->szVGPath, pSpace->pVG->pPVList) != 0) {
+        Log(LOG_ERR, "%s:%d failed to remove lvm on %s (0x%X)", __FILE_NAME__, __LINE__, pSpace->pVG->szVGPath,
+            ZUVLCErrGet());
+        return -1;
+    }
+    for (const RAID_INFO_LIST *node = pSpace->pRAIDList; node != nullptr; node = node->next) {
+        const RAID_INFO *raid = node->pInfo;
+        if (raid == nullptr) {
+            continue;
+        }
+        ZUVOLVMRmLVPath(raid->szPath);
+        ZUVODiskDDStatusGet(raid->szPath);
+        if (ZUVORAIDRemove(raid) != 0) {
+            Log(LOG_ERR, "%s:%d failed to remove %s (0x%X)", __FILE_NAME__, __LINE__, raid->szPath, ZUVLCErrGet());
+            return -1;
+        }
+        if (ZUVORAIDRemoveDataScrubbing(raid->szPath) != 0) {
+            Log(LOG_ERR, "%s:%d failed to remove data scrubbing tmp file %s", __FILE_NAME__, __LINE__, raid->szPath);
+        }
+        ZUVOLVMSpaceRemoveAll();
+    }
+    if (ZUVOSpaceBlockRemove(pSpace) != 0) {
+        Log(LOG_ERR, "%s:%d failed to remove zuvo block on space '%s'", __FILE_NAME__, __LINE__, pSpace->szPath);
+    }
+    return 0;
+}
+
+} // namespace
 
 extern "C" int ZUVOSpaceDelete(const char *szSpacePath)
 {
@@ -13,7 +127,29 @@ extern "C" int ZUVOSpaceDelete(const char *szSpacePath)
         ZUVLC_ERR_SET(ZUVLC_ERR_BAD_PARAMETER);
         return -1;
     }
-    zuvo::platform::Log(LOG_ERR, "%s:%d space deletion is not available: %s", __FILE_NAME__, __LINE__, szSpacePath);
-    ZUVLC_ERR_SET(ZUVLC_ERR_CHILD);
-    return -1;
+    SpaceList list;
+    int found = ZUVOSpaceInfoGet(szSpacePath, &list.p);
+    if (found < 0) {
+        Log(LOG_ERR, "%s:%d Failed to get space info: space path='%s'", __FILE_NAME__, __LINE__, szSpacePath);
+        return -1;
+    }
+    if (found == 0 || list.p == nullptr) {
+        return 0;
+    }
+    SPACE_INFO *space = list.p;
+    if (LayersDelete(space) != 0) {
+        return -1;
+    }
+    if (ZUVOHAIsRunning() == 1 && (space->type == ZUVO_SPACE_TYPE_POOL || space->type == ZUVO_SPACE_TYPE_UNUSED) &&
+        ZUVOHADlSpaceDelete(space) != 0) {
+        Log(LOG_ERR, "%s:%d failed to delete drbd %s", __FILE_NAME__, __LINE__, space->szPath);
+    }
+    bool onPool = space->szPoolPath[0] != '\0' && std::strcmp(space->szPath, space->szPoolPath) != 0;
+    if ((onPool ? PoolLVDelete(space) : ArraysDelete(space)) != 0) {
+        return -1;
+    }
+    if (ZUVOSpaceMapFileDump() < 0) {
+        Log(LOG_ERR, "%s:%d failed to re-dump files of space", __FILE_NAME__, __LINE__);
+    }
+    return 0;
 }

@@ -317,8 +317,8 @@ TEST(FlashCacheLayer, StatAndUnload)
 
 TEST(FlashCacheLayer, DeleteStopsAtEachFailingStep)
 {
-    // With statistics mode 1: fast removal off, unload, destroy, then the SSD-cache space goes; space deletion
-    // is not built yet, so every run stops there at the latest and the configuration stays.
+    // With statistics mode 1: fast removal off, unload, destroy, then the SSD-cache space goes and the
+    // configuration is removed; a failure at any step stops there and the configuration stays.
     struct Case {
         const char *name;
         const char *failing; // result.<symbol> set to -1
@@ -352,17 +352,17 @@ TEST(FlashCacheLayer, DeleteStopsAtEachFailingStep)
          {"ZUVOFlashCacheStatGet", "ZUVOFlashCacheDoSysctls", "ZUVOFlashCacheUnload", "ZUVOFlashCacheDestroy",
           "ZUVOFlashCacheStatFree"},
          "failed to destory cache [/dev/mapper/cache2]."},
-        {"space deletion",
-         nullptr,
+        {"configuration removal",
+         "ZUVOFlashCacheConfigDelete",
          1,
          {"ZUVOFlashCacheStatGet", "ZUVOFlashCacheDoSysctls", "ZUVOFlashCacheUnload", "ZUVOFlashCacheDestroy",
-          "ZUVOFlashCacheStatFree"},
-         "Fail to delete SSD cache space."},
+          "ZUVOFlashCacheConfigDelete", "ZUVOFlashCacheStatFree"},
+         "failed to remove cache config of /volume1"},
         {"mode 0: no fast removal, no destroy",
-         nullptr,
+         "ZUVOFlashCacheConfigDelete",
          0,
-         {"ZUVOFlashCacheStatGet", "ZUVOFlashCacheUnload", "ZUVOFlashCacheStatFree"},
-         "Fail to delete SSD cache space."},
+         {"ZUVOFlashCacheStatGet", "ZUVOFlashCacheUnload", "ZUVOFlashCacheConfigDelete", "ZUVOFlashCacheStatFree"},
+         "failed to remove cache config of /volume1"},
     };
     InstallFlashCacheLibrary();
     SPACE_INFO space = Volume();
@@ -384,8 +384,8 @@ TEST(FlashCacheLayer, DeleteStopsAtEachFailingStep)
         EXPECT_TRUE(SyslogContains(c.log)) << c.log;
         EXPECT_EQ(FlashCacheConfig().size(), 1u);
     }
-    auto calls = FlashCacheCalls();
-    EXPECT_TRUE(SyslogContains("space deletion is not available: /dev/md9"));
+    // The SSD-cache space /dev/md9 is not there, which deletion takes as already gone.
+    EXPECT_FALSE(SyslogContains("Fail to delete SSD cache space."));
     VSPACE_DELETE_ARGS bad{nullptr, &space, space.szPath};
     EXPECT_EQ(FlashCache_Delete(&bad), -1);
 }
@@ -396,14 +396,15 @@ TEST(FlashCacheLayer, DeleteArgumentsOfEachStep)
     SetFlashCacheStats({{"/dev/mapper/cache2", "/dev/md9", "/dev/mapper/cache2", 1}});
     SPACE_INFO space = Volume();
     VSPACE_DELETE_ARGS args{const_cast<char *>("/dev/mapper/cache2"), &space, const_cast<char *>("/dev/md2")};
-    EXPECT_EQ(FlashCache_Delete(&args), -1);
+    EXPECT_EQ(FlashCache_Delete(&args), 0);
     auto calls = FlashCacheCalls();
-    ASSERT_EQ(calls.size(), 5u);
+    ASSERT_EQ(calls.size(), 6u);
     EXPECT_EQ(calls[0].args, (Strings{"6:/dev/mapper/cache2:(null)"}));
     EXPECT_EQ(calls[1].args, (Strings{"4", "0", "/dev/md9", "/dev/md2"}));
     EXPECT_EQ(calls[2].args, (Strings{"/dev/mapper/cache2"}));
     EXPECT_EQ(calls[3].args, (Strings{"/dev/md9"}));
-    EXPECT_EQ(calls[4].args, (Strings{"stat"}));
+    EXPECT_EQ(calls[4].args, (Strings{"5:(null):/volume1"}));
+    EXPECT_EQ(calls[5].args, (Strings{"stat"}));
 }
 
 TEST(FlashCacheLayer, ChangeMovesOnlyTheSpacesOwnEntry)
@@ -539,6 +540,29 @@ TEST(FlashCacheLayer, LoadedOnItsSSDCacheSpaceWithTheSSDsRecorded)
     ASSERT_EQ(ZUVOSpaceSSDCacheInfoGet(&direct, &ssd), 0);
     ZUVOSpaceInfoListFree(ssd);
     EXPECT_EQ(FlashCacheSymbols().back(), "ZUVOFlashCacheStatFree");
+}
+
+TEST(FlashCacheLayer, DeleteTakesTheCacheSpaceAndItsConfiguration)
+{
+    CachedVolume();
+    InstallMdadm();
+    ASSERT_EQ(ZUVORAIDIsDetected("/dev/md3"), 1);
+    SPACE_INFO space = Volume();
+    VSPACE_DELETE_ARGS args{const_cast<char *>("/dev/mapper/cache2"), &space, space.szPath};
+    EXPECT_EQ(FlashCache_Delete(&args), 0);
+    EXPECT_EQ(ZUVORAIDIsDetected("/dev/md3"), 0);
+    EXPECT_EQ(ZUVORAIDIsDetected("/dev/md2"), 1);
+    EXPECT_TRUE(FlashCacheConfig().empty());
+
+    // A failed removal of the configuration fails the deletion after the cache space is gone.
+    CachedVolume();
+    InstallMdadm();
+    SetFlashCacheSetting("result.ZUVOFlashCacheConfigDelete", "-1");
+    ClearSyslog();
+    EXPECT_EQ(FlashCache_Delete(&args), -1);
+    EXPECT_TRUE(SyslogContains("failed to remove cache config of /volume1"));
+    EXPECT_EQ(ZUVORAIDIsDetected("/dev/md3"), 0);
+    EXPECT_EQ(FlashCacheConfig().size(), 1u);
 }
 
 TEST(FlashCacheLayer, NoCacheSpaceNoLoad)

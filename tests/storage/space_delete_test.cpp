@@ -1,0 +1,200 @@
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+#include "tests/support/appliance4_fixture.h"
+#include "tests/support/dm_fixture.h"
+#include "tests/support/lvm_fixture.h"
+#include "tests/support/md_tree.h"
+#include "tests/support/pool_meta_fixture.h"
+#include "tests/support/raid_fixture.h"
+#include "tests/support/sandbox.h"
+#include "tests/support/storage_fixture.h"
+#include "zuvocore/err.h"
+#include "zuvostorage/space.h"
+#include "zuvostorage/space_block.h"
+#include "zuvostorage/space_check.h"
+#include "zuvostorage/vspace.h"
+
+using namespace zuvo::test;
+
+namespace {
+
+bool SpaceExists(const char *szPath)
+{
+    SPACE_INFO *list = nullptr;
+    int rc = ZUVOSpaceInfoGet(szPath, &list);
+    ZUVOSpaceInfoListFree(list);
+    return rc == 1;
+}
+
+bool ArrayRuns(int num)
+{
+    md::Array a;
+    return md::Read(num, a);
+}
+
+bool HasBlock(const char *szDisk)
+{
+    ZUVO_BLOCK *block = ZUVOSpaceBlockAlloc();
+    bool has = ZUVOSpaceDiskBlockGet(szDisk, block) == 1;
+    ZUVOSpaceBlockFree(block);
+    return has;
+}
+
+bool LvExists(const std::string &name)
+{
+    return Exists("/dev/mapper/vg1-" + name);
+}
+
+// The RAID 1 volume on md4 with a data-scrubbing marker.
+void Volume2()
+{
+    BuildAppliance4();
+    WriteFile("/.scrubbing.md4", "1\n");
+    ClearSyslog();
+}
+
+// The pool with a record for iscsi_0 in its meta store.
+void PoolWithStore()
+{
+    BuildAppliance4();
+    PoolStoreImage image;
+    image.records = {{"iscsi_0", "iqn.2026-01.com.zuvo:t0"}};
+    WritePoolStore("/dev/vg1", image);
+    ClearSyslog();
+}
+
+TEST(SpaceDelete, VolumeLosesItsArrayBlocksAndMarker)
+{
+    Volume2();
+    ASSERT_TRUE(HasBlock("/dev/sdd"));
+    EXPECT_EQ(ZUVOSpaceDelete("/dev/md4"), 0);
+    EXPECT_FALSE(ArrayRuns(4));
+    EXPECT_FALSE(HasBlock("/dev/sdd"));
+    EXPECT_FALSE(HasBlock("/dev/sdea"));
+    EXPECT_FALSE(Exists("/.scrubbing.md4"));
+    // The other space is untouched.
+    EXPECT_TRUE(ArrayRuns(2));
+    EXPECT_TRUE(ArrayRuns(3));
+    EXPECT_TRUE(HasBlock("/dev/sda"));
+    EXPECT_TRUE(LvExists("volume_1"));
+    // The map cannot be rebuilt yet: that is only logged, and the old map still names the space.
+    EXPECT_TRUE(SyslogContains("failed to re-dump files of space"));
+}
+
+TEST(SpaceDelete, PoolVolumeGoesWithItsMetaRecordOnly)
+{
+    PoolWithStore();
+    EXPECT_EQ(ZUVOSpaceDelete("/dev/vg1/iscsi_0"), 0);
+    EXPECT_FALSE(LvExists("iscsi_0"));
+    EXPECT_TRUE(LvExists("volume_1"));
+    PoolStoreImage after;
+    after.records = {{"@deleted", "iqn.2026-01.com.zuvo:t0"}};
+    EXPECT_EQ(ReadFile(PoolStorePath("/dev/vg1")), EncodePoolStore(after));
+    EXPECT_TRUE(ArrayRuns(2));
+    EXPECT_TRUE(ArrayRuns(3));
+    EXPECT_TRUE(HasBlock("/dev/sdb"));
+}
+
+TEST(SpaceDelete, NoSuchSpaceChangesNothing)
+{
+    BuildAppliance4();
+    int before = ChangesCounted();
+    EXPECT_EQ(ZUVOSpaceDelete("/dev/md9"), 0);
+    EXPECT_EQ(ChangesCounted(), before);
+    EXPECT_TRUE(ArrayRuns(4));
+    EXPECT_EQ(ZUVOSpaceDelete(nullptr), -1);
+    EXPECT_EQ(ZUVLCErrGet(), ZUVLC_ERR_BAD_PARAMETER);
+}
+
+TEST(SpaceDelete, FailedPoolVolumeRemovalKeepsVolumeAndRecord)
+{
+    PoolWithStore();
+    std::string store = ReadFile(PoolStorePath("/dev/vg1"));
+    FailLvmTool("lvremove");
+    FailLvmTool("dmsetup");
+    EXPECT_EQ(ZUVOSpaceDelete("/dev/vg1/iscsi_0"), -1);
+    EXPECT_TRUE(LvExists("iscsi_0"));
+    EXPECT_EQ(ReadFile(PoolStorePath("/dev/vg1")), store);
+    EXPECT_FALSE(SyslogContains("failed to re-dump files of space"));
+
+    // Once the tools work again, a second run removes the volume and marks its record deleted.
+    RemoveTree("/.standin/lvm/fail");
+    EXPECT_EQ(ZUVOSpaceDelete("/dev/vg1/iscsi_0"), 0);
+    EXPECT_FALSE(LvExists("iscsi_0"));
+    PoolStoreImage after;
+    after.records = {{"@deleted", "iqn.2026-01.com.zuvo:t0"}};
+    EXPECT_EQ(ReadFile(PoolStorePath("/dev/vg1")), EncodePoolStore(after));
+}
+
+TEST(SpaceDelete, WholePoolTakesItsVGArraysAndBlocks)
+{
+    PoolWithStore();
+    EXPECT_EQ(ZUVOSpaceDelete("/dev/vg1"), 0);
+    EXPECT_FALSE(LvExists("volume_1"));
+    EXPECT_FALSE(LvExists("iscsi_0"));
+    EXPECT_FALSE(ArrayRuns(2));
+    EXPECT_FALSE(ArrayRuns(3));
+    for (const char *disk : {"/dev/sda", "/dev/sdb", "/dev/sdc"}) {
+        EXPECT_FALSE(HasBlock(disk)) << disk;
+    }
+    // The volume on md4 shares sdd with none of them and stays.
+    EXPECT_TRUE(ArrayRuns(4));
+    EXPECT_TRUE(HasBlock("/dev/sdd"));
+}
+
+TEST(SpaceDelete, FailedArrayStopKeepsArrayAndBlocksAndASecondRunFinishes)
+{
+    Volume2();
+    SetMdadmFault("stop", "exit 1");
+    EXPECT_EQ(ZUVOSpaceDelete("/dev/md4"), -1);
+    EXPECT_TRUE(SyslogContains("failed to remove /dev/md4 (0x"));
+    EXPECT_TRUE(ArrayRuns(4));
+    EXPECT_TRUE(HasBlock("/dev/sdd"));
+    EXPECT_TRUE(Exists("/.scrubbing.md4"));
+    EXPECT_FALSE(SyslogContains("failed to re-dump files of space"));
+
+    SetMdadmFault("stop", "");
+    EXPECT_EQ(ZUVOSpaceDelete("/dev/md4"), 0);
+    EXPECT_FALSE(ArrayRuns(4));
+    EXPECT_FALSE(HasBlock("/dev/sdd"));
+    EXPECT_FALSE(Exists("/.scrubbing.md4"));
+}
+
+// md4 with a snapshot-origin layer made by the layer driver.
+void LayeredVolume2()
+{
+    Volume2();
+    InstallDmsetup();
+    SetDefaultsKey("supportsnapshot", "yes");
+    SetConfigKey("enable_snapshot_origin", "yes");
+    MakeDirs("/etc/space");
+    SPACE_INFO *list = nullptr;
+    ASSERT_EQ(ZUVOSpaceInfoGet("/dev/md4", &list), 1);
+    char buf[128] = "";
+    int rc = ZUVOVirtualSpaceCreate(list, ZUVO_VSPACE_SNAPSHOT_ORG, nullptr, buf, sizeof buf);
+    ZUVOSpaceInfoListFree(list);
+    ASSERT_EQ(rc, 0);
+    ASSERT_NE(ReadFile("/tmp/vspace_layer.status").find("SNAPSHOT_ORG:"), std::string::npos);
+    ClearSyslog();
+}
+
+TEST(SpaceDelete, LayersGoFirstAndAFailedLayerStopsBeforeTheArray)
+{
+    LayeredVolume2();
+    FailDmsetup("remove");
+    EXPECT_EQ(ZUVOSpaceDelete("/dev/md4"), -1);
+    EXPECT_TRUE(SyslogContains("failed to delete virtual space on /dev/md4."));
+    EXPECT_TRUE(ArrayRuns(4));
+    EXPECT_TRUE(HasBlock("/dev/sdd"));
+    EXPECT_NE(ReadFile("/tmp/vspace_layer.status").find("SNAPSHOT_ORG:"), std::string::npos);
+
+    RemoveTree("/.standin/dm/fail");
+    EXPECT_EQ(ZUVOSpaceDelete("/dev/md4"), 0);
+    EXPECT_EQ(ReadFile("/tmp/vspace_layer.status").find("SNAPSHOT_ORG:"), std::string::npos);
+    EXPECT_FALSE(ArrayRuns(4));
+    EXPECT_FALSE(HasBlock("/dev/sdd"));
+}
+
+}  // namespace
