@@ -65,6 +65,10 @@ extern "C" int ZUVOVirtualSpaceCreate(SPACE_INFO *pSpace, int type, void *pEntry
         Log(LOG_ERR, "%s:%d failed to reload layer for [%X] on device [%s] of space [%s]", __FILE_NAME__,
             __LINE__, type, szNew, pSpace->szPath);
     }
+    // The reload's own look-ups may leave their codes; the caller is told why the operation failed.
+    if (result != 0) {
+        ZUVLC_ERR_SET(ZUVLC_ERR_SIGNAL_OR_TIMES);
+    }
     if (result == 0 && ZUVOVirtualSpaceDevFill(pSet, pSpace) != 0) {
         Log(LOG_ERR, "%s:%d Failed to check space info of [%s]", __FILE_NAME__, __LINE__, pSpace->szReference);
     }

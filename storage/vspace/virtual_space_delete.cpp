@@ -54,5 +54,9 @@ extern "C" int ZUVOVirtualSpaceDelete(SPACE_INFO *pSpace, int type, char *szBuf,
         Log(LOG_ERR, "%s:%d failed to reload layer for [%X] on device [%s] of space [%s]", __FILE_NAME__,
             __LINE__, type, szBase, pSpace->szPath);
     }
+    // The reload's own look-ups may leave their codes; the caller is told why the operation failed.
+    if (result != 0) {
+        ZUVLC_ERR_SET(ZUVLC_ERR_SIGNAL_OR_TIMES);
+    }
     return result;
 }
