@@ -20,14 +20,6 @@ using namespace zuvo::test;
 
 namespace {
 
-bool SpaceExists(const char *szPath)
-{
-    SPACE_INFO *list = nullptr;
-    int rc = ZUVOSpaceInfoGet(szPath, &list);
-    ZUVOSpaceInfoListFree(list);
-    return rc == 1;
-}
-
 bool ArrayRuns(int num)
 {
     md::Array a;
