@@ -40,6 +40,11 @@ void LayOut()
         *files.shadow += name + ":$1$ef$userhash:15000:0:99999:7:::\n";
     }
     zuvo::test::WriteAccountFiles(files);
+    // An earlier benchmark in the same appliance may have built the cache from fewer users within the same
+    // second, which the cache would take as current.
+    for (const std::string &path : zuvo::test::UserCacheFiles()) {
+        unlink(path.c_str());
+    }
     ZUVOUSERDB *db = ZUVOUserDBOpen();
     if (db == nullptr) {
         std::fprintf(stderr, "the user cache could not be built\n");
