@@ -117,10 +117,12 @@ TEST(DomainSid, AsksWinbindByMembershipNameThenWorkgroup)
         ZUVLCErrSet(0);
         std::memset(sid, 0, sizeof sid);
         EXPECT_EQ(ZUVOWinDomSidGet(sid, sizeof sid), c.result) << c.name;
-        if (c.result == 1)
+        if (c.result == 1) {
             EXPECT_STREQ(sid, kCorpSid) << c.name;
-        if (c.code != 0)
+        }
+        if (c.code != 0) {
             EXPECT_EQ(ZUVLCErrGet(), c.code) << c.name;
+        }
     }
     EXPECT_GE(ToolCalls("/usr/zuvo/bin/wbinfo").size(), 1u);
     EXPECT_EQ(ToolCalls("/usr/zuvo/bin/wbinfo")[0].args, (std::vector<std::string>{"-D", "CORP.EXAMPLE"}));

@@ -107,9 +107,9 @@ TEST(GroupCache, NextGidFromTheTagWithinItsRange)
         int32_t expected;
     } cases[] = {{"#$_@GID__INDEX@_$70000$", 70000}, {"#$_@GID__INDEX@_$100$", 500}, {"#$_@GID__INDEX@_$70000", 500}};
     for (const auto &c : cases) {
-        for (const std::string &path :
-             {"/tmp/.db.group.name.3827", "/tmp/.db.group.id.3827", "/tmp/.db.group.desc.3827"})
-            ::unlink(path.c_str());
+        for (const char *path : {"/tmp/.db.group.name.3827", "/tmp/.db.group.id.3827", "/tmp/.db.group.desc.3827"}) {
+            ::unlink(path);
+        }
         WriteGroups(std::string(c.tag) + "\nusers:x:100:\nstaff:x:500:\n");
         GroupDb db(ZUVOGroupDBOpen());
         ASSERT_NE(db.p, nullptr);
