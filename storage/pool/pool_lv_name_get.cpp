@@ -7,18 +7,9 @@
 #include "storage/pool/pool_meta_internal.h"
 #include "zuvostorage/space.h"
 
-namespace {
+using zuvo::storage::detail::PoolTextOutput;
 
-bool Output(char *szBuf, int cbBuf, const char *szPrefix, const char *szText)
-{
-    int n = std::snprintf(szBuf, static_cast<size_t>(cbBuf), "%s%s", szPrefix, szText);
-    if (n < 0 || n >= cbBuf) {
-        szBuf[0] = '\0';
-        ZUVLC_ERR_SET(ZUVLC_ERR_BUFFER_TOO_SMALL);
-        return false;
-    }
-    return true;
-}
+namespace {
 
 bool LVNameTaken(const LVM_LV_INFO *pChain, const std::string &name)
 {
@@ -47,7 +38,7 @@ bool NewISCSIName(const char *szVGPath, char *szBuf, int cbBuf)
         for (int i = 0; i < 1000 && !found; ++i) {
             std::string name = "iscsi_" + std::to_string(i);
             if (!LVNameTaken(pSpace->pVG->pLVList, name)) {
-                found = Output(szBuf, cbBuf, "", name.c_str());
+                found = PoolTextOutput(szBuf, cbBuf, "", name.c_str());
                 break;
             }
         }
@@ -69,10 +60,10 @@ extern "C" int ZUVOSpacePoolLVNameGet(const POOL_LV_NAME_GET *pName, char *szBuf
     }
     std::string_view ref(pName->szReference);
     if (ref.starts_with("/volume")) {
-        return Output(szBuf, cbBuf, "volume_", pName->szReference + 7) ? 0 : -1;
+        return PoolTextOutput(szBuf, cbBuf, "volume_", pName->szReference + 7) ? 0 : -1;
     }
     if (ref == "lv") {
-        return Output(szBuf, cbBuf, "", "lv") ? 0 : -1;
+        return PoolTextOutput(szBuf, cbBuf, "", "lv") ? 0 : -1;
     }
     if (pName->szVGPath == nullptr) {
         Log(LOG_ERR, "%s:%d bad parameters", __FILE_NAME__, __LINE__);
@@ -88,7 +79,7 @@ extern "C" int ZUVOSpacePoolLVNameGet(const POOL_LV_NAME_GET *pName, char *szBuf
     }
     if (rc == 0) {
         if (pName->szDefaultName != nullptr && pName->szDefaultName[0] != '\0') {
-            if (Output(szBuf, cbBuf, "", pName->szDefaultName)) {
+            if (PoolTextOutput(szBuf, cbBuf, "", pName->szDefaultName)) {
                 return 0;
             }
         } else if (NewISCSIName(pName->szVGPath, szBuf, cbBuf)) {

@@ -6,21 +6,6 @@
 
 #include "storage/pool/pool_meta_internal.h"
 
-namespace {
-
-int Output(char *szBuf, int cbBuf, const char *szPrefix, const char *szText)
-{
-    int n = std::snprintf(szBuf, static_cast<size_t>(cbBuf), "%s%s", szPrefix, szText);
-    if (n < 0 || n >= cbBuf) {
-        szBuf[0] = '\0';
-        ZUVLC_ERR_SET(ZUVLC_ERR_BUFFER_TOO_SMALL);
-        return -1;
-    }
-    return 0;
-}
-
-} // namespace
-
 extern "C" int ZUVOSpacePoolLVNameParse(const POOL_LV_NAME_PARSE *pParse, char *szBuf, int cbBuf, int *pKind)
 {
     using namespace zuvo::storage::detail;
@@ -39,11 +24,11 @@ extern "C" int ZUVOSpacePoolLVNameParse(const POOL_LV_NAME_PARSE *pParse, char *
             return -1;
         }
         *pKind = pParse->pBlock->spaceType;
-        return Output(szBuf, cbBuf, "", pParse->pBlock->szReference);
+        return PoolTextOutput(szBuf, cbBuf, "", pParse->pBlock->szReference) ? 0 : -1;
     }
     if (name.starts_with("volume_")) {
         *pKind = ZUVO_POOL_LV_KIND_VOLUME;
-        return Output(szBuf, cbBuf, "/volume", pParse->szLVName + 7);
+        return PoolTextOutput(szBuf, cbBuf, "/volume", pParse->szLVName + 7) ? 0 : -1;
     }
     if (name.starts_with("iscsi_")) {
         *pKind = ZUVO_POOL_LV_KIND_ISCSI;

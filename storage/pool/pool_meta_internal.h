@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string_view>
 #include <sys/types.h>
@@ -106,6 +107,19 @@ inline bool PoolHandleOpen(const POOL_META_HANDLE *pHandle)
 inline void PoolBadParameter(const char *file, int line)
 {
     ZUVLCErrSetEx(ZUVLC_ERR_BAD_PARAMETER, file, line);
+}
+
+// Writes prefix and text into the caller's buffer; false with an emptied buffer and 0x0100 when they do not
+// fit (a cut name would name another volume).
+inline bool PoolTextOutput(char *szBuf, int cbBuf, const char *szPrefix, const char *szText)
+{
+    int n = std::snprintf(szBuf, static_cast<size_t>(cbBuf), "%s%s", szPrefix, szText);
+    if (n < 0 || n >= cbBuf) {
+        szBuf[0] = '\0';
+        ZUVLC_ERR_SET(ZUVLC_ERR_BUFFER_TOO_SMALL);
+        return false;
+    }
+    return true;
 }
 
 // Copies a found key or value to the caller. 1; -1 with 0x0100 when it does not fit (never cut: a cut
