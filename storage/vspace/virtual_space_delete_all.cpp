@@ -28,10 +28,7 @@ extern "C" int ZUVOVirtualSpaceDeleteAll(SPACE_INFO *pSpace, char *szBuf, int cb
 
     const char *szKey = LayerLineKey(szUUID, pSet);
     const VSPACE_LAYER_IMPL *rows = LayerTable();
-    int n = 0;
-    while (rows[n].type != 0) {
-        ++n;
-    }
+    int n = LayerRowCount(rows);
     for (int i = n - 1; i >= 0; --i) {
         const VSPACE_LAYER_IMPL *row = &rows[i];
         const char *szLayer = LayerDevOf(pSet, row->szName);

@@ -14,10 +14,7 @@ extern "C" int ZUVOVirtualSpaceLayersUnload(const char *szUUID, SPACE_INFO *pSpa
     char szDev[kLayerDevSize];
     LayerDevCopy(szDev, sizeof szDev, pSpace->szPath);
     const VSPACE_LAYER_IMPL *rows = LayerTable();
-    int n = 0;
-    while (rows[n].type != 0) {
-        ++n;
-    }
+    int n = LayerRowCount(rows);
     for (int i = n - 1; i >= 0; --i) {
         const VSPACE_LAYER_IMPL *row = &rows[i];
         if (row->type == type) {

@@ -15,10 +15,7 @@ extern "C" int ZUVOVirtualSpaceLayersUnloadAll(SPACE_INFO *pSpace, ZUVLSZHASH **
         return -1;
     }
     const VSPACE_LAYER_IMPL *rows = LayerTable();
-    int n = 0;
-    while (rows[n].type != 0) {
-        ++n;
-    }
+    int n = LayerRowCount(rows);
     char szResult[kLayerDevSize];
     LayerDevCopy(szResult, sizeof szResult, pSpace->szPath);
     int bits = 0;

@@ -10,10 +10,7 @@ extern "C" int ZUVOVirtualSpaceUnderDevGet(int type, const ZUVLSZHASH *pSet, cha
         return -1;
     }
     const VSPACE_LAYER_IMPL *rows = LayerTable();
-    int n = 0;
-    while (rows[n].type != 0) {
-        ++n;
-    }
+    int n = LayerRowCount(rows);
     const char *szDev = nullptr;
     bool looking = false;
     for (int i = n - 1; i >= 0 && szDev == nullptr; --i) {

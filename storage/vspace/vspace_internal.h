@@ -17,6 +17,15 @@ inline constexpr const char kLayerArchiveFile[] = "/etc/space/vspace_layer.conf"
 
 // The rows every walk goes over: the constant table, or the rows a test put in its place.
 const VSPACE_LAYER_IMPL *LayerTable();
+// The number of rows before the type-0 row that ends them.
+inline int LayerRowCount(const VSPACE_LAYER_IMPL *pRows)
+{
+    int n = 0;
+    while (pRows[n].type != 0) {
+        ++n;
+    }
+    return n;
+}
 // Puts rows (ended by a type-0 row) in place of the table; NULL puts the table back.
 void LayerTableReplace(const VSPACE_LAYER_IMPL *pRows);
 
