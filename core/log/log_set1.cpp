@@ -32,8 +32,6 @@ extern "C" int ZUVOLogSet1(int category, int level, uint32_t eventId, const char
         const std::string args[4] = {ArgumentOf(szArg1), ArgumentOf(szArg2), ArgumentOf(szArg3), ArgumentOf(szArg4)};
         zuvo::core::UniqueMalloc<char> text(
             ZUVOLogEventTextGet(eventId, "enu", args[0].c_str(), args[1].c_str(), args[2].c_str(), args[3].c_str()));
-        // The user name is never missing: an unknown user is recorded with the empty name.
-        const std::string user = zuvo::core::log::WithoutControls(ZUVOUserCurrentNameGet());
         if (!text) {
             zuvo::platform::Log(LOG_ERR, "%s:%d Fail to convert event key.", __FILE_NAME__, __LINE__);
             return -1;
@@ -46,6 +44,9 @@ extern "C" int ZUVOLogSet1(int category, int level, uint32_t eventId, const char
         if (!ZUVOHAIsRunning()) {
             return rc;
         }
+        // Only the cluster's copies carry the user: the look-up (a user-cache read when the environment names
+        // nobody) is not made for the local line. An unknown user is recorded with the empty name.
+        const std::string user = zuvo::core::log::WithoutControls(ZUVOUserCurrentNameGet());
         int role = ZUVOHADlNodeRoleGet();
         if (role == 1 || role == 3) {
             if (ZUVOHADlLogMessageWrite(category, level, text.get(), user.c_str()) < 0) {
