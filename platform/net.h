@@ -24,4 +24,4 @@ FILE *FOpenNetDev();
 // struct ifreq, SIOCGIFVLAN with a struct vlan_ioctl_args. Returns what ioctl returns (-1 with errno set).
 int NetIfIoctl(int sock, unsigned long request, void *arg);
 
-}  // namespace zuvo::platform
+} // namespace zuvo::platform

@@ -19,7 +19,7 @@ bool Append(FILE *in, std::string &text)
     return std::ferror(in) == 0;
 }
 
-}  // namespace
+} // namespace
 
 FILE *FOpenNetDev()
 {
@@ -53,4 +53,4 @@ FILE *FOpenNetDev()
     return joined;
 }
 
-}  // namespace zuvo::platform
+} // namespace zuvo::platform

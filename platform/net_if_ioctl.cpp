@@ -109,7 +109,7 @@ int StandinIfreq(const char *name, unsigned long request, struct ifreq *ifr)
     }
 }
 
-}  // namespace
+} // namespace
 
 int NetIfIoctl(int sock, unsigned long request, void *arg)
 {
@@ -137,4 +137,4 @@ int NetIfIoctl(int sock, unsigned long request, void *arg)
     return ioctl(sock, request, arg);
 }
 
-}  // namespace zuvo::platform
+} // namespace zuvo::platform

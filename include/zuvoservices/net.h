@@ -11,9 +11,8 @@ extern "C" {
 #endif
 
 enum {
-    ZUVO_ERR_NET_ADDR = 0x1000,      // a dotted address or netmask that is not one
-    ZUVO_ERR_NET_NO_IF = 0xBC00,     // the interface is not among those listed for the type
-    ZUVO_ERR_NET_COPY = 0x3B00,      // a file could not be copied into place
+    ZUVO_ERR_NET_ADDR = 0x1000,  // a dotted address or netmask that is not one
+    ZUVO_ERR_NET_NO_IF = 0xBC00, // the interface is not among those listed for the type
 };
 
 // Interface selections of ZUVLNetGetInterfaceInfo; ZUVO_NET_IF_HEARTBEAT may be added to any of them.

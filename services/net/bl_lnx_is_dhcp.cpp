@@ -22,8 +22,8 @@ int ReadBootProto(const char *fn, const char *szIf)
     if (ZUVLCFileGetKeyValue(file.c_str(), "BOOTPROTO", proto, sizeof proto, 0) <= 0) {
         zuvo::platform::Log(LOG_ERR, "%s(%d) Get BOOTPROTO failed.(%X)", fn, __LINE__, ZUVLCErrGet());
         if (ZUVLCFileSetKeyValue(file.c_str(), "BOOTPROTO", "static", "%s=%s\n") < 0) {
-            zuvo::platform::Log(LOG_ERR, "%s(%d) ZUVLCFileSetKeyValue(%s, BOOTPROTO, static) failed.(%X)", fn,
-                                __LINE__, file.c_str(), ZUVLCErrGet());
+            zuvo::platform::Log(LOG_ERR, "%s(%d) ZUVLCFileSetKeyValue(%s, BOOTPROTO, static) failed.(%X)", fn, __LINE__,
+                                file.c_str(), ZUVLCErrGet());
         }
         return 0;
     }

@@ -22,8 +22,8 @@ int ZUVOILnxGetIP(const char *szIf, char *szBuf, int cbBuf)
         std::memset(szBuf, 0, static_cast<size_t>(cbBuf));
         return 0;
     }
-    const std::string file = BlZUVOLnxIsDHCP(szIf) == 1 ? std::string(kDhcpcPrefix) + szIf + ".info"
-                                                         : std::string(kIfcfgPrefix) + szIf;
+    const std::string file =
+        BlZUVOLnxIsDHCP(szIf) == 1 ? std::string(kDhcpcPrefix) + szIf + ".info" : std::string(kIfcfgPrefix) + szIf;
     if (ZUVLCFileGetKeyValue(file.c_str(), "IPADDR", szBuf, cbBuf, 0) > 0) {
         return 1;
     }

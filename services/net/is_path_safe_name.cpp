@@ -8,8 +8,8 @@ namespace zuvo::services::net {
 
 bool IsPathSafeName(const char *szName)
 {
-    return szName != nullptr && szName[0] != '\0' && std::strchr(szName, '/') == nullptr &&
-           std::strlen(szName) < 64 && std::strcmp(szName, "..") != 0;
+    return szName != nullptr && szName[0] != '\0' && std::strchr(szName, '/') == nullptr && std::strlen(szName) < 64 &&
+           std::strcmp(szName, "..") != 0;
 }
 
 } // namespace zuvo::services::net

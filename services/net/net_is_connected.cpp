@@ -72,8 +72,8 @@ int ZUVLNetIsConnected(const char *szHost, int port, int timeoutSec)
     bool connected = false;
     if (getaddrinfo(szHost, service.c_str(), &hints, &list) == 0) {
         for (struct addrinfo *ai = list; ai != nullptr && !connected; ai = ai->ai_next) {
-            connected = TryConnect(sock, ai->ai_family, ai->ai_socktype, ai->ai_protocol, ai->ai_addr,
-                                   ai->ai_addrlen, timeoutSec);
+            connected = TryConnect(sock, ai->ai_family, ai->ai_socktype, ai->ai_protocol, ai->ai_addr, ai->ai_addrlen,
+                                   timeoutSec);
         }
         freeaddrinfo(list);
     }

@@ -44,14 +44,20 @@ TEST(NetBridgeFile, RoleAndAddressKeysReplaceTheirLinesOnly)
         ZUVO_NET_IP_CONF ip;
         std::string after;
     } cases[] = {
-        {"member", Bridge(4, "eth1", "br0"), false, {},
+        {"member",
+         Bridge(4, "eth1", "br0"),
+         false,
+         {},
          "DEVICE=eth1\nMTU=9000\nONBOOT=yes\nBOOTPROTO=static\nIPADDR=10.0.0.2\nNETMASK=255.0.0.0\nBRIDGE=br0\n"},
         {"plain with DHCP", Bridge(1, "eth1", "ignored"), true, Address(0, 0, "1.2.3.4", "255.0.0.0"),
          "DEVICE=eth1\nMTU=9000\nONBOOT=no\nBOOTPROTO=dhcp\n"},
         {"bridge, static", Bridge(2, "eth1", "eth2"), true, Address(1, 1, "192.168.3.1", "255.255.255.0"),
          "DEVICE=eth1\nTYPE=bridge\nPRIMARY=eth2\nMTU=9000\nONBOOT=yes\nBOOTPROTO=static\nIPADDR=192.168.3.1\n"
          "NETMASK=255.255.255.0\n"},
-        {"local LAN without address", Bridge(3, "eth1", "gwlan"), false, {},
+        {"local LAN without address",
+         Bridge(3, "eth1", "gwlan"),
+         false,
+         {},
          "DEVICE=eth1\nTYPE=bridge\nPRIMARY=gwlan\nMTU=9000\nLOCAL_LAN=yes\nONBOOT=yes\nBOOTPROTO=static\n"
          "IPADDR=10.0.0.2\nNETMASK=255.0.0.0\n"},
     };

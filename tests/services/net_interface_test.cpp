@@ -111,7 +111,6 @@ TEST(NetInterfaceInfo, VlanCarriersAreTakenOutEvenWhenNotListed)
     LoadVlanModule();
     EXPECT_EQ(Listed(2), (Names{"eth0.5", "eth0.6", "eth1", "eth9.7"}));
     EXPECT_EQ(Listed(1), (Names{"eth0", "eth1"}));
-
 }
 
 TEST(NetInterfaceInfo, MoreVlansThanListedLeavesTheListAsItIs)

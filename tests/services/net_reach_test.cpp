@@ -161,12 +161,12 @@ TEST(NetDhcp, AddressComesFromTheDhcpClientOrTheInterfaceFile)
 TEST(NetWakeOnLan, OnUnlessSwitchedOffOrUnsupported)
 {
     struct Case {
-        const char *support;  // nullptr: no key
-        const char *options;  // nullptr: no key
+        const char *support; // nullptr: no key
+        const char *options; // nullptr: no key
         int result;
     } cases[] = {
-        {"yes", "g", 1}, {"yes", "", 1},   {"YES", "g", 1},       {"yes", "d", 0},
-        {"yes", nullptr, 0}, {"no", "g", 0}, {nullptr, "g", 0},   {"yes", "dd", 1},
+        {"yes", "g", 1},     {"yes", "", 1}, {"YES", "g", 1},   {"yes", "d", 0},
+        {"yes", nullptr, 0}, {"no", "g", 0}, {nullptr, "g", 0}, {"yes", "dd", 1},
     };
     for (const Case &c : cases) {
         WriteFile("/etc.defaults/zuvoinfo.conf", c.support ? std::string("support_wol=\"") + c.support + "\"\n" : "");
@@ -277,7 +277,8 @@ TEST(NetLookup, DnsAnswersFirstThenNetbiosForPlainNames)
                                  "name_query failed to find name NASX\n"
                                  "   192.168.1.6 NAS<00>\n"
                                  "10.0.0.1 OTHER<00>\n" +
-                                 std::string(60, '9') + " NAS<00>\n"
+                                 std::string(60, '9') +
+                                 " NAS<00>\n"
                                  "192.168.1.7 NAS<20>\n"));
     ZUVO_NET_ADDR addr[4];
     std::memset(addr, 'x', sizeof addr);

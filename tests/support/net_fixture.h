@@ -9,11 +9,11 @@ namespace zuvo::test {
 
 struct StandinInterface {
     std::string name;
-    int flags = 0;            // IFF_* bits
-    std::string hwaddr;       // "00:11:32:aa:bb:01"; empty: the query fails
-    std::string addr;         // empty: the interface has no address
-    std::string netmask;      // empty: none
-    std::string vlan;         // the interface a VLAN interface runs on; empty: not a VLAN interface
+    int flags = 0;       // IFF_* bits
+    std::string hwaddr;  // "00:11:32:aa:bb:01"; empty: the query fails
+    std::string addr;    // empty: the interface has no address
+    std::string netmask; // empty: none
+    std::string vlan;    // the interface a VLAN interface runs on; empty: not a VLAN interface
     long long rxBytes = 0, rxPackets = 0, txBytes = 0, txPackets = 0;
 };
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "tests/support/sandbox.h"
+#include "tests/support/write_faults.h"
 #include "updater/updater_lib/config_update.h"
 
 using namespace zuvo::test;
@@ -26,9 +27,14 @@ std::string DhcpConf(const std::string &start, const std::string &end, const std
                      const std::string &gateway)
 {
     return "interface=gbr\n"
-           "dhcp-range=set:gbr," + start + "," + end + "," + mask + ",86400\n"
-           "dhcp-option=tag:gbr,option:router," + gateway + "\n"
-           "dhcp-option=tag:gbr,option:dns-server," + gateway + "\n";
+           "dhcp-range=set:gbr," +
+           start + "," + end + "," + mask +
+           ",86400\n"
+           "dhcp-option=tag:gbr,option:router," +
+           gateway +
+           "\n"
+           "dhcp-option=tag:gbr,option:dns-server," +
+           gateway + "\n";
 }
 
 bool HasLine(const std::string &text, const std::string &line)
@@ -155,15 +161,28 @@ TEST(HostnameStep, Failures)
     EXPECT_EQ(ReadFile("/etc/hostname"), "nas-7\n");
 }
 
+TEST(HostnameStep, AFullDiskIsAFailedWrite)
+{
+    MountFullVolume("/etc", {{"sysconfig/network", "HOSTNAME=nas-7\n"}});
+    ClearSyslog();
+    EXPECT_EQ(UpdateHostnameConf(), -1);
+    EXPECT_TRUE(SyslogContains("failed to write /etc/hostname [No space left on device]"));
+}
+
 TEST(WirelessStep, WirelessFilesGoOnAModelWithoutACard)
 {
     const std::vector<std::string> removed = {
-        "/etc/sysconfig/network-scripts/ifcfg-wlan0", "/etc/sysconfig/network-scripts/ifcfg-lbr0",
-        "/etc/sysconfig/network-scripts/ifcfg-br0",   "/usr/zuvo/etc/pci-wireless.info",
-        "/etc/dhcpd/dhcpd-lbr0-lbr0.info",           "/etc/dhcpd/dhcpd-lbr0-lbr0.conf",
-        "/etc/hostapd/hostapd-wlan0.info",           "/etc/hostapd/hostapd-wlan0.conf",
+        "/etc/sysconfig/network-scripts/ifcfg-wlan0",
+        "/etc/sysconfig/network-scripts/ifcfg-lbr0",
+        "/etc/sysconfig/network-scripts/ifcfg-br0",
+        "/usr/zuvo/etc/pci-wireless.info",
+        "/etc/dhcpd/dhcpd-lbr0-lbr0.info",
+        "/etc/dhcpd/dhcpd-lbr0-lbr0.conf",
+        "/etc/hostapd/hostapd-wlan0.info",
+        "/etc/hostapd/hostapd-wlan0.conf",
     };
-    const std::vector<std::string> kept = {"/etc/sysconfig/network-scripts/ifcfg-eth1", "/etc/dhcpd/dhcpd-gbr-gbr.conf"};
+    const std::vector<std::string> kept = {"/etc/sysconfig/network-scripts/ifcfg-eth1",
+                                           "/etc/dhcpd/dhcpd-gbr-gbr.conf"};
     const std::string eth0 = "/etc/sysconfig/network-scripts/ifcfg-eth0";
     for (bool wireless : {true, false}) {
         SCOPED_TRACE(wireless ? "wireless" : "no card");
@@ -182,7 +201,8 @@ TEST(WirelessStep, WirelessFilesGoOnAModelWithoutACard)
         for (const std::string &path : kept) {
             EXPECT_TRUE(Exists(path)) << path;
         }
-        EXPECT_EQ(ReadFile(eth0), wireless ? "DEVICE=eth0\nBRIDGE=lbr0\nBOOTPROTO=dhcp\n" : "DEVICE=eth0\nBOOTPROTO=dhcp\n");
+        EXPECT_EQ(ReadFile(eth0),
+                  wireless ? "DEVICE=eth0\nBRIDGE=lbr0\nBOOTPROTO=dhcp\n" : "DEVICE=eth0\nBOOTPROTO=dhcp\n");
     }
     // Nothing to remove is no failure.
     RemoveTree("/etc/sysconfig");

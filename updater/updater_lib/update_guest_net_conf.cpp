@@ -23,8 +23,7 @@ void ReadKey(const char *szKey, char *szBuf, int cbBuf)
 {
     if (ZUVLCFileGetKeyValue(kLbr0, szKey, szBuf, cbBuf, 0) <= 0) {
         szBuf[0] = '\0';
-        zuvo::platform::Log(LOG_ERR, "%s:%d Failed to get key %s from file %s.", __FILE_NAME__, __LINE__, szKey,
-                            kLbr0);
+        zuvo::platform::Log(LOG_ERR, "%s:%d Failed to get key %s from file %s.", __FILE_NAME__, __LINE__, szKey, kLbr0);
     }
 }
 
