@@ -150,6 +150,13 @@ TEST(NetInterfaceInfo, HeartbeatInterfaceIsKeptOnlyWhenAsked)
     EXPECT_TRUE(SyslogContains("Failed to get heartbeat interface."));
 }
 
+TEST(NetInterfaceInfo, TheKernelAnswersForTheInterfacesItHas)
+{
+    // A stand-in claiming that lo is an ordinary interface must not hide what the kernel says of it.
+    AddStandinInterface({"lo", kUp, "00:11:32:aa:bb:09", "192.168.1.9", "255.255.255.0", ""});
+    EXPECT_EQ(Listed(3), Names{}) << "the kernel's lo is a loopback interface";
+}
+
 TEST(NetInterfaceInfo, DevTypeMatch)
 {
     AddApplianceInterfaces();
