@@ -216,7 +216,10 @@ unsigned DatabaseGroup(int action)
         }
         break;
     case ZUVO_SERVICE_ACTION_START:
-        for (size_t i = std::size(kUsersFirst); i-- > 0;) {
+        for (size_t i = kUsers; i < std::size(kUsersFirst); ++i) {
+            result |= Ran(RunScript(kUsersFirst[i].script, "start")) ? kUsersFirst[i].bit : 0;
+        }
+        for (size_t i = kUsers; i-- > 0;) {
             result |= Ran(RunScript(kUsersFirst[i].script, "start")) ? kUsersFirst[i].bit : 0;
         }
         break;
