@@ -383,7 +383,7 @@ int ZUVLNetService(unsigned int mask, int action, const ZUVO_NET_SERVICE_EVENT *
         result = static_cast<int>(Walk(mask, action));
     }
     ZUVLCFileUnlock(kServiceManagerLock);
-    if (pEvent != nullptr && run.plugin.initialised) {
+    if (pEvent != nullptr) {
         const int code = ZUVLCErrGet();
         const char *file = ZUVLCErrGetFile();
         const int line = ZUVLCErrGetLine();
