@@ -42,10 +42,10 @@ typedef struct _tag_ZUVO_FW_SERVICE {
 
 // One rule of an adapter, a node of a singly linked list.
 typedef struct _tag_ZUVO_FW_RULES {
-    int id;            // the number of its "RULE_%d" section
-    int enabled;       // 1 or 0
+    int id;      // the number of its "RULE_%d" section
+    int enabled; // 1 or 0
     char szSource[128];
-    char *szPorts;     // a comma list of port texts, or "SYS:" and a comma list of service names
+    char *szPorts; // a comma list of port texts, or "SYS:" and a comma list of service names
     int protocol;
     int allow;
     struct _tag_ZUVO_FW_RULES *next;

@@ -11,33 +11,33 @@ extern "C" {
 
 // The FTP settings; flags are 1 or 0.
 typedef struct _tag_ZUVO_FTP_CONF {
-    char szPort[8];             // ftpport, "21" when empty or absent
-    char szAnonymousRoot[492];  // ftpanonymousroot, empty when absent
-    int blExtIp;                // ftp_trans_ext_ip
-    int blFlowControl;          // ftpflowcontrol
-    int maxUploadRate;          // ftpmaxuploadrate
-    int maxDownloadRate;        // ftpmaxdownloadrate
-    int blAnonymousLogin;       // ftpanonymouslogin
-    int blAnonymousChroot;      // ftpanonymouschroot
-    int lowPort;                // ftplowport
-    int highPort;               // ftphighport
-    int sslMode;                // 0 off, 1 plain only, 2 secure only, 3 both
-    int blUtf8;                 // ftpsupportutf8
-    int maxConnPerIp;           // ftpmaxconnperip
-    int blXferLog;              // ftpxferlog
-    int blFxp;                  // ftp_enable_fxp
-    int blUserChroot;           // ftpUserChroot
+    char szPort[8];            // ftpport, "21" when empty or absent
+    char szAnonymousRoot[492]; // ftpanonymousroot, empty when absent
+    int blExtIp;               // ftp_trans_ext_ip
+    int blFlowControl;         // ftpflowcontrol
+    int maxUploadRate;         // ftpmaxuploadrate
+    int maxDownloadRate;       // ftpmaxdownloadrate
+    int blAnonymousLogin;      // ftpanonymouslogin
+    int blAnonymousChroot;     // ftpanonymouschroot
+    int lowPort;               // ftplowport
+    int highPort;              // ftphighport
+    int sslMode;               // 0 off, 1 plain only, 2 secure only, 3 both
+    int blUtf8;                // ftpsupportutf8
+    int maxConnPerIp;          // ftpmaxconnperip
+    int blXferLog;             // ftpxferlog
+    int blFxp;                 // ftp_enable_fxp
+    int blUserChroot;          // ftpUserChroot
 } ZUVO_FTP_CONF;
 
 // The SFTP settings; the record belongs to the caller, its contents are released by ZUVOSftpConfFree.
 typedef struct _tag_ZUVO_SFTP_CONF {
-    int blEnabled;           // runsftp
-    int blUserChroot;        // the FTP settings' flags
+    int blEnabled;    // runsftp
+    int blUserChroot; // the FTP settings' flags
     int blAnonymousLogin;
     int blAnonymousChroot;
     int blXferLog;
-    int port;                // sftpPort, 22 when absent, empty or 0
-    char *szAnonymousRoot;   // malloc'd copy of the FTP anonymous root, NULL when that is empty
+    int port;                 // sftpPort, 22 when absent, empty or 0
+    char *szAnonymousRoot;    // malloc'd copy of the FTP anonymous root, NULL when that is empty
     ZUVLSZLIST *pChrootUsers; // the users confined to their homes, or NULL
 } ZUVO_SFTP_CONF;
 

@@ -9,7 +9,7 @@ extern "C" {
 
 // One virtual host, a node of a singly linked list; both texts belong to the node.
 typedef struct _tag_ZUVO_VHOST_INFO {
-    int secure;          // 0 a host of the HTTP file, 1 of the HTTPS file
+    int secure; // 0 a host of the HTTP file, 1 of the HTTPS file
     int port;
     char *szServerName;
     char *szDocRootName; // the last component of the host's document root

@@ -22,8 +22,8 @@ int ZUVOAfpTimeMachineGet(char *szBuf, int cbBuf)
     char value[492];
     const int r = ZUVLCFileGetKeyValue(kInfoConf, "time_machine_share", value, sizeof value, 0);
     if (r < 0) {
-        Log(LOG_ERR, "%s:%d Failed to ZUVLCFileGetKeyValue 'time_machine_share', errno=0x%X", __FILE_NAME__,
-            __LINE__, ZUVLCErrGet());
+        Log(LOG_ERR, "%s:%d Failed to ZUVLCFileGetKeyValue 'time_machine_share', errno=0x%X", __FILE_NAME__, __LINE__,
+            ZUVLCErrGet());
         return -1;
     }
     if (r == 0 || value[0] == '\0') {

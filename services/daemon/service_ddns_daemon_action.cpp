@@ -42,8 +42,8 @@ int ZUVOServiceDDNSDaemonAction(int action)
         return 1;
     }
     if (ret != 0) {
-        Log(LOG_ERR, "%s(%d) : Failed to do action %d on DDNS daemon, return value=%d", __FILE_NAME__, __LINE__,
-            action, ret);
+        Log(LOG_ERR, "%s(%d) : Failed to do action %d on DDNS daemon, return value=%d", __FILE_NAME__, __LINE__, action,
+            ret);
         return -1;
     }
     return 1;

@@ -15,8 +15,8 @@ int ZUVOServiceFtpIsRunning(void)
         return -1;
     }
     char value[20];
-    const bool on = ZUVLCFileGetKeyValue(kInfoConf, "runftpd", value, sizeof value, 0) > 0 &&
-                    ::strcasecmp(value, "yes") == 0;
+    const bool on =
+        ZUVLCFileGetKeyValue(kInfoConf, "runftpd", value, sizeof value, 0) > 0 && ::strcasecmp(value, "yes") == 0;
     int result = 0;
     if (on) {
         int pids[256];

@@ -47,20 +47,20 @@ struct ScriptRow {
 
 // The walk in its order; rows with a script of NULL are handled by their own code (see Walk).
 const ScriptRow kRows[] = {
-    {0x1, nullptr, 0x1, Restart::kStopStart, nullptr, false, false},          // AFP
-    {0x4, nullptr, 0x4, Restart::kStopStart, nullptr, false, false},          // SMB
-    {0x10, "S99ftpd.sh", 0x8, Restart::kScript, nullptr, false, false},       // FTP (reload below)
+    {0x1, nullptr, 0x1, Restart::kStopStart, nullptr, false, false},           // AFP
+    {0x4, nullptr, 0x4, Restart::kStopStart, nullptr, false, false},           // SMB
+    {0x10, "S99ftpd.sh", 0x8, Restart::kScript, nullptr, false, false},        // FTP (reload below)
     {0x4000000, nullptr, 0x10000000, Restart::kScript, nullptr, false, false}, // SFTP
     {0x2, "S86zuvowmg.sh", 0x100, Restart::kScript, "restart", false, true},
     {0x800, nullptr, 0x1000, Restart::kScript, nullptr, false, true},
     {0x1000, "S66zuvoindexd.sh", 0x2000, Restart::kScript, "restart", false, true},
     {kDatabaseGroup, nullptr, 0, Restart::kScript, nullptr, false, false},
-    {0x100, nullptr, 0x80, Restart::kScript, nullptr, false, false},          // network backup
+    {0x100, nullptr, 0x80, Restart::kScript, nullptr, false, false}, // network backup
     {0x80000000, "S97apache-sys.sh", 0x200, Restart::kScript, nullptr, false, false},
     {0x40, "S97apache-user.sh", 0x200, Restart::kScript, nullptr, false, false},
     {0x400000, "S97apache-webdav.sh", 0x200, Restart::kScript, nullptr, false, false},
     {0x200, nullptr, 0x40, Restart::kScript, nullptr, false, true},
-    {0x400, nullptr, 0x800, Restart::kScript, nullptr, false, false},         // printing
+    {0x400, nullptr, 0x800, Restart::kScript, nullptr, false, false}, // printing
     {0x8, "S04crond.sh", 0x4000, Restart::kStopThenStart, nullptr, false, false},
     {0x80, "S77zuvomkthumbd.sh", 0x8000, Restart::kStopThenStart, nullptr, false, false},
     {0x4000, "S88zuvomkflvd.sh", 0x20000, Restart::kStopThenStart, nullptr, false, false},
@@ -322,8 +322,8 @@ bool HandleRow(const ScriptRow &row, int action)
                RunShell("/bin/kill -HUP `cat /var/run/crond.pid` > /dev/null 2>&1") == 0;
     case 0x8000:
         // Without a running server there is nothing to re-export, and nothing failed.
-        return ZUVLCProcIsProcAlive("[nfsd]") != 1 || Ran(ZUVLCProcExec("/usr/sbin/exportfs", "-ar", nullptr,
-                                                                         nullptr, nullptr));
+        return ZUVLCProcIsProcAlive("[nfsd]") != 1 ||
+               Ran(ZUVLCProcExec("/usr/sbin/exportfs", "-ar", nullptr, nullptr, nullptr));
     default:
         return ScriptAction(row, action);
     }

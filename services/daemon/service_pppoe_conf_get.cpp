@@ -40,8 +40,7 @@ int ZUVOServicePPPoEConfGet(ZUVO_PPPOE_CONF *pConf)
     }
     std::memset(pConf, 0, sizeof *pConf);
     if (ZUVLCFileGetKeyValue(kPppoeConf, "ETH", pConf->szEth, sizeof pConf->szEth, 0) <= 0) {
-        Log(LOG_ERR, "%s:%d Failed to get PPPoE ETH setting." ZUVLC_ERR_FMT, __FILE_NAME__, __LINE__,
-            ZUVLC_ERR_ARGS);
+        Log(LOG_ERR, "%s:%d Failed to get PPPoE ETH setting." ZUVLC_ERR_FMT, __FILE_NAME__, __LINE__, ZUVLC_ERR_ARGS);
         pConf->szEth[0] = '\0';
         return -1;
     }

@@ -14,8 +14,8 @@ namespace zuvo::services::daemon {
 int TimeMachineStore(const char *szName, bool bMap)
 {
     if (ZUVLCINFOSetKeyValue("time_machine_share", szName) != 0) {
-        Log(LOG_ERR, "%s:%d Failed to ZUVLCINFOSetKeyValue 'time_machine_share', errno=0x%X", __FILE_NAME__,
-            __LINE__, ZUVLCErrGet());
+        Log(LOG_ERR, "%s:%d Failed to ZUVLCINFOSetKeyValue 'time_machine_share', errno=0x%X", __FILE_NAME__, __LINE__,
+            ZUVLCErrGet());
         return -1;
     }
     if (bMap && ZUVLCINFOSetKeyValue("time_machine_share_map", szName) != 0) {
@@ -24,8 +24,7 @@ int TimeMachineStore(const char *szName, bool bMap)
         return -1;
     }
     if (ZUVLNetService(0x20000, ZUVO_SERVICE_ACTION_RESTART, nullptr) < 0) {
-        Log(LOG_ERR, "%s:%d Failed to restart bonjour service " ZUVLC_ERR_FMT, __FILE_NAME__, __LINE__,
-            ZUVLC_ERR_ARGS);
+        Log(LOG_ERR, "%s:%d Failed to restart bonjour service " ZUVLC_ERR_FMT, __FILE_NAME__, __LINE__, ZUVLC_ERR_ARGS);
         return -1;
     }
     return 0;

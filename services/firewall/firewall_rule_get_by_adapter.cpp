@@ -100,16 +100,16 @@ int ReadSections(const char *path, ZUVO_FW_ADAPTER_RULES *record)
     for (int i = 0; count != kFailed && i < sections->nItem; ++i) {
         const char *name = ZUVLCSzListGet(sections, i);
         if (hash == nullptr && (hash = ZUVLCSzHashAlloc(1024)) == nullptr) {
-            Log(LOG_ERR, "%s:%d failed to ZUVLCSzHashAlloc, zuvo_error=[%X]", __FILE_NAME__, __LINE__,
-                ZUVLCErrGet());
+            Log(LOG_ERR, "%s:%d failed to ZUVLCSzHashAlloc, zuvo_error=[%X]", __FILE_NAME__, __LINE__, ZUVLCErrGet());
             count = kFailed;
             break;
         }
         ZUVLCSzHashRemoveAll(hash);
         const int nFields = ZUVLCFileGetSection(path, name, &hash);
         if (nFields < 0) {
-            Log(LOG_ERR, "%s:%d failed to ZUVLCFileGetSection, path: %s, section name: %s, nFields: %d, "
-                         "zuvo_error=[%X]\n",
+            Log(LOG_ERR,
+                "%s:%d failed to ZUVLCFileGetSection, path: %s, section name: %s, nFields: %d, "
+                "zuvo_error=[%X]\n",
                 __FILE_NAME__, __LINE__, path, name, nFields, ZUVLCErrGet());
             continue;
         }

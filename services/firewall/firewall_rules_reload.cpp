@@ -16,8 +16,8 @@ int ZUVOFirewallRulesReload(const char *szDir, const int *pFlag)
         ZUVLC_ERR_SET(ZUVLC_ERR_BAD_PARAMETER);
         return -1;
     }
-    const int ret = ZUVLCProcExec("/usr/zuvo/etc/rc.d/S01iptables.sh", "force-reload", *pFlag ? "1" : "0", szDir,
-                                  nullptr);
+    const int ret =
+        ZUVLCProcExec("/usr/zuvo/etc/rc.d/S01iptables.sh", "force-reload", *pFlag ? "1" : "0", szDir, nullptr);
     if (ret < 0) {
         Log(LOG_ERR, "%s:%d Failed to do command '/usr/zuvo/etc/rc.d/S01iptables.sh force-reload %s'. ret=%d",
             __FILE_NAME__, __LINE__, szDir, ret);

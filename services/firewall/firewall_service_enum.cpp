@@ -25,15 +25,14 @@ bool FillPorts(const PortSpec &spec, const char *name, const char *direction, in
     *pProtocol = spec.protocol;
     if (spec.fixed != nullptr) {
         if (ZUVOFirewallPortsTextParse(spec.fixed, ppPorts) != 0) {
-            Log(LOG_ERR, "%s:%d Failed to parse %s ports in firewall services: %s", __FILE_NAME__, __LINE__,
-                direction, name);
+            Log(LOG_ERR, "%s:%d Failed to parse %s ports in firewall services: %s", __FILE_NAME__, __LINE__, direction,
+                name);
             return false;
         }
         return true;
     }
     if (spec.getter == nullptr) {
-        Log(LOG_ERR, "%s:%d No specified %s ports in firewall services: %s", __FILE_NAME__, __LINE__, direction,
-            name);
+        Log(LOG_ERR, "%s:%d No specified %s ports in firewall services: %s", __FILE_NAME__, __LINE__, direction, name);
         return false;
     }
     if (spec.getter(ppPorts) < 0) {

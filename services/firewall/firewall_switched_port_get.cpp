@@ -18,8 +18,7 @@ int Read(const char *switchKey, const char *portKey, ZUVLSZLIST **ppList)
     char value[64];
     int r = ReadSetting(switchKey, value, sizeof value);
     if (r < 0) {
-        Log(LOG_ERR, "%s:%d Failed to get val of '%s', errno=0x%X", __FILE_NAME__, __LINE__, switchKey,
-            ZUVLCErrGet());
+        Log(LOG_ERR, "%s:%d Failed to get val of '%s', errno=0x%X", __FILE_NAME__, __LINE__, switchKey, ZUVLCErrGet());
         return -1;
     }
     *ppList = ZUVLCSzListAlloc(128);

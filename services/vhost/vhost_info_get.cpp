@@ -132,8 +132,8 @@ private:
         }
         char *root = line + 12;
         if (ZUVLCStrTrimSpace(root, nullptr) < 0) {
-            Log(LOG_ERR, "%s:%d ZUVLCStrTrimSpace() failed! szInput[%s], errno=[0x%04X]", __FILE_NAME__, __LINE__,
-                root, ZUVLCErrGet());
+            Log(LOG_ERR, "%s:%d ZUVLCStrTrimSpace() failed! szInput[%s], errno=[0x%04X]", __FILE_NAME__, __LINE__, root,
+                ZUVLCErrGet());
             return false;
         }
         const char *slash = std::strrchr(root, '/');

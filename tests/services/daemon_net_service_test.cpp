@@ -22,11 +22,11 @@ namespace {
 const std::string kRc = "/usr/zuvo/etc/rc.d/";
 
 const char *const kScripts[] = {
-    "S81atalk.sh",      "S80samba.sh",         "S99ftpd.sh",          "S99sftpd.sh",      "S86zuvowmg.sh",
-    "S66zuvoindexd.sh", "S82surveillance.sh",  "S23zuvologd.sh",      "S20pgsql.sh",      "S21mysql.sh",
-    "S97apache-sys.sh", "S97apache-user.sh",   "S97apache-webdav.sh", "S55cupsd.sh",      "S56gcpd.sh",
-    "S04crond.sh",      "S77zuvomkthumbd.sh",  "S88zuvomkflvd.sh",    "S83nfsd.sh",       "S99avahi.sh",
-    "S13zuvorelayd.sh", "S11nslcd.sh",         "S10slapd.sh",         "S78iscsitrg.sh",   "S02pppoerelay.sh",
+    "S81atalk.sh",      "S80samba.sh",        "S99ftpd.sh",          "S99sftpd.sh",    "S86zuvowmg.sh",
+    "S66zuvoindexd.sh", "S82surveillance.sh", "S23zuvologd.sh",      "S20pgsql.sh",    "S21mysql.sh",
+    "S97apache-sys.sh", "S97apache-user.sh",  "S97apache-webdav.sh", "S55cupsd.sh",    "S56gcpd.sh",
+    "S04crond.sh",      "S77zuvomkthumbd.sh", "S88zuvomkflvd.sh",    "S83nfsd.sh",     "S99avahi.sh",
+    "S13zuvorelayd.sh", "S11nslcd.sh",        "S10slapd.sh",         "S78iscsitrg.sh", "S02pppoerelay.sh",
 };
 
 // Every init script, answering with body.
@@ -88,14 +88,14 @@ TEST(DaemonNetService, WalksEveryServiceInItsOrder)
                                0x200 | 0x800 | 0x4000 | 0x8000 | 0x20000 | 0x40000 | 0x80000 | 0x100000 | 0x400000 |
                                0x1000000 | 0x8000000 | 0x800000));
     const std::vector<Call> expected = {
-        {"S81atalk.sh", "stop"},         {"S80samba.sh", "stop"},       {"S99ftpd.sh", "stop"},
+        {"S81atalk.sh", "stop"},         {"S80samba.sh", "stop"},        {"S99ftpd.sh", "stop"},
         {"S99sftpd.sh", "stop"},         {"S82surveillance.sh", "stop"}, {"S86zuvowmg.sh", "stop"},
-        {"S66zuvoindexd.sh", "stop"},    {"S23zuvologd.sh", "stop"},    {"S20pgsql.sh", "stop"},
-        {"S21mysql.sh", "stop"},         {"S97apache-sys.sh", "stop"},  {"S97apache-user.sh", "stop"},
-        {"S97apache-webdav.sh", "stop"}, {"S55cupsd.sh", "stop"},       {"S56gcpd.sh", "stop"},
+        {"S66zuvoindexd.sh", "stop"},    {"S23zuvologd.sh", "stop"},     {"S20pgsql.sh", "stop"},
+        {"S21mysql.sh", "stop"},         {"S97apache-sys.sh", "stop"},   {"S97apache-user.sh", "stop"},
+        {"S97apache-webdav.sh", "stop"}, {"S55cupsd.sh", "stop"},        {"S56gcpd.sh", "stop"},
         {"S04crond.sh", "stop"},         {"S77zuvomkthumbd.sh", "stop"}, {"S88zuvomkflvd.sh", "stop"},
-        {"S83nfsd.sh", "stop"},          {"S99avahi.sh", "stop"},       {"S13zuvorelayd.sh", "stop"},
-        {"S23zuvologd.sh", "stop"},      {"S78iscsitrg.sh", "stop"},    {"S11nslcd.sh", "stop"},
+        {"S83nfsd.sh", "stop"},          {"S99avahi.sh", "stop"},        {"S13zuvorelayd.sh", "stop"},
+        {"S23zuvologd.sh", "stop"},      {"S78iscsitrg.sh", "stop"},     {"S11nslcd.sh", "stop"},
         {"S10slapd.sh", "stop"},         {"S02pppoerelay.sh", "stop"},
     };
     EXPECT_EQ(ScriptCalls(), expected);
@@ -119,14 +119,20 @@ TEST(DaemonNetService, ResultBitsFollowHowEachServiceIsJudged)
         // The log daemon needs a clean exit.
         {0x80000, 2, "exit 1", 0, {{"S23zuvologd.sh", "start"}}},
         // The administration web service starts once, inside the database group.
-        {0x22, 2, "exit 1", 0x20 | 0x10 | 0x200000 | 0x2000 | 0x100 | 0x10000,
+        {0x22,
+         2,
+         "exit 1",
+         0x20 | 0x10 | 0x200000 | 0x2000 | 0x100 | 0x10000,
          {{"S20pgsql.sh", "start"},
           {"S21mysql.sh", "start"},
           {"S23zuvologd.sh", "start"},
           {"S66zuvoindexd.sh", "start"},
           {"S86zuvowmg.sh", "start"},
           {"S82surveillance.sh", "start"}}},
-        {0x20, 3, "exit 0", 0x20 | 0x10 | 0x200000 | 0x2000 | 0x100 | 0x10000,
+        {0x20,
+         3,
+         "exit 0",
+         0x20 | 0x10 | 0x200000 | 0x2000 | 0x100 | 0x10000,
          {{"S82surveillance.sh", "stop"},
           {"S86zuvowmg.sh", "stop"},
           {"S66zuvoindexd.sh", "stop"},
@@ -145,7 +151,10 @@ TEST(DaemonNetService, ResultBitsFollowHowEachServiceIsJudged)
         {0x80, 3, "exit 1", 0x8000, {{"S77zuvomkthumbd.sh", "stop"}, {"S77zuvomkthumbd.sh", "start"}}},
         {0x2, 4, "exit 1", 0x100, {{"S86zuvowmg.sh", "restart"}}},
         {0x40000, 4, "exit 1", 0x100000, {{"S13zuvorelayd.sh", "hup"}}},
-        {0x400, 4, "[ \"$0\" = /usr/zuvo/etc/rc.d/S56gcpd.sh ]", 0x800,
+        {0x400,
+         4,
+         "[ \"$0\" = /usr/zuvo/etc/rc.d/S56gcpd.sh ]",
+         0x800,
          {{"S55cupsd.sh", "reload"}, {"S56gcpd.sh", "reload"}}},
         {0x400, 2, "exit 1", 0, {{"S55cupsd.sh", "start"}, {"S56gcpd.sh", "start"}}},
         {0x4000000, 3, "exit 1", 0x10000000, {{"S99sftpd.sh", "restart"}}},
@@ -154,8 +163,7 @@ TEST(DaemonNetService, ResultBitsFollowHowEachServiceIsJudged)
         {0xFFFFFFFF, 5, "exit 0", 0, {}},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(testing::Message() << std::hex << "mask 0x" << c.mask << " action " << c.action << " "
-                                        << c.body);
+        SCOPED_TRACE(testing::Message() << std::hex << "mask 0x" << c.mask << " action " << c.action << " " << c.body);
         InstallScripts(c.body);
         const size_t before = ScriptCalls().size();
         EXPECT_EQ(ZUVLNetService(c.mask, c.action, nullptr), c.result);

@@ -266,8 +266,7 @@ TEST(DaemonSwitchAfp, TransportsComeFromTheFirstLine)
         const char *conf;
         int result;
     } cases[] = {
-        {"- -tcp -noddp\n", 1}, {"- -notcp -ddp\n", 2}, {"-\t-tcp  -ddp -other\n", 3},
-        {"- -tcp\n", -1},       {"", -1},
+        {"- -tcp -noddp\n", 1}, {"- -notcp -ddp\n", 2}, {"-\t-tcp  -ddp -other\n", 3}, {"- -tcp\n", -1}, {"", -1},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.conf);

@@ -198,8 +198,7 @@ TEST(FirewallRules, LongPortListsGrowTheBuffer)
     for (int p = 10000; ports.size() < 3000; ++p) {
         ports += (ports.empty() ? "" : ",") + std::to_string(p);
     }
-    WriteFile("/etc/firewall/eth1.conf",
-              "[RULE_1]\nports=" + ports + "\nenabled=1\nsource=any\nprotocol=1\nallow=1\n");
+    WriteFile("/etc/firewall/eth1.conf", "[RULE_1]\nports=" + ports + "\nenabled=1\nsource=any\nprotocol=1\nallow=1\n");
     ZUVO_FW_ADAPTER_RULES *rules = nullptr;
     ASSERT_EQ(ZUVOFirewallRuleGetByAdapter("/etc/firewall", "eth1", &rules), 1);
     EXPECT_EQ(rules->pRules->szPorts, ports);
@@ -243,8 +242,8 @@ TEST(FirewallSysPortsFilter, KeepsKnownServicesOnly)
         const char *in;
         const char *out; // nullptr: none left
     } cases[] = {
-        {"80,443", "80,443"},     {"SYS:ssh,gone,ftp", "SYS:ssh,ftp"}, {"SYS:gone", nullptr},
-        {"SYS:,,", "SYS:"},       {"SYS:SSH", nullptr},
+        {"80,443", "80,443"}, {"SYS:ssh,gone,ftp", "SYS:ssh,ftp"}, {"SYS:gone", nullptr}, {"SYS:,,", "SYS:"},
+        {"SYS:SSH", nullptr},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.in);
@@ -293,7 +292,8 @@ TEST(FirewallRulesReload, RunsTheInitScriptWithFlagAndFolder)
     EXPECT_EQ(calls[1].args, (std::vector<std::string>{"force-reload", "0", "/etc/firewall"}));
     InstallScriptTool(script, "kill -9 $$");
     EXPECT_EQ(ZUVOFirewallRulesReload("/tmp/fw", &one), -1);
-    EXPECT_TRUE(SyslogContains("Failed to do command '/usr/zuvo/etc/rc.d/S01iptables.sh force-reload /tmp/fw'. ret=-1"));
+    EXPECT_TRUE(
+        SyslogContains("Failed to do command '/usr/zuvo/etc/rc.d/S01iptables.sh force-reload /tmp/fw'. ret=-1"));
     EXPECT_EQ(ZUVOFirewallRulesReload(nullptr, &one), -1);
     EXPECT_EQ(ZUVOFirewallRulesReload("/tmp/fw", nullptr), -1);
 }

@@ -147,11 +147,8 @@ TEST(FtpDefaultPasvPort, GrowsWithTheServicesOfTheModel)
         const char *defaults;
         int high;
     } cases[] = {
-        {"other=\"1\"\n", 55535 + 8},
-        {"maxservices=\"256\"\n", 55535 + 16},
-        {"maxservices=\"31\"\n", 55535},
-        {"maxservices=\"\"\n", 55535},
-        {"maxservices=\"many\"\n", 55535},
+        {"other=\"1\"\n", 55535 + 8},  {"maxservices=\"256\"\n", 55535 + 16}, {"maxservices=\"31\"\n", 55535},
+        {"maxservices=\"\"\n", 55535}, {"maxservices=\"many\"\n", 55535},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.defaults);

@@ -40,9 +40,9 @@ TEST(VHostInfo, ReadsHostsAndLeavesOutWildcardsAndEmptyRoots)
                       "</VirtualHost>\n");
     ZUVO_VHOST_INFO *list = nullptr;
     ASSERT_EQ(ZUVOVHostInfoGet(kPlain, 0, &list), 3);
-    EXPECT_EQ(Hosts(list), (std::vector<Host>{{0, 80, "www.example.com", "site1"},
-                                              {0, 81, "-", "-"},
-                                              {0, 83, "tab\tlast.example.com", "b"}}));
+    EXPECT_EQ(Hosts(list),
+              (std::vector<Host>{
+                  {0, 80, "www.example.com", "site1"}, {0, 81, "-", "-"}, {0, 83, "tab\tlast.example.com", "b"}}));
     ZUVOVHostListFree(list);
 }
 
