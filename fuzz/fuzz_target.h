@@ -46,6 +46,9 @@ int ShareCacheBuild(const uint8_t *data, size_t size);
 int ShareMap(const uint8_t *data, size_t size);
 int PoolMetaStore(const uint8_t *data, size_t size);
 int PowerSchedConf(const uint8_t *data, size_t size);
+int NetDev(const uint8_t *data, size_t size);
+int ProcNetPorts(const uint8_t *data, size_t size);
+int NmblookupOutput(const uint8_t *data, size_t size);
 
 inline constexpr NamedTarget kTargets[] = {
     {"version_file", VersionFile},   {"checksum_list", ChecksumList},     {"proc_mtd", ProcMtd},
@@ -61,6 +64,7 @@ inline constexpr NamedTarget kTargets[] = {
     {"share_cache_build", ShareCacheBuild}, {"share_map", ShareMap},
     {"pool_meta_store", PoolMetaStore},
     {"power_sched_conf", PowerSchedConf},
+    {"net_dev", NetDev}, {"proc_net_ports", ProcNetPorts}, {"nmblookup_output", NmblookupOutput},
 };
 
 // The folder that the targets write their inputs into, created on first use.
