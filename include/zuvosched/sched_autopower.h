@@ -54,8 +54,43 @@ int zuvoautopower_delete(long id);
 int zuvoautopower_sync(void);
 int zuvoautopower_run(ZUVO_SCHED_TASK *pTask, int *pStatusCode, char *szComment, size_t cbComment);
 
-// Hands the enabled power-on entries to the power micro-controller. 0; -1.
+// The power-on record of the BIOS device, in the processor's byte order.
+typedef struct _tag_ZUVO_AUTOPOWER_HW_ENTRY {
+    uint8_t minute;
+    uint8_t hour;
+    uint8_t mask; // bit 0 Sunday ... bit 6 Saturday
+} ZUVO_AUTOPOWER_HW_ENTRY;
+typedef struct _tag_ZUVO_AUTOPOWER_HW_SCHED {
+    int32_t count;   // entries in use
+    int32_t enabled; // 1 when power-on scheduling is on
+    ZUVO_AUTOPOWER_HW_ENTRY entries[ZUVO_AUTOPOWER_MAX_ENTRIES];
+} ZUVO_AUTOPOWER_HW_SCHED;
+
+// Event codes of the power micro-controller that the power-on schedule sends.
+#define ZUVO_HW_EVENT_POWER_ON_ENABLED 0x5700
+#define ZUVO_HW_EVENT_POWER_ON_DISABLED 0x5701
+
+// Hands the enabled power-on entries of the file to the power micro-controller and updates the standby
+// setting. 0; -1.
 int ZUVOAutoPowerOnSet(void);
+// Converts the record's entries from local time to UTC, sets it on the hardware and sends the matching event.
+// 0; -1 (0x0D00 for NULL).
+int ZUVOAutoPowerOnHWSet(const ZUVO_AUTOPOWER_HW_SCHED *pHwSched);
+// Decides whether the low-power standby (EuP) may be on: off while wake-on-LAN or scheduled power-on need the
+// hardware awake. 0; -1 with 0x0900 or 0x2A00.
+int ZUVOEupStatusModify(void);
+// Sets (enable non-zero) or clears the EuP bits of the SuperIO chip. 0; -1.
+int ZUVOSuperIOEupControl(int enable);
+// The number of LAN ports of the appliance (at least 1 unless the settings say 0 or less).
+int ZUVOLanPortNumGet(void);
+// Sends an event to the power micro-controller: as command bytes on the serial line when the model has one,
+// else through the BIOS device. The serial path: 0 or -1; the device path: its request's result (-1 when the
+// device cannot be opened).
+int ZUVOHWEventSend(int code, int len, const char *szText);
+// Sets the serial line of descriptor fd to 9600 baud, 8 data bits, no parity, raw input. 0; -1 for fd < 0.
+int UART2Setup(int fd);
+// 1 when the model talks to its micro-controller over the serial line, else 0 (read once per process).
+int UART2Supported(void);
 
 #ifdef __cplusplus
 }

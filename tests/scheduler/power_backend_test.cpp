@@ -328,11 +328,81 @@ TEST(PowerBackend, RunOnlyPowersOff)
 TEST(PowerBackend, AnEditGivesTheTaskItsNewId)
 {
     WriteFile(kConf, ConfText({}, {Packed(1, 32, 23, 0)}));
+    WriteFile("/dev/zuvobios", "");
+    WriteFile("/etc/crontab", "");
     Task t = PowerTask("poweroff", 1, "0000011", 22, 15);
     t->id = 90322300;
-    zuvoautopower_edit(t.get());
+    ASSERT_EQ(0, zuvoautopower_edit(t.get()));
     EXPECT_EQ(ConfText({}, {Packed(1, 96, 22, 15)}), ReadFile(kConf));
     EXPECT_EQ(90962215, t->id);
     Task looked = ZeroTask();
     EXPECT_EQ(1, zuvoautopower_get_by_id(t->id, looked.get()));
+}
+
+namespace {
+
+constexpr char kCrontab[] = "/etc/crontab";
+const std::string kForeign = "10\t2\t*\t*\t*\troot\t/usr/zuvo/bin/other\n";
+const std::string kOffLine = "\troot\t/usr/zuvo/bin/zuvo_poweroff_feasible_check\n";
+
+// The stand-in BIOS device and the files a sync reads.
+void PowerAppliance(const std::string &crontab)
+{
+    WriteFile("/dev/zuvobios", "");
+    WriteFile(kCrontab, crontab);
+}
+
+} // namespace
+
+// The power-off lines are rebuilt from the enabled power-off entries in list order, whatever lines were there;
+// an entry crond could not run costs no other entry its line; the power-on entries reach the hardware.
+TEST(PowerSync, CrontabAndHardwareFollowTheFile)
+{
+    PowerAppliance("0\t2\t*\t*\t0" + kOffLine + kForeign + "# 5\t5\t*\t*\t*" + kOffLine + "1\t1\t*\t*\t1" + kOffLine);
+    WriteFile(kConf, ConfText({Packed(1, 127, 6, 30), Packed(0, 1, 7, 0)},
+                              {Packed(1, 32, 23, 0), Packed(0, 2, 1, 1), Packed(1, 0, 4, 0), Packed(1, 65, 8, 5)}));
+    CrondHelper crond;
+    ASSERT_EQ(0, zuvoautopower_sync());
+    EXPECT_EQ(kForeign + "# 5\t5\t*\t*\t*" + kOffLine + "0\t23\t*\t*\t5" + kOffLine + "5\t8\t*\t*\t0,6" + kOffLine,
+              ReadFile(kCrontab));
+    EXPECT_LE(1, crond.Hups());
+    EXPECT_TRUE(SyslogContains(" Skip invalid power off schedule [0 4:0]"));
+    std::string hw = ReadFile("/.standin/bios/power_on");
+    ASSERT_EQ(308u, hw.size());
+    EXPECT_EQ(1, hw[0]); // one enabled power-on entry
+}
+
+TEST(PowerSync, TasksAreCreatedAndDeletedThroughTheDispatcher)
+{
+    PowerAppliance(kForeign);
+    Task t = PowerTask("poweroff", 1, "0000010", 23, 0);
+    t->backend = ZUVO_SCHED_BACKEND_AUTOPOWER;
+    ASSERT_EQ(0, ZUVOSchedTaskCreate(t.get()));
+    EXPECT_EQ(90322300, t->id);
+    EXPECT_STREQ("Power task", t->szName);
+    EXPECT_EQ(ConfText({}, {Packed(1, 32, 23, 0)}), ReadFile(kConf));
+    EXPECT_EQ(kForeign + "0\t23\t*\t*\t5" + kOffLine, ReadFile(kCrontab));
+    // The same entry again replaces itself.
+    ASSERT_EQ(0, zuvoautopower_create(t.get()));
+    EXPECT_EQ(ConfText({}, {Packed(1, 32, 23, 0)}), ReadFile(kConf));
+
+    t->runHour = 22;
+    ASSERT_EQ(0, ZUVOSchedTaskEdit(t.get()));
+    EXPECT_EQ(kForeign + "0\t22\t*\t*\t5" + kOffLine, ReadFile(kCrontab));
+    EXPECT_EQ(1, zuvoautopower_delete(t->id));
+    EXPECT_EQ(0, zuvoautopower_delete(t->id));
+    EXPECT_EQ(kForeign, ReadFile(kCrontab));
+    EXPECT_EQ(ConfText({}, {}), ReadFile(kConf));
+}
+
+// A failed synchronisation after a stored change reports the failure; the file keeps the change.
+TEST(PowerSync, AFailedHardwareSetFailsTheChange)
+{
+    PowerAppliance(kForeign);
+    WriteFile("/.standin/bios/c1344b13.fail", "");
+    Task t = PowerTask("poweron", 1, "1111111", 6, 30);
+    EXPECT_EQ(-1, zuvoautopower_create(t.get()));
+    EXPECT_TRUE(SyslogContains(" set auto poweron failed. "));
+    EXPECT_TRUE(SyslogContains(" sync power hw failed. "));
+    EXPECT_EQ(ConfText({Packed(1, 127, 6, 30)}, {}), ReadFile(kConf));
 }
