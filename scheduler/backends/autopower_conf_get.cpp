@@ -5,9 +5,9 @@
 // (read failed), or without a code when the file lacks the list's header.
 #include <cctype>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
-#include <climits>
 
 #include "scheduler/backends/backend_zuvoautopower.h"
 #include "zuvocore/file.h"

@@ -78,8 +78,9 @@ int ZUVOAutoPowerOnHWSet(const ZUVO_AUTOPOWER_HW_SCHED *pHwSched)
         hw.count = pHwSched->count;
         hw.enabled = pHwSched->enabled;
         long offset = StandardOffset();
-        int n = pHwSched->count < 0 ? 0 : pHwSched->count > ZUVO_AUTOPOWER_MAX_ENTRIES ? ZUVO_AUTOPOWER_MAX_ENTRIES
-                                                                                       : pHwSched->count;
+        int n = pHwSched->count < 0                            ? 0
+                : pHwSched->count > ZUVO_AUTOPOWER_MAX_ENTRIES ? ZUVO_AUTOPOWER_MAX_ENTRIES
+                                                               : pHwSched->count;
         for (int i = 0; i < n; ++i) {
             hw.entries[i] = ToUtc(pHwSched->entries[i], offset);
         }

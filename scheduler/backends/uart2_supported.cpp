@@ -12,8 +12,7 @@ int UART2Supported(void)
     static bool supported = false;
     if (!read) {
         char value[512] = {};
-        supported = ZUVLCFileGetKeyValue("/etc.defaults/zuvoinfo.conf", "supportuart2", value, sizeof value, 0) >
-                        0 &&
+        supported = ZUVLCFileGetKeyValue("/etc.defaults/zuvoinfo.conf", "supportuart2", value, sizeof value, 0) > 0 &&
                     std::strcmp(value, "yes") == 0;
         read = true;
     }

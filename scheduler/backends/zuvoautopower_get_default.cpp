@@ -24,10 +24,19 @@ int zuvoautopower_get_default(ZUVO_SCHED_TASK *pTask)
         ~Holder() { std::free(*pp); }
     } holder{&pHash};
     const std::pair<const char *, const char *> preset[] = {
-        {"id", "-1"},       {"name", "Power"},  {"run hour", "0"},  {"run min", "0"},
-        {"start year", "0"}, {"start month", "0"}, {"start day", "0"}, {"app", ""},
-        {"action", ""},     {"cmd", ""},        {"app name", "#schedule:power_on_off#"},
-        {"state", "enabled"}, {"type", "daily"},
+        {"id", "-1"},
+        {"name", "Power"},
+        {"run hour", "0"},
+        {"run min", "0"},
+        {"start year", "0"},
+        {"start month", "0"},
+        {"start day", "0"},
+        {"app", ""},
+        {"action", ""},
+        {"cmd", ""},
+        {"app name", "#schedule:power_on_off#"},
+        {"state", "enabled"},
+        {"type", "daily"},
     };
     for (const auto &[key, value] : preset) {
         if (ZUVLCSzHashSetValue(&pHash, key, value) < 0) {

@@ -11,8 +11,8 @@ int zuvoautopower_init(const char *szName, ZUVO_SCHED_BACKEND *pBackend)
     ZUVLC_CHECK_ARG_TEXT(szName != nullptr, "((void *)0) != szName", -1);
     ZUVLC_CHECK_ARG_TEXT(pBackend != nullptr, "NULL != pBackend", -1);
     if (std::strcmp(szName, "zuvoautopower") != 0) {
-        zuvo::platform::Log(LOG_ERR, "%s:%d backend name is mismatch for zuvoautopower!! [%s]", __FILE_NAME__,
-                            __LINE__, szName);
+        zuvo::platform::Log(LOG_ERR, "%s:%d backend name is mismatch for zuvoautopower!! [%s]", __FILE_NAME__, __LINE__,
+                            szName);
         return -1;
     }
     int32_t id = pBackend->id;

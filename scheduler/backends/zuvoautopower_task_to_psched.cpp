@@ -11,8 +11,8 @@ int zuvoautopower_task_to_psched(ZUVO_AUTOPOWER_SCHED *pSched, const ZUVO_SCHED_
     ZUVLC_CHECK_ARG_TEXT(pSched != nullptr, "((void *)0) != pSched", -1);
     ZUVLC_CHECK_ARG_TEXT(pTask != nullptr, "NULL != pTask", -1);
     if (pTask->runHour > 23 || pTask->runMin > 59) {
-        zuvo::platform::Log(LOG_ERR, "%s:%d Invalid time for power [%u:%u]", __FILE_NAME__, __LINE__,
-                            pTask->runHour, pTask->runMin);
+        zuvo::platform::Log(LOG_ERR, "%s:%d Invalid time for power [%u:%u]", __FILE_NAME__, __LINE__, pTask->runHour,
+                            pTask->runMin);
         ZUVLC_ERR_SET(ZUVLC_ERR_BAD_PARAMETER);
         return -1;
     }

@@ -44,11 +44,11 @@ inline const char *EncryptedFlag(const ZUVOSHARE *pShare)
 // exit status is the tool's business), logged when it could not be run.
 inline int RemoveWatchedShare(const ZUVOSHARE *pShare, const char *szDeleted, const char *szFile, int line)
 {
-    int ret = ZUVLCProcExec(kRmWatchedShare, Str(pShare->szName), Str(pShare->szPath), EncryptedFlag(pShare),
-                            szDeleted);
+    int ret =
+        ZUVLCProcExec(kRmWatchedShare, Str(pShare->szName), Str(pShare->szPath), EncryptedFlag(pShare), szDeleted);
     if (ret < 0) {
-        zuvo::platform::Log(LOG_ERR, "%s:%d Failed to remove S2S fake shares. shareName:[%s]  ret:[%d]", szFile,
-                            line, Str(pShare->szName), ret);
+        zuvo::platform::Log(LOG_ERR, "%s:%d Failed to remove S2S fake shares. shareName:[%s]  ret:[%d]", szFile, line,
+                            Str(pShare->szName), ret);
     }
     return ret;
 }

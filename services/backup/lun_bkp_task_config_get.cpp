@@ -63,8 +63,7 @@ int ZUVOLunBkpTaskConfigGet(const char *szTaskName, ZUVO_LUNBKP_TASK *pTask)
         ~Holder() { ZUVLCSzHashFree(*pp); }
     } holder{&pHash};
     if (ZUVLCFileLock(kTaskLock | ZUVLC_LOCK_EXCLUSIVE, 300) != 0) {
-        zuvo::platform::Log(LOG_ERR, "%s:%d lock /usr/zuvo/etc/lunbkp/lunbkptask.conf fail", __FILE_NAME__,
-                            __LINE__);
+        zuvo::platform::Log(LOG_ERR, "%s:%d lock /usr/zuvo/etc/lunbkp/lunbkptask.conf fail", __FILE_NAME__, __LINE__);
         return -1;
     }
     struct Unlock {

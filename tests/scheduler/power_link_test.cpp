@@ -74,7 +74,7 @@ void SetZone(const char *tz, time_t now)
 TEST(PowerLink, PowerOnTimesReachTheHardwareInUtc)
 {
     WriteFile("/dev/zuvobios", "");
-    const time_t kJuly = 1373500800;   // 2013-07-11
+    const time_t kJuly = 1373500800;    // 2013-07-11
     const time_t kJanuary = 1357776000; // 2013-01-10
     struct Case {
         const char *name;

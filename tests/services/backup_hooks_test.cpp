@@ -79,16 +79,24 @@ TEST(BackupWatchedShare, UpdateReRegistersOnlyAShareWhoseRealFolderMoved)
         std::vector<std::string> calls;
     } cases[] = {
         {"renamed in place", Share("docs", "/volume1/docs", 0), Share("papers", "/volume1/docs", 0), {}},
-        {"automatic mounting changed", Share("docs", "/volume1/docs", kEnc), Share("docs", "/volume1/docs", kEnc | kAuto),
+        {"automatic mounting changed",
+         Share("docs", "/volume1/docs", kEnc),
+         Share("docs", "/volume1/docs", kEnc | kAuto),
          {"s2s_syncShareRealtimeTask docs"}},
-        {"moved", Share("docs", "/volume1/docs", 0), Share("papers", "/volume2/papers", kAuto),
+        {"moved",
+         Share("docs", "/volume1/docs", 0),
+         Share("papers", "/volume2/papers", kAuto),
          {"s2s_rmWatchedShare docs /volume1/docs 0 0", "s2s_addWatchedShare docs papers /volume2/papers 0"}},
         // The lower folder counts, not the mount point.
-        {"encryption taken away", Share("docs", "/volume1/docs", kEnc), Share("docs", "/volume1/docs", 0),
+        {"encryption taken away",
+         Share("docs", "/volume1/docs", kEnc),
+         Share("docs", "/volume1/docs", 0),
          {"s2s_rmWatchedShare docs /volume1/docs 1 0", "s2s_addWatchedShare docs docs /volume1/docs 0"}},
         {"both encrypted in place", Share("docs", "/volume1/docs", kEnc), Share("d2", "/volume1/docs", kEnc), {}},
         // A lower folder that cannot be told counts as a change.
-        {"no lower folder", Share("docs", "docs", kEnc), Share("docs", "docs", kEnc),
+        {"no lower folder",
+         Share("docs", "docs", kEnc),
+         Share("docs", "docs", kEnc),
          {"s2s_rmWatchedShare docs docs 1 0", "s2s_addWatchedShare docs docs docs 1"}},
     };
     for (const Case &c : cases) {

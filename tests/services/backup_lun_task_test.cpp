@@ -33,12 +33,14 @@ TEST(LunBkpTask, FieldsOfTheTaskSection)
                          "[nightly]\n"
                          "\tlunname=\"lun-1\"\n"
                          "\tfull_path=\"/volume1/lunbkp\"\n"
-                         "\tbkp_ip=\"" + std::string(30, '9') + "\"\n"
-                         "\tserver_passwd=\"stored\"\n"
-                         "\tlast_bkp_result=\"-4\"\n"
-                         "\tlunsize=\"10737418240\"\n"
-                         "\tschedule_id=\"12\"\n"
-                         "\tdest_type=\"internal\"\n");
+                         "\tbkp_ip=\"" +
+                             std::string(30, '9') +
+                             "\"\n"
+                             "\tserver_passwd=\"stored\"\n"
+                             "\tlast_bkp_result=\"-4\"\n"
+                             "\tlunsize=\"10737418240\"\n"
+                             "\tschedule_id=\"12\"\n"
+                             "\tdest_type=\"internal\"\n");
     TaskRecord r;
     EXPECT_EQ(8, ZUVOLunBkpTaskConfigGet("nightly", &r.t));
     EXPECT_STREQ("lun-1", r.t.lunname);

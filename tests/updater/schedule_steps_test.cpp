@@ -107,7 +107,8 @@ TEST(SmartTestStep, FieldsOfTheFileAddNoShellText)
 
 TEST(PoweroffStep, OldLinesRunTheCheckProgram)
 {
-    WriteFile(kCrontab, "0\t23\t*\t*\t5\troot\t/sbin/poweroff\n" + kOther + "30\t1-5/2\t*\t*\t*\troot\t/sbin/poweroff -f\n");
+    WriteFile(kCrontab,
+              "0\t23\t*\t*\t5\troot\t/sbin/poweroff\n" + kOther + "30\t1-5/2\t*\t*\t*\troot\t/sbin/poweroff -f\n");
     ASSERT_EQ(0, UpdatePoweroffSchedule());
     EXPECT_EQ(kOther + "0\t23\t*\t*\t5\troot\t/usr/zuvo/bin/zuvo_poweroff_feasible_check\n" +
                   "30\t1-5/2\t*\t*\t*\troot\t/usr/zuvo/bin/zuvo_poweroff_feasible_check\n",

@@ -30,8 +30,7 @@ inline constexpr BackupKind kBackupKinds[] = {
      "#netbackup:netbkp_s3_main_subject#"},
     {kLunBkpFile, "/usr/zuvo/bin/zuvolunbkp", "%s --eq \"%s\"", "ZUVO.VKT.BackupApp.LUNBackup",
      "#lunbkp:local_lunbkp#"},
-    {kLunBkpFile, "/usr/zuvo/bin/zuvolunbkp", "%s --eq \"%s\"", "ZUVO.VKT.BackupApp.LUNBackup",
-     "#lunbkp:net_lunbkp#"},
+    {kLunBkpFile, "/usr/zuvo/bin/zuvolunbkp", "%s --eq \"%s\"", "ZUVO.VKT.BackupApp.LUNBackup", "#lunbkp:net_lunbkp#"},
 };
 
 // Room of a command line the steps build, terminating NUL included.

@@ -22,8 +22,8 @@ int UpdateAutoUpdateSchedule(void)
     }
     std::snprintf(schedule.szCommand, sizeof schedule.szCommand, "%s", "/usr/zuvo/sbin/zuvoupgrade --fetch-all");
     if (ZUVOScheduleSet(&schedule, 0) < 0) {
-        zuvo::platform::Log(LOG_ERR, "%s:%d Fail to set autoupdate schedule. " ZUVLC_ERR_FMT, __FILE_NAME__,
-                            __LINE__, ZUVLC_ERR_ARGS);
+        zuvo::platform::Log(LOG_ERR, "%s:%d Fail to set autoupdate schedule. " ZUVLC_ERR_FMT, __FILE_NAME__, __LINE__,
+                            ZUVLC_ERR_ARGS);
         return -1;
     }
     return 0;

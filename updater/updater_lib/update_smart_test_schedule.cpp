@@ -80,10 +80,10 @@ void Fill(ZUVO_SCHED_TASK *t, const char *szDisks, const char *szType, int mask,
                   szDisks, szType);
     ZUVOSchedTaskAppArgsSet(t, args);
     ZUVOSchedTaskActionSet(t, std::strcmp(szType, "quick") == 0 ? "\"#smart:smart_desc_quick_sel#\""
-                                                                 : "\"#smart:smart_desc_extend_sel#\"");
+                                                                : "\"#smart:smart_desc_extend_sel#\"");
     // The disk list and the type come from a file and go into a line that crond runs as root.
-    std::string command = std::string("/usr/zuvo/bin/zuvo_smart_test --type=") + ShellWord(szType) +
-                          " --disk=sel " + ShellWord(szDisks);
+    std::string command =
+        std::string("/usr/zuvo/bin/zuvo_smart_test --type=") + ShellWord(szType) + " --disk=sel " + ShellWord(szDisks);
     ZUVOSchedTaskCmdSet(t, command.c_str());
 }
 
@@ -147,8 +147,7 @@ int UpdateSmartTestSchedule(void)
         return 0;
     }
     if (!ConvertAll(fp.get()) || !RemoveSmartctlLines()) {
-        zuvo::platform::Log(LOG_ERR, "%s:%d Failed to move smarttasks.info to task scheduler", __FILE_NAME__,
-                            __LINE__);
+        zuvo::platform::Log(LOG_ERR, "%s:%d Failed to move smarttasks.info to task scheduler", __FILE_NAME__, __LINE__);
         return -1;
     }
     fp.reset();
