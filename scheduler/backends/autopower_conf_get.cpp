@@ -20,7 +20,6 @@ namespace {
 // could have made; holding it keeps the unpacking defined).
 uint32_t LineNumber(const char *line)
 {
-    errno = 0;
     long long v = std::strtoll(line, nullptr, 10);
     if (v > UINT32_MAX) {
         v = UINT32_MAX;

@@ -67,7 +67,7 @@ int zuvoautopower_sync(void)
             continue;
         }
         ZUVOSCHEDULE s{};
-        s.weekdayMask = e.mask;
+        s.weekdayMask = e.mask & 127;
         s.firstHour = e.hour;
         s.lastHour = e.hour;
         s.minute = e.minute;
