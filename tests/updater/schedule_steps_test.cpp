@@ -85,6 +85,19 @@ TEST(SmartTestStep, EachScheduleBecomesATask)
     EXPECT_NE(std::string::npos, crontab.find("30\t3\t*\t*\t*\troot\t/tmp/zuvoschedtask --run id=1\n"));
 }
 
+// Schedules not yet converted live only in the file: a failed conversion keeps it and the old lines.
+TEST(SmartTestStep, AFailedSaveKeepsTheFileAndTheOldLines)
+{
+    const std::string crontab = "0\t3\t*\t*\t*\troot\t/usr/zuvo/bin/smartctl -t short /dev/sda\n" + kOther;
+    WriteFile(kCrontab, crontab);
+    WriteFile(kSmartTasks, "sda\tquick\t7f\t3:30\n");
+    MakeDirs("/tmp/scheduled_tasks");
+    EXPECT_EQ(-1, UpdateSmartTestSchedule());
+    EXPECT_TRUE(Exists(kSmartTasks));
+    EXPECT_EQ(crontab, ReadFile(kCrontab));
+    EXPECT_TRUE(SyslogContains(" Failed to move smarttasks.info to task scheduler"));
+}
+
 TEST(SmartTestStep, WithoutTheFileNothingIsMade)
 {
     WriteFile(kCrontab, kOther);
