@@ -20,7 +20,6 @@ int StepNotBuilt(const char *szStep)
     int name(void) { return StepNotBuilt(#name); }
 
 extern "C" {
-ZUVO_STEP_NOT_BUILT(UpdateBkpConf)
 ZUVO_STEP_NOT_BUILT(UpdateSmbPasswdDropSystemUsers)
 ZUVO_STEP_NOT_BUILT(UpdateRecycleBinConf)
 ZUVO_STEP_NOT_BUILT(UpdateDomainDns)
@@ -34,8 +33,6 @@ ZUVO_STEP_NOT_BUILT(UpdateBackupTaskSchedule)
 ZUVO_STEP_NOT_BUILT(UpdateBackupSchedCommand)
 ZUVO_STEP_NOT_BUILT(UpdateHostnameConf)
 ZUVO_STEP_NOT_BUILT(UpdateAutoUpdateSchedule)
-ZUVO_STEP_NOT_BUILT(UpdateFolderBkpMetadata)
-ZUVO_STEP_NOT_BUILT(UpdateLunBkpTaskConf)
 
 ZUVO_STEP_NOT_BUILT(MigrateCheckDomainConf)
 ZUVO_STEP_NOT_BUILT(MigrateRemoveWirelessConf)
