@@ -46,6 +46,7 @@ int ShareCacheBuild(const uint8_t *data, size_t size);
 int ShareMap(const uint8_t *data, size_t size);
 int PoolMetaStore(const uint8_t *data, size_t size);
 int OldLogRing(const uint8_t *data, size_t size);
+int ExportsFile(const uint8_t *data, size_t size);
 
 inline constexpr NamedTarget kTargets[] = {
     {"version_file", VersionFile},   {"checksum_list", ChecksumList},     {"proc_mtd", ProcMtd},
@@ -60,7 +61,7 @@ inline constexpr NamedTarget kTargets[] = {
     {"usb_table", UsbTable},         {"usb_device_list", UsbDeviceList},  {"usb_id_map", UsbIdMap},
     {"share_cache_build", ShareCacheBuild}, {"share_map", ShareMap},
     {"pool_meta_store", PoolMetaStore},
-    {"old_log_ring", OldLogRing},
+    {"old_log_ring", OldLogRing},     {"exports_file", ExportsFile},
 };
 
 // The folder that the targets write their inputs into, created on first use.
