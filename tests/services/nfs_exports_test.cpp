@@ -67,6 +67,18 @@ std::vector<Client> ReadBack(const std::string &file, const std::string &path)
     return out;
 }
 
+// Files beside the exports files other than the two themselves: leftover temporary files.
+std::vector<std::string> LeftoverTemporaries()
+{
+    std::vector<std::string> left;
+    for (const std::string &name : ListDir("/etc")) {
+        if (name.starts_with("exports") && name != "exports" && name != "exports_map") {
+            left.push_back(name);
+        }
+    }
+    return left;
+}
+
 bool operator==(const Client &a, const Client &b)
 {
     return a.host == b.host && a.writable == b.writable && a.squash == b.squash && a.sync == b.sync &&
@@ -83,7 +95,7 @@ TEST(NfsExports, MissingFileIsCreatedWithTheOneLineOwnerOnly)
     struct stat st {};
     ASSERT_EQ(stat(kExports, &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
-    EXPECT_TRUE(TemporaryFilesIn("/etc").empty());
+    EXPECT_TRUE(LeftoverTemporaries().empty());
 }
 
 // Each client setting becomes its options, and reads back as it was set.
@@ -252,5 +264,34 @@ TEST(NfsExports, FailedWriteOrBadPathLeavesTheFileAsItWas)
     EXPECT_EQ(ZUVLCErrGet(), ZUVLC_ERR_BAD_PARAMETER);
     EXPECT_EQ(RunWithFileSizeLimit(20, [&] { return ZUVONFSExtRuleSet(kExports, "/volume1/new", &rule.rule) + 1; }), 0);
     EXPECT_EQ(ReadFile(kExports), before);
-    EXPECT_TRUE(TemporaryFilesIn("/etc").empty());
+    EXPECT_TRUE(LeftoverTemporaries().empty());
+}
+
+// An export-table library that is there but cannot serve fails the reading, and no file is rewritten
+// without the entries it would have read.
+TEST(NfsExports, BrokenExportTableLibraryFailsAndChangesNothing)
+{
+    const std::string before = "/volume1/keep c(rw)\n";
+    Rule rule("/volume1/new", {{"h"}});
+    struct Case {
+        const char *name;
+        std::string library;
+        const char *log;
+    } cases[] = {
+        {"not a library", "not an ELF file", "dlopen failed. error = ("},
+        {"without the entry points", ReadFile(BuiltProgram("tests/libzuvoflashcache_empty_standin.so")),
+         "dlsym failed. error=("},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile("/lib/libexportent.so", c.library, 0755);
+        WriteFile(kExports, before);
+        ClearSyslog();
+        ZUVO_NFS_EXT_RULE *got = nullptr;
+        EXPECT_EQ(ZUVONFSExtRuleGet(kExports, "/volume1/keep", &got), -1);
+        EXPECT_EQ(ZUVONFSExtRuleSet(kExports, "/volume1/new", &rule.rule), -1);
+        EXPECT_EQ(ReadFile(kExports), before);
+        EXPECT_TRUE(LeftoverTemporaries().empty());
+        EXPECT_TRUE(SyslogContains(c.log));
+    }
 }
