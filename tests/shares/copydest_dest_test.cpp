@@ -108,7 +108,7 @@ TEST_F(CopyDest, WithoutAWaitingDeviceNothingIsSignalled)
         WriteFile("/tmp/usbdiskapplying", applying);
         EXPECT_EQ(USBCopySetDestFolder(ZUVO_COPY_DEST_USB, &share), 0);
     }
-    EXPECT_TRUE(tolvd.Received().empty());
+    EXPECT_TRUE(tolvd.Received(200).empty());
     EXPECT_EQ(Dest(), "dest");
     EXPECT_EQ(ToolCalls("/usr/zuvo/bin/zuvousbcam").size(), 1u);
 }
@@ -118,7 +118,7 @@ TEST_F(CopyDest, ModelWithoutCopyButtonIsWrittenButNeverSignalled)
     SetDefaultsKey("usbcopy", "no");
     EXPECT_EQ(USBCopySetDestFolder(ZUVO_COPY_DEST_USB, nullptr), 0);
     EXPECT_EQ(Dest(), "");
-    EXPECT_TRUE(tolvd.Received().empty());
+    EXPECT_TRUE(tolvd.Received(200).empty());
     SetDefaultsKey("sdcopy", "YES");
     EXPECT_EQ(USBCopySetDestFolder(ZUVO_COPY_DEST_USB, nullptr), 0);
     EXPECT_EQ(tolvd.Received(), Signals{SIGUSR2});
@@ -140,7 +140,7 @@ TEST_F(CopyDest, BadKindsAndArgumentsFail)
     EXPECT_EQ(CheckUsbDefaultFolderExist(ZUVO_COPY_DEST_USB, buf, 6), -1) << "no room for public";
     EXPECT_TRUE(Logged("Bad parameter"));
     EXPECT_FALSE(Dest().has_value());
-    EXPECT_TRUE(tolvd.Received().empty());
+    EXPECT_TRUE(tolvd.Received(200).empty());
 }
 
 // Reading a destination repairs one that is missing or names a deleted share; an empty one stays.

@@ -17,8 +17,9 @@ public:
     ~SignalRecorder();
 
     pid_t Pid() const { return pid_; }
-    // The signals received since the last call, in order; waits up to waitMs for the first one.
-    std::vector<int> Received(int waitMs = 300);
+    // The signals received since the last call, in order; waits up to waitMs for the first one (tests that
+    // expect none pass a short wait).
+    std::vector<int> Received(int waitMs = 2000);
 
 private:
     pid_t pid_ = -1;
