@@ -20,16 +20,12 @@ int StepNotBuilt(const char *szStep)
     int name(void) { return StepNotBuilt(#name); }
 
 extern "C" {
-ZUVO_STEP_NOT_BUILT(UpdateBkpConf)
 ZUVO_STEP_NOT_BUILT(UpdateSmbPasswdDropSystemUsers)
 ZUVO_STEP_NOT_BUILT(UpdateRecycleBinConf)
 ZUVO_STEP_NOT_BUILT(UpdateDomainDns)
 ZUVO_STEP_NOT_BUILT(UpdateNsswitchConf)
 ZUVO_STEP_NOT_BUILT(UpdateTftpServiceConf)
 ZUVO_STEP_NOT_BUILT(UpdateSmbMaxProtocol)
-ZUVO_STEP_NOT_BUILT(UpdateConvertOldLogs)
-ZUVO_STEP_NOT_BUILT(UpdateFolderBkpMetadata)
-ZUVO_STEP_NOT_BUILT(UpdateLunBkpTaskConf)
 
 ZUVO_STEP_NOT_BUILT(MigrateCheckDomainConf)
 ZUVO_STEP_NOT_BUILT(MigrateRemoveSmbMaxProtocol)

@@ -1,0 +1,65 @@
+// Writes the line of one path: a newline, the escaped path, and each client built from the rules. A client
+// whose host does not fit or could change what the line says is passed over (logged).
+#include <cstdio>
+#include <cstring>
+#include <syslog.h>
+
+#include "platform/platform.h"
+#include "services/nfs/nfs_internal.h"
+
+void ZUVONFSExportLineFormat(FILE *fp, const char *szPath, const ZUVO_NFS_EXT_CLIENT *pClients)
+{
+    using zuvo::platform::Log;
+    if (fp == nullptr || szPath == nullptr) {
+        Log(LOG_ERR, "%s:%d bad parameters", __FILE_NAME__, __LINE__);
+        return;
+    }
+    std::fputc('\n', fp);
+    ZUVONFSPathEscape(fp, szPath);
+    for (const ZUVO_NFS_EXT_CLIENT *c = pClients; c != nullptr; c = c->next) {
+        char szHost[sizeof c->szHost];
+        if (strnlen(c->szHost, sizeof c->szHost) >= sizeof c->szHost) {
+            continue;
+        }
+        std::memcpy(szHost, c->szHost, std::strlen(c->szHost) + 1);
+        ZUVO_EXPORTENT ent{};
+        ent.e_hostname = szHost;
+        std::snprintf(ent.e_path, sizeof ent.e_path, "%s", szPath);
+        ent.e_flags = ZUVO_NFSEXP_NOSUBTREECHECK | ZUVO_NFSEXP_NOAUTHNLM;
+        if (c->writable != 1) {
+            ent.e_flags |= ZUVO_NFSEXP_READONLY;
+        }
+        switch (c->squash) {
+        case 0:
+            ent.e_anonuid = 1025;
+            ent.e_anongid = 100;
+            break;
+        case 1:
+            ent.e_flags |= ZUVO_NFSEXP_ROOTSQUASH;
+            ent.e_anonuid = 1024;
+            ent.e_anongid = 100;
+            break;
+        case 2:
+            ent.e_flags |= ZUVO_NFSEXP_ROOTSQUASH;
+            ent.e_anonuid = 1025;
+            ent.e_anongid = 100;
+            break;
+        default:
+            break;
+        }
+        if (c->sync == 0) {
+            ent.e_flags |= ZUVO_NFSEXP_ASYNC;
+        }
+        if (c->insecure == 1) {
+            ent.e_flags |= ZUVO_NFSEXP_INSECURE_PORT;
+        }
+        const int allowed[] = {c->sys, c->krb5, c->krb5i, c->krb5p};
+        int n = 0;
+        for (size_t i = 0; i < std::size(allowed); ++i) {
+            if (allowed[i] == 1) {
+                ent.e_secinfo[n++] = &zuvo::services::nfs::kFlavours[i];
+            }
+        }
+        ZUVONFSClientOptFormat(fp, &ent);
+    }
+}

@@ -1,0 +1,135 @@
+// What the NFS export functions share: the flavour table, the host check and the reader's state.
+#pragma once
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "zuvocore/err.h"
+#include "zuvoservices/nfs.h"
+
+namespace zuvo::services::nfs {
+
+// The flavours in the order they are written.
+inline constexpr ZUVO_NFS_FLAVOUR kFlavours[] = {
+    {"sys", 1}, {"krb5", 390003}, {"krb5i", 390004}, {"krb5p", 390005}};
+
+// A host that can stand before "(" in an exports line: not empty, and nothing that would end the client,
+// start a comment or another line, or change what the NFS tools read.
+inline bool HostIsSafe(std::string_view host)
+{
+    if (host.empty()) {
+        return false;
+    }
+    for (unsigned char c : host) {
+        if (c <= 0x20 || c == 0x7f || c == '(' || c == ')' || c == '"' || c == '#' || c == '\\' || c == ',') {
+            return false;
+        }
+    }
+    return true;
+}
+
+// One entry of an exports file as the built-in reader parsed it.
+struct ParsedEntry {
+    std::string host;
+    std::string path;
+    int flags = 0;
+    int anonuid = 65534;
+    int anongid = 65534;
+    std::vector<int> squids; // pairs
+    std::vector<int> sqgids;
+    int fsid = 0;
+    bool hasMountpoint = false;
+    std::string mountpoint;
+    int fslocmethod = 0;
+    std::string fslocdata;
+    bool hasUuid = false;
+    std::string uuid;
+    std::vector<const ZUVO_NFS_FLAVOUR *> flavours;
+};
+
+// Every entry (one per client) of the exports(5) text, in file order; lines that make no sense are left out.
+std::vector<ParsedEntry> ParseExports(std::string_view text);
+
+// The built-in reader's state: the entries of the file being read and the one last handed out, whose
+// texts point into the entries.
+struct ReaderState {
+    std::vector<ParsedEntry> entries;
+    size_t next = 0;
+    ZUVO_EXPORTENT current{};
+};
+ReaderState &Reader();
+
+// The export-table library's handle while it is open.
+void *&LibraryHandle();
+
+// One reading of an exports file through the export-table library, which is open only while it lasts.
+class ExportReader {
+public:
+    ExportReader() = default;
+    ExportReader(const ExportReader &) = delete;
+    ExportReader &operator=(const ExportReader &) = delete;
+    ~ExportReader()
+    {
+        if (end_ != nullptr) {
+            end_();
+            ZUVONFSDlClose();
+        }
+    }
+    // Opens the library and starts reading szFile. 0; -1 (logged by ZUVONFSDlOpen).
+    int Start(const char *szFile)
+    {
+        if (ZUVONFSDlOpen(&set_, &get_, &end_) != 0) {
+            end_ = nullptr;
+            return -1;
+        }
+        set_(szFile, "r");
+        return 0;
+    }
+    // The next entry, or NULL at the end.
+    const ZUVO_EXPORTENT *Next() { return get_(0, 1); }
+
+private:
+    ZUVO_NFS_SETEXPORTENT set_ = nullptr;
+    ZUVO_NFS_GETEXPORTENT get_ = nullptr;
+    ZUVO_NFS_ENDEXPORTENT end_ = nullptr;
+};
+
+// Copies the path and the common fields (host, writable, squash, sync) of every client of one rule form
+// into a new record of the other form, keeping the client order; fill sets what only the target form has.
+// The new record, or NULL when memory runs out (what was built is released with freeRule, 0x0200 set,
+// recordFailed telling whether the record itself could not be had).
+template <typename ToRule, typename ToClient, typename FromRule, typename Fill, typename FreeRule>
+ToRule *CopyRule(const FromRule &from, Fill fill, FreeRule freeRule, bool &recordFailed)
+{
+    auto *to = static_cast<ToRule *>(std::calloc(1, sizeof(ToRule)));
+    recordFailed = to == nullptr;
+    if (to == nullptr) {
+        ZUVLC_ERR_SET(ZUVLC_ERR_OUT_OF_MEMORY);
+        return nullptr;
+    }
+    std::memcpy(to->szPath, from.szPath, sizeof to->szPath);
+    to->szPath[sizeof to->szPath - 1] = '\0';
+    ToClient **ppTail = &to->pClients;
+    for (auto *c = from.pClients; c != nullptr; c = c->next) {
+        auto *pNew = static_cast<ToClient *>(std::calloc(1, sizeof(ToClient)));
+        if (pNew == nullptr) {
+            ZUVLC_ERR_SET(ZUVLC_ERR_OUT_OF_MEMORY);
+            freeRule(to);
+            return nullptr;
+        }
+        std::memcpy(pNew->szHost, c->szHost, sizeof pNew->szHost);
+        pNew->szHost[sizeof pNew->szHost - 1] = '\0';
+        pNew->writable = c->writable;
+        pNew->squash = c->squash;
+        pNew->sync = c->sync;
+        fill(*pNew);
+        *ppTail = pNew;
+        ppTail = &pNew->next;
+    }
+    return to;
+}
+
+} // namespace zuvo::services::nfs

@@ -1,0 +1,36 @@
+// Moves the rules of a share's old path to its new path, in "/etc/exports" and, where it applies,
+// "/etc/exports_map". Returns 0 (also when the old path has none) or -1.
+#include <cstdio>
+#include <syslog.h>
+
+#include "platform/platform.h"
+#include "zuvocore/err.h"
+#include "zuvoservices/nfs.h"
+
+int ZUVONFSRuleChangePath(const char *szFile, const char *szOldPath, const char *szNewPath)
+{
+    using zuvo::platform::Log;
+    if (szFile == nullptr || szFile[0] == '\0' || ZUVONFSIsVolumePath(szOldPath) != 1 ||
+        ZUVONFSIsVolumePath(szNewPath) != 1) {
+        Log(LOG_ERR, "%s:%d Bad Parameters", __FILE_NAME__, __LINE__);
+        ZUVLC_ERR_SET(ZUVLC_ERR_BAD_PARAMETER);
+        return -1;
+    }
+    ZUVO_NFS_EXT_RULE *pRule = nullptr;
+    const int got = ZUVONFSExtRuleGet(szFile, szOldPath, &pRule);
+    if (got < 0) {
+        Log(LOG_ERR, "%s:%d Failed to get NFS rule by %s", __FILE_NAME__, __LINE__, szOldPath);
+        return -1;
+    }
+    if (got == 0) {
+        return 0;
+    }
+    int ret = 0;
+    if (std::snprintf(pRule->szPath, sizeof pRule->szPath, "%s", szNewPath) >= static_cast<int>(sizeof pRule->szPath) ||
+        ZUVONFSRuleSetAll(szOldPath, pRule) != 0) {
+        Log(LOG_ERR, "%s:%d Failed to set path NFS rule from %s to %s", __FILE_NAME__, __LINE__, szOldPath, szNewPath);
+        ret = -1;
+    }
+    ZUVONFSExtRuleFree(pRule);
+    return ret;
+}

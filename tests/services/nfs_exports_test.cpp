@@ -1,0 +1,297 @@
+#include <gtest/gtest.h>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+#include "tests/support/sandbox.h"
+#include "tests/support/storage_fixture.h"
+#include "tests/support/update_fixture.h"
+#include "tests/support/write_faults.h"
+#include "zuvocore/err.h"
+#include "zuvoservices/nfs.h"
+
+using namespace zuvo::test;
+
+namespace {
+
+constexpr char kExports[] = "/etc/exports";
+constexpr char kMap[] = "/etc/exports_map";
+
+struct Client {
+    std::string host;
+    int writable = 1;
+    int squash = 0;
+    int sync = 1;
+    int insecure = 0;
+    int sys = 1, krb5 = 0, krb5i = 0, krb5p = 0;
+};
+
+// A rule record of the path with the clients (freed by the holder).
+struct Rule {
+    ZUVO_NFS_EXT_RULE rule{};
+    std::vector<ZUVO_NFS_EXT_CLIENT> clients;
+
+    Rule(const std::string &path, const std::vector<Client> &list) : clients(list.size())
+    {
+        std::snprintf(rule.szPath, sizeof rule.szPath, "%s", path.c_str());
+        for (size_t i = 0; i < list.size(); ++i) {
+            ZUVO_NFS_EXT_CLIENT &c = clients[i];
+            std::snprintf(c.szHost, sizeof c.szHost, "%s", list[i].host.c_str());
+            c.writable = list[i].writable;
+            c.squash = list[i].squash;
+            c.sync = list[i].sync;
+            c.insecure = list[i].insecure;
+            c.sys = list[i].sys;
+            c.krb5 = list[i].krb5;
+            c.krb5i = list[i].krb5i;
+            c.krb5p = list[i].krb5p;
+            c.next = i + 1 < list.size() ? &clients[i + 1] : nullptr;
+        }
+        rule.pClients = clients.empty() ? nullptr : &clients[0];
+    }
+};
+
+const char kLan[] = "10.0.0.0/8(rw,sync,no_wdelay,no_root_squash,insecure_locks,sec=sys,anonuid=1025,anongid=100)";
+
+std::vector<Client> ReadBack(const std::string &file, const std::string &path)
+{
+    std::vector<Client> out;
+    ZUVO_NFS_EXT_RULE *rule = nullptr;
+    if (ZUVONFSExtRuleGet(file.c_str(), path.c_str(), &rule) != 1) {
+        return out;
+    }
+    for (const ZUVO_NFS_EXT_CLIENT *c = rule->pClients; c != nullptr; c = c->next) {
+        out.push_back({c->szHost, c->writable, c->squash, c->sync, c->insecure, c->sys, c->krb5, c->krb5i, c->krb5p});
+    }
+    ZUVONFSExtRuleFree(rule);
+    return out;
+}
+
+// Files beside the exports files other than the two themselves: leftover temporary files.
+std::vector<std::string> LeftoverTemporaries()
+{
+    std::vector<std::string> left;
+    for (const std::string &name : ListDir("/etc")) {
+        if (name.starts_with("exports") && name != "exports" && name != "exports_map") {
+            left.push_back(name);
+        }
+    }
+    return left;
+}
+
+bool operator==(const Client &a, const Client &b)
+{
+    return a.host == b.host && a.writable == b.writable && a.squash == b.squash && a.sync == b.sync &&
+           a.insecure == b.insecure && a.sys == b.sys && a.krb5 == b.krb5 && a.krb5i == b.krb5i && a.krb5p == b.krb5p;
+}
+
+} // namespace
+
+TEST(NfsExports, MissingFileIsCreatedWithTheOneLineOwnerOnly)
+{
+    Rule rule("/volume1/docs", {{"10.0.0.0/8"}});
+    ASSERT_EQ(ZUVONFSExtRuleSet(kExports, "/volume1/docs", &rule.rule), 0);
+    EXPECT_EQ(ReadFile(kExports), std::string("\n/volume1/docs\t") + kLan);
+    struct stat st {};
+    ASSERT_EQ(stat(kExports, &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_TRUE(LeftoverTemporaries().empty());
+}
+
+// Each client setting becomes its options, and reads back as it was set.
+TEST(NfsExports, ClientSettingsBecomeOptionsAndReadBack)
+{
+    struct Case {
+        Client client;
+        const char *options;
+    } cases[] = {
+        {{"a", 1, 0, 1}, "(rw,sync,no_wdelay,no_root_squash,insecure_locks,sec=sys,anonuid=1025,anongid=100)"},
+        {{"b", 0, 1, 1}, "(ro,sync,no_wdelay,root_squash,insecure_locks,sec=sys,anonuid=1024,anongid=100)"},
+        {{"c", 1, 2, 0}, "(rw,async,no_wdelay,root_squash,insecure_locks,sec=sys,anonuid=1025,anongid=100)"},
+        {{"d", 1, 0, 1, 1, 1, 1, 0, 1},
+         "(rw,sync,no_wdelay,insecure,no_root_squash,insecure_locks,sec=sys:krb5:krb5p,anonuid=1025,anongid=100)"},
+        {{"e", 1, 0, 1, 0, 0, 0, 1, 0},
+         "(rw,sync,no_wdelay,no_root_squash,insecure_locks,sec=krb5i,anonuid=1025,anongid=100)"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.client.host);
+        RemoveTree(kExports);
+        Rule rule("/volume1/docs", {c.client});
+        ASSERT_EQ(ZUVONFSExtRuleSet(kExports, "/volume1/docs", &rule.rule), 0);
+        EXPECT_EQ(ReadFile(kExports), "\n/volume1/docs\t" + c.client.host + c.options);
+        const std::vector<Client> back = ReadBack(kExports, "/volume1/docs");
+        ASSERT_EQ(back.size(), 1u);
+        EXPECT_TRUE(back[0] == c.client);
+    }
+    // An unknown squash value maps nothing and names user 0.
+    RemoveTree(kExports);
+    Rule odd("/volume1/docs", {{"f", 1, 3, 1}});
+    ASSERT_EQ(ZUVONFSExtRuleSet(kExports, "/volume1/docs", &odd.rule), 0);
+    EXPECT_EQ(ReadFile(kExports),
+              "\n/volume1/docs\tf(rw,sync,no_wdelay,no_root_squash,insecure_locks,sec=sys,anonuid=0,anongid=0)");
+}
+
+TEST(NfsExports, OtherPathsKeepTheirOrderAndTheirOptions)
+{
+    WriteFile(kExports, "# written by hand\n"
+                        "/volume1/music 10.0.0.0/8(rw,no_root_squash) \\\n"
+                        "    host1(ro,async,nohide,crossmnt,all_squash,subtree_check,noacl,fsid=7,anonuid=5,anongid=6)\n"
+                        "\"/volume2/my photo\" *(rw,mountpoint=/mnt,refer=/a@h,squash_uids=1-5,7,"
+                        "squash_gids=9,sec=krb5:sys)\n"
+                        "/volume1/Docs\thost2(rw)\n");
+    Rule rule("/volume1/new", {{"10.0.0.0/8"}});
+    ASSERT_EQ(ZUVONFSExtRuleSet(kExports, "/volume1/new", &rule.rule), 0);
+    EXPECT_EQ(ReadFile(kExports),
+              "\n/volume1/music\t10.0.0.0/8(rw,sync,no_wdelay,no_root_squash,sec=sys,anonuid=65534,anongid=65534)"
+              "\thost1(ro,async,no_wdelay,nohide,crossmnt,root_squash,all_squash,subtree_check,noacl,fsid=7,"
+              "sec=sys,anonuid=5,anongid=6)"
+              "\n/volume2/my\\040photo\t*(rw,sync,no_wdelay,root_squash,mountpoint=/mnt,refer=/a@h,sec=krb5:sys,"
+              "squash_uids=1-5,7,squash_gids=9,anonuid=65534,anongid=65534)"
+              "\n/volume1/Docs\thost2(rw,sync,no_wdelay,root_squash,sec=sys,anonuid=65534,anongid=65534)"
+              "\n/volume1/new\t" +
+                  std::string(kLan));
+    // What was written reads back the same.
+    const std::string once = ReadFile(kExports);
+    ASSERT_EQ(ZUVONFSExtRuleSet(kExports, "/volume1/new", &rule.rule), 0);
+    EXPECT_EQ(ReadFile(kExports), once);
+    EXPECT_EQ(ReadBack(kExports, "/volume2/my photo").size(), 1u);
+}
+
+TEST(NfsExports, RemovalIgnoresLetterCaseAndReadingDoesNot)
+{
+    WriteFile(kExports, "/volume1/Music a(rw) b(ro)\n/volume1/keep c(rw)\n");
+    EXPECT_TRUE(ReadBack(kExports, "/volume1/music").empty());
+    ASSERT_EQ(ReadBack(kExports, "/volume1/Music").size(), 2u);
+    ZUVO_NFS_EXT_RULE *none = nullptr;
+    EXPECT_EQ(ZUVONFSExtRuleGet(kExports, "/volume1/other", &none), 0);
+    ASSERT_EQ(ZUVONFSRuleRemove(kExports, "/volume1/MUSIC"), 0);
+    EXPECT_EQ(ReadFile(kExports), "\n/volume1/keep\tc(rw,sync,no_wdelay,root_squash,sec=sys,anonuid=65534,anongid=65534)");
+}
+
+// The file is read by the NFS tools as root: no share path or client host may add a line or an option.
+TEST(NfsExports, PathsAreEscapedAndUnsafeHostsLeftOut)
+{
+    Rule rule("/volume1/a b\n/etc *(rw", {{"evil\n/ *(rw,no_root_squash)"}, {"x(rw) y"}, {""}, {"ok.example"}});
+    ASSERT_EQ(ZUVONFSExtRuleSet(kExports, rule.rule.szPath, &rule.rule), 0);
+    EXPECT_EQ(ReadFile(kExports), "\n/volume1/a\\040b\\012/etc\\040*(rw\tok.example(rw,sync,no_wdelay,no_root_squash,"
+                                  "insecure_locks,sec=sys,anonuid=1025,anongid=100)");
+    EXPECT_EQ(ReadBack(kExports, rule.rule.szPath).size(), 1u);
+    EXPECT_TRUE(SyslogContains("unsafe NFS client host"));
+    // Such a host read from the file is not written back either.
+    WriteFile(kExports, "/volume1/x a\"b(rw) c\\d(rw) e(rw)\n");
+    ASSERT_EQ(ZUVONFSRuleRemove(kExports, "/volume1/none"), 0);
+    EXPECT_EQ(ReadFile(kExports), "\n/volume1/x\te(rw,sync,no_wdelay,root_squash,sec=sys,anonuid=65534,anongid=65534)");
+}
+
+TEST(NfsExports, ChangePathMovesTheClients)
+{
+    WriteFile(kExports, "/volume1/a h1(rw,no_root_squash,insecure_locks) h2(ro,root_squash,anonuid=1024)\n"
+                        "/volume1/z h3(rw)\n");
+    const std::vector<Client> before = ReadBack(kExports, "/volume1/a");
+    ASSERT_EQ(before.size(), 2u);
+    ASSERT_EQ(ZUVONFSRuleChangePath(kExports, "/volume1/a", "/volume1/b"), 0);
+    EXPECT_TRUE(ReadBack(kExports, "/volume1/a").empty());
+    EXPECT_TRUE(ReadBack(kExports, "/volume1/b") == before);
+    EXPECT_EQ(ReadFile(kExports).find("/volume1/a"), std::string::npos);
+    EXPECT_EQ(ZUVONFSRuleChangePath(kExports, "/volume1/none", "/volume1/c"), 0);
+    EXPECT_EQ(ZUVONFSRuleChangePath(kExports, "/volume1/b", "/tmp/c"), -1);
+    EXPECT_TRUE(Logged("Bad Parameters"));
+}
+
+TEST(NfsExports, PlainRulesConvertBothWays)
+{
+    ZUVO_NFS_CLIENT second{};
+    std::snprintf(second.szHost, sizeof second.szHost, "b");
+    second.writable = 0;
+    second.squash = 2;
+    second.sync = 0;
+    ZUVO_NFS_CLIENT first{};
+    std::snprintf(first.szHost, sizeof first.szHost, "a");
+    first.writable = 1;
+    first.squash = 1;
+    first.sync = 1;
+    first.next = &second;
+    ZUVO_NFS_RULE plain{};
+    std::snprintf(plain.szPath, sizeof plain.szPath, "/volume1/p");
+    plain.pClients = &first;
+    ASSERT_EQ(ZUVONFSRuleSet(kExports, "/volume1/p", &plain), 0);
+    EXPECT_TRUE(ReadBack(kExports, "/volume1/p") ==
+                (std::vector<Client>{{"a", 1, 1, 1, 0, 1, 0, 0, 0}, {"b", 0, 2, 0, 0, 1, 0, 0, 0}}));
+    ZUVO_NFS_RULE *back = nullptr;
+    ASSERT_EQ(ZUVONFSRuleGetFromMap(kExports, "/volume1/p", &back), 1);
+    ASSERT_NE(back->pClients, nullptr);
+    ASSERT_NE(back->pClients->next, nullptr);
+    EXPECT_STREQ(back->pClients->szHost, "a");
+    EXPECT_EQ(back->pClients->next->squash, 2);
+    EXPECT_EQ(back->pClients->next->next, nullptr);
+    ZUVONFSRuleFree(back);
+    EXPECT_EQ(ZUVONFSRuleGetFromMap(kExports, "/tmp/p", &back), -1);
+    EXPECT_TRUE(Logged("Bad paramters: szTargetPath=/tmp/p"));
+    EXPECT_EQ(ZUVONFSMapRuleToExtRule(nullptr, nullptr), -1);
+    EXPECT_EQ(ZUVLCErrGet(), ZUVLC_ERR_BAD_PARAMETER);
+}
+
+TEST(NfsExports, SharesOnExternalDisksAlsoGetAMapEntryByDisk)
+{
+    SetPortMaps(0x2030000, 0x10, 0xf);
+    WriteFile("/tmp/usbguidtab", "sdq=\"GUID-Q\"\nsdr=\"GUID-R\"\n");
+    MountTmpfs("/volumeUSB1/usbshare1-1", 1 << 20, "/dev/sdq1");
+    MountTmpfs("/volumeUSB2/usbshare2-2", 1 << 20, "/dev/sdr2");
+    Rule one("/volumeUSB1/usbshare1-1", {{"h"}});
+    Rule two("/volumeUSB2/usbshare2-2", {{"h"}});
+    ASSERT_EQ(ZUVONFSRuleSetAll(one.rule.szPath, &one.rule), 0);
+    ASSERT_EQ(ZUVONFSRuleSetAll(two.rule.szPath, &two.rule), 0);
+    const std::string opts = "\th(rw,sync,no_wdelay,no_root_squash,insecure_locks,sec=sys,anonuid=1025,anongid=100)";
+    EXPECT_EQ(ReadFile(kMap), "\nGUID-Q|" + opts + "\nGUID-R|2" + opts);
+    EXPECT_EQ(ReadFile(kExports), "\n/volumeUSB1/usbshare1-1" + opts + "\n/volumeUSB2/usbshare2-2" + opts);
+    EXPECT_EQ(ReadBack(kMap, "GUID-R|2").size(), 1u);
+    // Removal through the plain form leaves neither file with the path.
+    ASSERT_EQ(ZUVONFSRuleSetAllFromRule("/volumeUSB1/usbshare1-1", nullptr), 0);
+    EXPECT_EQ(ReadFile(kMap), "\nGUID-R|2" + opts);
+    EXPECT_EQ(ReadFile(kExports), "\n/volumeUSB2/usbshare2-2" + opts);
+    // An internal volume without expansion units has no map entry.
+    Rule internal("/volume1/x", {{"h"}});
+    ASSERT_EQ(ZUVONFSRuleSetAll("/volume1/x", &internal.rule), 0);
+    EXPECT_EQ(ReadFile(kMap), "\nGUID-R|2" + opts);
+}
+
+TEST(NfsExports, FailedWriteOrBadPathLeavesTheFileAsItWas)
+{
+    const std::string before = "/volume1/keep c(rw)\n";
+    WriteFile(kExports, before);
+    Rule rule("/volume1/new", {{"h"}});
+    EXPECT_EQ(ZUVONFSExtRuleSet(kExports, "/tmp/new", &rule.rule), -1);
+    EXPECT_EQ(ZUVLCErrGet(), ZUVLC_ERR_BAD_PARAMETER);
+    EXPECT_EQ(RunWithFileSizeLimit(20, [&] { return ZUVONFSExtRuleSet(kExports, "/volume1/new", &rule.rule) + 1; }), 0);
+    EXPECT_EQ(ReadFile(kExports), before);
+    EXPECT_TRUE(LeftoverTemporaries().empty());
+}
+
+// An export-table library that is there but cannot serve fails the reading, and no file is rewritten
+// without the entries it would have read.
+TEST(NfsExports, BrokenExportTableLibraryFailsAndChangesNothing)
+{
+    const std::string before = "/volume1/keep c(rw)\n";
+    Rule rule("/volume1/new", {{"h"}});
+    struct Case {
+        const char *name;
+        std::string library;
+        const char *log;
+    } cases[] = {
+        {"not a library", "not an ELF file", "dlopen failed. error = ("},
+        {"without the entry points", ReadFile(BuiltProgram("tests/libzuvoflashcache_empty_standin.so")),
+         "dlsym failed. error=("},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile("/lib/libexportent.so", c.library, 0755);
+        WriteFile(kExports, before);
+        ClearSyslog();
+        ZUVO_NFS_EXT_RULE *got = nullptr;
+        EXPECT_EQ(ZUVONFSExtRuleGet(kExports, "/volume1/keep", &got), -1);
+        EXPECT_EQ(ZUVONFSExtRuleSet(kExports, "/volume1/new", &rule.rule), -1);
+        EXPECT_EQ(ReadFile(kExports), before);
+        EXPECT_TRUE(LeftoverTemporaries().empty());
+        EXPECT_TRUE(SyslogContains(c.log));
+    }
+}

@@ -1,0 +1,71 @@
+#include "tests/support/signal_recorder.h"
+
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "tests/support/sandbox.h"
+
+namespace zuvo::test {
+
+SignalRecorder::SignalRecorder(const std::string &pidFile)
+{
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) {
+        std::abort();
+    }
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGUSR1);
+    sigaddset(&set, SIGUSR2);
+    sigaddset(&set, SIGHUP);
+    sigset_t old;
+    sigprocmask(SIG_BLOCK, &set, &old);
+    pid_ = fork();
+    if (pid_ == 0) {
+        close(fds[0]);
+        for (;;) {
+            int sig = 0;
+            if (sigwait(&set, &sig) == 0) {
+                const unsigned char byte = static_cast<unsigned char>(sig);
+                if (write(fds[1], &byte, 1) != 1) {
+                    _exit(0);
+                }
+            }
+        }
+    }
+    sigprocmask(SIG_SETMASK, &old, nullptr);
+    close(fds[1]);
+    readFd_ = fds[0];
+    WriteFile(pidFile, std::to_string(pid_) + "\n");
+}
+
+SignalRecorder::~SignalRecorder()
+{
+    if (pid_ > 0) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+    }
+    if (readFd_ >= 0) {
+        close(readFd_);
+    }
+}
+
+std::vector<int> SignalRecorder::Received(int waitMs)
+{
+    std::vector<int> signals;
+    pollfd pfd{readFd_, POLLIN, 0};
+    while (poll(&pfd, 1, signals.empty() ? waitMs : 50) == 1) {
+        unsigned char byte = 0;
+        if (read(readFd_, &byte, 1) != 1) {
+            break;
+        }
+        signals.push_back(byte);
+    }
+    return signals;
+}
+
+} // namespace zuvo::test

@@ -1,0 +1,29 @@
+// A stand-in daemon for tests of code that signals a daemon through its pid file: a child process that
+// records every SIGUSR1, SIGUSR2 and SIGHUP it receives.
+#pragma once
+
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace zuvo::test {
+
+class SignalRecorder {
+public:
+    // Starts the child and writes its pid into pidFile.
+    explicit SignalRecorder(const std::string &pidFile);
+    SignalRecorder(const SignalRecorder &) = delete;
+    SignalRecorder &operator=(const SignalRecorder &) = delete;
+    ~SignalRecorder();
+
+    pid_t Pid() const { return pid_; }
+    // The signals received since the last call, in order; waits up to waitMs for the first one (tests that
+    // expect none pass a short wait).
+    std::vector<int> Received(int waitMs = 2000);
+
+private:
+    pid_t pid_ = -1;
+    int readFd_ = -1;
+};
+
+} // namespace zuvo::test

@@ -1,0 +1,274 @@
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "tests/support/migration_steps_fixture.h"
+#include "tests/support/sandbox.h"
+#include "tests/support/sharedb_fixture.h"
+#include "tests/support/update_fixture.h"
+#include "updater/updater_lib/backup_steps.h"
+#include "updater/updater_lib/config_update.h"
+
+using namespace zuvo::test;
+
+namespace {
+
+constexpr char kLocal[] = "/etc/zuvolocalbkp.conf";
+constexpr char kNet[] = "/etc/zuvonetbkp.conf";
+constexpr char kS3[] = "/etc/zuvonetbkps3.conf";
+constexpr char kLun[] = "/usr/zuvo/etc/lunbkp/lunbkptask.conf";
+
+mode_t ModeOf(const std::string &path)
+{
+    struct stat st {};
+    return lstat(path.c_str(), &st) == 0 ? st.st_mode : 0;
+}
+
+// A folder-based backup destination folder of the share at sharePath whose archive database lists rows
+// (a NULL row when an entry is nullptr).
+void WriteDestination(const std::string &sharePath, const std::string &folder, const std::vector<const char *> &rows)
+{
+    const std::string dir = sharePath + "/" + folder;
+    MakeDirs(dir + "/@app");
+    WriteFile(dir + "/zuvobkpinfo.db", "");
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open((dir + "/@app/_Zuvo_NetShareArchive.db").c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "create table share_archive_tb (path text, size integer);", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_stmt *stmt = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "insert into share_archive_tb values (?1, 1);", -1, &stmt, nullptr), SQLITE_OK);
+    for (const char *row : rows) {
+        if (row != nullptr) {
+            sqlite3_bind_text(stmt, 1, row, -1, SQLITE_TRANSIENT);
+        } else {
+            sqlite3_bind_null(stmt, 1);
+        }
+        EXPECT_EQ(sqlite3_step(stmt), SQLITE_DONE);
+        sqlite3_reset(stmt);
+    }
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+}
+
+} // namespace
+
+TEST(BackupSteps, ShareListsBecomeFolderLists)
+{
+    WriteFile(kLocal, "[task1]\n\tname=\"daily\"\n\tbkp_shares=\"photo,music\"\n"
+                      "[task2]\n\tbkp_shares=\"\"\n"
+                      "[task3]\n\tbkp_folders=\"/kept\"\n\tbkp_shares=\"old\"\n"
+                      "[task4]\n\tbkp_shares=\"a, b\"\n");
+    EXPECT_EQ(UpdateBkpConf(), 0);
+    struct Expect {
+        const char *section;
+        const char *folders;
+    } expected[] = {{"task1", "/photo:/music"}, {"task2", ""}, {"task3", "/kept"}, {"task4", "/a:/ b"}};
+    for (const Expect &e : expected) {
+        SCOPED_TRACE(e.section);
+        EXPECT_EQ(SectionValue(kLocal, e.section, "bkp_folders"), e.folders);
+        EXPECT_EQ(SectionValue(kLocal, e.section, "bkp_shares"), std::nullopt);
+    }
+    EXPECT_EQ(SectionValue(kLocal, "task1", "name"), "daily");
+    EXPECT_NE(ReadFile(kLocal).find("\tbkp_folders=\"/photo:/music\"\n"), std::string::npos);
+    // Converted once, the file stays as it is at the next run.
+    const std::string once = ReadFile(kLocal);
+    EXPECT_EQ(UpdateBkpConf(), 0);
+    EXPECT_EQ(ReadFile(kLocal), once);
+}
+
+// A section that cannot be converted stops the file there and the step at that file.
+TEST(BackupSteps, SectionWithoutAListStopsTheFileAndTheStep)
+{
+    struct Case {
+        const char *name;
+        std::string second;
+    } cases[] = {
+        {"neither key", "[broken]\n\tname=\"x\"\n"},
+        {"list too long", "[broken]\n\tbkp_shares=\"" + std::string(2100, 'a') + "," + std::string(2100, 'b') + "\"\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(kLocal, "[one]\n\tbkp_shares=\"photo\"\n");
+        WriteFile(kNet, "[first]\n\tbkp_shares=\"music\"\n" + c.second + "[last]\n\tbkp_shares=\"video\"\n");
+        WriteFile(kS3, "[s3]\n\tbkp_shares=\"docs\"\n");
+        ClearSyslog();
+        EXPECT_EQ(UpdateBkpConf(), -1);
+        EXPECT_EQ(SectionValue(kLocal, "one", "bkp_folders"), "/photo");
+        EXPECT_EQ(SectionValue(kNet, "first", "bkp_folders"), "/music");
+        EXPECT_EQ(SectionValue(kNet, "last", "bkp_shares"), "video");
+        EXPECT_EQ(SectionValue(kS3, "s3", "bkp_shares"), "docs");
+        EXPECT_TRUE(Logged("Fail to convert bkp_share to bkp_folder in /etc/zuvonetbkp.conf"));
+        EXPECT_TRUE(Logged("Failed to UpdateNetBkpConf"));
+    }
+}
+
+TEST(BackupSteps, MissingConfigurationsAreNothingToConvert)
+{
+    WriteFile(kS3, "[s3]\n\tbkp_shares=\"docs\"\n");
+    EXPECT_EQ(UpdateBkpConf(), 0);
+    EXPECT_EQ(SectionValue(kS3, "s3", "bkp_folders"), "/docs");
+}
+
+class ArchiveMarkers : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        LayOutShareModel();
+        // Destination NAS1 in the share photo (/volume2/photo) keeps copies of folders of music on volume 1.
+        MakeDirs("/volume2/photo/NAS1/music/2012");
+        MakeDirs("/volume2/photo/NAS1/music/2013");
+    }
+};
+
+TEST_F(ArchiveMarkers, EveryArchivedFolderBelowAShareGetsAMarker)
+{
+    WriteDestination("/volume2/photo", "NAS1",
+                     {"/volume1/music/2012", "/volume1/music", "/volume1/music/gone", nullptr, "/volume1/music/2013"});
+    // A folder without "zuvobkpinfo.db" is no destination.
+    WriteDestination("/volume2/photo", "other", {"/volume1/music/2012"});
+    unlink("/volume2/photo/other/zuvobkpinfo.db");
+    MakeDirs("/volume2/photo/other/music/2012");
+    EXPECT_EQ(UpdateFolderBkpMetadata(), 0);
+    EXPECT_EQ(ModeOf("/volume2/photo/NAS1/music/2012/.MetaUpdate"), S_IFREG | 0777);
+    EXPECT_EQ(ModeOf("/volume2/photo/NAS1/music/2013/.MetaUpdate"), S_IFREG | 0777);
+    EXPECT_FALSE(Exists("/volume2/photo/NAS1/music/.MetaUpdate")) << "a whole share gets none";
+    EXPECT_FALSE(Exists("/volume2/photo/other/music/2012/.MetaUpdate"));
+    EXPECT_TRUE(Logged("Fail to invoke ZUVLCFileTouch() (/volume2/photo/NAS1/music/gone/.MetaUpdate) (2)(No such "
+                       "file or directory)"));
+    EXPECT_TRUE(Logged("Invalid parameter"));
+    EXPECT_TRUE(Logged("Fail to mark folder base backup"));
+}
+
+TEST_F(ArchiveMarkers, MarkerOfAnotherVolumeAndAnExistingMarker)
+{
+    EXPECT_EQ(TouchFolderMetaUpdate("/volume2/photo", "NAS1", "/volume1/music/2012"), 0);
+    WriteFile("/volume2/photo/NAS1/music/2012/.MetaUpdate", "kept", 0600);
+    EXPECT_EQ(TouchFolderMetaUpdate("/volume2/photo", "NAS1", "/volume1/music/2012"), 0);
+    EXPECT_EQ(ReadFile("/volume2/photo/NAS1/music/2012/.MetaUpdate"), "kept");
+    EXPECT_EQ(ModeOf("/volume2/photo/NAS1/music/2012/.MetaUpdate"), S_IFREG | 0777);
+    EXPECT_EQ(TouchFolderMetaUpdate("/volume2/photo", "NAS1", "/home/music/2012"), -1);
+    EXPECT_TRUE(Logged("Fail to invoke ZUVOShareNamePathGet()"));
+}
+
+// The archive database and the destination's folders are the share users' to write: nothing they plant
+// makes root create, open up or chmod a file outside the destination's own copies.
+TEST_F(ArchiveMarkers, PlantedLinksAndParentStepsReachNothingOutside)
+{
+    WriteFile("/etc/victim", "secret", 0600);
+    symlink("/etc/victim", "/volume2/photo/NAS1/music/2012/.MetaUpdate");
+    symlink("/etc/cron.d/planted", "/volume2/photo/NAS1/music/2013/.MetaUpdate");
+    MakeDirs("/etc/cron.d");
+    MakeDirs("/etc/x");
+    symlink("/etc", "/volume2/photo/NAS1/music/etc");
+    MakeDirs("/volume2/photo/NAS1/music/sub/deeper");
+    WriteFile("/volume2/photo/held", "another user's", 0600);
+    ASSERT_EQ(link("/volume2/photo/held", "/volume2/photo/NAS1/music/sub/deeper/.MetaUpdate"), 0);
+    symlink("/etc", "/volume2/photo/LINKED");
+    WriteFile("/etc/zuvobkpinfo.db", "");
+    WriteDestination("/volume2/photo", "NAS1",
+                     {"/volume1/music/2012", "/volume1/music/2013", "/volume1/music/etc", "/volume1/music/sub/deeper",
+                      "/volume1/music/../../../../etc/x", "/volume1/music/./2012"});
+    EXPECT_EQ(UpdateFolderBkpMetadata(), 0);
+    EXPECT_EQ(ModeOf("/etc/victim"), S_IFREG | 0600);
+    EXPECT_FALSE(Exists("/etc/cron.d/planted"));
+    EXPECT_FALSE(Exists("/etc/.MetaUpdate"));
+    EXPECT_FALSE(Exists("/etc/x/.MetaUpdate"));
+    EXPECT_EQ(ModeOf("/volume2/photo/held"), S_IFREG | 0600);
+    EXPECT_EQ(ListDir("/volume2/photo/NAS1/music/2012"), std::vector<std::string>{".MetaUpdate"});
+    EXPECT_TRUE(S_ISLNK(ModeOf("/volume2/photo/NAS1/music/2012/.MetaUpdate")));
+}
+
+TEST_F(ArchiveMarkers, UnreadableArchiveIsLoggedAndTheWalkGoesOn)
+{
+    MakeDirs("/volume2/photo/BAD/@app");
+    WriteFile("/volume2/photo/BAD/zuvobkpinfo.db", "");
+    WriteFile("/volume2/photo/BAD/@app/_Zuvo_NetShareArchive.db", "this is no database at all, just text...");
+    WriteDestination("/volume1/music", "NAS2", {"/volume2/photo/NAS1"});
+    MakeDirs("/volume1/music/NAS2/photo/NAS1");
+    EXPECT_EQ(UpdateFolderBkpMetadata(), 0);
+    EXPECT_TRUE(Logged("Fail to query archive database"));
+    EXPECT_TRUE(Logged("Fail to check folder base backup"));
+    EXPECT_EQ(ModeOf("/volume1/music/NAS2/photo/NAS1/.MetaUpdate"), S_IFREG | 0777);
+}
+
+TEST(BackupSteps, FolderMetadataFailsWhenTheSharesCannotBeListed)
+{
+    EXPECT_EQ(UpdateFolderBkpMetadata(), -1);
+    EXPECT_TRUE(Logged("Fail to enum share folder"));
+    EXPECT_TRUE(Logged("Fail to update folder base metadata"));
+}
+
+class LunTasks : public testing::Test {
+protected:
+    void SetUp() override { LayOutShareModel(); }
+};
+
+TEST_F(LunTasks, DestTypeBecomesAWordByTheShareVolume)
+{
+    struct Case {
+        const char *section;
+        const char *destType;
+        const char *fullPath;
+        const char *expected;
+    } cases[] = {
+        {"net", "1", "music/lun", "network"},
+        {"internal", "0", "music/lun", "internal"},
+        {"second volume", "0", "photo/a/b", "internal"},
+        {"usb", "0", "usbshare1-1/lun", "external"},
+        {"esata", "0", "satashare/lun", "external"},
+        {"gone", "0", "gone/lun", "external"},
+        {"leading slash", "0", "/music/lun", "external"},
+        {"no slash", "0", "music", "0"},
+        {"longer", "10", "music/lun", "10"},
+        {"converted", "network", "music/lun", "network"},
+    };
+    std::string conf;
+    for (const Case &c : cases) {
+        conf += std::string("[") + c.section + "]\n\tdest_type=" + c.destType + "\n\tfull_path=" + c.fullPath + "\n";
+    }
+    conf += "[no type]\n\tfull_path=music/lun\n";
+    WriteFile(kLun, conf, 0640);
+    EXPECT_EQ(UpdateLunBkpTaskConf(), 0);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.section);
+        EXPECT_EQ(SectionValue(kLun, c.section, "dest_type"), c.expected);
+        EXPECT_EQ(SectionValue(kLun, c.section, "full_path"), c.fullPath);
+    }
+    EXPECT_EQ(SectionValue(kLun, "no type", "dest_type"), std::nullopt);
+    EXPECT_TRUE(Logged("unable to get share name"));
+    EXPECT_TRUE(Logged("illegal value for dest_type"));
+    for (const std::string &name : ListDir("/tmp")) {
+        EXPECT_EQ(name.find("lunbkptask"), std::string::npos) << name;
+    }
+}
+
+TEST_F(LunTasks, FileWithoutTasksFailsAndStaysAsItWas)
+{
+    EXPECT_EQ(UpdateLunBkpTaskConf(), 0) << "no file";
+    WriteFile(kLun, "# no task yet\n");
+    EXPECT_EQ(UpdateLunBkpTaskConf(), -1);
+    EXPECT_EQ(ReadFile(kLun), "# no task yet\n");
+    EXPECT_TRUE(SyslogContains("failed to enum LUN backup task"));
+}
+
+// A copy that did not complete must not replace the configuration, and nothing planted in "/tmp" is
+// written through or moved over it.
+TEST_F(LunTasks, FailedOrPlantedCopyNeverReplacesTheConfiguration)
+{
+    const std::string conf = "[t]\n\tdest_type=1\n\tfull_path=music/lun\n";
+    WriteFile(kLun, conf);
+    WriteFile("/etc/victim", "root's", 0600);
+    symlink("/etc/victim", "/tmp/lunbkptask.conf");
+    EXPECT_EQ(UpdateLunBkpTaskConf(), 0);
+    EXPECT_EQ(SectionValue(kLun, "t", "dest_type"), "network");
+    EXPECT_EQ(ReadFile("/etc/victim"), "root's");
+
+    WriteFile(kLun, conf);
+    InstallScriptTool("/bin/cp", "head -c 5 \"$1\" > \"$2\"; exit 1");
+    EXPECT_EQ(UpdateLunBkpTaskConf(), -1);
+    EXPECT_EQ(ReadFile(kLun), conf);
+    EXPECT_TRUE(SyslogContains("failed to copy LUN backup config file"));
+}
