@@ -3,16 +3,42 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
+
+#include "zuvocore/szhash.h"
+#include "zuvocore/szlist.h"
 
 namespace zuvo::services::domain {
 
 inline constexpr const char kSmbConf[] = "/usr/zuvo/etc/smb.conf";
 inline constexpr const char kInfoConf[] = "/etc/zuvoinfo.conf";
 inline constexpr const char kWbinfo[] = "/usr/zuvo/bin/wbinfo";
+inline constexpr const char kNet[] = "/usr/zuvo/bin/net";
+inline constexpr const char kSmbInfoConf[] = "/usr/zuvo/etc/smbinfo.conf";
+inline constexpr const char kDefaultsInfoConf[] = "/etc.defaults/zuvoinfo.conf";
+inline constexpr const char kPrivateDir[] = "/usr/zuvo/etc/private";
+inline constexpr const char kDomainInfo[] = "/usr/zuvo/etc/private/domain_info";
+inline constexpr const char kTrustDomainInfo[] = "/usr/zuvo/etc/private/trust_domain_info";
+inline constexpr const char kDomainList[] = "/usr/zuvo/etc/private/domain_list";
+inline constexpr const char kPdcIp[] = "/usr/zuvo/etc/private/pdc_ip";
+inline constexpr const char kWorkgroupFile[] = "/usr/zuvo/etc/private/workgroup";
+inline constexpr const char kStateFile[] = "/var/log/winlock.state";
+// Lock bits of the core's lock files.
+inline constexpr unsigned kSmbLock = 0x40;
+inline constexpr unsigned kSettingsLock = 0x800;
 // Domain lists and cache entries older than this are refreshed.
 inline constexpr long kExpireSeconds = 300;
+
+struct SzHashFree {
+    void operator()(ZUVLSZHASH *p) const { ZUVLCSzHashFree(p); }
+};
+using UniqueSzHash = std::unique_ptr<ZUVLSZHASH, SzHashFree>;
+struct SzListFree {
+    void operator()(ZUVLSZLIST *p) const { ZUVLCSzListFree(p); }
+};
+using UniqueSzList = std::unique_ptr<ZUVLSZLIST, SzListFree>;
 
 // Zero-fills the buffer and copies at most cbBuf - 1 bytes of text into it.
 inline void CopyCut(std::string_view text, char *szBuf, int cbBuf)
@@ -37,5 +63,12 @@ namespace zuvo::services::domain {
 // Runs "wbinfo <option> <argument>" (standard error discarded) and collects its standard output. 0 when it
 // ran and exited 0; -1 otherwise.
 int RunWbinfo(const char *option, const char *argument, std::string *pOutput);
+
+// Reads section szSection of szFile into a new hash. The item count (0 for an absent or empty section) with
+// the hash in *pHash; -1 (0x0200 or the reader's code).
+int ReadSection(const char *szFile, const char *szSection, UniqueSzHash *pHash);
+
+// 1 when the model offers trusted domains ("supporttrustdomain" of the defaults); else 0 with 0xD900.
+int TrustDomainSupported();
 
 } // namespace zuvo::services::domain
