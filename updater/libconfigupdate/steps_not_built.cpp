@@ -21,15 +21,12 @@ int StepNotBuilt(const char *szStep)
 
 extern "C" {
 ZUVO_STEP_NOT_BUILT(UpdateBkpConf)
-ZUVO_STEP_NOT_BUILT(UpdateSmbPasswdDropSystemUsers)
 ZUVO_STEP_NOT_BUILT(UpdateRecycleBinConf)
 ZUVO_STEP_NOT_BUILT(UpdateDomainDns)
 ZUVO_STEP_NOT_BUILT(UpdateSmartTestSchedule)
 ZUVO_STEP_NOT_BUILT(UpdateGuestNetConf)
-ZUVO_STEP_NOT_BUILT(UpdateNsswitchConf)
 ZUVO_STEP_NOT_BUILT(UpdatePoweroffSchedule)
 ZUVO_STEP_NOT_BUILT(UpdateTftpServiceConf)
-ZUVO_STEP_NOT_BUILT(UpdateSmbMaxProtocol)
 ZUVO_STEP_NOT_BUILT(UpdateBackupTaskSchedule)
 ZUVO_STEP_NOT_BUILT(UpdateBackupSchedCommand)
 ZUVO_STEP_NOT_BUILT(UpdateConvertOldLogs)
@@ -40,6 +37,4 @@ ZUVO_STEP_NOT_BUILT(UpdateLunBkpTaskConf)
 
 ZUVO_STEP_NOT_BUILT(MigrateCheckDomainConf)
 ZUVO_STEP_NOT_BUILT(MigrateRemoveWirelessConf)
-ZUVO_STEP_NOT_BUILT(MigrateRemoveSmbMaxProtocol)
-ZUVO_STEP_NOT_BUILT(MigrateCheckRegisterNic)
 }
