@@ -6,9 +6,12 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <initializer_list>
+#include <vector>
 
 #include "zuvocore/szhash.h"
 #include "zuvocore/szlist.h"
+#include "zuvocore/proc.h"
 
 namespace zuvo::services::domain {
 
@@ -25,6 +28,11 @@ inline constexpr const char kDomainList[] = "/usr/zuvo/etc/private/domain_list";
 inline constexpr const char kPdcIp[] = "/usr/zuvo/etc/private/pdc_ip";
 inline constexpr const char kWorkgroupFile[] = "/usr/zuvo/etc/private/workgroup";
 inline constexpr const char kStateFile[] = "/var/log/winlock.state";
+inline constexpr const char kAdsInfo[] = "/usr/zuvo/etc/private/adsinfo";
+inline constexpr const char kKdcIp[] = "/usr/zuvo/etc/private/kdc_ip";
+inline constexpr const char kSmbAds[] = "/usr/zuvo/etc/smb.ads";
+inline constexpr const char kLastJoinInfo[] = "/usr/zuvo/etc/private/last_join_info";
+inline constexpr const char kKrb5Conf[] = "/etc/krb5.conf";
 // Lock bits of the core's lock files.
 inline constexpr unsigned kSmbLock = 0x40;
 inline constexpr unsigned kSettingsLock = 0x800;
@@ -63,6 +71,14 @@ namespace zuvo::services::domain {
 // Runs "wbinfo <option> <argument>" (standard error discarded) and collects its standard output. 0 when it
 // ran and exited 0; -1 otherwise.
 int RunWbinfo(const char *option, const char *argument, std::string *pOutput);
+
+// Runs the program with the arguments (no shell; argv[0] is the program) and the redirections of pOpt (NULL:
+// all "/dev/null"). Its exit status; -1 when it could not be run (ZUVLCProcExecArgvEx's codes).
+int RunTool(const char *szProg, std::initializer_list<const char *> args, const ZUVLPROCOPT *pOpt);
+
+// The entries of a comma list of servers that may be asked: an entry holding '*' is a placeholder that
+// allows discovery, never a server; each is cut at its first ':' (the port). Empty entries are left out.
+std::vector<std::string> ServerEntries(std::string_view list);
 
 // Reads section szSection of szFile into a new hash. The item count (0 for an absent or empty section) with
 // the hash in *pHash; -1 (0x0200 or the reader's code).
