@@ -38,6 +38,6 @@ bool ProcNetPortParse(const char *szLine, unsigned *pPort);
 void NmbOutputParse(std::string_view output, std::string_view name,
                     const std::function<bool(const std::string &)> &onAddress);
 // Runs the NetBIOS lookup tool for name (no shell) and gives its standard output; false when it could not run.
-bool NmbLookupRun(const char *szName, std::string &output);
+bool NmbToolRun(const char *szName, std::string &output);
 
 } // namespace zuvo::services::net

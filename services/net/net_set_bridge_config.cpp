@@ -1,0 +1,132 @@
+// Writes the bridge role and, when given, the address settings of one interface into its interface file,
+// keeping the file's other lines and a copy of the old file beside it. Returns 0; -1.
+#include <string>
+#include <sys/stat.h>
+#include <syslog.h>
+
+#include "platform/platform.h"
+#include "services/net/net_internal.h"
+#include "zuvocore/err.h"
+#include "zuvocore/file.h"
+#include "zuvocore/proc.h"
+#include "zuvocore/szhash.h"
+
+using namespace zuvo::services::net;
+
+namespace {
+
+struct Hashes {
+    ZUVLSZHASH *set = nullptr;
+    ZUVLSZHASH *del = nullptr;
+    ~Hashes()
+    {
+        ZUVLCSzHashFree(set);
+        ZUVLCSzHashFree(del);
+    }
+};
+
+bool Set(Hashes &h, const char *key, const char *value)
+{
+    return ZUVLCSzHashSetValue(&h.set, key, value) >= 0;
+}
+
+bool Del(Hashes &h, const char *key)
+{
+    return ZUVLCSzHashSetValue(&h.del, key, "") >= 0;
+}
+
+// The keys of the role; false for a role that is none of the four.
+bool RoleKeys(Hashes &h, const ZUVO_NET_BRIDGE &bridge, bool &ok)
+{
+    switch (bridge.type) {
+    case ZUVO_NET_BRIDGE_NONE:
+        ok = Del(h, "TYPE") && Del(h, "PRIMARY") && Del(h, "BRIDGE");
+        break;
+    case ZUVO_NET_BRIDGE_MASTER:
+    case ZUVO_NET_BRIDGE_LOCAL_LAN:
+        ok = Set(h, "TYPE", "bridge") && Set(h, "PRIMARY", bridge.szPeer) && Del(h, "BRIDGE");
+        break;
+    case ZUVO_NET_BRIDGE_MEMBER:
+        ok = Set(h, "BRIDGE", bridge.szPeer) && Del(h, "TYPE") && Del(h, "PRIMARY");
+        break;
+    default:
+        return false;
+    }
+    ok = ok && (bridge.type == ZUVO_NET_BRIDGE_LOCAL_LAN ? Set(h, "LOCAL_LAN", "yes") : Del(h, "LOCAL_LAN"));
+    return true;
+}
+
+bool AddressKeys(Hashes &h, const ZUVO_NET_IP_CONF &ip)
+{
+    if (!Set(h, "ONBOOT", ip.fOnBoot ? "yes" : "no")) {
+        return false;
+    }
+    if (ip.fStatic) {
+        return Set(h, "IPADDR", ip.szIP) && Set(h, "NETMASK", ip.szMask) && Set(h, "BOOTPROTO", "static");
+    }
+    return Set(h, "BOOTPROTO", "dhcp") && Del(h, "IPADDR") && Del(h, "NETMASK");
+}
+
+// The interface files are sourced by the start-up scripts, so a value must stay one line.
+bool IsOneLine(const char *szText)
+{
+    for (const char *p = szText; *p != '\0'; p++) {
+        if (*p == '\n' || *p == '\r') {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+int ZUVLNetSetBridgeConfig(const ZUVO_NET_IP_CONF *pIP, const ZUVO_NET_BRIDGE *pBridge)
+{
+    if (pBridge == nullptr) {
+        zuvo::platform::Log(LOG_ERR, "%s:%d Wrong Parameter.", __FILE_NAME__, __LINE__);
+        return -1;
+    }
+    ZUVO_NET_BRIDGE bridge = *pBridge;
+    bridge.szIf[sizeof bridge.szIf - 1] = '\0';
+    bridge.szPeer[sizeof bridge.szPeer - 1] = '\0';
+    ZUVO_NET_IP_CONF ip{};
+    if (pIP != nullptr) {
+        ip = *pIP;
+        ip.szIP[sizeof ip.szIP - 1] = '\0';
+        ip.szMask[sizeof ip.szMask - 1] = '\0';
+    }
+    if (!IsPathSafeName(bridge.szIf) || !IsOneLine(bridge.szPeer) || !IsOneLine(ip.szIP) || !IsOneLine(ip.szMask)) {
+        zuvo::platform::Log(LOG_ERR, "%s:%d Wrong Parameter.", __FILE_NAME__, __LINE__);
+        ZUVLC_ERR_SET(ZUVLC_ERR_BAD_PARAMETER);
+        return -1;
+    }
+    Hashes h;
+    h.set = ZUVLCSzHashAlloc(1024);
+    h.del = ZUVLCSzHashAlloc(1024);
+    if (h.set == nullptr || h.del == nullptr) {
+        ZUVLC_ERR_SET(ZUVLC_ERR_OUT_OF_MEMORY);
+        return -1;
+    }
+    const std::string file = std::string(kIfcfgPrefix) + bridge.szIf;
+    bool ok = Set(h, "DEVICE", bridge.szIf);
+    if (!RoleKeys(h, bridge, ok)) {
+        zuvo::platform::Log(LOG_ERR, "%s:%d Failed to set bridge config with wrong type.", __FILE_NAME__, __LINE__);
+        return -1;
+    }
+    if (ok && pIP != nullptr) {
+        ok = AddressKeys(h, ip);
+    }
+    if (!ok) {
+        ZUVLC_ERR_SET(ZUVLC_ERR_OUT_OF_MEMORY);
+        return -1;
+    }
+    struct stat st;
+    if (stat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+        const std::string saved = file + ".saved";
+        char *argv[] = {const_cast<char *>("cp"), const_cast<char *>("-f"), const_cast<char *>(file.c_str()),
+                        const_cast<char *>(saved.c_str()), nullptr};
+        // The copy is a courtesy for whoever undoes the change by hand; the rewrite does not depend on it.
+        (void)ZUVLCProcExecArgvEx("/bin/cp", argv, nullptr);
+    }
+    return ZUVLCFileSetKeys(file.c_str(), h.set, h.del, "%s=%s\n") < 0 ? -1 : 0;
+}

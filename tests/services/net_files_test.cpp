@@ -1,0 +1,185 @@
+#include <algorithm>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <string>
+#include <sys/stat.h>
+
+#include "tests/support/sandbox.h"
+#include "tests/support/write_faults.h"
+#include "zuvoservices/net.h"
+
+using namespace zuvo::test;
+
+namespace {
+
+constexpr char kIfcfg[] = "/etc/sysconfig/network-scripts/ifcfg-eth1";
+
+ZUVO_NET_BRIDGE Bridge(int type, const char *szIf, const char *szPeer)
+{
+    ZUVO_NET_BRIDGE b{};
+    b.type = type;
+    std::strcpy(b.szIf, szIf);
+    std::strcpy(b.szPeer, szPeer);
+    return b;
+}
+
+ZUVO_NET_IP_CONF Address(int fStatic, int fOnBoot, const char *szIP, const char *szMask)
+{
+    ZUVO_NET_IP_CONF ip{};
+    ip.fStatic = fStatic;
+    ip.fOnBoot = fOnBoot;
+    std::strcpy(ip.szIP, szIP);
+    std::strcpy(ip.szMask, szMask);
+    return ip;
+}
+
+TEST(NetBridgeFile, RoleAndAddressKeysReplaceTheirLinesOnly)
+{
+    const std::string old = "DEVICE=eth1\nTYPE=bridge\nPRIMARY=wlan0\nMTU=9000\nLOCAL_LAN=yes\n"
+                            "ONBOOT=yes\nBOOTPROTO=static\nIPADDR=10.0.0.2\nNETMASK=255.0.0.0\n";
+    struct Case {
+        const char *name;
+        ZUVO_NET_BRIDGE bridge;
+        bool withAddress;
+        ZUVO_NET_IP_CONF ip;
+        std::string after;
+    } cases[] = {
+        {"member", Bridge(4, "eth1", "br0"), false, {},
+         "DEVICE=eth1\nMTU=9000\nONBOOT=yes\nBOOTPROTO=static\nIPADDR=10.0.0.2\nNETMASK=255.0.0.0\nBRIDGE=br0\n"},
+        {"plain with DHCP", Bridge(1, "eth1", "ignored"), true, Address(0, 0, "1.2.3.4", "255.0.0.0"),
+         "DEVICE=eth1\nMTU=9000\nONBOOT=no\nBOOTPROTO=dhcp\n"},
+        {"bridge, static", Bridge(2, "eth1", "eth2"), true, Address(1, 1, "192.168.3.1", "255.255.255.0"),
+         "DEVICE=eth1\nTYPE=bridge\nPRIMARY=eth2\nMTU=9000\nONBOOT=yes\nBOOTPROTO=static\nIPADDR=192.168.3.1\n"
+         "NETMASK=255.255.255.0\n"},
+        {"local LAN without address", Bridge(3, "eth1", "gwlan"), false, {},
+         "DEVICE=eth1\nTYPE=bridge\nPRIMARY=gwlan\nMTU=9000\nLOCAL_LAN=yes\nONBOOT=yes\nBOOTPROTO=static\n"
+         "IPADDR=10.0.0.2\nNETMASK=255.0.0.0\n"},
+    };
+    for (const Case &c : cases) {
+        WriteFile(kIfcfg, old);
+        ASSERT_EQ(ZUVLNetSetBridgeConfig(c.withAddress ? &c.ip : nullptr, &c.bridge), 0) << c.name;
+        EXPECT_EQ(ReadFile(kIfcfg), c.after) << c.name;
+        EXPECT_EQ(ReadFile(std::string(kIfcfg) + ".saved"), old) << c.name;
+    }
+}
+
+TEST(NetBridgeFile, NewFileAndRefusedRoles)
+{
+    const std::string gbr = "/etc/sysconfig/network-scripts/ifcfg-gbr";
+    ZUVO_NET_BRIDGE b = Bridge(3, "gbr", "gwlan");
+    ZUVO_NET_IP_CONF ip = Address(1, 0, "192.168.2.1", "255.255.255.0");
+    MakeDirs("/etc/sysconfig/network-scripts");
+    ASSERT_EQ(ZUVLNetSetBridgeConfig(&ip, &b), 0);
+    // A new file holds the keys in the hash's order.
+    for (const char *key : {"DEVICE=gbr\n", "TYPE=bridge\n", "PRIMARY=gwlan\n", "LOCAL_LAN=yes\n", "ONBOOT=no\n",
+                            "BOOTPROTO=static\n", "IPADDR=192.168.2.1\n", "NETMASK=255.255.255.0\n"}) {
+        EXPECT_NE(ReadFile(gbr).find(key), std::string::npos) << key;
+    }
+    const std::string created = ReadFile(gbr);
+    EXPECT_EQ(std::count(created.begin(), created.end(), '\n'), 8);
+    EXPECT_FALSE(Exists(gbr + ".saved")) << "nothing to keep";
+
+    WriteFile(kIfcfg, "DEVICE=eth1\n");
+    ClearSyslog();
+    for (int type : {0, 5, -1}) {
+        b = Bridge(type, "eth1", "br0");
+        EXPECT_EQ(ZUVLNetSetBridgeConfig(&ip, &b), -1) << type;
+    }
+    EXPECT_TRUE(SyslogContains("Failed to set bridge config with wrong type."));
+    EXPECT_EQ(ReadFile(kIfcfg), "DEVICE=eth1\n");
+    EXPECT_FALSE(Exists(std::string(kIfcfg) + ".saved"));
+    EXPECT_EQ(ZUVLNetSetBridgeConfig(&ip, nullptr), -1);
+    EXPECT_TRUE(SyslogContains("Wrong Parameter."));
+
+    b = Bridge(1, "../x", "");
+    EXPECT_EQ(ZUVLNetSetBridgeConfig(nullptr, &b), -1) << "an interface name never leads out of the folder";
+    ZUVO_NET_IP_CONF injected = Address(1, 1, "1.2.3.4\nX=$(reboot)", "255.0.0.0");
+    b = Bridge(1, "eth1", "");
+    EXPECT_EQ(ZUVLNetSetBridgeConfig(&injected, &b), -1) << "a value stays one line";
+    EXPECT_EQ(ReadFile(kIfcfg), "DEVICE=eth1\n");
+}
+
+ZUVO_NET_DHCP_SERVER Server()
+{
+    ZUVO_NET_DHCP_SERVER s{};
+    s.lease = 86400;
+    std::strcpy(s.szRangeStart, "192.168.2.2");
+    std::strcpy(s.szRangeEnd, "192.168.2.254");
+    std::strcpy(s.szIf, "gbr");
+    std::strcpy(s.szDns1, "192.168.2.1");
+    std::strcpy(s.szMask, "255.255.255.0");
+    std::strcpy(s.szRouter, "192.168.2.1");
+    std::strcpy(s.szTag, "gbr");
+    return s;
+}
+
+TEST(NetDhcpServerFiles, ConfigurationLinesAndSwitch)
+{
+    const std::string info = "/etc/dhcpd/dhcpd-gbr-gbr.info";
+    const std::string conf = "/etc/dhcpd/dhcpd-gbr-gbr.conf";
+    ZUVO_NET_DHCP_SERVER s = Server();
+    ASSERT_EQ(ZUVLNetSetDHCPServerConfigFiles(&s, 1), 1);
+    EXPECT_EQ(ReadFile(info), "enable=\"yes\"\n");
+    const std::string four = "interface=gbr\n"
+                             "dhcp-range=set:gbr,192.168.2.2,192.168.2.254,255.255.255.0,86400\n"
+                             "dhcp-option=tag:gbr,option:router,192.168.2.1\n"
+                             "dhcp-option=tag:gbr,option:dns-server,192.168.2.1\n";
+    EXPECT_EQ(ReadFile(conf), four);
+
+    ASSERT_EQ(ZUVLNetSetDHCPServerConfigFiles(&s, 0), 1);
+    EXPECT_EQ(ReadFile(info), "enable=\"no\"\n");
+    EXPECT_EQ(ReadFile(conf), four) << "switching off keeps the configuration";
+
+    std::strcpy(s.szDomainSearch, "corp.example,lab.example");
+    std::strcpy(s.szDns2, "8.8.8.8");
+    std::strcpy(s.szTag, "lan");
+    ASSERT_EQ(ZUVLNetSetDHCPServerConfigFiles(&s, 1), 1);
+    EXPECT_EQ(ReadFile("/etc/dhcpd/dhcpd-gbr-lan.conf"),
+              "interface=gbr\n"
+              "dhcp-range=set:lan,192.168.2.2,192.168.2.254,255.255.255.0,86400\n"
+              "dhcp-option=tag:lan,option:router,192.168.2.1\n"
+              "dhcp-option=tag:lan,option:domain-search,corp.example,lab.example\n"
+              "dhcp-option=tag:lan,option:dns-server,192.168.2.1,8.8.8.8\n");
+}
+
+TEST(NetDhcpServerFiles, FailuresAndUnsafeRecords)
+{
+    ClearSyslog();
+    EXPECT_EQ(ZUVLNetSetDHCPServerConfigFiles(nullptr, 1), 0);
+    EXPECT_TRUE(SyslogContains("Bad parameters."));
+
+    ZUVO_NET_DHCP_SERVER s = Server();
+    std::strcpy(s.szDomainSearch, "corp.example\ndhcp-script=/tmp/run");
+    EXPECT_EQ(ZUVLNetSetDHCPServerConfigFiles(&s, 1), 0) << "a value must not add a directive";
+    s = Server();
+    std::strcpy(s.szTag, "../../tmp/x");
+    EXPECT_EQ(ZUVLNetSetDHCPServerConfigFiles(&s, 1), 0);
+    EXPECT_FALSE(Exists("/etc/dhcpd/dhcpd-gbr-gbr.conf"));
+
+    // "/etc/dhcpd" cannot be made: a file stands in its place.
+    WriteFile("/etc/dhcpd", "");
+    s = Server();
+    EXPECT_EQ(ZUVLNetSetDHCPServerConfigFiles(&s, 1), 0);
+    EXPECT_TRUE(SyslogContains("Failed to mkdir [/etc/dhcpd]"));
+    ::unlink("/etc/dhcpd");
+
+    // The configuration cannot be opened: a folder stands in its place.
+    MakeDirs("/etc/dhcpd/dhcpd-gbr-gbr.conf");
+    EXPECT_EQ(ZUVLNetSetDHCPServerConfigFiles(&s, 1), 0);
+    EXPECT_TRUE(SyslogContains("Failed to open file [/etc/dhcpd/dhcpd-gbr-gbr.conf]."));
+    EXPECT_TRUE(SyslogContains("Failed to set config file of dhcp server [gbr]."));
+}
+
+TEST(NetDhcpServerFiles, AFullVolumeIsAFailure)
+{
+    // The lines are buffered, so the disk's refusal shows only when the file is closed.
+    MountFullVolume("/etc/dhcpd", {});
+    ZUVO_NET_DHCP_SERVER s = Server();
+    ClearSyslog();
+    EXPECT_EQ(ZUVLNetSetDHCPServerConfigFiles(&s, 1), 0);
+    EXPECT_TRUE(SyslogContains("Failed to write file [/etc/dhcpd/dhcpd-gbr-gbr.conf]."));
+    EXPECT_EQ(ZUVLNetSetDHCPServerConfigFiles(&s, 0), 0);
+    EXPECT_TRUE(SyslogContains("Failed to write file [/etc/dhcpd/dhcpd-gbr-gbr.info]."));
+}
+
+} // namespace
