@@ -3,7 +3,10 @@
 #include <string>
 #include <vector>
 
+#include <net/if.h>
+
 #include "tests/support/domain_fixture.h"
+#include "tests/support/net_fixture.h"
 #include "tests/support/sandbox.h"
 #include "zuvocore/err.h"
 #include "zuvocore/file.h"
@@ -238,6 +241,41 @@ TEST_F(JoinSteps, KerberosLoginWithTheControllersThenWithout)
     EXPECT_EQ(WINIDoKrb5Login(&info, 1), -1);
     EXPECT_EQ(ReadFile("/.standin/krb5.seen"), withDns + "\t}\n") << "no controllers: one try, DNS lookups";
     EXPECT_EQ(ReadFile(kKrb5), withDns + "\t}\n");
+}
+
+TEST_F(JoinSteps, ApplianceNameAgainstTheDomain)
+{
+    SetHostname("nas1");
+    WriteSmbGlobal("user", "HOME");
+    char name[64];
+    ASSERT_EQ(WINIHostNameGet(name, sizeof name), 0);
+    EXPECT_STREQ(name, "nas1") << "the host name without a netbios name";
+    EXPECT_EQ(WINIHostNameGet(name, 63), -1);
+    WriteSmbGlobal("user", "HOME", "", "\tnetbios name=CorpDC\n");
+    ASSERT_EQ(WINIHostNameGet(name, sizeof name), 0);
+    EXPECT_STREQ(name, "CorpDC");
+    EXPECT_EQ(WINICheckDCNameConflict("CORPDC"), 1) << "only ASCII case differs";
+    EXPECT_TRUE(SyslogContains("QV HostName [CorpDC] is the same as DC netbios name [CORPDC]"));
+    EXPECT_EQ(WINICheckDCNameConflict("CORP"), 0);
+
+    WriteSmbGlobal("user", "HOME");
+    constexpr int kUp = IFF_UP | IFF_BROADCAST | IFF_RUNNING | IFF_MULTICAST;
+    AddStandinInterface({"eth0", kUp, "00:11:32:aa:bb:01", "192.168.1.5", "255.255.255.0", ""});
+    WriteFile("/etc/sysconfig/network-scripts/ifcfg-eth0", "BOOTPROTO=static\nIPADDR=192.168.1.5\n");
+    WriteFile("/etc/nsswitch.conf", "hosts: files\n");
+    struct Case {
+        const char *hosts;
+        int result;
+    } cases[] = {
+        {"10.0.0.77 nas1.corp.example\n", 1},
+        {"192.168.1.5 nas1.corp.example\n10.0.0.77 nas1.corp.example\n", 0},
+        {"10.0.0.77 other.corp.example\n", 0},
+    };
+    for (const Case &c : cases) {
+        WriteFile("/etc/hosts", c.hosts);
+        EXPECT_EQ(CheckDNSHostConflict("corp.example"), c.result) << c.hosts;
+    }
+    EXPECT_EQ(CheckDNSHostConflict(""), -1);
 }
 
 } // namespace
