@@ -45,6 +45,8 @@ int UsbIdMap(const uint8_t *data, size_t size);
 int ShareCacheBuild(const uint8_t *data, size_t size);
 int ShareMap(const uint8_t *data, size_t size);
 int PoolMetaStore(const uint8_t *data, size_t size);
+int DomainToolOutput(const uint8_t *data, size_t size);
+int DomainFiles(const uint8_t *data, size_t size);
 int NetDev(const uint8_t *data, size_t size);
 int ProcNetPorts(const uint8_t *data, size_t size);
 int NmblookupOutput(const uint8_t *data, size_t size);
@@ -63,6 +65,7 @@ inline constexpr NamedTarget kTargets[] = {
     {"share_cache_build", ShareCacheBuild}, {"share_map", ShareMap},
     {"pool_meta_store", PoolMetaStore},
     {"net_dev", NetDev}, {"proc_net_ports", ProcNetPorts}, {"nmblookup_output", NmblookupOutput},
+    {"domain_tool_output", DomainToolOutput}, {"domain_files", DomainFiles},
 };
 
 // The folder that the targets write their inputs into, created on first use.
