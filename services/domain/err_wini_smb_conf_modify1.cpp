@@ -104,7 +104,10 @@ int Rewrite(const ZUVO_WIN_JOIN_INFO *pInfo, int fAds, int fSigning)
 
 int ErrWINISmbConfModify1(const ZUVO_WIN_JOIN_INFO *pInfo, int fAds, int fSigning)
 {
-    ZUVLC_CHECK_ARG(pInfo != nullptr, -1);
+    if (pInfo == nullptr) {
+        ZUVLC_ERR_SET(ZUVLC_ERR_BAD_PARAMETER);
+        return -1;
+    }
     if (ZUVLCFileLock(kSmbLock | ZUVLC_LOCK_EXCLUSIVE, 10) != 0) {
         Log(LOG_ERR, "%s(%d) lock file failed\n", kFunc, __LINE__);
         return -1;

@@ -10,7 +10,10 @@ using namespace zuvo::services::domain;
 
 int ZUVOWinCheckNic(ZUVLSZLIST *pList)
 {
-    ZUVLC_CHECK_ARG(pList != nullptr, -1);
+    if (pList == nullptr) {
+        ZUVLC_ERR_SET(ZUVLC_ERR_BAD_PARAMETER);
+        return -1;
+    }
     constexpr int kMaxInterfaces = 32;
     ZUVO_NET_IF_INFO info[kMaxInterfaces] = {};
     const int n = ZUVLNetGetInterfaceInfo(info, kMaxInterfaces, ZUVO_NET_IF_CARRIER);

@@ -16,7 +16,10 @@ using namespace zuvo::services::domain;
 
 int ZUVOWinCreateKrb5Conf(const ZUVO_WIN_JOIN_INFO *pInfo, int fUseAddresses, int fDnsLookup)
 {
-    ZUVLC_CHECK_ARG(pInfo != nullptr, -1);
+    if (pInfo == nullptr) {
+        ZUVLC_ERR_SET(ZUVLC_ERR_BAD_PARAMETER);
+        return -1;
+    }
     // A line break in a name would add settings of its own to the file.
     if (std::strpbrk(pInfo->szFQDN, "\r\n") != nullptr || std::strpbrk(pInfo->szDCServer, "\r\n") != nullptr) {
         ZUVLC_ERR_SET(ZUVLC_ERR_BAD_PARAMETER);

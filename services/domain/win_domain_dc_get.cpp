@@ -9,8 +9,14 @@
 
 int ZUVOWinDomainDCGet(const char *szDcKey, const char *szTimeKey, char *szBuf, int cbBuf)
 {
-    ZUVLC_CHECK_ARG(szDcKey != nullptr && szTimeKey != nullptr, -1);
-    ZUVLC_CHECK_ARG(szBuf != nullptr && cbBuf > 0, -1);
+    if (szDcKey == nullptr || szTimeKey == nullptr) {
+        ZUVLC_ERR_SET(ZUVLC_ERR_BAD_PARAMETER);
+        return -1;
+    }
+    if (szBuf == nullptr || cbBuf <= 0) {
+        ZUVLC_ERR_SET(ZUVLC_ERR_BAD_PARAMETER);
+        return -1;
+    }
     const int r = ZUVOWinDomainInfoGet(szDcKey, szBuf, cbBuf);
     if (r <= 0) {
         return r;

@@ -7,8 +7,14 @@
 
 int ZUVOWinDomainInfoGet(const char *szKey, char *szBuf, int cbBuf)
 {
-    ZUVLC_CHECK_ARG(szKey != nullptr && szKey[0] != '\0', -1);
-    ZUVLC_CHECK_ARG(szBuf != nullptr && cbBuf > 0, -1);
+    if (szKey == nullptr || szKey[0] == '\0') {
+        ZUVLC_ERR_SET(ZUVLC_ERR_BAD_PARAMETER);
+        return -1;
+    }
+    if (szBuf == nullptr || cbBuf <= 0) {
+        ZUVLC_ERR_SET(ZUVLC_ERR_BAD_PARAMETER);
+        return -1;
+    }
     szBuf[0] = '\0';
     return ZUVLCFileGetKeyValue(zuvo::services::domain::kDomainInfo, szKey, szBuf, cbBuf, 0);
 }

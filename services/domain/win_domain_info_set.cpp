@@ -10,8 +10,14 @@
 
 int ZUVOWinDomainInfoSet(const char *szKey, const char *szFormat, ...)
 {
-    ZUVLC_CHECK_ARG(szKey != nullptr && szKey[0] != '\0', -1);
-    ZUVLC_CHECK_ARG(szFormat != nullptr, -1);
+    if (szKey == nullptr || szKey[0] == '\0') {
+        ZUVLC_ERR_SET(ZUVLC_ERR_BAD_PARAMETER);
+        return -1;
+    }
+    if (szFormat == nullptr) {
+        ZUVLC_ERR_SET(ZUVLC_ERR_BAD_PARAMETER);
+        return -1;
+    }
     char value[1024];
     va_list va;
     va_start(va, szFormat);

@@ -27,7 +27,10 @@ void Text(const ZUVLSZHASH *hash, const char *key, char *szBuf, int cbBuf)
 
 int ZUVOWinGetAdvConf(ZUVO_WIN_ADV_CONF *pConf)
 {
-    ZUVLC_CHECK_ARG(pConf != nullptr, -1);
+    if (pConf == nullptr) {
+        ZUVLC_ERR_SET(ZUVLC_ERR_BAD_PARAMETER);
+        return -1;
+    }
     *pConf = ZUVO_WIN_ADV_CONF{};
     UniqueSzHash hash;
     const int n = ReadSection(kSmbInfoConf, "global", &hash);

@@ -15,7 +15,10 @@ using namespace zuvo::services::domain;
 
 int ZUVOWinGetAllTrustDomain(ZUVLSZLIST **ppList)
 {
-    ZUVLC_CHECK_ARG(ppList != nullptr && *ppList != nullptr, -1);
+    if (ppList == nullptr || *ppList == nullptr) {
+        ZUVLC_ERR_SET(ZUVLC_ERR_BAD_PARAMETER);
+        return -1;
+    }
     if (TrustDomainSupported() != 1) {
         return -1;
     }

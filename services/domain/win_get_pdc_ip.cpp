@@ -10,7 +10,10 @@
 
 int ZUVOWinGetPDCIP(char *szBuf)
 {
-    ZUVLC_CHECK_ARG(szBuf != nullptr, -1);
+    if (szBuf == nullptr) {
+        ZUVLC_ERR_SET(ZUVLC_ERR_BAD_PARAMETER);
+        return -1;
+    }
     zuvo::core::UniqueFile fp(std::fopen(zuvo::services::domain::kPdcIp, "re"));
     if (!fp) {
         ZUVLC_ERR_SET(ZUVLC_ERR_OPEN);

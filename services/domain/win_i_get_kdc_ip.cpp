@@ -14,7 +14,10 @@ using namespace zuvo::services::domain;
 
 int ZUVOWinIGetKDCIP(char *szBuf, int cbBuf)
 {
-    ZUVLC_CHECK_ARG(szBuf != nullptr && cbBuf > 0, -1);
+    if (szBuf == nullptr || cbBuf <= 0) {
+        ZUVLC_ERR_SET(ZUVLC_ERR_BAD_PARAMETER);
+        return -1;
+    }
     zuvo::core::UniqueFile fp(std::fopen(kKdcIp, "re"));
     if (!fp) {
         zuvo::platform::Log(LOG_ERR, "%s(%d) open %s failed", "ZUVOWinIGetKDCIP", __LINE__, kKdcIp);

@@ -15,7 +15,10 @@ using namespace zuvo::services::domain;
 
 int ZUVOWinSetAdvConf(const ZUVO_WIN_ADV_CONF *pConf, int which)
 {
-    ZUVLC_CHECK_ARG(pConf != nullptr, -1);
+    if (pConf == nullptr) {
+        ZUVLC_ERR_SET(ZUVLC_ERR_BAD_PARAMETER);
+        return -1;
+    }
     if (which != ZUVO_WIN_ADV_SHARE_OPTS && which != ZUVO_WIN_ADV_DOMAIN_OPTS && which != ZUVO_WIN_ADV_ALL_OPTS) {
         ZUVLC_ERR_SET(ZUVLC_ERR_BAD_PARAMETER);
         return -1;

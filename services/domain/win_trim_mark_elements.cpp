@@ -10,7 +10,10 @@ using namespace zuvo::services::domain;
 
 int ZUVOWinTrimMarkElements(ZUVLSZHASH *pHash)
 {
-    ZUVLC_CHECK_ARG(pHash != nullptr, -1);
+    if (pHash == nullptr) {
+        ZUVLC_ERR_SET(ZUVLC_ERR_BAD_PARAMETER);
+        return -1;
+    }
     if (pHash->nItems == 0) {
         return 0;
     }

@@ -49,8 +49,14 @@ bool ExistingNics(const char *szNics, std::string *pOut)
 
 int WINIAdvConfDomainOptsSet(const ZUVO_WIN_ADV_CONF *pConf, ZUVLSZHASH **ppHash)
 {
-    ZUVLC_CHECK_ARG(pConf != nullptr, -1);
-    ZUVLC_CHECK_ARG(ppHash != nullptr && *ppHash != nullptr, -1);
+    if (pConf == nullptr) {
+        ZUVLC_ERR_SET(ZUVLC_ERR_BAD_PARAMETER);
+        return -1;
+    }
+    if (ppHash == nullptr || *ppHash == nullptr) {
+        ZUVLC_ERR_SET(ZUVLC_ERR_BAD_PARAMETER);
+        return -1;
+    }
     std::string nics;
     if (!ExistingNics(pConf->szRegisterNic, &nics)) {
         return -1;

@@ -8,8 +8,14 @@ using namespace zuvo::services::domain;
 
 int WINIAdvConfShareOptsSet(const ZUVO_WIN_ADV_CONF *pConf, ZUVLSZHASH **ppHash)
 {
-    ZUVLC_CHECK_ARG(pConf != nullptr, -1);
-    ZUVLC_CHECK_ARG(ppHash != nullptr && *ppHash != nullptr, -1);
+    if (pConf == nullptr) {
+        ZUVLC_ERR_SET(ZUVLC_ERR_BAD_PARAMETER);
+        return -1;
+    }
+    if (ppHash == nullptr || *ppHash == nullptr) {
+        ZUVLC_ERR_SET(ZUVLC_ERR_BAD_PARAMETER);
+        return -1;
+    }
     const bool ok = StoreFlag(ppHash, "follow symlinks", pConf->blFollowSymlinks) &&
                     StoreFlag(ppHash, "wide links", pConf->blWideLinks) &&
                     StoreFlag(ppHash, "allow insecure widelinks", pConf->blWideLinks) &&

@@ -113,7 +113,10 @@ int Join(const ZUVO_WIN_JOIN_INFO *pInfo, int fAds, int fSigning)
 
 int WINICheckAndJoinDomain(ZUVO_WIN_JOIN_INFO *pInfo, int fAds, int fSigning)
 {
-    ZUVLC_CHECK_ARG(pInfo != nullptr, -1);
+    if (pInfo == nullptr) {
+        ZUVLC_ERR_SET(ZUVLC_ERR_BAD_PARAMETER);
+        return -1;
+    }
     const int r = Join(pInfo, fAds, fSigning);
     ::unlink(kSmbAds);
     return r;

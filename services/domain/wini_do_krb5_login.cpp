@@ -52,7 +52,10 @@ bool Kinit(const ZUVO_WIN_JOIN_INFO *pInfo, const std::string &principal, std::s
 
 int WINIDoKrb5Login(ZUVO_WIN_JOIN_INFO *pInfo, int fUseAddresses)
 {
-    ZUVLC_CHECK_ARG(pInfo != nullptr, -1);
+    if (pInfo == nullptr) {
+        ZUVLC_ERR_SET(ZUVLC_ERR_BAD_PARAMETER);
+        return -1;
+    }
     const std::string principal = std::string(pInfo->szUser != nullptr ? pInfo->szUser : "") + "@" + pInfo->szFQDN;
     for (int attempt = 1;; ++attempt) {
         if (ZUVOWinCreateKrb5Conf(pInfo, fUseAddresses, attempt == 1 ? 1 : 0) != 1) {

@@ -15,7 +15,10 @@ using zuvo::platform::Log;
 
 int WINIGetRealm(ZUVO_WIN_JOIN_INFO *pInfo)
 {
-    ZUVLC_CHECK_ARG(pInfo != nullptr, -1);
+    if (pInfo == nullptr) {
+        ZUVLC_ERR_SET(ZUVLC_ERR_BAD_PARAMETER);
+        return -1;
+    }
     bool answered = pInfo->szDCServer[0] != '\0' && WINIAdsInfoGet(pInfo->szDCServer) == 0;
     if (!answered && pInfo->szNetBIOS[0] != '\0') {
         ZUVLPROCOPT opt{};
