@@ -1,6 +1,9 @@
-// Windows-domain membership as the rest of the system asks for it: the membership keys of smb.conf [global],
-// whether the file service runs, the domain's SID and the names behind SIDs (asked of winbind), and the
-// domain user database (one SQLite table per domain) with the freshness tests of the cached domain lists.
+// Windows-domain membership as the rest of the system asks for it: the membership keys of smb.conf [global]
+// and the advanced samba options of smbinfo.conf, whether the file service runs, the domain's SID and the names
+// behind SIDs (asked of winbind), the small domain stores (state file, domain information, trusted domains,
+// primary controller, winbind account), the steps of a join (discovery, the samba join, Kerberos), the
+// name-service switch, and the domain user database (one SQLite table per domain) with the freshness tests of
+// the cached domain lists.
 #pragma once
 
 #include <sqlite3.h>
@@ -15,22 +18,22 @@ extern "C" {
 #endif
 
 enum {
-    ZUVO_ERR_DOMAIN_SID = 0xDB00, // winbind knows neither the membership name nor the workgroup
+    ZUVO_ERR_DOMAIN_SID = 0xDB00,         // winbind knows neither the membership name nor the workgroup
     ZUVO_ERR_NOT_CURRENT_DOMAIN = 0x0F00, // the name is not the joined domain
     ZUVO_ERR_ADDRESS_TOO_LONG = 0x1100,   // a recorded address is longer than an IPv4 address
 };
 
 // A join or leave request, and the join's working copy of it that the steps of a join fill in.
 typedef struct _tag_ZUVO_WIN_JOIN_INFO {
-    int iMode;           // 0: leave for the workgroup szDomain; else join the domain szDomain
-    int blKeepService;   // non-zero: the SMB service is not restarted around the change
-    char *szDomain;      // domain (join) or workgroup (leave), UTF-8; a '.' makes it a DNS name
-    char *szUser;        // the domain's administrator account
-    char *szPass;        // its password
+    int iMode;            // 0: leave for the workgroup szDomain; else join the domain szDomain
+    int blKeepService;    // non-zero: the SMB service is not restarted around the change
+    char *szDomain;       // domain (join) or workgroup (leave), UTF-8; a '.' makes it a DNS name
+    char *szUser;         // the domain's administrator account
+    char *szPass;         // its password
     char szDCServer[128]; // optional comma list of controllers, each optionally with ":port"
-    char szKDC[8196];    // LDAP servers of the domain found through DNS (filled by the join)
-    char szFQDN[256];    // DNS name (Kerberos realm) of the domain
-    char szNetBIOS[128]; // NetBIOS (workgroup) name of the domain
+    char szKDC[8196];     // LDAP servers of the domain found through DNS (filled by the join)
+    char szFQDN[256];     // DNS name (Kerberos realm) of the domain
+    char szNetBIOS[128];  // NetBIOS (workgroup) name of the domain
 } ZUVO_WIN_JOIN_INFO;
 
 // The administrator's advanced samba options of "/usr/zuvo/etc/smbinfo.conf" [global].

@@ -3,15 +3,15 @@
 
 #include <algorithm>
 #include <cstring>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <initializer_list>
 #include <vector>
 
+#include "zuvocore/proc.h"
 #include "zuvocore/szhash.h"
 #include "zuvocore/szlist.h"
-#include "zuvocore/proc.h"
 
 namespace zuvo::services::domain {
 

@@ -44,8 +44,7 @@ bool Put(std::string_view piece, char *szBuf, int cbBuf, const char *szTooLong)
 
 int ZUVOWinGetWbinfoAuthUser(char *szDomain, int cbDomain, char *szUser, int cbUser, char *szPass, int cbPass)
 {
-    if (szDomain == nullptr || szUser == nullptr || szPass == nullptr || cbDomain <= 0 || cbUser <= 0 ||
-        cbPass <= 0) {
+    if (szDomain == nullptr || szUser == nullptr || szPass == nullptr || cbDomain <= 0 || cbUser <= 0 || cbPass <= 0) {
         Log(LOG_ERR, "%s:%d get auth user parameter fail", __FILE_NAME__, __LINE__);
         return -1;
     }

@@ -25,8 +25,8 @@ bool Exists(const char *path)
 }
 
 // A probe of the samba net tool with a time limit; a time-out is cleared and counts as a failure.
-bool Probe(unsigned long seconds, const char *a1, const char *a2, const char *a3 = nullptr,
-           const char *a4 = nullptr, const char *a5 = nullptr)
+bool Probe(unsigned long seconds, const char *a1, const char *a2, const char *a3 = nullptr, const char *a4 = nullptr,
+           const char *a5 = nullptr)
 {
     ZUVLCErrSet(0);
     const int r = ZUVLCProcTimedExecWithEnv(seconds, kNet, a1, a2, a3, a4, a5, static_cast<const char *>(nullptr));
@@ -64,8 +64,7 @@ int ZUVOWinTrustDomainInfoRefresh(void)
     if (Exists("/tmp/domain_user.pid") || Exists("/tmp/domain_group.pid")) {
         return 0;
     }
-    char *verbose[] = {const_cast<char *>(kWbinfo), const_cast<char *>("-e"), const_cast<char *>("--verbose"),
-                       nullptr};
+    char *verbose[] = {const_cast<char *>(kWbinfo), const_cast<char *>("-e"), const_cast<char *>("--verbose"), nullptr};
     ZUVLPROCOPT opt{};
     opt.szStdout = kTrustDomainInfo;
     if (ZUVLCProcExecArgvEx(kWbinfo, verbose, &opt) != 0) {

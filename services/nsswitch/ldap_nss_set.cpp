@@ -24,10 +24,9 @@ bool IsRegularFile(const char *path)
 
 int RestoreFromFactory()
 {
-    zuvo::platform::Log(LOG_ERR, "%s:%d File %s is not found, trying to copy from %s", __FILE_NAME__, __LINE__,
-                        kSwitch, kFactory);
-    char *argv[] = {const_cast<char *>("/bin/cp"), const_cast<char *>(kFactory), const_cast<char *>(kSwitch),
-                    nullptr};
+    zuvo::platform::Log(LOG_ERR, "%s:%d File %s is not found, trying to copy from %s", __FILE_NAME__, __LINE__, kSwitch,
+                        kFactory);
+    char *argv[] = {const_cast<char *>("/bin/cp"), const_cast<char *>(kFactory), const_cast<char *>(kSwitch), nullptr};
     if (ZUVLCProcExecArgvEx("/bin/cp", argv, nullptr) != 0) {
         zuvo::platform::Log(LOG_ERR, "%s:%d File %s is not found", __FILE_NAME__, __LINE__, kFactory);
         ZUVLC_ERR_SET(ZUVLC_ERR_NO_SUCH_FILE);

@@ -195,10 +195,11 @@ void TrustedDomainsFixture()
                                       "[BADBIND]\nFQDN=badbind.example\n"
                                       "[NOLDAP]\nFQDN=noldap.example\n"
                                       "[NODNS]\nFQDN=nodns.example\n");
-    InstallScriptTool("/usr/zuvo/bin/wbinfo", "case \"$*\" in\n"
-                                              "'-e --verbose') cat /.standin/trust_info ;;\n"
-                                              "-e) printf 'CORP\\nTRUSTED\\n\\nBADBIND\\nNOLDAP\\nNODNS\\nNOFQDN\\n' ;;\n"
-                                              "*) exit 1 ;;\nesac\n");
+    InstallScriptTool("/usr/zuvo/bin/wbinfo",
+                      "case \"$*\" in\n"
+                      "'-e --verbose') cat /.standin/trust_info ;;\n"
+                      "-e) printf 'CORP\\nTRUSTED\\n\\nBADBIND\\nNOLDAP\\nNODNS\\nNOFQDN\\n' ;;\n"
+                      "*) exit 1 ;;\nesac\n");
     InstallScriptTool("/usr/zuvo/bin/net", "case \"$*\" in\n"
                                            "'ads auth -P'|'ads auth -S trusted.example -P') exit 0 ;;\n"
                                            "'ads info -S badbind.example') exit 0 ;;\n"

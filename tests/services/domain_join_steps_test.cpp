@@ -133,7 +133,8 @@ TEST_F(JoinSteps, WorkgroupFromTheNameTable)
     struct Case {
         const char *content;
         const char *log;
-    } bad[] = {{"Workgroup:\n", "get workgroup fail"}, {"Workgroup: \n", "can't get workgroup name from file (1)"},
+    } bad[] = {{"Workgroup:\n", "get workgroup fail"},
+               {"Workgroup: \n", "can't get workgroup name from file (1)"},
                {"", "can't get workgroup information"}};
     for (const Case &c : bad) {
         WriteFile("/usr/zuvo/etc/private/workgroup", c.content);
@@ -161,8 +162,9 @@ TEST_F(JoinSteps, AdsJoinRetriesUsableControllersFromTheLast)
     EXPECT_EQ(ReadFile("/.standin/smb.ads.seen"), smbAds + smbAds + smbAds);
     EXPECT_EQ(ReadFile("/.standin/net.stdin"), "s3cret pass\n") << "the password came on standard input";
     EXPECT_FALSE(Exists("/usr/zuvo/etc/smb.ads"));
-    EXPECT_NE(ReadFile("/usr/zuvo/etc/private/last_join_info").find("join output ads join -U admin -s "
-                                                                   "/usr/zuvo/etc/smb.ads -S dc1\n"),
+    EXPECT_NE(ReadFile("/usr/zuvo/etc/private/last_join_info")
+                  .find("join output ads join -U admin -s "
+                        "/usr/zuvo/etc/smb.ads -S dc1\n"),
               std::string::npos);
     EXPECT_TRUE(SyslogContains("joined domain with signing"));
 

@@ -22,10 +22,16 @@ const std::string kFilesOnly = "# account lookups\n"
 std::string Switch(const std::string &words)
 {
     return "# account lookups\n"
-           "passwd:     files" + words + "\n"
-           "shadow:     files" + words + "\n"
+           "passwd:     files" +
+           words +
+           "\n"
+           "shadow:     files" +
+           words +
+           "\n"
            "netgroup:   files\n"
-           "group:      files" + words + "\n"
+           "group:      files" +
+           words +
+           "\n"
            "hosts:      files dns\n";
 }
 
@@ -87,7 +93,8 @@ TEST(NameServiceSwitch, AMissingSwitchComesFromTheFactoryCopy)
     ASSERT_EQ(ZUVOWinNsswitchSet(1), 0);
     EXPECT_EQ(ReadFile(kSwitch), Switch(" winbind ldap"));
     EXPECT_EQ(ReadFile("/etc.defaults/nsswitch.conf"), kFilesOnly);
-    EXPECT_TRUE(SyslogContains("File /etc/nsswitch.conf is not found, trying to copy from /etc.defaults/nsswitch.conf"));
+    EXPECT_TRUE(
+        SyslogContains("File /etc/nsswitch.conf is not found, trying to copy from /etc.defaults/nsswitch.conf"));
 
     ::unlink(kSwitch);
     ::unlink("/etc.defaults/nsswitch.conf");

@@ -29,8 +29,8 @@ TEST(SambaSteps, SmbPasswdLosesOnlySystemUsers)
                                "nocolon line\n"
                                "huge:99999999999999999999999:XXXX:\n"
                                "\tbob:2000:XXXX:\n";
-    WriteFile(kSmbPasswd, "root:0:XXXX:YYYY:[U          ]:LCT-00000000:\n" + comment + "  guest:1023:XXXX:\n" +
-                              others + "last:5:no line end");
+    WriteFile(kSmbPasswd, "root:0:XXXX:YYYY:[U          ]:LCT-00000000:\n" + comment + "  guest:1023:XXXX:\n" + others +
+                              "last:5:no line end");
     const std::string kept = comment + others;
     ASSERT_EQ(UpdateSmbPasswdDropSystemUsers(), 0);
     EXPECT_EQ(ReadFile(kSmbPasswd), kept);

@@ -36,8 +36,8 @@ int RemoveSmbConfMaxProtocol(const char *szFile)
         return -1;
     }
     if (ZUVLCFileSetSection(szFile, "global", "global", hash.get(), "\t%s=%s\n") != 1) {
-        Log(LOG_ERR, "%s:%d ZUVLCFileSetSection(%s, %s) fail" ZUVLC_ERR_FMT, __FILE_NAME__, __LINE__, szFile,
-            "global", ZUVLC_ERR_ARGS);
+        Log(LOG_ERR, "%s:%d ZUVLCFileSetSection(%s, %s) fail" ZUVLC_ERR_FMT, __FILE_NAME__, __LINE__, szFile, "global",
+            ZUVLC_ERR_ARGS);
         return -1;
     }
     return 0;
