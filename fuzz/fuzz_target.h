@@ -46,6 +46,8 @@ int ShareCacheBuild(const uint8_t *data, size_t size);
 int ShareMap(const uint8_t *data, size_t size);
 int PoolMetaStore(const uint8_t *data, size_t size);
 int PowerSchedConf(const uint8_t *data, size_t size);
+int DomainToolOutput(const uint8_t *data, size_t size);
+int DomainFiles(const uint8_t *data, size_t size);
 int NetDev(const uint8_t *data, size_t size);
 int ProcNetPorts(const uint8_t *data, size_t size);
 int NmblookupOutput(const uint8_t *data, size_t size);
@@ -74,6 +76,7 @@ inline constexpr NamedTarget kTargets[] = {
     {"firewall_rule_file", FirewallRuleFile}, {"vhost_file", VhostFile}, {"ftp_chroot_list", FtpChrootList},
     {"pppoe_secrets", PppoeSecrets},
     {"old_log_ring", OldLogRing},     {"exports_file", ExportsFile},
+    {"domain_tool_output", DomainToolOutput}, {"domain_files", DomainFiles},
 };
 
 // The folder that the targets write their inputs into, created on first use.

@@ -3,16 +3,50 @@
 
 #include <algorithm>
 #include <cstring>
+#include <initializer_list>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "zuvocore/proc.h"
+#include "zuvocore/szhash.h"
+#include "zuvocore/szlist.h"
 
 namespace zuvo::services::domain {
 
 inline constexpr const char kSmbConf[] = "/usr/zuvo/etc/smb.conf";
 inline constexpr const char kInfoConf[] = "/etc/zuvoinfo.conf";
 inline constexpr const char kWbinfo[] = "/usr/zuvo/bin/wbinfo";
+inline constexpr const char kNet[] = "/usr/zuvo/bin/net";
+inline constexpr const char kSmbInfoConf[] = "/usr/zuvo/etc/smbinfo.conf";
+inline constexpr const char kDefaultsInfoConf[] = "/etc.defaults/zuvoinfo.conf";
+inline constexpr const char kPrivateDir[] = "/usr/zuvo/etc/private";
+inline constexpr const char kDomainInfo[] = "/usr/zuvo/etc/private/domain_info";
+inline constexpr const char kTrustDomainInfo[] = "/usr/zuvo/etc/private/trust_domain_info";
+inline constexpr const char kDomainList[] = "/usr/zuvo/etc/private/domain_list";
+inline constexpr const char kPdcIp[] = "/usr/zuvo/etc/private/pdc_ip";
+inline constexpr const char kWorkgroupFile[] = "/usr/zuvo/etc/private/workgroup";
+inline constexpr const char kStateFile[] = "/var/log/winlock.state";
+inline constexpr const char kAdsInfo[] = "/usr/zuvo/etc/private/adsinfo";
+inline constexpr const char kKdcIp[] = "/usr/zuvo/etc/private/kdc_ip";
+inline constexpr const char kSmbAds[] = "/usr/zuvo/etc/smb.ads";
+inline constexpr const char kLastJoinInfo[] = "/usr/zuvo/etc/private/last_join_info";
+inline constexpr const char kKrb5Conf[] = "/etc/krb5.conf";
+// Lock bits of the core's lock files.
+inline constexpr unsigned kSmbLock = 0x40;
+inline constexpr unsigned kSettingsLock = 0x800;
 // Domain lists and cache entries older than this are refreshed.
 inline constexpr long kExpireSeconds = 300;
+
+struct SzHashFree {
+    void operator()(ZUVLSZHASH *p) const { ZUVLCSzHashFree(p); }
+};
+using UniqueSzHash = std::unique_ptr<ZUVLSZHASH, SzHashFree>;
+struct SzListFree {
+    void operator()(ZUVLSZLIST *p) const { ZUVLCSzListFree(p); }
+};
+using UniqueSzList = std::unique_ptr<ZUVLSZLIST, SzListFree>;
 
 // Zero-fills the buffer and copies at most cbBuf - 1 bytes of text into it.
 inline void CopyCut(std::string_view text, char *szBuf, int cbBuf)
@@ -37,5 +71,20 @@ namespace zuvo::services::domain {
 // Runs "wbinfo <option> <argument>" (standard error discarded) and collects its standard output. 0 when it
 // ran and exited 0; -1 otherwise.
 int RunWbinfo(const char *option, const char *argument, std::string *pOutput);
+
+// Runs the program with the arguments (no shell; argv[0] is the program) and the redirections of pOpt (NULL:
+// all "/dev/null"). Its exit status; -1 when it could not be run (ZUVLCProcExecArgvEx's codes).
+int RunTool(const char *szProg, std::initializer_list<const char *> args, const ZUVLPROCOPT *pOpt);
+
+// The entries of a comma list of servers that may be asked: an entry holding '*' is a placeholder that
+// allows discovery, never a server; each is cut at its first ':' (the port). Empty entries are left out.
+std::vector<std::string> ServerEntries(std::string_view list);
+
+// Reads section szSection of szFile into a new hash. The item count (0 for an absent or empty section) with
+// the hash in *pHash; -1 (0x0200 or the reader's code).
+int ReadSection(const char *szFile, const char *szSection, UniqueSzHash *pHash);
+
+// 1 when the model offers trusted domains ("supporttrustdomain" of the defaults); else 0 with 0xD900.
+int TrustDomainSupported();
 
 } // namespace zuvo::services::domain

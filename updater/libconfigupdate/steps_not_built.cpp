@@ -20,14 +20,9 @@ int StepNotBuilt(const char *szStep)
     int name(void) { return StepNotBuilt(#name); }
 
 extern "C" {
-ZUVO_STEP_NOT_BUILT(UpdateSmbPasswdDropSystemUsers)
 ZUVO_STEP_NOT_BUILT(UpdateRecycleBinConf)
 ZUVO_STEP_NOT_BUILT(UpdateDomainDns)
-ZUVO_STEP_NOT_BUILT(UpdateNsswitchConf)
 ZUVO_STEP_NOT_BUILT(UpdateTftpServiceConf)
-ZUVO_STEP_NOT_BUILT(UpdateSmbMaxProtocol)
 
 ZUVO_STEP_NOT_BUILT(MigrateCheckDomainConf)
-ZUVO_STEP_NOT_BUILT(MigrateRemoveSmbMaxProtocol)
-ZUVO_STEP_NOT_BUILT(MigrateCheckRegisterNic)
 }

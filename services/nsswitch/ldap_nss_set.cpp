@@ -1,0 +1,75 @@
+// Adds (flag 1) or removes (flag 0) one service word in one database line of "/etc/nsswitch.conf"; other
+// flags change nothing. A missing switch file is first restored from the factory copy. Returns 0 (also when
+// nothing needed changing or the file has no line of the database); -1 (0x0D00, 0x0700 not restored, 0x4000
+// the line unreadable, the rewrite's code).
+#include <string>
+#include <sys/stat.h>
+#include <syslog.h>
+
+#include "core/internal.h"
+#include "zuvocore/file.h"
+#include "zuvocore/proc.h"
+#include "zuvoservices/domain.h"
+
+namespace {
+
+constexpr char kSwitch[] = "/etc/nsswitch.conf";
+constexpr char kFactory[] = "/etc.defaults/nsswitch.conf";
+
+bool IsRegularFile(const char *path)
+{
+    struct stat st;
+    return ::stat(path, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+int RestoreFromFactory()
+{
+    zuvo::platform::Log(LOG_ERR, "%s:%d File %s is not found, trying to copy from %s", __FILE_NAME__, __LINE__, kSwitch,
+                        kFactory);
+    char *argv[] = {const_cast<char *>("/bin/cp"), const_cast<char *>(kFactory), const_cast<char *>(kSwitch), nullptr};
+    if (ZUVLCProcExecArgvEx("/bin/cp", argv, nullptr) != 0) {
+        zuvo::platform::Log(LOG_ERR, "%s:%d File %s is not found", __FILE_NAME__, __LINE__, kFactory);
+        ZUVLC_ERR_SET(ZUVLC_ERR_NO_SUCH_FILE);
+        return -1;
+    }
+    return 0;
+}
+
+} // namespace
+
+int ZUVOLDAPNssSet(const char *szDatabase, const char *szService, int flag)
+{
+    ZUVLC_CHECK_ARG(szDatabase != nullptr, -1);
+    ZUVLC_CHECK_ARG(szService != nullptr, -1);
+    if (!IsRegularFile(kSwitch) && RestoreFromFactory() != 0) {
+        return -1;
+    }
+    const std::string pattern = std::string(szDatabase) + ":";
+    char buf[1024] = {};
+    if (ZUVLCFileGetLine(kSwitch, pattern.c_str(), buf, sizeof buf, ZUVLC_FILE_MATCH_BEGIN) < 0) {
+        ZUVLC_ERR_SET(ZUVLC_ERR_BAD_FORMAT);
+        return -1;
+    }
+    std::string line(buf);
+    const bool present = line.find(szService) != std::string::npos;
+    if (flag == 1) {
+        if (present) {
+            return 0;
+        }
+        line += std::string(" ") + szService;
+    } else if (flag == 0) {
+        if (!present) {
+            return 0;
+        }
+        const std::string spaced = std::string(" ") + szService;
+        const size_t at = line.find(spaced);
+        if (at != std::string::npos) {
+            line.erase(at, spaced.size());
+        } else {
+            line.erase(line.find(szService), std::string(szService).size());
+        }
+    } else {
+        return 0;
+    }
+    return ZUVLCFileSetLine(kSwitch, pattern.c_str(), line.c_str(), ZUVLC_FILE_MATCH_BEGIN) < 0 ? -1 : 0;
+}

@@ -1,0 +1,134 @@
+#include <gtest/gtest.h>
+#include <net/if.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "tests/support/domain_fixture.h"
+#include "tests/support/net_fixture.h"
+#include "tests/support/sandbox.h"
+#include "updater/updater_lib/config_update.h"
+#include "updater/updater_lib/samba_steps.h"
+
+using namespace zuvo::test;
+
+namespace {
+
+constexpr char kSmbPasswd[] = "/usr/zuvo/etc/private/smbpasswd";
+constexpr char kSmbConf[] = "/usr/zuvo/etc/smb.conf";
+constexpr char kSmbDefaults[] = "/usr/zuvo/etc.defaults/smb.conf";
+constexpr char kSmbInfo[] = "/usr/zuvo/etc/smbinfo.conf";
+constexpr char kSwitch[] = "/etc/nsswitch.conf";
+
+TEST(SambaSteps, SmbPasswdLosesOnlySystemUsers)
+{
+    const std::string comment = "# admin:10:comment naming a low id\n";
+    const std::string others = "alice:1025:XXXX:YYYY:[U          ]:LCT-00000000:\n"
+                               "\n"
+                               "odd:12x:XXXX:\n"
+                               "nocolon line\n"
+                               "huge:99999999999999999999999:XXXX:\n"
+                               "\tbob:2000:XXXX:\n";
+    WriteFile(kSmbPasswd, "root:0:XXXX:YYYY:[U          ]:LCT-00000000:\n" + comment + "  guest:1023:XXXX:\n" + others +
+                              "last:5:no line end");
+    const std::string kept = comment + others;
+    ASSERT_EQ(UpdateSmbPasswdDropSystemUsers(), 0);
+    EXPECT_EQ(ReadFile(kSmbPasswd), kept);
+    struct stat st;
+    ASSERT_EQ(::stat(kSmbPasswd, &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(ListDir("/usr/zuvo/etc/private"), (std::vector<std::string>{"smbpasswd"}));
+
+    ::unlink(kSmbPasswd);
+    EXPECT_EQ(UpdateSmbPasswdDropSystemUsers(), -1);
+    EXPECT_TRUE(ListDir("/usr/zuvo/etc/private").empty()) << "creates nothing";
+}
+
+TEST(SambaSteps, MaxProtocolLeavesBothSmbConfs)
+{
+    const std::string rest = "[global]\n\tworkgroup=HOME\n\tsecurity=user\n";
+    WriteFile(kSmbDefaults, rest + "\tmax protocol=SMB2\n[public]\n\tpath=/volume1/Public\n");
+    WriteFile(kSmbConf, rest);
+    ASSERT_EQ(UpdateSmbMaxProtocol(), 0);
+    EXPECT_EQ(ReadFile(kSmbDefaults).find("max protocol"), std::string::npos);
+    EXPECT_NE(ReadFile(kSmbDefaults).find("[public]\n\tpath=/volume1/Public\n"), std::string::npos);
+    EXPECT_NE(ReadFile(kSmbDefaults).find("\tworkgroup=HOME\n"), std::string::npos);
+    EXPECT_EQ(ReadFile(kSmbConf), rest) << "a file without the key is not rewritten";
+
+    // The live file is done even when the factory copy fails.
+    WriteFile(kSmbDefaults, "[other]\n\tx=y\n");
+    WriteFile(kSmbConf, rest + "\tmax protocol=SMB2\n");
+    EXPECT_EQ(MigrateRemoveSmbMaxProtocol(), -1);
+    EXPECT_EQ(ReadFile(kSmbConf).find("max protocol"), std::string::npos);
+    EXPECT_TRUE(SyslogContains("ZUVLCFileGetSection(/usr/zuvo/etc.defaults/smb.conf, global) fail"));
+    WriteFile(kSmbConf, "[global]\n");
+    EXPECT_EQ(RemoveSmbConfMaxProtocol(kSmbConf), -1) << "an empty section";
+}
+
+TEST(SambaSteps, RegisterNicDropsVanishedInterfaces)
+{
+    constexpr int kUp = IFF_UP | IFF_BROADCAST | IFF_RUNNING | IFF_MULTICAST;
+    AddStandinInterface({"eth0", kUp, "00:11:32:aa:bb:01", "192.168.1.5", "255.255.255.0", ""});
+    AddStandinInterface({"eth1", kUp, "00:11:32:aa:bb:02", "192.168.2.5", "255.255.255.0", ""});
+    struct Case {
+        const char *before;
+        const char *after; // nullptr: the file is not rewritten
+    } cases[] = {
+        {"eth0,eth9", "eth0"},
+        {"eth8,eth9", ""},
+        {"eth0,eth1", nullptr},
+        {"", nullptr},
+    };
+    for (const Case &c : cases) {
+        const std::string file = std::string("[global]\n    log level=1\n    register nic=") + c.before + "\n";
+        WriteFile(kSmbInfo, file);
+        ASSERT_EQ(MigrateCheckRegisterNic(), 0) << c.before;
+        if (c.after == nullptr) {
+            EXPECT_EQ(ReadFile(kSmbInfo), file) << c.before;
+        } else {
+            const std::string text = ReadFile(kSmbInfo);
+            EXPECT_NE(text.find(std::string("\n    register nic=") + c.after + "\n"), std::string::npos) << text;
+            EXPECT_NE(text.find("\n    log level=1\n"), std::string::npos) << "share options stay";
+            EXPECT_NE(text.find("\n    enable nt4 enum=no\n"), std::string::npos) << "domain options written";
+        }
+    }
+}
+
+TEST(SambaSteps, NsswitchFollowsTheDirectoryService)
+{
+    const std::string files = "passwd: files\nshadow: files\ngroup: files\n";
+    struct Case {
+        const char *info;
+        std::string after;
+    } cases[] = {
+        {"ldapbinded=\"yes\"\ndomainjoined=\"yes\"\n",
+         "passwd: files ldap winbind\nshadow: files ldap winbind\ngroup: files ldap winbind\n"},
+        {"domainjoined=\"yes\"\n",
+         "passwd: files winbind ldap\nshadow: files winbind ldap\ngroup: files winbind ldap\n"},
+        {"ldapbinded=\"no\"\ndomainjoined=\"no\"\n", files},
+        {"", files},
+    };
+    for (const Case &c : cases) {
+        WriteFile("/etc/zuvoinfo.conf", c.info);
+        WriteFile(kSwitch, files);
+        ASSERT_EQ(UpdateNsswitchConf(), 0) << c.info;
+        EXPECT_EQ(ReadFile(kSwitch), c.after) << c.info;
+    }
+    ::unlink(kSwitch);
+    WriteFile("/etc/zuvoinfo.conf", "domainjoined=\"yes\"\n");
+    EXPECT_EQ(UpdateNsswitchConf(), -1) << "no switch file and no factory copy";
+    EXPECT_TRUE(SyslogContains("Failed to set winbind to [/etc/nsswitch.conf]"));
+}
+
+TEST(SambaSteps, DomainMembershipBySecurity)
+{
+    for (const auto &[security, member] : {std::pair{"ads", 1}, {"domain", 1}, {"user", 0}}) {
+        WriteSmbGlobal(security, "CORP", "CORP.EXAMPLE");
+        EXPECT_EQ(IsDomainEnabled(), member) << security;
+    }
+    ::unlink(kSmbConf);
+    EXPECT_EQ(IsDomainEnabled(), 0);
+    EXPECT_TRUE(SyslogContains("Failed to WINIQuery1.[0x"));
+}
+
+} // namespace
