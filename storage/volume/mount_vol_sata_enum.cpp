@@ -92,6 +92,9 @@ extern "C" ZUVOVOLINFOLIST *ZUVOMountVolSATAEnum(int blFirstOnly, ZUVOVOLINFOLIS
         if (ZUVOUSBBkpIsDevBkpDisk(szDisk, sector, &fsId) == 0) {
             continue;
         }
+        if (vol.szMountPoint[0] == '\0') {
+            continue;  // nothing of the disk is mounted
+        }
         FS_INFO *pFS = nullptr;
         int rc = FSInfoGet(vol.szMountPoint, &pFS);
         MountVolFS fs(pFS);

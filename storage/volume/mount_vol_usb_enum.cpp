@@ -49,6 +49,9 @@ enum class Step { kNext, kEnd };
 // The node of a file system on the whole disk.
 Step WholeDiskNode(const char *szDisk, const EXTDISK_VOL_INFO &vol, ZUVOVOLINFOLIST **ppList)
 {
+    if (vol.szMountPoint[0] == '\0') {
+        return Step::kNext;  // nothing of the disk is mounted
+    }
     FS_INFO *pFS = nullptr;
     int rc = FSInfoGet(vol.szMountPoint, &pFS);
     if (rc < 0) {
