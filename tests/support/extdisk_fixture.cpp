@@ -1,9 +1,11 @@
 #include "tests/support/extdisk_fixture.h"
 
+#include <algorithm>
 #include <sys/mount.h>
 #include <stdexcept>
 #include <vector>
 
+#include "tests/support/raid_fixture.h"
 #include "tests/support/sandbox.h"
 #include "tests/support/storage_fixture.h"
 #include "tests/support/usb_fixture.h"
@@ -102,6 +104,27 @@ void MakeBackupDisk(const std::string &name)
                 454);
     std::string marker = "U6S5B4B3K2P1M0G";
     WriteSector("/dev/" + name, 16064, std::vector<uint8_t>(marker.begin(), marker.end() + 1));
+}
+
+void AddInternalVolumes(const std::vector<int> &numbers, uint64_t sizeBytes, const std::vector<int> &unmounted)
+{
+    Ports();
+    SetRaidSupport(true);
+    std::string map = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<spaces>\n";
+    for (int n : numbers) {
+        std::string md = "/dev/md" + std::to_string(n + 1);
+        std::string part = std::to_string(n + 2);
+        AddRaid(MdArray(n + 1, "raid1", 2, {{"sda" + part, "in_sync", "0"}, {"sdb" + part, "in_sync", "1"}}));
+        std::string volume = "/volume" + std::to_string(n);
+        map += "<space path=\"" + md + "\" reference=\"" + volume + "\" ><device><raid path=\"" + md +
+               "\" uuid=\"uuid-of-md" + std::to_string(n + 1) + "\" level=\"raid1\" version=\"1.2\"></raid>"
+               "</device><reference><volume path=\"" + volume + "\" dev_path=\"" + md +
+               "\"></volume></reference></space>\n";
+        if (std::find(unmounted.begin(), unmounted.end(), n) == unmounted.end()) {
+            MountTmpfs(volume, sizeBytes, md);
+        }
+    }
+    WriteFile("/tmp/space/space_mapping.xml", map + "</spaces>\n");
 }
 
 }  // namespace zuvo::test

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace zuvo::test {
 
@@ -26,5 +27,11 @@ void AddMountLines(const std::string &lines);
 void SetDiskApplying(const std::string &name, const std::string &status);
 // Makes the disk a backup disk: the backup tools' partition table and marker.
 void MakeBackupDisk(const std::string &name);
+
+// Internal volumes "/volume<n>" for each n, each a space on its own RAID 1 array "/dev/md<n+1>" over the
+// partitions n+2 of sda and sdb, listed in the space map; mounted (a tmpfs of sizeBytes with the array as its
+// source) unless n is in unmounted.
+void AddInternalVolumes(const std::vector<int> &numbers, uint64_t sizeBytes = 8 * kExtMiB,
+                        const std::vector<int> &unmounted = {});
 
 }  // namespace zuvo::test
