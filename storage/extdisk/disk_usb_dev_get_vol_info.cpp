@@ -2,7 +2,6 @@
 // exported under, "USB Disk " and the volume's number, sizes in MiB and status. A disk of which nothing is
 // mounted is named by its number map, or "USB Crashed disk" when it has no number.
 // Returns 0 with the record filled, -1 with 0x0D00 (bad argument) or 0x0900 (mount table unreadable).
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <syslog.h>
@@ -53,18 +52,11 @@ extern "C" int ZUVODiskUSBDevGetVolInfo(const char *szDisk, EXTDISK_VOL_INFO *pI
         return -1;
     }
     std::memset(pInfo, 0, sizeof *pInfo);
-    DISK_USB_INFO usbInfo{};
-    unsigned char sector[512];
-    if (ZUVODiskUSBGetInfo(szDisk, &usbInfo) != 0 || ZUVOReadOneSectorFromDev(szDisk, 0, sector) != 0) {
+    if (ExtDiskUnreadable(szDisk, true)) {
         pInfo->status = ZUVO_EXTDISK_STATUS_UNREADABLE;
     }
-
-    zuvo::core::UniqueFile fp(std::fopen(kExtMountTable, "re"));
+    zuvo::core::UniqueFile fp(ExtMountTableOpen(__FILE_NAME__, "ZUVODiskUSBDevGetVolInfo", __LINE__));
     if (!fp) {
-        int err = errno;
-        Log(LOG_ERR, "%s(%d): Failed to open %s. (errno = %d)\n", "ZUVODiskUSBDevGetVolInfo", __LINE__,
-            kExtMountTable, err);
-        ZUVLC_ERR_SET(ZUVLC_ERR_OPEN);
         return -1;
     }
     bool matched = false;

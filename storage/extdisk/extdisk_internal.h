@@ -2,16 +2,22 @@
 // disk's own device, sizes in MiB, and the share names of a disk's file systems.
 #pragma once
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
 #include <sys/statfs.h>
+#include <syslog.h>
+
+#include "platform/platform.h"
+#include "zuvocore/err.h"
 
 #include "zuvocore/file.h"
 #include "zuvoshares/share.h"
 #include "zuvoshares/share_lookup.h"
+#include "zuvostorage/disk.h"
 #include "zuvostorage/esata.h"
 #include "zuvostorage/extdisk.h"
 
@@ -69,6 +75,32 @@ inline bool ExtMountLineSplit(std::string_view line, ExtMountLine &out)
     }
     out = {tokens[0], tokens[1], tokens[2], tokens[3]};
     return true;
+}
+
+// Opens the mount table; NULL with 0x0900 when it cannot be read, logged under szFunc ("name(line): ...") when
+// given, else under the source file ("file:line ...").
+inline FILE *ExtMountTableOpen(const char *szFile, const char *szFunc, int line)
+{
+    FILE *fp = std::fopen(kExtMountTable, "re");
+    if (fp == nullptr) {
+        int err = errno;
+        if (szFunc != nullptr) {
+            zuvo::platform::Log(LOG_ERR, "%s(%d): Failed to open %s. (errno = %d)\n", szFunc, line, kExtMountTable,
+                                err);
+        } else {
+            zuvo::platform::Log(LOG_ERR, "%s:%d Failed to open %s. (errno = %d)", szFile, line, kExtMountTable, err);
+        }
+        ZUVLC_ERR_SET(ZUVLC_ERR_OPEN);
+    }
+    return fp;
+}
+
+// True when the disk cannot be read: its size does not answer or its first sector does not read.
+inline bool ExtDiskUnreadable(const char *szDisk, bool blSize)
+{
+    DISK_USB_INFO info{};
+    unsigned char sector[512];
+    return (blSize && ZUVODiskUSBGetInfo(szDisk, &info) != 0) || ZUVOReadOneSectorFromDev(szDisk, 0, sector) != 0;
 }
 
 // Calls fn(line) for each usable line of an open mount table until fn returns false.

@@ -2,7 +2,6 @@
 // that lies on it, sizes in MiB and status.
 // Returns 0 with the record filled, -1 with 0x0D00 (bad argument), 0x0200 (no memory for the share list) or
 // 0x0900 (mount table unreadable).
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <syslog.h>
@@ -71,18 +70,12 @@ extern "C" int ZUVOSATAGetVolInfo(const char *szDisk, EXTDISK_VOL_INFO *pInfo)
         return -1;
     }
     std::memset(pInfo, 0, sizeof *pInfo);
-    DISK_USB_INFO sizeInfo{};
-    unsigned char sector[512];
-    if (ZUVODiskUSBGetInfo(szDisk, &sizeInfo) != 0 || ZUVOReadOneSectorFromDev(szDisk, 0, sector) != 0) {
+    if (ExtDiskUnreadable(szDisk, true)) {
         pInfo->status = ZUVO_EXTDISK_STATUS_UNREADABLE;
     }
     ExtFieldCopy(pInfo->szDisplayName, "External SATA Disk");
-
-    zuvo::core::UniqueFile fp(std::fopen(kExtMountTable, "re"));
+    zuvo::core::UniqueFile fp(ExtMountTableOpen(__FILE_NAME__, nullptr, __LINE__));
     if (!fp) {
-        int err = errno;
-        Log(LOG_ERR, "%s:%d Failed to open %s. (errno = %d)", __FILE_NAME__, __LINE__, kExtMountTable, err);
-        ZUVLC_ERR_SET(ZUVLC_ERR_OPEN);
         return -1;
     }
     bool corrupt = false;

@@ -2,7 +2,6 @@
 // type, the share it is exported under, the name users see, sizes in MiB and status; then the disk's size
 // and, when nothing of it is mounted, whether it is a backup disk.
 // Returns 0 with the record filled, -1 with 0x0D00 (bad argument) or 0x0900 (mount table unreadable).
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <syslog.h>
@@ -112,12 +111,8 @@ extern "C" int ZUVOVolumePartsInfoGetByDev(const char *szDisk, EXTDISK_PARTS_INF
     std::memset(pInfo, 0, sizeof *pInfo);
     pInfo->diskNumber = -1;
 
-    DISK_USB_INFO usbInfo{};
-    if (d.usb && ZUVODiskUSBGetInfo(szDisk, &usbInfo) != 0) {
-        pInfo->status = ZUVO_EXTDISK_STATUS_UNREADABLE;
-    }
-    unsigned char sector[512];
-    if (ZUVOReadOneSectorFromDev(szDisk, 0, sector) != 0) {
+    // A USB disk must also answer its size.
+    if (ExtDiskUnreadable(szDisk, d.usb)) {
         pInfo->status = ZUVO_EXTDISK_STATUS_UNREADABLE;
     }
 
@@ -142,11 +137,8 @@ extern "C" int ZUVOVolumePartsInfoGetByDev(const char *szDisk, EXTDISK_PARTS_INF
     }
     pInfo->diskNumber = d.number;
 
-    zuvo::core::UniqueFile fp(std::fopen(kExtMountTable, "re"));
+    zuvo::core::UniqueFile fp(ExtMountTableOpen(__FILE_NAME__, nullptr, __LINE__));
     if (!fp) {
-        int err = errno;
-        Log(LOG_ERR, "%s:%d Failed to open %s. (errno = %d)", __FILE_NAME__, __LINE__, kExtMountTable, err);
-        ZUVLC_ERR_SET(ZUVLC_ERR_OPEN);
         return -1;
     }
     ExtMountTableScan(fp.get(), [&](const ExtMountLine &line) {

@@ -40,7 +40,8 @@ bool WholeDiskNode(const char *szDisk, const EXTDISK_VOL_INFO &vol, const FS_INF
 {
     auto *pNode = static_cast<ZUVOVOLINFOLIST *>(std::calloc(1, sizeof(ZUVOVOLINFOLIST)));
     if (pNode == nullptr) {
-        Log(LOG_ERR, "%s:%d Failed to calloc, errno=%m", __FILE_NAME__, __LINE__);
+        Log(LOG_ERR, "%s:%d Failed to malloc ZUVOVOLINFOLIST (%zd)", __FILE_NAME__, __LINE__,
+            static_cast<ssize_t>(sizeof(ZUVOVOLINFOLIST)));
         return false;
     }
     pNode->number = 0;

@@ -34,6 +34,18 @@ void Ports()
     }
 }
 
+// The disk's GUID in the GUID table, and its number in the number map (none for a negative number).
+void Known(std::string &guids, std::string &numbers, const std::string &name, int number, const std::string &table,
+           const std::string &map)
+{
+    guids += name + "=GUID-" + name + "\n";
+    WriteFile(table, guids);
+    if (number >= 0) {
+        numbers += std::to_string(number) + "=GUID-" + name + "\n";
+    }
+    WriteFile(map, numbers);
+}
+
 }  // namespace
 
 void AddUsbDisk(const std::string &name, int number, uint64_t sizeBytes)
@@ -54,12 +66,7 @@ void AddUsbDisk(const std::string &name, int number, uint64_t sizeBytes)
     d.strings = {"Manufacturer=Maker", "Product=Stick", "SerialNumber=SN" + name};
     t.devices += UsbDeviceText(d) + "\n";
     SetUsbDeviceList(t.devices);
-    t.usbGuids += name + "=GUID-" + name + "\n";
-    WriteFile("/tmp/usbguidtab", t.usbGuids);
-    if (number >= 0) {
-        t.usbNumbers += std::to_string(number) + "=GUID-" + name + "\n";
-    }
-    WriteFile("/usr/zuvo/etc/usbno_guid.map", t.usbNumbers);
+    Known(t.usbGuids, t.usbNumbers, name, number, "/tmp/usbguidtab", "/usr/zuvo/etc/usbno_guid.map");
 }
 
 void AddSataDisk(const std::string &name, int number, uint64_t sizeBytes)
@@ -69,12 +76,7 @@ void AddSataDisk(const std::string &name, int number, uint64_t sizeBytes)
     AddDisk(name, sizeBytes);
     t.satatab += name + " = /sys/devices/platform/sata/" + name + "\n";
     SetSataTab(t.satatab);
-    t.sataGuids += name + "=GUID-" + name + "\n";
-    WriteFile("/tmp/esataguidtab", t.sataGuids);
-    if (number >= 0) {
-        t.sataNumbers += std::to_string(number) + "=GUID-" + name + "\n";
-    }
-    WriteFile("/usr/zuvo/etc/esatano_guid.map", t.sataNumbers);
+    Known(t.sataGuids, t.sataNumbers, name, number, "/tmp/esataguidtab", "/usr/zuvo/etc/esatano_guid.map");
 }
 
 void MountExtVolume(const std::string &device, const std::string &mountPoint, uint64_t sizeBytes, bool readOnly)
