@@ -8,6 +8,7 @@
 #include <mntent.h>
 #include <string>
 #include <sys/statfs.h>
+#include <vector>
 
 #include "bench/floor_ratio.h"
 #include "tests/support/extdisk_fixture.h"
@@ -23,7 +24,11 @@ constexpr int kSataDisks = 2;
 void LayOut()
 {
     using namespace zuvo::test;
-    AddInternalVolumes({1, 2, 3, 4, 5, 6, 7, 8}, 16 * kExtMiB);
+    std::vector<InternalVolume> volumes;
+    for (int n = 1; n <= kInternal; ++n) {
+        volumes.push_back({n});
+    }
+    AddInternalVolumes(volumes, 16 * kExtMiB);
     for (int d = 0; d < kUsbDisks; ++d) {
         std::string disk = std::string("sd") + static_cast<char>('q' + d);
         std::string n = std::to_string(d + 1);

@@ -47,7 +47,7 @@ constexpr const char *kSata = "/volumeSATA1/satashare1-1";
 // and an eSATA disk.
 void Appliance()
 {
-    AddInternalVolumes({1});
+    AddInternalVolumes({{1}});
     AddUsbDisk("sdq", 1);
     AddUsbDisk("sdr", 2);
     AddUsbDisk("sds", 3);

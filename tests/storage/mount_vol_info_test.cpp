@@ -55,7 +55,9 @@ TEST(MountVolInfoGet, ExternalPathsFallBackToTheVolumeFolder)
 
 TEST(VolumeIsWritable, ByTheVolumeThatHoldsThePath)
 {
-    AddInternalVolumes({1, 2, 3}, 8 * kExtMiB, {3});
+    InternalVolume degraded{4, true, "in_sync", "faulty"};
+    InternalVolume crashed{5, true, "faulty", "faulty"};
+    AddInternalVolumes({{1}, {2}, {3, false}, degraded, crashed});
     ASSERT_EQ(mount(nullptr, "/volume2", nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0);
     MountExtVolume("sdq1", "/volumeUSB1/usbshare1-1", 4 * kExtMiB);
     MountExtVolume("sdr1", "/volumeUSB2/usbshare2-1", 4 * kExtMiB, true);
@@ -68,6 +70,8 @@ TEST(VolumeIsWritable, ByTheVolumeThatHoldsThePath)
         {"/volume1", 1, 0},
         {"/volume2/share", 0, 0},                      // read-only mount
         {"/volume3/share", 0, 0},                      // not mounted
+        {"/volume4/share", 1, 0},                      // degraded still takes writes
+        {"/volume5/share", 0, 0},                      // crashed
         {"/volume9/share", 0, 0x0600},                 // no such volume
         {"/volumeUSB1/usbshare1-1/dir/f", 1, 0},
         {"/volumeUSB2/usbshare2-1/dir/f", 0, 0},       // read-only mount
@@ -82,6 +86,9 @@ TEST(VolumeIsWritable, ByTheVolumeThatHoldsThePath)
             EXPECT_EQ(ZUVLCErrGet(), c.error) << c.path;
         }
     }
+    ZUVOVOLINFOLIST crashedInfo{};
+    ASSERT_EQ(ZUVOMountVolInfoGet("/volume5", &crashedInfo), 0);
+    EXPECT_EQ(crashedInfo.mounted, 1) << "listed, mounted, but not to be written";
     EXPECT_TRUE(SyslogContains("Fail to parse volume path from [/tmp/x]"));
     EXPECT_TRUE(SyslogContains("Fail to get mount volume info of path [/volume9]. [0x0600 "));
     ZUVLCErrSet(0);

@@ -1,6 +1,5 @@
 #include "tests/support/extdisk_fixture.h"
 
-#include <algorithm>
 #include <sys/mount.h>
 #include <stdexcept>
 #include <vector>
@@ -108,21 +107,22 @@ void MakeBackupDisk(const std::string &name)
     WriteSector("/dev/" + name, 16064, std::vector<uint8_t>(marker.begin(), marker.end() + 1));
 }
 
-void AddInternalVolumes(const std::vector<int> &numbers, uint64_t sizeBytes, const std::vector<int> &unmounted)
+void AddInternalVolumes(const std::vector<InternalVolume> &volumes, uint64_t sizeBytes)
 {
     Ports();
     SetRaidSupport(true);
     std::string map = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<spaces>\n";
-    for (int n : numbers) {
-        std::string md = "/dev/md" + std::to_string(n + 1);
-        std::string part = std::to_string(n + 2);
-        AddRaid(MdArray(n + 1, "raid1", 2, {{"sda" + part, "in_sync", "0"}, {"sdb" + part, "in_sync", "1"}}));
-        std::string volume = "/volume" + std::to_string(n);
+    for (const InternalVolume &v : volumes) {
+        std::string md = "/dev/md" + std::to_string(v.n + 1);
+        std::string part = std::to_string(v.n + 2);
+        AddRaid(MdArray(v.n + 1, "raid1", 2,
+                        {{"sda" + part, v.memberState0, "0"}, {"sdb" + part, v.memberState1, "1"}}));
+        std::string volume = "/volume" + std::to_string(v.n);
         map += "<space path=\"" + md + "\" reference=\"" + volume + "\" ><device><raid path=\"" + md +
-               "\" uuid=\"uuid-of-md" + std::to_string(n + 1) + "\" level=\"raid1\" version=\"1.2\"></raid>"
+               "\" uuid=\"uuid-of-md" + std::to_string(v.n + 1) + "\" level=\"raid1\" version=\"1.2\"></raid>"
                "</device><reference><volume path=\"" + volume + "\" dev_path=\"" + md +
                "\"></volume></reference></space>\n";
-        if (std::find(unmounted.begin(), unmounted.end(), n) == unmounted.end()) {
+        if (v.mounted) {
             MountTmpfs(volume, sizeBytes, md);
         }
     }

@@ -28,10 +28,15 @@ void SetDiskApplying(const std::string &name, const std::string &status);
 // Makes the disk a backup disk: the backup tools' partition table and marker.
 void MakeBackupDisk(const std::string &name);
 
-// Internal volumes "/volume<n>" for each n, each a space on its own RAID 1 array "/dev/md<n+1>" over the
-// partitions n+2 of sda and sdb, listed in the space map; mounted (a tmpfs of sizeBytes with the array as its
-// source) unless n is in unmounted.
-void AddInternalVolumes(const std::vector<int> &numbers, uint64_t sizeBytes = 8 * kExtMiB,
-                        const std::vector<int> &unmounted = {});
+// An internal volume "/volume<n>", a space on its own RAID 1 array "/dev/md<n+1>" over the partitions n+2 of
+// sda and sdb (with the member states given), mounted as a tmpfs of sizeBytes with the array as its source.
+struct InternalVolume {
+    int n = 1;
+    bool mounted = true;
+    std::string memberState0 = "in_sync";
+    std::string memberState1 = "in_sync";
+};
+// Lays the volumes out and lists them in the space map.
+void AddInternalVolumes(const std::vector<InternalVolume> &volumes, uint64_t sizeBytes = 8 * kExtMiB);
 
 }  // namespace zuvo::test
