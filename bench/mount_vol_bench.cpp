@@ -97,6 +97,6 @@ void BM_MountVolAllEnum(benchmark::State &state)
     zuvo::bench::RunBesideFloor(state, Ours, Floor);
 }
 
-}  // namespace
+} // namespace
 
 BENCHMARK(BM_MountVolAllEnum)->UseManualTime()->Unit(benchmark::kMicrosecond);

@@ -43,7 +43,7 @@ void ShareOf(const char *szDisk, EXTDISK_VOL_INFO *pInfo)
                      pInfo->szSharePath);
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int ZUVODiskUSBDevGetVolInfo(const char *szDisk, EXTDISK_VOL_INFO *pInfo)
 {

@@ -13,7 +13,6 @@
 
 #include "platform/platform.h"
 #include "zuvocore/err.h"
-
 #include "zuvocore/file.h"
 #include "zuvoshares/share.h"
 #include "zuvoshares/share_lookup.h"
@@ -168,8 +167,7 @@ template <size_t N> inline void ExtFieldCopy(char (&dst)[N], std::string_view sr
 
 // Total and used MiB of the file system at mountPoint (whole MiB rounded up); a statfs that fails leaves
 // both 0 and marks the file system unreadable.
-inline void ExtSizesGet(const char *szMountPoint, unsigned long long *pTotal, unsigned long long *pUsed,
-                        int *pStatus)
+inline void ExtSizesGet(const char *szMountPoint, unsigned long long *pTotal, unsigned long long *pUsed, int *pStatus)
 {
     struct statfs st;
     if (statfs(szMountPoint, &st) != 0) {

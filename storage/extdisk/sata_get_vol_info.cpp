@@ -61,7 +61,7 @@ int ShareOf(EXTDISK_VOL_INFO *pInfo)
     return 0;
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int ZUVOSATAGetVolInfo(const char *szDisk, EXTDISK_VOL_INFO *pInfo)
 {

@@ -26,9 +26,9 @@ struct DiskFacts {
     const ExtDiskWords *words;
     bool usb;
     bool cardReader;
-    int number;        // -1 when not found
-    const char *base;  // "USB Disk ", "SD Card " or "External SATA Disk"
-    int backup = -1;   // -1 not asked yet
+    int number;       // -1 when not found
+    const char *base; // "USB Disk ", "SD Card " or "External SATA Disk"
+    int backup = -1;  // -1 not asked yet
 };
 
 bool IsBackupDisk(DiskFacts &d)
@@ -98,7 +98,7 @@ void DisplayNameOf(const DiskFacts &d, EXTDISK_PART_ENTRY &e)
     }
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int ZUVOVolumePartsInfoGetByDev(const char *szDisk, EXTDISK_PARTS_INFO *pInfo, int blUSB)
 {
@@ -117,7 +117,8 @@ extern "C" int ZUVOVolumePartsInfoGetByDev(const char *szDisk, EXTDISK_PARTS_INF
     }
 
     int number = -1;
-    bool numbered = ZUVODiskDevGetPostfixNumber(szDisk, &number, d.usb ? DISK_PORT_TYPE_USB : DISK_PORT_TYPE_ESATA) == 0;
+    bool numbered =
+        ZUVODiskDevGetPostfixNumber(szDisk, &number, d.usb ? DISK_PORT_TYPE_USB : DISK_PORT_TYPE_ESATA) == 0;
     if (d.usb) {
         d.base = d.cardReader ? "SD Card " : "USB Disk ";
         d.number = d.cardReader ? 1 : number;

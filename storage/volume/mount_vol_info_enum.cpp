@@ -15,8 +15,7 @@
 namespace {
 
 // The space's status says that nothing may be written: crashed, volume group abnormal or being built.
-constexpr int kReadOnlyStatus = ZUVO_SPACE_STATUS_CRASHED | ZUVO_SPACE_STATUS_VG_ABNORMAL |
-                                ZUVO_SPACE_STATUS_BUILDING;
+constexpr int kReadOnlyStatus = ZUVO_SPACE_STATUS_CRASHED | ZUVO_SPACE_STATUS_VG_ABNORMAL | ZUVO_SPACE_STATUS_BUILDING;
 
 // pFS NULL: not mounted, or the mount table could not be read; either way the volume is recorded as not
 // mounted rather than filled from a missing record.
@@ -54,7 +53,7 @@ struct Built {
     }
 };
 
-}  // namespace
+} // namespace
 
 extern "C" ZUVOVOLINFOLIST *ZUVOMountVolInfoEnum(int blFirstOnly)
 {

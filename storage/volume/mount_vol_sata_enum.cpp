@@ -61,7 +61,7 @@ bool WholeDiskNode(const char *szDisk, const EXTDISK_VOL_INFO &vol, const FS_INF
     return true;
 }
 
-}  // namespace
+} // namespace
 
 extern "C" ZUVOVOLINFOLIST *ZUVOMountVolSATAEnum(int blFirstOnly, ZUVOVOLINFOLIST *pList)
 {
@@ -94,7 +94,7 @@ extern "C" ZUVOVOLINFOLIST *ZUVOMountVolSATAEnum(int blFirstOnly, ZUVOVOLINFOLIS
             continue;
         }
         if (vol.szMountPoint[0] == '\0') {
-            continue;  // nothing of the disk is mounted
+            continue; // nothing of the disk is mounted
         }
         FS_INFO *pFS = nullptr;
         int rc = FSInfoGet(vol.szMountPoint, &pFS);

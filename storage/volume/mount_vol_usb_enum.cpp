@@ -50,7 +50,7 @@ enum class Step { kNext, kEnd };
 Step WholeDiskNode(const char *szDisk, const EXTDISK_VOL_INFO &vol, ZUVOVOLINFOLIST **ppList)
 {
     if (vol.szMountPoint[0] == '\0') {
-        return Step::kNext;  // nothing of the disk is mounted
+        return Step::kNext; // nothing of the disk is mounted
     }
     FS_INFO *pFS = nullptr;
     int rc = FSInfoGet(vol.szMountPoint, &pFS);
@@ -91,7 +91,7 @@ Step WholeDiskNode(const char *szDisk, const EXTDISK_VOL_INFO &vol, ZUVOVOLINFOL
     return Step::kNext;
 }
 
-}  // namespace
+} // namespace
 
 extern "C" ZUVOVOLINFOLIST *ZUVOMountVolUSBEnum(int blFirstOnly, ZUVOVOLINFOLIST *pList)
 {

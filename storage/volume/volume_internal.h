@@ -45,10 +45,6 @@ inline bool VolumeReadInt(const char *&p, int &value)
     return true;
 }
 
-}  // namespace zuvo::storage::detail
-
-namespace zuvo::storage::detail {
-
 // Owns a record of FSInfoGet.
 struct MountVolFS {
     FS_INFO *p;
@@ -67,4 +63,4 @@ bool MountVolUSBDiskIsReady(const char *szDisk);
 bool MountVolPartsAppend(int blFirstOnly, ZUVOVOLINFOLIST **ppList, const EXTDISK_PARTS_INFO *pParts,
                          const char *szDisk);
 
-}  // namespace zuvo::storage::detail
+} // namespace zuvo::storage::detail

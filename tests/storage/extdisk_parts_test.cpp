@@ -1,5 +1,5 @@
-#include <gtest/gtest.h>
 #include <cstdlib>
+#include <gtest/gtest.h>
 #include <memory>
 #include <string>
 #include <vector>
@@ -119,9 +119,10 @@ TEST(ExtDiskParts, SharesOfOtherMountPoints)
     MountExtVolume("sdq3", "/volumeUSB12/usbbackup12-3", 4 * kExtMiB);
     Parts q;
     ASSERT_EQ(q.Read("sdq"), 0);
-    ExpectEntries(q, {{1, "usbshare12", "/volumeUSB12/data/usbshare", "USB Disk 12 Partition 1", "/volumeUSB12/data", 4, 0},
-                      {2, "usbbackup12", "", "USB Disk 12 Partition 2", "/volumeUSB12/usbbackup", 4, 0},
-                      {3, "usbbackup12-3", "", "USB Disk 12 Partition 3", "/volumeUSB12/usbbackup12-3", 4, 0}});
+    ExpectEntries(
+        q, {{1, "usbshare12", "/volumeUSB12/data/usbshare", "USB Disk 12 Partition 1", "/volumeUSB12/data", 4, 0},
+            {2, "usbbackup12", "", "USB Disk 12 Partition 2", "/volumeUSB12/usbbackup", 4, 0},
+            {3, "usbbackup12-3", "", "USB Disk 12 Partition 3", "/volumeUSB12/usbbackup12-3", 4, 0}});
     EXPECT_EQ(q->isBackupDisk, 0);
 
     AddUsbDisk("sdr", 5);
@@ -129,7 +130,8 @@ TEST(ExtDiskParts, SharesOfOtherMountPoints)
     MountExtVolume("sdr1", "/volumeUSB5/data", 4 * kExtMiB);
     Parts r;
     ASSERT_EQ(r.Read("sdr"), 0);
-    ExpectEntries(r, {{1, "usbbackup", "/volumeUSB5/data/usbbackup", "USB Disk 5 Partition 1", "/volumeUSB5/data", 4, 0}});
+    ExpectEntries(r,
+                  {{1, "usbbackup", "/volumeUSB5/data/usbbackup", "USB Disk 5 Partition 1", "/volumeUSB5/data", 4, 0}});
     EXPECT_EQ(r->isBackupDisk, 1);
 }
 
@@ -245,4 +247,4 @@ TEST(ExtDiskParts, SharesRememberedInTheShareMap)
     EXPECT_STREQ(q->parts[0].szSharePath, "");
 }
 
-}  // namespace
+} // namespace

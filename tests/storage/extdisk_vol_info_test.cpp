@@ -1,5 +1,5 @@
-#include <gtest/gtest.h>
 #include <cstring>
+#include <gtest/gtest.h>
 #include <string>
 
 #include "tests/support/extdisk_fixture.h"
@@ -17,7 +17,7 @@ namespace {
 
 struct VolCase {
     const char *disk;
-    const char *mountLines;  // added to the mount table; nullptr: a real tmpfs at mountPoint from device
+    const char *mountLines; // added to the mount table; nullptr: a real tmpfs at mountPoint from device
     const char *device;
     const char *mountPoint;
     const char *shareName;
@@ -36,8 +36,8 @@ TEST(ExtDiskUsbVol, FirstFileSystemOfTheDisk)
         {"sdr", nullptr, "sdr1", "/volumeUSB4/usbshare", "usbshare4", "/volumeUSB4/usbshare", "USB Disk 4", 0, 4},
         {"sds", nullptr, "sds1", "/volumeUSB5/usbbackup", "usbbackup", "/volumeUSB5/usbbackup", "USB Disk 5", 0, 4},
         {"sdt", nullptr, "sdt1", "/volumeUSB6/data", "usbshare6", "/volumeUSB6/data/usbshare", "USB Disk 6", 0, 4},
-        {"sdu", "/dev/sdu1 /volumeUSB4/usbshare ext3 ro,corrupt 0 0\n", nullptr, "/volumeUSB4/usbshare",
-         "usbshare4", "/volumeUSB4/usbshare", "USB Disk 4", 1, 4},
+        {"sdu", "/dev/sdu1 /volumeUSB4/usbshare ext3 ro,corrupt 0 0\n", nullptr, "/volumeUSB4/usbshare", "usbshare4",
+         "/volumeUSB4/usbshare", "USB Disk 4", 1, 4},
         // An expansion-unit disk whose name begins with the disk's comes first in the table.
         {"sdv", "/dev/sdva1 /volumeUSB9/usbshare ext3 rw 0 0\n/dev/sdv /volumeUSB7/usbshare ext3 rw 0 0\n", nullptr,
          "/volumeUSB7/usbshare", "usbshare7", "/volumeUSB7/usbshare", "USB Disk 7", 2, 0},
@@ -114,8 +114,8 @@ std::string SataConf()
         return "[" + name + "]\n\tpath=" + path + "\n\tguest ok=yes\n\twriteable=yes\n\tbrowseable=yes\n";
     };
     return "[global]\n\tsecurity=user\n" + section("music", "/volume1/music") +
-           section("satashare1-12", "/volumeSATA1/satashare1-12") + section("films", "/volumeSATA2/satashare2-1/films") +
-           section("satashare3-1", "/volumeSATA3/satashare3-1");
+           section("satashare1-12", "/volumeSATA1/satashare1-12") +
+           section("films", "/volumeSATA2/satashare2-1/films") + section("satashare3-1", "/volumeSATA3/satashare3-1");
 }
 
 // The eSATA share of a file system is the first whose folder lies in it: satashare1-12 is not on
@@ -168,4 +168,4 @@ TEST(ExtDiskSataVol, NothingMountedAndCorrupt)
     EXPECT_EQ(ZUVLCErrGet(), ZUVLC_ERR_BAD_PARAMETER);
 }
 
-}  // namespace
+} // namespace

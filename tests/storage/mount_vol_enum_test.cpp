@@ -207,4 +207,4 @@ TEST(MountVolSataEnum, ModelWithoutEsataPorts)
     EXPECT_STREQ(list.p->szDevice, "hdc");
 }
 
-}  // namespace
+} // namespace

@@ -64,20 +64,20 @@ TEST(VolumeIsWritable, ByTheVolumeThatHoldsThePath)
     struct Case {
         const char *path;
         int writable;
-        int error;  // 0: not looked at
+        int error; // 0: not looked at
     } cases[] = {
         {"/volume1/share/a.txt", 1, 0},
         {"/volume1", 1, 0},
-        {"/volume2/share", 0, 0},                      // read-only mount
-        {"/volume3/share", 0, 0},                      // not mounted
-        {"/volume4/share", 1, 0},                      // degraded still takes writes
-        {"/volume5/share", 0, 0},                      // crashed
-        {"/volume9/share", 0, 0x0600},                 // no such volume
+        {"/volume2/share", 0, 0},      // read-only mount
+        {"/volume3/share", 0, 0},      // not mounted
+        {"/volume4/share", 1, 0},      // degraded still takes writes
+        {"/volume5/share", 0, 0},      // crashed
+        {"/volume9/share", 0, 0x0600}, // no such volume
         {"/volumeUSB1/usbshare1-1/dir/f", 1, 0},
-        {"/volumeUSB2/usbshare2-1/dir/f", 0, 0},       // read-only mount
-        {"/volumeUSB4/usbshare4-1/dir", 0, 0x0600},    // nothing mounted
+        {"/volumeUSB2/usbshare2-1/dir/f", 0, 0},    // read-only mount
+        {"/volumeUSB4/usbshare4-1/dir", 0, 0x0600}, // nothing mounted
         {"/tmp/x", 0, 0xBE00},
-        {"/volumeUSB1/usbshare1", 0, 0xBE00},          // no volume form
+        {"/volumeUSB1/usbshare1", 0, 0xBE00}, // no volume form
     };
     for (const Case &c : cases) {
         ZUVLCErrSet(0);
@@ -96,4 +96,4 @@ TEST(VolumeIsWritable, ByTheVolumeThatHoldsThePath)
     EXPECT_EQ(ZUVLCErrGet(), ZUVLC_ERR_BAD_PARAMETER);
 }
 
-}  // namespace
+} // namespace

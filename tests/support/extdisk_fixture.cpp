@@ -1,7 +1,7 @@
 #include "tests/support/extdisk_fixture.h"
 
-#include <sys/mount.h>
 #include <stdexcept>
+#include <sys/mount.h>
 #include <vector>
 
 #include "tests/support/raid_fixture.h"
@@ -45,7 +45,7 @@ void Known(std::string &guids, std::string &numbers, const std::string &name, in
     WriteFile(map, numbers);
 }
 
-}  // namespace
+} // namespace
 
 void AddUsbDisk(const std::string &name, int number, uint64_t sizeBytes)
 {
@@ -115,13 +115,14 @@ void AddInternalVolumes(const std::vector<InternalVolume> &volumes, uint64_t siz
     for (const InternalVolume &v : volumes) {
         std::string md = "/dev/md" + std::to_string(v.n + 1);
         std::string part = std::to_string(v.n + 2);
-        AddRaid(MdArray(v.n + 1, "raid1", 2,
-                        {{"sda" + part, v.memberState0, "0"}, {"sdb" + part, v.memberState1, "1"}}));
+        AddRaid(
+            MdArray(v.n + 1, "raid1", 2, {{"sda" + part, v.memberState0, "0"}, {"sdb" + part, v.memberState1, "1"}}));
         std::string volume = "/volume" + std::to_string(v.n);
         map += "<space path=\"" + md + "\" reference=\"" + volume + "\" ><device><raid path=\"" + md +
-               "\" uuid=\"uuid-of-md" + std::to_string(v.n + 1) + "\" level=\"raid1\" version=\"1.2\"></raid>"
-               "</device><reference><volume path=\"" + volume + "\" dev_path=\"" + md +
-               "\"></volume></reference></space>\n";
+               "\" uuid=\"uuid-of-md" + std::to_string(v.n + 1) +
+               "\" level=\"raid1\" version=\"1.2\"></raid>"
+               "</device><reference><volume path=\"" +
+               volume + "\" dev_path=\"" + md + "\"></volume></reference></space>\n";
         if (v.mounted) {
             MountTmpfs(volume, sizeBytes, md);
         }
@@ -129,4 +130,4 @@ void AddInternalVolumes(const std::vector<InternalVolume> &volumes, uint64_t siz
     WriteFile("/tmp/space/space_mapping.xml", map + "</spaces>\n");
 }
 
-}  // namespace zuvo::test
+} // namespace zuvo::test

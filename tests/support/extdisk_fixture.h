@@ -39,4 +39,4 @@ struct InternalVolume {
 // Lays the volumes out and lists them in the space map.
 void AddInternalVolumes(const std::vector<InternalVolume> &volumes, uint64_t sizeBytes = 8 * kExtMiB);
 
-}  // namespace zuvo::test
+} // namespace zuvo::test
