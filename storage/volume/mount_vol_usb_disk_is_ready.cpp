@@ -14,6 +14,9 @@ bool zuvo::storage::detail::MountVolUSBDiskIsReady(const char *szDisk)
 {
     char szStatus[32] = "";
     int rc = ZUVLCFileGetKeyValue("/tmp/usbdiskapplying", szDisk, szStatus, sizeof szStatus, 0);
+    if (rc < 0 && ZUVLCErrGet() == ZUVLC_ERR_BUFFER_TOO_SMALL) {
+        return true; // longer than any of the busy states
+    }
     if (rc < 0) {
         zuvo::platform::Log(LOG_ERR, "%s (%d) Failed to get usb disk [%s] status", __FILE_NAME__, __LINE__, szDisk);
         return false;

@@ -159,7 +159,8 @@ TEST(MountVolAllEnum, DiskReadiness)
         EXPECT_EQ(list.p->writable, 0) << "without the table no disk is known to be ready";
         EXPECT_TRUE(SyslogContains("Failed to get usb disk [sdq] status"));
     }
-    for (const char *status : {"fail", "fsck", "formatting", "init", "", "ready"}) {
+    const std::string longStatus(40, 'x');
+    for (const char *status : {"fail", "fsck", "formatting", "init", "", "ready", "formatting2", longStatus.c_str()}) {
         WriteFile("/tmp/usbdiskapplying", std::string("sdq=") + status + "\n");
         Chain list(ZUVOMountVolAllEnum(0, 4));
         ASSERT_NE(list.p, nullptr);
