@@ -209,3 +209,23 @@ TEST(MountVolSataEnum, ModelWithoutEsataPorts)
 }
 
 } // namespace
+
+namespace {
+
+// A file system mounted outside the volume paths ends the walk; what was built before it is kept.
+TEST(MountVolUsbEnum, AFailureKeepsWhatWasBuilt)
+{
+    AddUsbDisk("sdr", 2);
+    AddUsbDisk("sdq", 1);
+    AddUsbDisk("sdt", 4);
+    MountExtVolume("sdr1", "/volumeUSB2/usbshare2-1", 4 * kExtMiB);
+    MountExtVolume("sdt1", "/volumeUSB4/usbshare4-1", 4 * kExtMiB);
+    MakeDirs("/mnt/stick");
+    AddMountLines("/dev/sdq1 /mnt/stick vfat rw 0 0\n");
+    SetDiskApplying("sdz", "init");
+    Chain list(ZUVOMountVolUSBEnum(0, nullptr));
+    EXPECT_EQ(list.paths(), (std::vector<std::string>{"/volumeUSB2/usbshare2-1"}));
+    EXPECT_TRUE(SyslogContains("Failed to check volume type: path = /mnt/stick, errno=0x"));
+}
+
+} // namespace
