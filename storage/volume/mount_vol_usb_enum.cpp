@@ -55,6 +55,7 @@ Step WholeDiskNode(const char *szDisk, const EXTDISK_VOL_INFO &vol, ZUVOVOLINFOL
     FS_INFO *pFS = nullptr;
     int rc = FSInfoGet(vol.szMountPoint, &pFS);
     if (rc < 0) {
+        Log(LOG_ERR, "%s:%d Failed to FSInfoGet (%s)", __FILE_NAME__, __LINE__, vol.szMountPoint);
         return Step::kEnd;
     }
     if (rc == 0 || pFS == nullptr) {
