@@ -57,6 +57,7 @@ int FtpChrootList(const uint8_t *data, size_t size);
 int PppoeSecrets(const uint8_t *data, size_t size);
 int OldLogRing(const uint8_t *data, size_t size);
 int ExportsFile(const uint8_t *data, size_t size);
+int ExtMountTable(const uint8_t *data, size_t size);
 
 inline constexpr NamedTarget kTargets[] = {
     {"version_file", VersionFile},   {"checksum_list", ChecksumList},     {"proc_mtd", ProcMtd},
@@ -77,6 +78,7 @@ inline constexpr NamedTarget kTargets[] = {
     {"pppoe_secrets", PppoeSecrets},
     {"old_log_ring", OldLogRing},     {"exports_file", ExportsFile},
     {"domain_tool_output", DomainToolOutput}, {"domain_files", DomainFiles},
+    {"ext_mount_table", ExtMountTable},
 };
 
 // The folder that the targets write their inputs into, created on first use.

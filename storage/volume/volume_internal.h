@@ -1,9 +1,14 @@
-// Number parsing shared by the volume-path parsers.
+// What the volume functions share: number parsing of the volume-path parsers, and the steps of the external
+// volume listings.
 #pragma once
 
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+
+#include "zuvostorage/extdisk.h"
+#include "zuvostorage/fs.h"
+#include "zuvostorage/mount_vol.h"
 
 namespace zuvo::storage::detail {
 
@@ -40,4 +45,22 @@ inline bool VolumeReadInt(const char *&p, int &value)
     return true;
 }
 
-}  // namespace zuvo::storage::detail
+// Owns a record of FSInfoGet.
+struct MountVolFS {
+    FS_INFO *p;
+    explicit MountVolFS(FS_INFO *pFS) : p(pFS) {}
+    MountVolFS(const MountVolFS &) = delete;
+    MountVolFS &operator=(const MountVolFS &) = delete;
+    ~MountVolFS() { FSInfoFree(p); }
+};
+
+// Whether an external disk may be written to now: not while "/tmp/usbdiskapplying" (written by the disk
+// tools) shows it failed, checked, being formatted or set up, nor when that table cannot be read.
+bool MountVolUSBDiskIsReady(const char *szDisk);
+
+// Puts a node for each mounted partition of the disk's record in front of *ppList (with blFirstOnly only the
+// first). False when a failure ended the walk.
+bool MountVolPartsAppend(int blFirstOnly, ZUVOVOLINFOLIST **ppList, const EXTDISK_PARTS_INFO *pParts,
+                         const char *szDisk);
+
+} // namespace zuvo::storage::detail

@@ -1,0 +1,105 @@
+// The first mounted file system of an eSATA disk (the whole-disk record): mount point, type, the eSATA share
+// that lies on it, sizes in MiB and status.
+// Returns 0 with the record filled, -1 with 0x0D00 (bad argument), 0x0200 (no memory for the share list) or
+// 0x0900 (mount table unreadable).
+#include <cstdio>
+#include <cstring>
+#include <syslog.h>
+
+#include "core/internal.h"
+#include "platform/platform.h"
+#include "storage/extdisk/extdisk_internal.h"
+#include "zuvocore/err.h"
+#include "zuvocore/szlist.h"
+#include "zuvoshares/share_lookup.h"
+#include "zuvoshares/sharedb.h"
+#include "zuvostorage/disk.h"
+#include "zuvostorage/extdisk.h"
+
+using namespace zuvo::storage::detail;
+using zuvo::platform::Log;
+
+namespace {
+
+// True when the share's folder lies in the file system mounted at mountPoint: the mount point itself or a
+// folder below it, never "satashare1-12" for "satashare1-1".
+bool PathIsUnder(const char *szPath, std::string_view mountPoint)
+{
+    std::string_view path(szPath);
+    return path.substr(0, mountPoint.size()) == mountPoint &&
+           (path.size() == mountPoint.size() || path[mountPoint.size()] == '/');
+}
+
+// The first eSATA share on the file system. 0, or -1 when the list of shares could not be allocated.
+int ShareOf(EXTDISK_VOL_INFO *pInfo)
+{
+    ZUVLSZLIST *pNames = ZUVLCSzListAlloc(BUFSIZ);
+    if (pNames == nullptr) {
+        Log(LOG_ERR, "%s:%d ZUVLCSzListAlloc(BUFSIZ) failed", __FILE_NAME__, __LINE__);
+        ZUVLC_ERR_SET(ZUVLC_ERR_OUT_OF_MEMORY);
+        return -1;
+    }
+    int n = ZUVOShareEnum(&pNames, ZUVO_SHARE_ENUM_SATA);
+    ZUVOSHARE *pShare = nullptr;
+    for (int i = 0; i < n; ++i) {
+        const char *szName = ZUVLCSzListGet(pNames, i);
+        if (szName == nullptr) {
+            continue;
+        }
+        if (ZUVOShareGet(szName, &pShare) != 0) {
+            Log(LOG_ERR, "%s:%d ZUVOShareGet(%s) failed.(%X)", __FILE_NAME__, __LINE__, szName, ZUVLCErrGet());
+            continue;
+        }
+        if (pShare->szPath != nullptr && PathIsUnder(pShare->szPath, pInfo->szMountPoint)) {
+            ExtFieldCopy(pInfo->szShareName, pShare->szName != nullptr ? pShare->szName : "");
+            ExtFieldCopy(pInfo->szSharePath, pShare->szPath);
+            break;
+        }
+    }
+    ZUVOShareFree(pShare);
+    ZUVLCSzListFree(pNames);
+    return 0;
+}
+
+} // namespace
+
+extern "C" int ZUVOSATAGetVolInfo(const char *szDisk, EXTDISK_VOL_INFO *pInfo)
+{
+    if (szDisk == nullptr || pInfo == nullptr) {
+        ZUVLC_ERR_SET(ZUVLC_ERR_BAD_PARAMETER);
+        return -1;
+    }
+    std::memset(pInfo, 0, sizeof *pInfo);
+    if (ExtDiskUnreadable(szDisk, true)) {
+        pInfo->status = ZUVO_EXTDISK_STATUS_UNREADABLE;
+    }
+    ExtFieldCopy(pInfo->szDisplayName, "External SATA Disk");
+    zuvo::core::UniqueFile fp(ExtMountTableOpen(__FILE_NAME__, nullptr, __LINE__));
+    if (!fp) {
+        return -1;
+    }
+    bool corrupt = false;
+    ExtMountTableScan(fp.get(), [&](const ExtMountLine &line) {
+        int part = -1;
+        if (!ExtDeviceIsDisk(line.device, szDisk, false, &part)) {
+            return true;
+        }
+        ExtFieldCopy(pInfo->szMountPoint, line.mountPoint);
+        ExtFieldCopy(pInfo->szFSName, ExtFsName(line.type));
+        corrupt = line.options.find("corrupt") != std::string_view::npos;
+        return false;
+    });
+    fp.reset();
+
+    // Without a mounted file system every share would "lie under" the empty mount point.
+    if (pInfo->szMountPoint[0] != '\0' && ShareOf(pInfo) != 0) {
+        return -1;
+    }
+    if (corrupt) {
+        pInfo->status = ZUVO_EXTDISK_STATUS_CORRUPT;
+    }
+    if (pInfo->szMountPoint[0] != '\0') {
+        ExtSizesGet(pInfo->szMountPoint, &pInfo->total, &pInfo->used, &pInfo->status);
+    }
+    return 0;
+}

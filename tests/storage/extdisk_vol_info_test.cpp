@@ -1,0 +1,171 @@
+#include <cstring>
+#include <gtest/gtest.h>
+#include <string>
+
+#include "tests/support/extdisk_fixture.h"
+#include "tests/support/sandbox.h"
+#include "tests/support/sharedb_fixture.h"
+#include "tests/support/storage_fixture.h"
+#include "zuvocore/err.h"
+#include "zuvocore/szlist.h"
+#include "zuvoshares/share_lookup.h"
+#include "zuvostorage/extdisk.h"
+
+using namespace zuvo::test;
+
+namespace {
+
+struct VolCase {
+    const char *disk;
+    const char *mountLines; // added to the mount table; nullptr: a real tmpfs at mountPoint from device
+    const char *device;
+    const char *mountPoint;
+    const char *shareName;
+    const char *sharePath;
+    const char *displayName;
+    int status;
+    unsigned long long total;
+};
+
+// The whole-disk record of a USB disk for each way it can be mounted. The disk number of a share name comes
+// from the volume, whole: /volumeUSB12 is disk 12, not "2".
+TEST(ExtDiskUsbVol, FirstFileSystemOfTheDisk)
+{
+    const VolCase cases[] = {
+        {"sdq", nullptr, "sdq", "/volumeUSB12/usbshare", "usbshare12", "/volumeUSB12/usbshare", "USB Disk 12", 0, 4},
+        {"sdr", nullptr, "sdr1", "/volumeUSB4/usbshare", "usbshare4", "/volumeUSB4/usbshare", "USB Disk 4", 0, 4},
+        {"sds", nullptr, "sds1", "/volumeUSB5/usbbackup", "usbbackup", "/volumeUSB5/usbbackup", "USB Disk 5", 0, 4},
+        {"sdt", nullptr, "sdt1", "/volumeUSB6/data", "usbshare6", "/volumeUSB6/data/usbshare", "USB Disk 6", 0, 4},
+        {"sdu", "/dev/sdu1 /volumeUSB4/usbshare ext3 ro,corrupt 0 0\n", nullptr, "/volumeUSB4/usbshare", "usbshare4",
+         "/volumeUSB4/usbshare", "USB Disk 4", 1, 4},
+        // An expansion-unit disk whose name begins with the disk's comes first in the table.
+        {"sdv", "/dev/sdva1 /volumeUSB9/usbshare ext3 rw 0 0\n/dev/sdv /volumeUSB7/usbshare ext3 rw 0 0\n", nullptr,
+         "/volumeUSB7/usbshare", "usbshare7", "/volumeUSB7/usbshare", "USB Disk 7", 2, 0},
+        // The share word at the very start of the mount point has no disk digit before it.
+        {"sdw", "/dev/sdw /usbshare ext3 rw 0 0\n", nullptr, "/usbshare", "usbshare", "/usbshare", "USB Disk 0", 2, 0},
+    };
+    std::string lines;
+    for (const VolCase &c : cases) {
+        AddUsbDisk(c.disk, 20);
+        if (c.mountLines == nullptr) {
+            MountExtVolume(c.device, c.mountPoint, 4 * kExtMiB);
+        } else {
+            lines += c.mountLines;
+        }
+    }
+    AddMountLines(lines);
+    for (const VolCase &c : cases) {
+        SCOPED_TRACE(c.disk);
+        EXTDISK_VOL_INFO v;
+        std::memset(&v, 0x55, sizeof v);
+        ASSERT_EQ(ZUVODiskUSBDevGetVolInfo(c.disk, &v), 0);
+        EXPECT_STREQ(v.szMountPoint, c.mountPoint);
+        EXPECT_STREQ(v.szShareName, c.shareName);
+        EXPECT_STREQ(v.szSharePath, c.sharePath);
+        EXPECT_STREQ(v.szDisplayName, c.displayName);
+        EXPECT_EQ(v.status, c.status);
+        EXPECT_EQ(v.total, c.total);
+    }
+}
+
+TEST(ExtDiskUsbVol, BackupDiskAndShareMap)
+{
+    LayOutShareModel();
+    AddUsbDisk("sdq", 1);
+    AddUsbDisk("sdr", 2);
+    MakeBackupDisk("sdr");
+    MountExtVolume("sdq1", "/volumeUSB1/usbshare1-1", 4 * kExtMiB);
+    MountExtVolume("sdr1", "/volumeUSB2/data", 4 * kExtMiB);
+    ASSERT_EQ(ZUVOShareMapSet("usbshare1-1", nullptr, "GUID-sdq|1"), 0);
+    EXTDISK_VOL_INFO v{};
+    ASSERT_EQ(ZUVODiskUSBDevGetVolInfo("sdq", &v), 0);
+    EXPECT_STREQ(v.szShareName, "usbshare1-1") << "from the map";
+    EXPECT_STREQ(v.szSharePath, "/volumeUSB1/usbshare1-1");
+    ASSERT_EQ(ZUVODiskUSBDevGetVolInfo("sdr", &v), 0);
+    EXPECT_STREQ(v.szShareName, "usbbackup");
+    EXPECT_STREQ(v.szSharePath, "/volumeUSB2/data/usbbackup");
+}
+
+TEST(ExtDiskUsbVol, NothingMounted)
+{
+    AddUsbDisk("sdq", 3);
+    AddUsbDisk("sdr", -1);
+    EXTDISK_VOL_INFO v{};
+    ASSERT_EQ(ZUVODiskUSBDevGetVolInfo("sdq", &v), 0);
+    EXPECT_STREQ(v.szDisplayName, "USB Disk 3");
+    EXPECT_EQ(v.status, 0);
+    EXPECT_STREQ(v.szMountPoint, "");
+    ASSERT_EQ(ZUVODiskUSBDevGetVolInfo("sdr", &v), 0);
+    EXPECT_STREQ(v.szDisplayName, "USB Crashed disk");
+    EXPECT_EQ(v.status, 2);
+    EXPECT_TRUE(SyslogContains("Dev:sdr cannot find PostfixNumber."));
+    UnplugDisk("/dev/sdq");
+    ASSERT_EQ(ZUVODiskUSBDevGetVolInfo("sdq", &v), 0);
+    EXPECT_EQ(v.status, 2) << "a disk that cannot be read";
+    ZUVLCErrSet(0);
+    EXPECT_EQ(ZUVODiskUSBDevGetVolInfo(nullptr, &v), -1);
+    EXPECT_EQ(ZUVLCErrGet(), ZUVLC_ERR_BAD_PARAMETER);
+    EXPECT_EQ(ZUVODiskUSBDevGetVolInfo("sdq", nullptr), -1);
+}
+
+std::string SataConf()
+{
+    auto section = [](const std::string &name, const std::string &path) {
+        return "[" + name + "]\n\tpath=" + path + "\n\tguest ok=yes\n\twriteable=yes\n\tbrowseable=yes\n";
+    };
+    return "[global]\n\tsecurity=user\n" + section("music", "/volume1/music") +
+           section("satashare1-12", "/volumeSATA1/satashare1-12") +
+           section("films", "/volumeSATA2/satashare2-1/films") + section("satashare3-1", "/volumeSATA3/satashare3-1");
+}
+
+// The eSATA share of a file system is the first whose folder lies in it: satashare1-12 is not on
+// satashare1-1, and a share below the mount point is.
+TEST(ExtDiskSataVol, ShareOnTheFileSystem)
+{
+    LayOutShareModel(SataConf());
+    AddSataDisk("sde", 1);
+    AddSataDisk("sdf", 2);
+    MountExtVolume("sde1", "/volumeSATA1/satashare1-1", 4 * kExtMiB);
+    MountExtVolume("sdf1", "/volumeSATA2/satashare2-1", 8 * kExtMiB);
+    ZUVLSZLIST *names = ZUVLCSzListAlloc(1024);
+    ASSERT_EQ(ZUVOShareEnum(&names, 4), 3) << "the shares on eSATA volumes";
+    ZUVLCSzListFree(names);
+
+    EXTDISK_VOL_INFO v{};
+    ASSERT_EQ(ZUVOSATAGetVolInfo("sde", &v), 0);
+    EXPECT_STREQ(v.szMountPoint, "/volumeSATA1/satashare1-1");
+    EXPECT_STREQ(v.szShareName, "");
+    EXPECT_STREQ(v.szSharePath, "");
+    EXPECT_STREQ(v.szDisplayName, "External SATA Disk");
+    EXPECT_STREQ(v.szFSName, "tmpfs");
+    EXPECT_EQ(v.total, 4u);
+    EXPECT_EQ(v.status, 0);
+    ASSERT_EQ(ZUVOSATAGetVolInfo("sdf", &v), 0);
+    EXPECT_STREQ(v.szShareName, "films");
+    EXPECT_STREQ(v.szSharePath, "/volumeSATA2/satashare2-1/films");
+    EXPECT_EQ(v.total, 8u);
+}
+
+TEST(ExtDiskSataVol, NothingMountedAndCorrupt)
+{
+    LayOutShareModel(SataConf());
+    AddSataDisk("sde", 1);
+    AddSataDisk("sdf", 2);
+    MakeDirs("/volumeSATA3/satashare3-1");
+    AddMountLines("/dev/sdf /volumeSATA3/satashare3-1 ext4 ro,corrupt 0 0\n");
+    EXTDISK_VOL_INFO v{};
+    ASSERT_EQ(ZUVOSATAGetVolInfo("sde", &v), 0);
+    EXPECT_STREQ(v.szMountPoint, "");
+    EXPECT_STREQ(v.szShareName, "") << "no file system, no share";
+    EXPECT_EQ(v.total, 0u);
+    EXPECT_EQ(v.status, 0);
+    ASSERT_EQ(ZUVOSATAGetVolInfo("sdf", &v), 0);
+    EXPECT_STREQ(v.szShareName, "satashare3-1");
+    EXPECT_STREQ(v.szFSName, "ext4");
+    EXPECT_EQ(v.status, 1);
+    ZUVLCErrSet(0);
+    EXPECT_EQ(ZUVOSATAGetVolInfo(nullptr, &v), -1);
+    EXPECT_EQ(ZUVLCErrGet(), ZUVLC_ERR_BAD_PARAMETER);
+}
+
+} // namespace
