@@ -45,6 +45,7 @@ int UsbIdMap(const uint8_t *data, size_t size);
 int ShareCacheBuild(const uint8_t *data, size_t size);
 int ShareMap(const uint8_t *data, size_t size);
 int PoolMetaStore(const uint8_t *data, size_t size);
+int EaStreamFile(const uint8_t *data, size_t size);
 
 inline constexpr NamedTarget kTargets[] = {
     {"version_file", VersionFile},   {"checksum_list", ChecksumList},     {"proc_mtd", ProcMtd},
@@ -59,6 +60,7 @@ inline constexpr NamedTarget kTargets[] = {
     {"usb_table", UsbTable},         {"usb_device_list", UsbDeviceList},  {"usb_id_map", UsbIdMap},
     {"share_cache_build", ShareCacheBuild}, {"share_map", ShareMap},
     {"pool_meta_store", PoolMetaStore},
+    {"ea_stream_file", EaStreamFile},
 };
 
 // The folder that the targets write their inputs into, created on first use.
