@@ -60,6 +60,30 @@ int ZUVOIndexFindexAdd(const char *szPath, const char *szPath2, int op);
 // 1 when the share that holds the path has file indexing on, else 0.
 int ZUVOIndexFindexIsShareIndexed(const char *szPath);
 
+// Modes of the media-index queue: the letter of the line.
+enum {
+    ZUVO_INDEX_FILE_ADD = 1,     // "a:"
+    ZUVO_INDEX_FILE_DEL = 2,     // "d:"
+    ZUVO_INDEX_DIR_ADD = 3,      // "A:"
+    ZUVO_INDEX_FILE_RENAME = 4,  // "n:" new path, old path
+    ZUVO_INDEX_DIR_DEL = 7,      // "D:"
+    ZUVO_INDEX_O_UPPER = 8,      // "O:"
+    ZUVO_INDEX_O_LOWER = 9,      // "o:"
+    ZUVO_INDEX_DIR_RESCAN = 10,  // "R:"
+    ZUVO_INDEX_DIR_RENAME = 11,  // "N:" new path, old path
+};
+
+#define ZUVO_MEDIA_INDEX_QUEUE "/var/spool/zuvo_indexing_queue"
+
+// ZUVOIndexAddEx without a user prefix.
+int ZUVOIndexAdd(const char *szPath, const char *szPath2, int mode);
+// ZUVOIndexAddEx for a folder: mode 2 becomes 7.
+int ZUVOIndexAddDir(const char *szPath, int mode);
+// Queues the media-index event of mode for szPath (for a rename the new path, szPath2 the old one) when media
+// indexing covers it, with the prefix "<user>:<flag>:" when szUser is given. 0 queued or nothing due; -1
+// (0x0D00 for a missing path or rename partner, or the line could not be written).
+int ZUVOIndexAddEx(const char *szPath, const char *szPath2, int mode, const char *szUser, int flag);
+
 // Turns file indexing of a share on (1) or off (any other mode). 0; -1.
 int ZUVOShareFindexSet(int mode, const char *szName);
 // The share's index-database path. Its length; -1.

@@ -14,4 +14,17 @@ int IndexFindexIsValidPath(const char *szPath);
 // 1 when szPath lies in the recycle bin of the share at szSharePath, else 0.
 int IndexFindexIsInRecycle(const char *szSharePath, const char *szPath);
 
+// Writes one line to the media-index queue and wakes the daemon. 0; -1.
+int IndexQueueAppend(const char *szPath, const char *szPath2, int mode, const char *szUser, int flag);
+// The path to queue: a relative path made absolute, a path under "/var/services/homes/" resolved. szBuf when
+// it was written, else szPath; NULL for missing arguments or a path that does not fit.
+const char *IndexHomePathMap(const char *szPath, char *szBuf, int cbBuf);
+// 1 when media indexing covers the path; *pInRecycle tells whether it lies in a recycle bin.
+int IndexPersonalLibraryEnabled(const char *szPath, int *pInRecycle);
+// 1 when the path begins "/volume" and its second component is "homes" (ignoring case).
+int IndexIsPersonalHomePath(const char *szPath);
+// 1 when the path lies in folder szFolder of the home of the user who owns it (the owner's name copied into
+// szOwner when given), else 0.
+int IndexHomeCheck(const char *szPath, const char *szFolder, char *szOwner, int cbOwner);
+
 } // extern "C"
