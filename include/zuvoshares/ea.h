@@ -182,6 +182,34 @@ int ZUVOEACheckADFile(const char *szPath);
 // 1 when szDir holds szAdName without its "._" (links not followed), else 0.
 int EAADTargetExists(const char *szDir, const char *szAdName);
 
+// Which index queues hear of a rename or removal; a NULL record asks for both.
+typedef struct _tag_ZUVOEAINDEXOPT {
+    int32_t blFileIndex;  // 1: file-index events
+    int32_t blMediaIndex; // 1: media-index events
+} ZUVOEAINDEXOPT;
+
+// Moves the metadata of a path that got a new name (the file itself was renamed already) and queues the
+// rename; fsType -1 finds the file system from the new path. 0; a negative sum of the step results; -1
+// (0x0D00, or a file system that cannot be told).
+int ZUVOEARename(const char *szOldPath, const char *szNewPath, int fsType, const ZUVOEAINDEXOPT *pOpt);
+// The FAT and NTFS form: moves the "._" file (and an old per-file folder). 0; -1 for a missing path.
+int EARenameAdouble(const char *szOldPath, const char *szNewPath, const ZUVOEAINDEXOPT *pOpt);
+// Moves one flat side file (layout 1, with its stream) or the per-file folder (layout 0) to the new name.
+// 0; -1 (0x0D00, 0x2800).
+int EARenameOne(int layout, const char *szOldPath, const char *szNewPath, const char *szStream);
+// Sets the DOS archive attribute of a file. The fcntl result; -1 when the file does not open.
+int EASetArchiveBit(const char *szPath);
+// Removes the metadata of a path and queues the removal. 0; -1 (0x0D00, 0x2A00, 0x3900).
+int ZUVOEARemove(const char *szPath, int fsType, const ZUVOEAINDEXOPT *pOpt);
+// ZUVOEARemove keeping the EA stream: only the resource fork goes.
+int ZUVOEARemoveResourceOnly(const char *szPath, int fsType);
+// Removes the side files of a path in one layout, then the "@eaDir" folder when nothing but ".cover" is left.
+// 0; -1 (0x0D00, 0x3900).
+int EARemoveOne(int layout, const char *szPath);
+// Removes the "@eaDir" folder named by the path up to its first "@eaDir" when it holds at most a ".cover"
+// file. 0 removed or missing; -1 kept or failed.
+int EARemoveCover(const char *szPath);
+
 #ifdef __cplusplus
 }
 #endif

@@ -157,3 +157,19 @@ inline void AppendEADir(const SplitPath &s, int type, std::string *out)
 }
 
 } // namespace zuvo::shares::ea
+
+namespace zuvo::shares::ea {
+
+// Set only while ZUVOEARemoveResourceOnly runs: removals then keep <name>@ZuvoEAStream.
+extern int g_removeResourceOnly;
+
+// File-system codes that decide where metadata lives.
+inline constexpr int kFsFat = 1;
+inline constexpr int kFsNtfs = 4;
+inline constexpr int kFsHfsPlus = 6;
+
+// Tells the index queues of a rename (szOld given) or a removal, the media index first; each only when the
+// options ask for it (NULL: both).
+void QueueIndexEvents(const char *szPath, const char *szOld, const ZUVOEAINDEXOPT *pOpt);
+
+} // namespace zuvo::shares::ea
