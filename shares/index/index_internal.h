@@ -28,3 +28,15 @@ int IndexIsPersonalHomePath(const char *szPath);
 int IndexHomeCheck(const char *szPath, const char *szFolder, char *szOwner, int cbOwner);
 
 } // extern "C"
+
+namespace zuvo::shares::index {
+
+// The support flags, in the order IndexSupportFlagsInit reads them: -1 until read, then 0 or 1 for the life
+// of the process.
+enum Flag { kPhoto, kMediaService, kVideo, kPhotoPersonal, kFileIndex, kFlagCount };
+// Reads one flag on first use; returns 0 or 1.
+int SupportFlag(int which);
+// The media-indexing flag that IndexSupportFlagsInit derives; -1 until then.
+extern int g_mediaIndex;
+
+} // namespace zuvo::shares::index
