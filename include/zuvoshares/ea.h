@@ -24,11 +24,11 @@ extern "C" {
 
 // Error codes of the metadata code.
 enum {
-    ZUVO_ERR_EA_REMOVE = 0x3900,         // a side file or folder was not deleted
-    ZUVO_ERR_EA_MKDIR = 0x3C00,          // an "@eaDir" folder was not created
-    ZUVO_ERR_EA_NO_COMPONENT = 0x9A00,   // the last component of a path cannot be taken
-    ZUVO_ERR_EA_RANGE = 0xBF00,          // a value does not fit the caller's buffer
-    ZUVO_ERR_EA_NAME_TOO_LONG = 0xC300,  // a side-file path does not fit
+    ZUVO_ERR_EA_REMOVE = 0x3900,        // a side file or folder was not deleted
+    ZUVO_ERR_EA_MKDIR = 0x3C00,         // an "@eaDir" folder was not created
+    ZUVO_ERR_EA_NO_COMPONENT = 0x9A00,  // the last component of a path cannot be taken
+    ZUVO_ERR_EA_RANGE = 0xBF00,         // a value does not fit the caller's buffer
+    ZUVO_ERR_EA_NAME_TOO_LONG = 0xC300, // a side-file path does not fit
 };
 
 // Layouts of the "@eaDir" paths (type argument): 0 <dir>/@eaDir/<name>/<stream>, 1 <dir>/@eaDir/<name>@<stream>;
@@ -91,11 +91,11 @@ int EAXattrWrite(const char *szPath, const void *szValue, int cbValue, int flags
 
 // One attribute of an EA stream file.
 typedef struct _tag_ZUVOEASENTRY {
-    uint32_t offset;  // file offset of the value
-    uint32_t length;  // length of the value
-    uint16_t flags;   // kept as read
-    uint8_t nameLen;  // length of the name with its NUL
-    char *szName;     // allocated
+    uint32_t offset; // file offset of the value
+    uint32_t length; // length of the value
+    uint16_t flags;  // kept as read
+    uint8_t nameLen; // length of the name with its NUL
+    char *szName;    // allocated
 } ZUVOEASENTRY;
 
 // Size of the header image and of the Finder information.
@@ -111,7 +111,7 @@ enum {
 
 // Flags of ZUVOEASWrite.
 enum {
-    ZUVO_EAS_WRITE_REPLACE = 1, // an existing attribute may be changed
+    ZUVO_EAS_WRITE_REPLACE = 1,  // an existing attribute may be changed
     ZUVO_EAS_WRITE_EXISTING = 2, // the attribute must already exist
 };
 
@@ -120,9 +120,9 @@ enum {
 typedef struct _tag_ZUVOEASTREAM {
     unsigned char header[ZUVO_EAS_HEADER_SIZE];
     ZUVOEASENTRY *pEntries;
-    int nAlloc;    // slots of pEntries
+    int nAlloc; // slots of pEntries
     int fd;
-    int lockType;  // ZUVO_EAS_LOCK_READ, ZUVO_EAS_LOCK_WRITE or ZUVO_EAS_UNLOCK
+    int lockType; // ZUVO_EAS_LOCK_READ, ZUVO_EAS_LOCK_WRITE or ZUVO_EAS_UNLOCK
 } ZUVOEASTREAM;
 
 // Opens the stream of fd under a read (0) or write (1) lock. The handle; NULL (0x0D00, 0x0200, 0x0400, 0x0A00

@@ -9,21 +9,21 @@ extern "C" {
 
 // Error codes of the index code.
 enum {
-    ZUVO_ERR_VOLUME_NOT_FOUND = 0x8300,  // the volume of a share path was not found
+    ZUVO_ERR_VOLUME_NOT_FOUND = 0x8300,   // the volume of a share path was not found
     ZUVO_ERR_FINDEX_UNSUPPORTED = 0xD100, // the model has no file indexing
     ZUVO_ERR_FINDEX_OFF = 0xD200,         // the share does not have file indexing on
 };
 
 // Operations of ZUVOIndexFindexAdd: the letter of the queue line.
 enum {
-    ZUVO_FINDEX_ADD_COPY = 1,      // "a:" a path copied in with its metadata
-    ZUVO_FINDEX_DEL_MOVE = 2,      // "d:" the source of a move whose metadata could not follow
-    ZUVO_FINDEX_ADD = 3,           // "A:" a path moved in with its metadata
-    ZUVO_FINDEX_RENAME = 4,        // "N:" new path, old path
-    ZUVO_FINDEX_UPDATE = 5,        // "U:"
-    ZUVO_FINDEX_DELETE = 6,        // "D:"
-    ZUVO_FINDEX_TOUCH = 7,         // the queue is opened and locked, nothing is written
-    ZUVO_FINDEX_REINDEX = 8,       // "R:" the whole share again
+    ZUVO_FINDEX_ADD_COPY = 1, // "a:" a path copied in with its metadata
+    ZUVO_FINDEX_DEL_MOVE = 2, // "d:" the source of a move whose metadata could not follow
+    ZUVO_FINDEX_ADD = 3,      // "A:" a path moved in with its metadata
+    ZUVO_FINDEX_RENAME = 4,   // "N:" new path, old path
+    ZUVO_FINDEX_UPDATE = 5,   // "U:"
+    ZUVO_FINDEX_DELETE = 6,   // "D:"
+    ZUVO_FINDEX_TOUCH = 7,    // the queue is opened and locked, nothing is written
+    ZUVO_FINDEX_REINDEX = 8,  // "R:" the whole share again
 };
 
 // Operations of ZUVOIndexFindexNotify.
@@ -62,15 +62,15 @@ int ZUVOIndexFindexIsShareIndexed(const char *szPath);
 
 // Modes of the media-index queue: the letter of the line.
 enum {
-    ZUVO_INDEX_FILE_ADD = 1,     // "a:"
-    ZUVO_INDEX_FILE_DEL = 2,     // "d:"
-    ZUVO_INDEX_DIR_ADD = 3,      // "A:"
-    ZUVO_INDEX_FILE_RENAME = 4,  // "n:" new path, old path
-    ZUVO_INDEX_DIR_DEL = 7,      // "D:"
-    ZUVO_INDEX_O_UPPER = 8,      // "O:"
-    ZUVO_INDEX_O_LOWER = 9,      // "o:"
-    ZUVO_INDEX_DIR_RESCAN = 10,  // "R:"
-    ZUVO_INDEX_DIR_RENAME = 11,  // "N:" new path, old path
+    ZUVO_INDEX_FILE_ADD = 1,    // "a:"
+    ZUVO_INDEX_FILE_DEL = 2,    // "d:"
+    ZUVO_INDEX_DIR_ADD = 3,     // "A:"
+    ZUVO_INDEX_FILE_RENAME = 4, // "n:" new path, old path
+    ZUVO_INDEX_DIR_DEL = 7,     // "D:"
+    ZUVO_INDEX_O_UPPER = 8,     // "O:"
+    ZUVO_INDEX_O_LOWER = 9,     // "o:"
+    ZUVO_INDEX_DIR_RESCAN = 10, // "R:"
+    ZUVO_INDEX_DIR_RENAME = 11, // "N:" new path, old path
 };
 
 #define ZUVO_MEDIA_INDEX_QUEUE "/var/spool/zuvo_indexing_queue"

@@ -37,7 +37,8 @@ extern "C" int ZUVOServiceUserHomeIsEnabled(int kind, const uid_t *pUid)
     char target[4096];
     ssize_t n = ::readlink(ZUVO_SERVICE_HOMES_LINK, target, sizeof(target) - 1);
     if (n < 0) {
-        zuvo::platform::Log(LOG_ERR, "%s:%d readlink(%s) failed (%m)", __FILE_NAME__, __LINE__, ZUVO_SERVICE_HOMES_LINK);
+        zuvo::platform::Log(LOG_ERR, "%s:%d readlink(%s) failed (%m)", __FILE_NAME__, __LINE__,
+                            ZUVO_SERVICE_HOMES_LINK);
         return 0;
     }
     target[n] = '\0';

@@ -8,8 +8,7 @@
 // characters, looked up without following links), else 0 (also for a name of two characters or less).
 extern "C" int EAADTargetExists(const char *szDir, const char *szAdName)
 {
-    if (szDir == nullptr || szAdName == nullptr || szAdName[0] == '\0' || szAdName[1] == '\0' ||
-        szAdName[2] == '\0') {
+    if (szDir == nullptr || szAdName == nullptr || szAdName[0] == '\0' || szAdName[1] == '\0' || szAdName[2] == '\0') {
         return 0;
     }
     try {

@@ -32,8 +32,8 @@ extern "C" int ZUVOEACheckADFile(const char *szPath)
     }
     zuvo::core::UniqueFd fd(::open(szPath, O_RDONLY | O_CLOEXEC));
     unsigned char magic[4];
-    if (!fd || ::read(fd.get(), magic, sizeof(magic)) != static_cast<ssize_t>(sizeof(magic)) ||
-        magic[0] != 0x00 || magic[1] != 0x05 || magic[2] != 0x16 || magic[3] != 0x07) {
+    if (!fd || ::read(fd.get(), magic, sizeof(magic)) != static_cast<ssize_t>(sizeof(magic)) || magic[0] != 0x00 ||
+        magic[1] != 0x05 || magic[2] != 0x16 || magic[3] != 0x07) {
         return -3;
     }
     return EAADTargetExists(dir.empty() ? "/" : dir.c_str(), name.c_str()) == 1 ? 0 : -4;

@@ -5,8 +5,8 @@
 #include "zuvostorage/fs.h"
 
 // Moves the metadata of a path that got a new name, where the file system keeps it: the "._" file on FAT
-// and NTFS; the flat side files and an old per-file folder in "@eaDir" elsewhere (HFS+ keeps its own, but
-// side files copied onto it are carried along as well). Queues the rename for the indexes and sets the
+// and NTFS; the flat side files and an old per-file folder in "@eaDir" on every other file system, HFS+
+// included. Queues the rename for the indexes and sets the
 // archive attribute of the new path. Returns 0; the negative sum of the failed steps; -1 (0x0D00 missing
 // path, or no file system found for the new path, logged).
 extern "C" int ZUVOEARename(const char *szOldPath, const char *szNewPath, int fsType, const ZUVOEAINDEXOPT *pOpt)

@@ -18,8 +18,8 @@ extern "C" int EARenameAdouble(const char *szOldPath, const char *szNewPath, con
     struct stat newSt;
     if (ZUVOEAADPath(szOldPath, adOld, sizeof(adOld)) == 0 && ::lstat(adOld, &oldSt) == 0 &&
         ZUVOEAADPath(szNewPath, adNew, sizeof(adNew)) == 0) {
-        bool blocked = ::lstat(adNew, &newSt) == 0 &&
-                       (newSt.st_dev != oldSt.st_dev || newSt.st_ino != oldSt.st_ino) && ::unlink(adNew) != 0;
+        bool blocked = ::lstat(adNew, &newSt) == 0 && (newSt.st_dev != oldSt.st_dev || newSt.st_ino != oldSt.st_ino) &&
+                       ::unlink(adNew) != 0;
         if (!blocked && ::rename(adOld, adNew) == 0) {
             EARenameOne(ZUVO_EA_TYPE_FOLDER, szOldPath, szNewPath, nullptr);
         }

@@ -1,9 +1,9 @@
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <algorithm>
 #include <dirent.h>
-#include <memory>
 #include <fcntl.h>
+#include <memory>
 #include <string>
 #include <sys/stat.h>
 #include <syslog.h>
@@ -138,8 +138,8 @@ extern "C" int EAUpgradeEAStream(const char *szPath)
     for (const std::string &name : names) {
         char attrPath[ZUVO_EA_MAXPATH + 1];
         if (EAPath(ZUVO_EA_TYPE_FOLDER, szPath, name.c_str(), attrPath, sizeof(attrPath)) != 0) {
-            zuvo::platform::Log(LOG_ERR, "%s:%d cannot EAPath[%s][%s] ZuvoErr=" ZUVLC_ERR_FMT, __FILE_NAME__,
-                                __LINE__, szPath, name.c_str(), ZUVLC_ERR_ARGS);
+            zuvo::platform::Log(LOG_ERR, "%s:%d cannot EAPath[%s][%s] ZuvoErr=" ZUVLC_ERR_FMT, __FILE_NAME__, __LINE__,
+                                szPath, name.c_str(), ZUVLC_ERR_ARGS);
             continue;
         }
         if (!ReadAttributeFile(attrPath, &content)) {
@@ -147,8 +147,8 @@ extern "C" int EAUpgradeEAStream(const char *szPath)
         }
         if (ZUVOEASWrite(stream, name.c_str(), content.data(), static_cast<int>(content.size()), 0,
                          ZUVO_EAS_WRITE_REPLACE) < 0) {
-            zuvo::platform::Log(LOG_ERR, "%s:%d ZUVOEASWrite error, ZuvoErr=" ZUVLC_ERR_FMT, __FILE_NAME__,
-                                __LINE__, ZUVLC_ERR_ARGS);
+            zuvo::platform::Log(LOG_ERR, "%s:%d ZUVOEASWrite error, ZuvoErr=" ZUVLC_ERR_FMT, __FILE_NAME__, __LINE__,
+                                ZUVLC_ERR_ARGS);
             continue;
         }
         ::unlink(attrPath);

@@ -24,8 +24,8 @@ extern "C" int EASMoveRFork(int fd, uint32_t length, uint32_t dstOffset, uint32_
             break;
         }
         if (got != static_cast<ssize_t>(n)) {
-            zuvo::platform::Log(LOG_ERR, "%s:%d(%s) failed to read, cRead=%d, cToRead=%d, reason=%s.\n",
-                                __FILE_NAME__, __LINE__, "EASMoveRFork", static_cast<int>(got), static_cast<int>(n),
+            zuvo::platform::Log(LOG_ERR, "%s:%d(%s) failed to read, cRead=%d, cToRead=%d, reason=%s.\n", __FILE_NAME__,
+                                __LINE__, "EASMoveRFork", static_cast<int>(got), static_cast<int>(n),
                                 got < 0 ? std::strerror(errno) : "short read");
             return -1;
         }

@@ -29,8 +29,8 @@ struct Buffer {
 extern "C" int ZUVOEASWrite(ZUVOEASTREAM *pStream, const char *szName, const void *pData, int cbData, int position,
                             int flags)
 {
-    if (pStream == nullptr || szName == nullptr || pStream->fd < 0 || (pData == nullptr && cbData != 0) ||
-        cbData < 0 || position < 0 || std::strlen(szName) > kNameMax) {
+    if (pStream == nullptr || szName == nullptr || pStream->fd < 0 || (pData == nullptr && cbData != 0) || cbData < 0 ||
+        position < 0 || std::strlen(szName) > kNameMax) {
         ZUVLC_ERR_SET(ZUVLC_ERR_BAD_PARAMETER);
         return -1;
     }

@@ -35,8 +35,7 @@ extern "C" int ZUVOEASWriteToFd(int fdSrc, int fdDst)
             ++failed;
             continue;
         }
-        if (ZUVOEASWrite(dst, e.szName, value.data(), static_cast<int>(e.length), 0, 0) !=
-            static_cast<int>(e.length)) {
+        if (ZUVOEASWrite(dst, e.szName, value.data(), static_cast<int>(e.length), 0, 0) != static_cast<int>(e.length)) {
             ZUVLC_ERR_SET(ZUVLC_ERR_WRITE);
             ++failed;
         }

@@ -55,15 +55,42 @@ inline void Put16(unsigned char *p, uint16_t v)
 }
 
 // Header fields of a handle.
-inline uint32_t DataStart(const ZUVOEASTREAM *s) { return Get32(s->header + kDataStart); }
-inline uint32_t DataLength(const ZUVOEASTREAM *s) { return Get32(s->header + kDataLength); }
-inline int AttrCount(const ZUVOEASTREAM *s) { return Get16(s->header + kAttrCount); }
-inline void SetDataStart(ZUVOEASTREAM *s, uint32_t v) { Put32(s->header + kDataStart, v); }
-inline void SetDataLength(ZUVOEASTREAM *s, uint32_t v) { Put32(s->header + kDataLength, v); }
-inline void SetAttrCount(ZUVOEASTREAM *s, int v) { Put16(s->header + kAttrCount, static_cast<uint16_t>(v)); }
-inline uint32_t DescId(const ZUVOEASTREAM *s, int i) { return Get32(s->header + kDesc + 12 * i); }
-inline uint32_t DescOffset(const ZUVOEASTREAM *s, int i) { return Get32(s->header + kDesc + 12 * i + 4); }
-inline uint32_t DescLength(const ZUVOEASTREAM *s, int i) { return Get32(s->header + kDesc + 12 * i + 8); }
+inline uint32_t DataStart(const ZUVOEASTREAM *s)
+{
+    return Get32(s->header + kDataStart);
+}
+inline uint32_t DataLength(const ZUVOEASTREAM *s)
+{
+    return Get32(s->header + kDataLength);
+}
+inline int AttrCount(const ZUVOEASTREAM *s)
+{
+    return Get16(s->header + kAttrCount);
+}
+inline void SetDataStart(ZUVOEASTREAM *s, uint32_t v)
+{
+    Put32(s->header + kDataStart, v);
+}
+inline void SetDataLength(ZUVOEASTREAM *s, uint32_t v)
+{
+    Put32(s->header + kDataLength, v);
+}
+inline void SetAttrCount(ZUVOEASTREAM *s, int v)
+{
+    Put16(s->header + kAttrCount, static_cast<uint16_t>(v));
+}
+inline uint32_t DescId(const ZUVOEASTREAM *s, int i)
+{
+    return Get32(s->header + kDesc + 12 * i);
+}
+inline uint32_t DescOffset(const ZUVOEASTREAM *s, int i)
+{
+    return Get32(s->header + kDesc + 12 * i + 4);
+}
+inline uint32_t DescLength(const ZUVOEASTREAM *s, int i)
+{
+    return Get32(s->header + kDesc + 12 * i + 8);
+}
 
 // Bytes an entry with a name of nameLen bytes (NUL included) takes in the table: 11 + nameLen rounded up to a
 // multiple of 4.

@@ -1,8 +1,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <initializer_list>
 #include <fcntl.h>
+#include <initializer_list>
 #include <string>
 #include <sys/file.h>
 #include <syslog.h>
@@ -71,7 +71,8 @@ bool RescanPending(const std::string &queue)
 {
     char line[16];
     for (const std::string &file : {queue + ".tmp", queue}) {
-        if (ZUVLCFileGetLine(file.c_str(), "R:", line, sizeof(line), ZUVLC_FILE_MATCH_UPPER | ZUVLC_FILE_MATCH_END) > 0) {
+        if (ZUVLCFileGetLine(file.c_str(), "R:", line, sizeof(line), ZUVLC_FILE_MATCH_UPPER | ZUVLC_FILE_MATCH_END) >
+            0) {
             return true;
         }
     }
@@ -124,14 +125,29 @@ int Append(const char *sharePath, int op, const char *rel, const char *rel2)
     char line[8192];
     int n = 0;
     switch (op) {
-    case ZUVO_FINDEX_ADD_COPY: n = std::snprintf(line, sizeof(line), "a:%s\n", rel); break;
-    case ZUVO_FINDEX_DEL_MOVE: n = std::snprintf(line, sizeof(line), "d:%s\n", rel); break;
-    case ZUVO_FINDEX_ADD: n = std::snprintf(line, sizeof(line), "A:%s\n", rel); break;
-    case ZUVO_FINDEX_RENAME: n = std::snprintf(line, sizeof(line), "N:%s:%s\n", rel, rel2); break;
-    case ZUVO_FINDEX_UPDATE: n = std::snprintf(line, sizeof(line), "U:%s\n", rel); break;
-    case ZUVO_FINDEX_DELETE: n = std::snprintf(line, sizeof(line), "D:%s\n", rel); break;
-    case ZUVO_FINDEX_REINDEX: n = std::snprintf(line, sizeof(line), "R:\n"); break;
-    default: break;
+    case ZUVO_FINDEX_ADD_COPY:
+        n = std::snprintf(line, sizeof(line), "a:%s\n", rel);
+        break;
+    case ZUVO_FINDEX_DEL_MOVE:
+        n = std::snprintf(line, sizeof(line), "d:%s\n", rel);
+        break;
+    case ZUVO_FINDEX_ADD:
+        n = std::snprintf(line, sizeof(line), "A:%s\n", rel);
+        break;
+    case ZUVO_FINDEX_RENAME:
+        n = std::snprintf(line, sizeof(line), "N:%s:%s\n", rel, rel2);
+        break;
+    case ZUVO_FINDEX_UPDATE:
+        n = std::snprintf(line, sizeof(line), "U:%s\n", rel);
+        break;
+    case ZUVO_FINDEX_DELETE:
+        n = std::snprintf(line, sizeof(line), "D:%s\n", rel);
+        break;
+    case ZUVO_FINDEX_REINDEX:
+        n = std::snprintf(line, sizeof(line), "R:\n");
+        break;
+    default:
+        break;
     }
     zuvo::core::UniqueFd fd(OpenQueue(queue));
     if (!fd) {
@@ -147,7 +163,8 @@ int Append(const char *sharePath, int op, const char *rel, const char *rel2)
         rc = -1;
     }
     if (::flock(fd.get(), LOCK_UN) != 0) {
-        zuvo::platform::Log(LOG_ERR, "%s:%d Failed to unlock file. (%s)", __FILE_NAME__, __LINE__, std::strerror(errno));
+        zuvo::platform::Log(LOG_ERR, "%s:%d Failed to unlock file. (%s)", __FILE_NAME__, __LINE__,
+                            std::strerror(errno));
     }
     return rc;
 }

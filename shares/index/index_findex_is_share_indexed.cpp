@@ -11,10 +11,9 @@ extern "C" int ZUVOIndexFindexIsShareIndexed(const char *szPath)
         return 0;
     }
     ZUVOSHARE *share = nullptr;
-    int indexed = ZUVOShareGetByAttrStr(abs, ZUVO_SHARE_ATTR_PATH, &share) == 0 &&
-                          (share->flags & ZUVO_SHARE_FILEINDEX) != 0
-                      ? 1
-                      : 0;
+    int indexed =
+        ZUVOShareGetByAttrStr(abs, ZUVO_SHARE_ATTR_PATH, &share) == 0 && (share->flags & ZUVO_SHARE_FILEINDEX) != 0 ? 1
+                                                                                                                    : 0;
     ZUVOShareFree(share);
     std::free(abs);
     return indexed;

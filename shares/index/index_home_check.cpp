@@ -24,7 +24,8 @@ extern "C" int IndexHomeCheck(const char *szPath, const char *szFolder, char *sz
         size_t folderLen = std::strlen(szFolder);
         if (std::strlen(szPath) > home.size()) {
             const char *rest = szPath + home.size() + 1;
-            covered = strncasecmp(rest, szFolder, folderLen) == 0 && (rest[folderLen] == '/' || rest[folderLen] == '\0');
+            covered =
+                strncasecmp(rest, szFolder, folderLen) == 0 && (rest[folderLen] == '/' || rest[folderLen] == '\0');
         }
         if (covered && szOwner != nullptr && cbOwner > 0) {
             std::strncpy(szOwner, result->szUserName, static_cast<size_t>(cbOwner) - 1);

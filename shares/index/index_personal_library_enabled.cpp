@@ -42,10 +42,10 @@ extern "C" int IndexPersonalLibraryEnabled(const char *szPath, int *pInRecycle)
                    : 0;
     }
     ZUVOSHARE *share = nullptr;
-    int covered = ZUVOShareGetByAttrStr(szPath, ZUVO_SHARE_ATTR_PATH, &share) == 0 &&
-                          (share->flags & ZUVO_SHARE_MEDIAINDEX) != 0
-                      ? 1
-                      : 0;
+    int covered =
+        ZUVOShareGetByAttrStr(szPath, ZUVO_SHARE_ATTR_PATH, &share) == 0 && (share->flags & ZUVO_SHARE_MEDIAINDEX) != 0
+            ? 1
+            : 0;
     ZUVOShareFree(share);
     return covered;
 }

@@ -30,16 +30,37 @@ bool FormatEvent(int mode, const char *path, const char *path2, std::string *pLi
     const char *letter = nullptr;
     bool two = false;
     switch (mode) {
-    case ZUVO_INDEX_FILE_ADD: letter = "a"; break;
-    case ZUVO_INDEX_FILE_DEL: letter = "d"; break;
-    case ZUVO_INDEX_DIR_ADD: letter = "A"; break;
-    case ZUVO_INDEX_FILE_RENAME: letter = "n"; two = true; break;
-    case ZUVO_INDEX_DIR_DEL: letter = "D"; break;
-    case ZUVO_INDEX_O_UPPER: letter = "O"; break;
-    case ZUVO_INDEX_O_LOWER: letter = "o"; break;
-    case ZUVO_INDEX_DIR_RESCAN: letter = "R"; break;
-    case ZUVO_INDEX_DIR_RENAME: letter = "N"; two = true; break;
-    default: return false;
+    case ZUVO_INDEX_FILE_ADD:
+        letter = "a";
+        break;
+    case ZUVO_INDEX_FILE_DEL:
+        letter = "d";
+        break;
+    case ZUVO_INDEX_DIR_ADD:
+        letter = "A";
+        break;
+    case ZUVO_INDEX_FILE_RENAME:
+        letter = "n";
+        two = true;
+        break;
+    case ZUVO_INDEX_DIR_DEL:
+        letter = "D";
+        break;
+    case ZUVO_INDEX_O_UPPER:
+        letter = "O";
+        break;
+    case ZUVO_INDEX_O_LOWER:
+        letter = "o";
+        break;
+    case ZUVO_INDEX_DIR_RESCAN:
+        letter = "R";
+        break;
+    case ZUVO_INDEX_DIR_RENAME:
+        letter = "N";
+        two = true;
+        break;
+    default:
+        return false;
     }
     *pLine += std::string(letter) + ":" + path;
     if (two) {
@@ -54,7 +75,8 @@ bool RescanPending(const char *path)
     std::string text = std::string("R:") + path;
     char line[8208];
     for (const char *file : {kQueueTmp, ZUVO_MEDIA_INDEX_QUEUE}) {
-        if (ZUVLCFileGetLine(file, text.c_str(), line, sizeof(line), ZUVLC_FILE_MATCH_UPPER | ZUVLC_FILE_MATCH_END) > 0) {
+        if (ZUVLCFileGetLine(file, text.c_str(), line, sizeof(line), ZUVLC_FILE_MATCH_UPPER | ZUVLC_FILE_MATCH_END) >
+            0) {
             return true;
         }
     }
@@ -71,7 +93,8 @@ int WriteLine(const std::string &line)
         }
         zuvo::core::UniqueFd fd(::open(ZUVO_MEDIA_INDEX_QUEUE, O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0777));
         if (!fd) {
-            zuvo::platform::Log(LOG_ERR, "%s:%d %m: failed to open %s", __FILE_NAME__, __LINE__, ZUVO_MEDIA_INDEX_QUEUE);
+            zuvo::platform::Log(LOG_ERR, "%s:%d %m: failed to open %s", __FILE_NAME__, __LINE__,
+                                ZUVO_MEDIA_INDEX_QUEUE);
             continue;
         }
         if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
@@ -148,7 +171,8 @@ extern "C" int IndexQueueAppend(const char *szPath, const char *szPath2, int mod
         WakeDaemon();
     }
     if (saved != 0 && ::geteuid() != saved && ::seteuid(saved) != 0) {
-        zuvo::platform::Log(LOG_ERR, "%s:%d Fail to seteuid(%u).", __FILE_NAME__, __LINE__, static_cast<unsigned>(saved));
+        zuvo::platform::Log(LOG_ERR, "%s:%d Fail to seteuid(%u).", __FILE_NAME__, __LINE__,
+                            static_cast<unsigned>(saved));
     }
     return rc == 0 ? 0 : -1;
 }

@@ -62,12 +62,12 @@ int TurnOff(const char *szName, const ZUVOSHARE *share)
 {
     ZUVOIndexFindexNotify(szName, ZUVO_FINDEX_NOTIFY_OFF);
     char path[ZUVO_EA_MAXPATH];
-    if (EAPath(ZUVO_EA_TYPE_FOLDER, share->szPath, ZUVO_FINDEX_DB_NAME, path, sizeof(path)) != 0 ||
-        !Remove(path) || !Remove(std::string(path) + "-journal")) {
+    if (EAPath(ZUVO_EA_TYPE_FOLDER, share->szPath, ZUVO_FINDEX_DB_NAME, path, sizeof(path)) != 0 || !Remove(path) ||
+        !Remove(std::string(path) + "-journal")) {
         return -1;
     }
-    if (EAPath(ZUVO_EA_TYPE_FOLDER, share->szPath, ZUVO_FINDEX_QUEUE_NAME, path, sizeof(path)) != 0 ||
-        !Remove(path) || !Remove(std::string(path) + ".tmp")) {
+    if (EAPath(ZUVO_EA_TYPE_FOLDER, share->szPath, ZUVO_FINDEX_QUEUE_NAME, path, sizeof(path)) != 0 || !Remove(path) ||
+        !Remove(std::string(path) + ".tmp")) {
         return -1;
     }
     return 0;

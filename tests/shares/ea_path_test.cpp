@@ -155,8 +155,8 @@ TEST(EaPath, HiddenFolders)
         const char *name;
         int expected;
     } cases[] = {
-        {"/volume1/share/@EADIR", 1}, {"@tmp", 1}, {"@eaDir", 1}, {"@eaDir2", 0}, {".@eaDir", 0},
-        {"dir/@eaDir", 0},            {"/volume1/@Tmp", 1}, {"eaDir", 0},
+        {"/volume1/share/@EADIR", 1}, {"@tmp", 1},  {"@eaDir", 1}, {"@eaDir2", 0}, {".@eaDir", 0}, {"dir/@eaDir", 0},
+        {"/volume1/@Tmp", 1},         {"eaDir", 0},
     };
     for (const Case &c : cases) {
         EXPECT_EQ(ZUVOEAIsHiddenDir(c.name), c.expected) << c.name;

@@ -240,8 +240,8 @@ TEST_F(FileIndex, SwitchOnCreatesDatabaseAndQueuesRescan)
 TEST_F(FileIndex, SwitchOffRemovesDatabaseAndQueue)
 {
     FileIndexDaemon daemon;
-    for (const std::string &f : {std::string(kDb), std::string(kDb) + "-journal", std::string(kQueue),
-                                 std::string(kQueue) + ".tmp"}) {
+    for (const std::string &f :
+         {std::string(kDb), std::string(kDb) + "-journal", std::string(kQueue), std::string(kQueue) + ".tmp"}) {
         WriteFile(f, "x");
     }
     ASSERT_EQ(ZUVOShareFindexSet(2, "share"), 0);

@@ -36,8 +36,8 @@ protected:
     }
     static void PersonalPhotos(bool on)
     {
-        WriteFile("/var/packages/PhotoQuay/etc/settings.conf", std::string("runpersonalphotoquay=\"") +
-                                                                   (on ? "yes" : "no") + "\"\n");
+        WriteFile("/var/packages/PhotoQuay/etc/settings.conf",
+                  std::string("runpersonalphotoquay=\"") + (on ? "yes" : "no") + "\"\n");
     }
 };
 

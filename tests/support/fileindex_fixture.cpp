@@ -93,8 +93,7 @@ std::vector<FileIndexNotice> FileIndexDaemon::Notices()
 void InstallFileIndexShell()
 {
     InstallScriptTool("/usr/zuvo/bin/sqlite3", "exec /usr/bin/sqlite3 \"$@\"");
-    WriteFile("/usr/zuvo/etc.defaults/fileindex.sql",
-              "CREATE TABLE files (path TEXT PRIMARY KEY, mtime INTEGER);\n");
+    WriteFile("/usr/zuvo/etc.defaults/fileindex.sql", "CREATE TABLE files (path TEXT PRIMARY KEY, mtime INTEGER);\n");
 }
 
 void SetIndexSupport(bool fileIndex, bool media)
