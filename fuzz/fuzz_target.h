@@ -58,6 +58,7 @@ int PppoeSecrets(const uint8_t *data, size_t size);
 int OldLogRing(const uint8_t *data, size_t size);
 int ExportsFile(const uint8_t *data, size_t size);
 int ExtMountTable(const uint8_t *data, size_t size);
+int EaStreamFile(const uint8_t *data, size_t size);
 
 inline constexpr NamedTarget kTargets[] = {
     {"version_file", VersionFile},   {"checksum_list", ChecksumList},     {"proc_mtd", ProcMtd},
@@ -79,6 +80,7 @@ inline constexpr NamedTarget kTargets[] = {
     {"old_log_ring", OldLogRing},     {"exports_file", ExportsFile},
     {"domain_tool_output", DomainToolOutput}, {"domain_files", DomainFiles},
     {"ext_mount_table", ExtMountTable},
+    {"ea_stream_file", EaStreamFile},
 };
 
 // The folder that the targets write their inputs into, created on first use.
