@@ -198,6 +198,55 @@ TEST(SpaceMapFileDump, MemberlessArrayKeepsItsVolumeAndAnArrayWithoutBlockIsLeft
     EXPECT_TRUE(SyslogContains("Failed to get ZUVO-block of '/dev/md6', ret=0"));
 }
 
+// A pool whose second array lost its members is taken from the map whole; the array that still has them
+// replaces the map's record of it rather than being listed a second time.
+TEST(SpaceMapFileDump, PoolWithAMemberlessArrayListsEachArrayOnce)
+{
+    BuildAppliance4();
+    md::Array md3;
+    ASSERT_TRUE(md::Read(3, md3));
+    md3.members.clear();
+    md::Write(md3);
+
+    EXPECT_EQ(ZUVOSpaceMapFileDump(), 2);
+    MapContent map = ReadSpaceMap();
+    ASSERT_TRUE(map.readable);
+    ASSERT_EQ(map.spaces.size(), 2u);
+    EXPECT_EQ(map.spaces[1].path, "/dev/vg1");
+    EXPECT_EQ(map.spaces[1].reference, "@storage_pool");
+    EXPECT_EQ(map.spaces[1].arrays, (std::vector<std::string>{"/dev/md2", "/dev/md3"}));
+    EXPECT_EQ(ArraysListedTwice(), std::vector<std::string>{});
+    // A second rewrite from that map gives the same.
+    EXPECT_EQ(ZUVOSpaceMapFileDump(), 2);
+    EXPECT_EQ(ReadSpaceMap().spaces, map.spaces);
+}
+
+// While the LVM tools do not know the pool's group (a PV missing, say), the pool keeps what the current map
+// says of it, each array once.
+TEST(SpaceMapFileDump, PoolOfAGroupTheToolsDoNotKnowKeepsItsMapRecord)
+{
+    BuildAppliance4();
+    std::string state = ReadFile("/.standin/lvm/state"), kept;
+    for (size_t at = 0; at < state.size();) {
+        size_t end = state.find('\n', at);
+        std::string line = state.substr(at, end == std::string::npos ? std::string::npos : end + 1 - at);
+        at = end == std::string::npos ? state.size() : end + 1;
+        if (line.find(" vg1 ") == std::string::npos && line.rfind("lv vg1 ", 0) != 0) {
+            kept += line;
+        }
+    }
+    WriteFile("/.standin/lvm/state", kept);
+
+    EXPECT_EQ(ZUVOSpaceMapFileDump(), 2);
+    MapContent map = ReadSpaceMap();
+    ASSERT_EQ(map.spaces.size(), 2u);
+    EXPECT_EQ(map.spaces[1].path, "/dev/vg1");
+    EXPECT_EQ(map.spaces[1].reference, "@storage_pool");
+    EXPECT_EQ(map.spaces[1].arrays, (std::vector<std::string>{"/dev/md2", "/dev/md3"}));
+    EXPECT_EQ(map.spaces[1].lvs, (std::vector<std::string>{"1 /volume1 /dev/vg1/volume_1",
+                                                           "2 iqn.2026-01.com.zuvo:t0 /dev/vg1/iscsi_0"}));
+}
+
 // Held by another process for longer than the 50 seconds the rebuild waits: nothing is read or written.
 TEST(SpaceMapFileDump, LockHeldElsewhereFailsAndWritesNothing)
 {
