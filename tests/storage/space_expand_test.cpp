@@ -274,6 +274,43 @@ TEST_P(PoolExpansion, KeepsWhatWasDoneAndGivesTheVolumeBack)
 
 INSTANTIATE_TEST_SUITE_P(FailingChange, PoolExpansion, ::testing::Range(0, kExpansionChanges + 1));
 
+// Two 32 GiB disks grow both layers and make a third one of what they have beyond the 24 GiB disks: a new
+// array joins the pool's group, and the rebuilt map lists it in the pool.
+TEST(PoolExpansionWithNewLayer, NewArrayJoinsThePoolInTheMap)
+{
+    zuvo::platform::SetSleepScale(0);
+    BuildAppliance4();
+    Pool pool;
+    SzList disks = MakeSzList({"/dev/sdfa", "/dev/sdfb"});
+    DATA_PARTITION_PLAN_REQ req{};
+    req.redundancy = pool.list->redundancy;
+    req.raidLayoutType = pool.list->raidLayout;
+    req.pDisks = disks.get();
+    req.pSpace = pool.list;
+    PARTITION_LIST *plan = nullptr;
+    ASSERT_EQ(ZUVOSpaceDiskInit(&req, nullptr, &plan), 0);
+    SPACE_TASK task{pool.list, disks.get(), nullptr, nullptr};
+    EXPECT_EQ(ZUVOSpaceExpandByRAIDAction(&task, plan), 0);
+    ZUVOSpacePartitionListFree(plan);
+    md::Array md2, md3, md5;
+    EXPECT_EQ(MemberNames(2, md2), (std::vector<std::string>{"sda5", "sdb5", "sdc5", "sdfa5", "sdfb5"}));
+    EXPECT_EQ(MemberNames(3, md3), (std::vector<std::string>{"sdb6", "sdc6", "sdfa6", "sdfb6"}));
+    // The new layer's array takes the first free number, and the pool's group takes it as a PV.
+    EXPECT_EQ(MemberNames(5, md5), (std::vector<std::string>{"sdfa7", "sdfb7"}));
+    EXPECT_EQ(md5.level, "raid1");
+    EXPECT_NE(LvmListing({"pvs", "--noheading", "-o", "pv_name,vg_name"}).find("/dev/md5"), std::string::npos);
+    MapContent map = ReadSpaceMap();
+    ASSERT_EQ(map.spaces.size(), 2u);
+    EXPECT_EQ(map.spaces[1].path, "/dev/vg1");
+    EXPECT_EQ(map.spaces[1].arrays, (std::vector<std::string>{"/dev/md2", "/dev/md3", "/dev/md5"}));
+    EXPECT_EQ(ArraysListedTwice(), std::vector<std::string>{});
+    EXPECT_NE(ReadFile("/tmp/space/space_mapping.xml").find("designed_pv_counts=\"3\""), std::string::npos);
+    SPACE_INFO *grown = nullptr;
+    ASSERT_EQ(ZUVOSpaceInfoGet("/dev/vg1", &grown), 1);
+    EXPECT_EQ(ZUVORAIDListCount(grown->pRAIDList), 3);
+    ZUVOSpaceInfoListFree(grown);
+}
+
 }  // namespace
 
 namespace {
