@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "tests/support/appliance4_fixture.h"
 #include "tests/support/dm_fixture.h"
+#include "tests/support/ha_fixture.h"
 #include "tests/support/lvm_fixture.h"
 #include "tests/support/md_tree.h"
 #include "tests/support/pool_meta_fixture.h"
@@ -171,6 +173,39 @@ TEST(SpaceDelete, FailedArrayStopKeepsArrayAndBlocksAndASecondRunFinishes)
     EXPECT_FALSE(Exists("/.scrubbing.md4"));
     EXPECT_EQ(MapSpacePaths(), std::vector<std::string>{"/dev/vg1"});
 }
+
+// With HA running, a pool loses its replicated device too; a failure of that is only logged. A volume has
+// none to lose.
+class SpaceDeleteHA : public ::testing::TestWithParam<int> {};
+
+TEST_P(SpaceDeleteHA, ReplicaOfAPoolGoesWithItAndItsFailureOnlyLogs)
+{
+    const int result = GetParam();
+    PoolWithStore();
+    InstallHALibrary();
+    SetHASetting("result.ZUVOHASpaceDelete", std::to_string(result));
+    EXPECT_EQ(ZUVOSpaceDelete("/dev/vg1"), 0);
+    std::vector<HALibraryCall> deletes;
+    for (const HALibraryCall &c : HALibraryCalls()) {
+        if (c.symbol == "ZUVOHASpaceDelete") {
+            deletes.push_back(c);
+        }
+    }
+    ASSERT_EQ(deletes.size(), 1u);
+    EXPECT_EQ(deletes[0].args, std::vector<std::string>{"/dev/vg1"});
+    EXPECT_EQ(SyslogContains("failed to delete drbd /dev/vg1"), result != 0);
+    EXPECT_FALSE(ArrayRuns(2));
+    EXPECT_EQ(MapSpacePaths(), std::vector<std::string>{"/dev/md4"});
+
+    EXPECT_EQ(ZUVOSpaceDelete("/dev/md4"), 0);
+    std::vector<HALibraryCall> calls = HALibraryCalls();
+    EXPECT_EQ(std::count_if(calls.begin(), calls.end(),
+                            [](const HALibraryCall &c) { return c.symbol == "ZUVOHASpaceDelete"; }),
+              1);
+    EXPECT_EQ(MapSpacePaths(), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(LibraryResult, SpaceDeleteHA, ::testing::Values(0, -1));
 
 // md4 with a snapshot-origin layer made by the layer driver.
 void LayeredVolume2()
