@@ -56,6 +56,16 @@ struct SpaceListHolder {
     ~SpaceListHolder() { ZUVOSpaceInfoListFree(p); }
 };
 
+// Sets a fixed field; false (unchanged) when the value does not fit.
+template <size_t N> bool FieldSet(char (&field)[N], const std::string &value)
+{
+    if (value.size() >= N) {
+        return false;
+    }
+    SpaceFieldCopy(field, value);
+    return true;
+}
+
 // 1 when the list holds a space with the record's path, else 0 (also for a NULL record).
 int SpaceInfoListHas(SPACE_INFO *pList, const SPACE_INFO *pInfo)
 {
@@ -129,13 +139,17 @@ int SpaceMapListedSpaceTake(const RAID_INFO *pRAID, SPACE_INFO *pNewList, SPACE_
     if (taken == nullptr) {
         return 0;
     }
-    // The listing shows a pool by its path and a cache by the cached space alone; the map keeps the markers.
+    // The listing shows a pool by its path and a cache by the cached space alone; the map keeps the markers,
+    // and a cache keeps the space it serves behind its marker.
     if (taken->type == ZUVO_SPACE_TYPE_POOL) {
         SpaceFieldCopy(taken->szReference, "@storage_pool");
     } else if (taken->type == ZUVO_SPACE_TYPE_UNUSED) {
         SpaceFieldCopy(taken->szReference, "@unused");
     } else if (taken->type == ZUVO_SPACE_TYPE_SSD_CACHE) {
-        SpaceFieldCopy(taken->szReference, "@ssd_cache");
+        std::string cached = taken->szReference;
+        if (cached.empty() || !FieldSet(taken->szReference, "@ssd_cache:" + cached)) {
+            SpaceFieldCopy(taken->szReference, "@ssd_cache");
+        }
     }
     *ppInfo = taken;
     return 1;
@@ -269,15 +283,6 @@ LVM_VG_INFO *SpaceVGMake(const ZUVO_BLOCK *block, const LVM_VG_SB *vg)
         }
     }
     return info;
-}
-
-template <size_t N> bool FieldSet(char (&field)[N], const std::string &value)
-{
-    if (value.size() >= N) {
-        return false;
-    }
-    SpaceFieldCopy(field, value);
-    return true;
 }
 
 // A new space of one array as its block describes it; NULL (logged, nothing left over) when it cannot be made.

@@ -174,6 +174,14 @@ TEST(SpaceMapFileDump, SSDCacheIsReferencedByItsCachedSpaceAndHasNoMeta)
     EXPECT_EQ(map.spaces[0].type, ZUVO_SPACE_TYPE_SSD_CACHE);
     EXPECT_NE(ReadFile(kMap).find("reference=\"@ssd_cache:cached-uuid\""), std::string::npos);
     EXPECT_EQ(MetaEntries(), std::vector<std::string>{});
+
+    // Without members the cache is taken from that map, still naming the space it serves.
+    md::Array md5;
+    ASSERT_TRUE(md::Read(5, md5));
+    md5.members.clear();
+    md::Write(md5);
+    EXPECT_EQ(ZUVOSpaceMapFileDump(), 1);
+    EXPECT_NE(ReadFile(kMap).find("reference=\"@ssd_cache:cached-uuid\""), std::string::npos);
 }
 
 // An array that has lost all its members keeps the volume the map gave it, and its meta entry; an array whose
