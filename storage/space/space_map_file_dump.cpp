@@ -112,8 +112,8 @@ int SpaceMapListedSpaceTake(const RAID_INFO *pRAID, SPACE_INFO *pNewList, SPACE_
         return -1;
     }
     SpaceListHolder pools, volumes;
-    if (ZUVOSpaceInfoEnumByType(ZUVO_SPACE_TYPE_POOL | ZUVO_SPACE_TYPE_SSD_CACHE | ZUVO_SPACE_TYPE_UNUSED,
-                                &pools.p) < 0) {
+    if (ZUVOSpaceInfoEnumByType(ZUVO_SPACE_TYPE_POOL | ZUVO_SPACE_TYPE_SSD_CACHE | ZUVO_SPACE_TYPE_UNUSED, &pools.p) <
+        0) {
         Log(LOG_ERR, "%s:%d failed to enum pool. " ZUVLC_ERR_FMT, __FILE_NAME__, __LINE__, ZUVLC_ERR_ARGS);
         return -1;
     }
@@ -238,8 +238,7 @@ void SpaceArrayJoin(SPACE_INFO *pInfo, const RAID_INFO *pRAID)
         }
     }
     if (ZUVORAIDListPush(&pInfo->pRAIDList, copy) != 0) {
-        Log(LOG_ERR, "%s:%d Failed to push RAID info [%s] into list, errno=%m", __FILE_NAME__, __LINE__,
-            pRAID->szPath);
+        Log(LOG_ERR, "%s:%d Failed to push RAID info [%s] into list, errno=%m", __FILE_NAME__, __LINE__, pRAID->szPath);
         ZUVORAIDInfoFree(copy);
     }
 }
@@ -325,8 +324,7 @@ SPACE_INFO *SpaceMake(const RAID_INFO *pRAID, const ZUVO_BLOCK *block, const LVM
         named = false;
     }
     if (ZUVORAIDListPush(&pInfo->pRAIDList, copy) != 0) {
-        Log(LOG_ERR, "%s:%d Failed to push RAID info [%s] into list, errno=%m", __FILE_NAME__, __LINE__,
-            pRAID->szPath);
+        Log(LOG_ERR, "%s:%d Failed to push RAID info [%s] into list, errno=%m", __FILE_NAME__, __LINE__, pRAID->szPath);
         ZUVORAIDInfoFree(copy);
         ZUVOSpaceInfoListFree(pInfo);
         return nullptr;
@@ -412,7 +410,8 @@ void MemberlessArrayAdd(Run &run, const RAID_INFO *pRAID)
 // One array of the walk: joined to the space of its volume group, or made a space of its own.
 void ArrayAdd(Run &run, RAID_INFO *pRAID)
 {
-    if (pRAID == nullptr || std::strcmp(pRAID->szPath, "/dev/md0") == 0 || std::strcmp(pRAID->szPath, "/dev/md1") == 0) {
+    if (pRAID == nullptr || std::strcmp(pRAID->szPath, "/dev/md0") == 0 ||
+        std::strcmp(pRAID->szPath, "/dev/md1") == 0) {
         return;
     }
     if (pRAID->pDisks == nullptr) {
@@ -539,7 +538,7 @@ int SpaceCount(const SPACE_INFO *pList)
     return n;
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int ZUVOSpaceMapFileDump(void)
 {

@@ -1,5 +1,6 @@
 // Appends count names of a kind that nothing uses yet to *ppList: volume paths, array paths, volume-group
-// paths from 1 or from 1000, reuse space ids and SSD-cache names, each tried in increasing number from its first one.
+// paths from 1 or from 1000, reuse space ids and SSD-cache names, each tried in increasing number from its
+// first one.
 // A listing or search that fails hands out nothing more, rather than a name that may be in use. Returns 0,
 // also then (the caller compares what it got with what it asked for); -1 for bad arguments.
 #include <climits>

@@ -1,7 +1,7 @@
-#include <gtest/gtest.h>
 #include <array>
 #include <dirent.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <string>
 #include <sys/file.h>
 #include <unistd.h>
@@ -91,8 +91,8 @@ TEST(SpaceMapFileDump, RebuildsTheAppliancesSpacesFromTheirDisks)
     EXPECT_EQ(map.spaces[1].path, "/dev/vg1");
     EXPECT_EQ(map.spaces[1].type, ZUVO_SPACE_TYPE_POOL);
     EXPECT_EQ(map.spaces[1].arrays, (std::vector<std::string>{"/dev/md2", "/dev/md3"}));
-    EXPECT_EQ(map.spaces[1].lvs, (std::vector<std::string>{"1 /volume1 /dev/vg1/volume_1",
-                                                           "2 iqn.2026-01.com.zuvo:t0 /dev/vg1/iscsi_0"}));
+    EXPECT_EQ(map.spaces[1].lvs,
+              (std::vector<std::string>{"1 /volume1 /dev/vg1/volume_1", "2 iqn.2026-01.com.zuvo:t0 /dev/vg1/iscsi_0"}));
     EXPECT_EQ(MetaEntries(), (std::vector<std::string>{"/dev/md4|mirror of two|reuse_1",
                                                        "/dev/vg1/volume_1|first volume|", "/dev/vg1||"}));
     EXPECT_EQ(HistoryCopies().size(), 1u);
@@ -126,7 +126,7 @@ struct EBoxCase {
     const char *name;
     bool onVG;
     MapSpace space;
-    const char *volume;  // the volume element of the map
+    const char *volume; // the volume element of the map
 };
 
 class OldEBoxArray : public ::testing::TestWithParam<EBoxCase> {};
@@ -146,13 +146,16 @@ TEST_P(OldEBoxArray, IsAVolumeNamedByItsGroupOrItsNumber)
     EXPECT_NE(ReadFile(kMap).find(GetParam().volume), std::string::npos);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, OldEBoxArray,
-    ::testing::Values(EBoxCase{"OnVG3", true, {"/dev/vg3/lv", "/volume3", 1, {"/dev/md101"}, {}},
-                               "<volume path=\"/volume3\" dev_path=\"/dev/vg3/lv\">"},
-                      EBoxCase{"Alone", false, {"/dev/md101", "/volumeX1", 1, {"/dev/md101"}, {}},
-                               "<volume path=\"/volumeX1\" dev_path=\"/dev/md101\">"}),
-    [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, OldEBoxArray,
+                         ::testing::Values(EBoxCase{"OnVG3",
+                                                    true,
+                                                    {"/dev/vg3/lv", "/volume3", 1, {"/dev/md101"}, {}},
+                                                    "<volume path=\"/volume3\" dev_path=\"/dev/vg3/lv\">"},
+                                           EBoxCase{"Alone",
+                                                    false,
+                                                    {"/dev/md101", "/volumeX1", 1, {"/dev/md101"}, {}},
+                                                    "<volume path=\"/volumeX1\" dev_path=\"/dev/md101\">"}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST(SpaceMapFileDump, SSDCacheIsReferencedByItsCachedSpaceAndHasNoMeta)
 {
@@ -251,8 +254,8 @@ TEST(SpaceMapFileDump, PoolOfAGroupTheToolsDoNotKnowKeepsItsMapRecord)
     EXPECT_EQ(map.spaces[1].path, "/dev/vg1");
     EXPECT_EQ(map.spaces[1].reference, "@storage_pool");
     EXPECT_EQ(map.spaces[1].arrays, (std::vector<std::string>{"/dev/md2", "/dev/md3"}));
-    EXPECT_EQ(map.spaces[1].lvs, (std::vector<std::string>{"1 /volume1 /dev/vg1/volume_1",
-                                                           "2 iqn.2026-01.com.zuvo:t0 /dev/vg1/iscsi_0"}));
+    EXPECT_EQ(map.spaces[1].lvs,
+              (std::vector<std::string>{"1 /volume1 /dev/vg1/volume_1", "2 iqn.2026-01.com.zuvo:t0 /dev/vg1/iscsi_0"}));
 }
 
 // Held by another process for longer than the 50 seconds the rebuild waits: nothing is read or written.
@@ -320,4 +323,4 @@ TEST(SpaceMapFileDump, ModelWithoutRAIDMakesVolume1FromTheDataPartition)
     EXPECT_EQ(map.spaces[0].reference, "/volume1");
 }
 
-}  // namespace
+} // namespace

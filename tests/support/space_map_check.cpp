@@ -15,7 +15,7 @@ struct SpaceList {
     ~SpaceList() { ZUVOSpaceInfoListFree(p); }
 };
 
-}  // namespace
+} // namespace
 
 void PrintTo(const MapSpace &space, std::ostream *os)
 {
@@ -113,4 +113,4 @@ std::vector<std::string> ListedSpacePaths()
     return v;
 }
 
-}  // namespace zuvo::test
+} // namespace zuvo::test

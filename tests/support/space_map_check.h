@@ -12,8 +12,8 @@ struct MapSpace {
     std::string path;
     std::string reference;
     int type = 0;
-    std::vector<std::string> arrays;  // array paths, sorted; an array the map lists twice shows twice
-    std::vector<std::string> lvs;     // "<kind> <reference path> <device>", sorted
+    std::vector<std::string> arrays; // array paths, sorted; an array the map lists twice shows twice
+    std::vector<std::string> lvs;    // "<kind> <reference path> <device>", sorted
     bool operator==(const MapSpace &) const = default;
 };
 
@@ -34,4 +34,4 @@ std::vector<std::string> MetaEntries();
 // The paths of the spaces the listing shows (every type), sorted; "failed" when the listing fails.
 std::vector<std::string> ListedSpacePaths();
 
-}  // namespace zuvo::test
+} // namespace zuvo::test
