@@ -315,8 +315,13 @@ TEST(PoolExpansionWithNewLayer, NewArrayJoinsThePoolInTheMap)
 
 namespace {
 
-// A degraded RAID 5 of the pool takes a new disk's partition 5 as its missing member; the map follows.
-TEST(SpaceExpandByRAIDAction, RepairsADegradedArray)
+// A degraded RAID 5 of the pool takes a new disk's partition 5 as its missing member; the map follows. A
+// failing change leaves the array as it was, and the map still says what the disks say.
+class DegradedArrayRepair : public ::testing::TestWithParam<int> {};
+
+constexpr int kRepairChanges = 1; // the member's add
+
+TEST_P(DegradedArrayRepair, AddsTheMissingMemberAndTheMapFollows)
 {
     zuvo::platform::SetSleepScale(0);
     BuildAppliance4();
@@ -333,12 +338,22 @@ TEST(SpaceExpandByRAIDAction, RepairsADegradedArray)
     PARTITION_LIST *plan = nullptr;
     ASSERT_EQ(ZUVOSpaceDiskInit(&req, nullptr, &plan), 0);
     SPACE_TASK task{pool.list, disks.get(), nullptr, nullptr};
-    EXPECT_EQ(ZUVOSpaceExpandByRAIDAction(&task, plan), 0);
+    FailNthChange(GetParam());
+    int rc = ZUVOSpaceExpandByRAIDAction(&task, plan);
     ZUVOSpacePartitionListFree(plan);
     md::Array md2;
-    EXPECT_EQ(MemberNames(2, md2), (std::vector<std::string>{"sda5", "sdc5", "sdeb5"}));
-    EXPECT_EQ(md2.raidDisks, 3);
-    ExpectMapOfTheDisks(true);
+    if (GetParam() == 0) {
+        EXPECT_EQ(rc, 0);
+        EXPECT_EQ(ChangesCounted(), kRepairChanges);
+        EXPECT_EQ(MemberNames(2, md2), (std::vector<std::string>{"sda5", "sdc5", "sdeb5"}));
+        EXPECT_EQ(md2.raidDisks, 3);
+    } else {
+        EXPECT_EQ(rc, -1);
+        EXPECT_EQ(MemberNames(2, md2), (std::vector<std::string>{"sda5", "sdc5"}));
+    }
+    ExpectMapOfTheDisks(rc == 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(FailingChange, DegradedArrayRepair, ::testing::Range(0, kRepairChanges + 1));
 
 }  // namespace
