@@ -3,12 +3,12 @@
 // upgrade), 0x0D00 for an operation other than shared or exclusive without waiting, or the code of
 // ZUVLCFileLockCheckDir.
 #include <cstdio>
-#include <ctime>
 #include <fcntl.h>
 #include <sys/file.h>
 
 #include "core/internal.h"
 #include "core/lock/lock_internal.h"
+#include "platform/platform.h"
 #include "zuvocore/lock.h"
 
 using namespace zuvo::core;
@@ -76,13 +76,6 @@ Attempt TryOnce(unsigned int wanted, int op)
     return result;
 }
 
-void Pause50ms()
-{
-    timespec left{0, 50 * 1000 * 1000L};
-    while (nanosleep(&left, &left) != 0 && errno == EINTR) {
-    }
-}
-
 } // namespace
 
 int ZUVLCFileLock(unsigned int what, int timeoutSec)
@@ -101,7 +94,8 @@ int ZUVLCFileLock(unsigned int what, int timeoutSec)
     // The time-out counts attempts, 20 a second, rather than wall-clock time.
     for (long elapsed = 0; elapsed <= static_cast<long>(timeoutSec) * 100; elapsed += 5) {
         if (elapsed > 0) {
-            Pause50ms();
+            // Through the platform's wait, so that the sandbox can shorten a time-out of many seconds.
+            zuvo::platform::SleepMs(50);
         }
         switch (TryOnce(wanted, op)) {
         case Attempt::kTaken:

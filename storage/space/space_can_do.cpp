@@ -120,6 +120,8 @@ int Mixed(int task, const SPACE_INFO *s, SPACE_DISK_LIMIT *pLimit)
     } else if (task == 5) {
         Fill(pLimit, ZUVO_SPACE_DISK_NO_LIMIT, 1);
     } else {
+        // A minimal count of 9999 that no disk count meets, likely meant as 1; kept, since callers get and
+        // may compare this answer as it stands.
         Fill(pLimit, ZUVO_SPACE_DISK_NO_LIMIT, ZUVO_SPACE_DISK_NO_LIMIT);
     }
     return 1;

@@ -1,9 +1,11 @@
 // Appends count names of a kind that nothing uses yet to *ppList: volume paths, array paths, volume-group
-// paths from 1 or from 1000, and reuse space ids, each tried in increasing number from its first one.
+// paths from 1 or from 1000, reuse space ids and SSD-cache names, each tried in increasing number from its
+// first one.
 // A listing or search that fails hands out nothing more, rather than a name that may be in use. Returns 0,
 // also then (the caller compares what it got with what it asked for); -1 for bad arguments.
 #include <climits>
 #include <cstdio>
+#include <cstring>
 #include <glob.h>
 #include <strings.h>
 #include <sys/stat.h>
@@ -14,10 +16,12 @@
 #include "zuvocore/err.h"
 #include "zuvocore/info.h"
 #include "zuvostorage/ebox.h"
+#include "zuvostorage/flashcache.h"
 #include "zuvostorage/raid.h"
 #include "zuvostorage/space.h"
 #include "zuvostorage/space_check.h"
 #include "zuvostorage/space_meta.h"
+#include "zuvostorage/vspace.h"
 
 using zuvo::platform::Log;
 
@@ -168,6 +172,32 @@ void ReuseIdsUnused(int count, ZUVLSZLIST **ppList)
     ZUVOSpaceMetaListFree(entries);
 }
 
+// Cache names: taken when an entry of the flash-cache layer's configuration has that name.
+void SSDCacheNamesUnused(int count, ZUVLSZLIST **ppList)
+{
+    VSPACE_CONF *conf = nullptr;
+    if (ZUVOVirtualSpaceConfEnum(&conf) < 0) {
+        Log(LOG_ERR, "%s:%d Fail to enum virtual space conf. " ZUVLC_ERR_FMT, __FILE_NAME__, __LINE__, ZUVLC_ERR_ARGS);
+        return;
+    }
+    const FLASHCACHE_ENTRY *entries = nullptr;
+    for (const VSPACE_CONF *c = conf; c->type != 0; ++c) {
+        if (c->type == ZUVO_VSPACE_FCACHE) {
+            entries = static_cast<const FLASHCACHE_ENTRY *>(c->pConfig);
+            break;
+        }
+    }
+    Collect("ssd_", 1, count, ppList, [&](const char *name, int) {
+        for (const FLASHCACHE_ENTRY *e = entries; e != nullptr; e = e->pNext) {
+            if (e->szName != nullptr && std::strcmp(e->szName, name) == 0) {
+                return 1;
+            }
+        }
+        return 0;
+    });
+    ZUVOVirtualSpaceConfListFree(conf);
+}
+
 } // namespace
 
 extern "C" int ZUVOSpacePathUnusedGet(int kind, int count, ZUVLSZLIST **ppList)
@@ -198,8 +228,10 @@ extern "C" int ZUVOSpacePathUnusedGet(int kind, int count, ZUVLSZLIST **ppList)
     case ZUVO_SPACE_PATH_REUSE_ID:
         ReuseIdsUnused(count, ppList);
         break;
+    case ZUVO_SPACE_PATH_SSD_CACHE:
+        SSDCacheNamesUnused(count, ppList);
+        break;
     default:
-        // SSD cache names are not handed out in this build yet.
         break;
     }
     return 0;

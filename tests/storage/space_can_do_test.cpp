@@ -71,6 +71,18 @@ TEST(SpaceIsRAIDCanDo, TasksByLevelStatusAndMembers)
         {"RAID 6 convertible", {ZUVO_RAID_LEVEL_6, 1, 4, {in, in, in, in}}, 21, 1, 0, 0},
         {"RAID 0 never changes", {ZUVO_RAID_LEVEL_0, 1, 2, {in, in}}, 6, 0, 0, 0},
         {"unknown task", {ZUVO_RAID_LEVEL_5, 1, 3, {in, in, in}}, 12, 0, 0, 0},
+        {"member in error refuses", {ZUVO_RAID_LEVEL_1, 1, 2, {in, ZUVO_RAID_DISK_ERROR}}, 10, 0, -7, -7},
+        {"degraded with every member in sync repairs nothing", {ZUVO_RAID_LEVEL_5, 2, 3, {in, in, in}}, 4, 0, 0, 0},
+        {"linear grows", {ZUVO_RAID_LEVEL_LINEAR, 1, 2, {in, in}}, 5, 1, kNoLimit, 1},
+        {"RAID 6 grows", {ZUVO_RAID_LEVEL_6, 1, 4, {in, in, in, in}}, 5, 1, kNoLimit, 1},
+        {"mirror takes task 6", {ZUVO_RAID_LEVEL_1, 1, 2, {in, in}}, 6, 1, 0, 0},
+        {"RAID 10 refuses task 6", {ZUVO_RAID_LEVEL_10, 1, 4, {in, in, in, in}}, 6, 0, 0, 0},
+        {"two-way mirror is no basic one", {ZUVO_RAID_LEVEL_1, 1, 2, {in, in}}, 7, 0, 0, 0},
+        {"RAID 5 without spare takes one", {ZUVO_RAID_LEVEL_5, 1, 3, {in, in, in}}, 9, 1, kNoLimit, 1},
+        {"mirror refuses task 9", {ZUVO_RAID_LEVEL_1, 1, 2, {in, in}}, 9, 0, 0, 0},
+        {"two-way mirror to four", {ZUVO_RAID_LEVEL_1, 1, 2, {in, in}}, 11, 1, kNoLimit, 2},
+        {"RAID 5 converts", {ZUVO_RAID_LEVEL_5, 1, 3, {in, in, in}}, 21, 1, 0, 0},
+        {"mirror does not convert", {ZUVO_RAID_LEVEL_1, 1, 2, {in, in}}, 21, 0, 0, 0},
     };
     for (const RaidCase &c : cases) {
         SCOPED_TRACE(c.name);
@@ -146,6 +158,25 @@ TEST(SpaceCanDo, OtherArrangements)
         EXPECT_EQ(limit.maximal, 2);
         EXPECT_EQ(limit.minimal, 1);
         EXPECT_EQ(ZUVOSpaceCanDo(7, s, &limit), 0);
+    }
+    {
+        // Task 6 answers a minimal count of 9999 that no disk count meets; kept as the answer callers get.
+        SCOPED_TRACE("mixed expansion-unit arrays grow and take task 6");
+        Spaces spaces;
+        SPACE_INFO *s = spaces.Add("/dev/vg2", "/volume2", ZUVO_SPACE_TYPE_VOLUME);
+        s->raidLayout = ZUVO_SPACE_LAYOUT_EBOX_MIXED;
+        Put(spaces, s, {ZUVO_RAID_LEVEL_1, 1, 2, {in, in}}, "/dev/md101");
+        Put(spaces, s, {ZUVO_RAID_LEVEL_5, 1, 3, {in, in, in}}, "/dev/md2");
+        SPACE_DISK_LIMIT limit{};
+        EXPECT_EQ(ZUVOSpaceCanDo(6, s, &limit), 1);
+        EXPECT_EQ(limit.maximal, kNoLimit);
+        EXPECT_EQ(limit.minimal, kNoLimit);
+        EXPECT_EQ(ZUVOSpaceCanDo(5, s, &limit), 1);
+        EXPECT_EQ(limit.maximal, kNoLimit);
+        EXPECT_EQ(limit.minimal, 1);
+        EXPECT_EQ(ZUVOSpaceCanDo(4, s, &limit), 0);
+        s->status.status = ZUVO_SPACE_STATUS_DEGRADED;
+        EXPECT_EQ(ZUVOSpaceCanDo(6, s, nullptr), 0);
     }
     EXPECT_EQ(ZUVOSpaceCanDo(5, nullptr, nullptr), -1);
 }

@@ -1,14 +1,17 @@
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "tests/support/appliance4_fixture.h"
 #include "tests/support/dm_fixture.h"
+#include "tests/support/ha_fixture.h"
 #include "tests/support/lvm_fixture.h"
 #include "tests/support/md_tree.h"
 #include "tests/support/pool_meta_fixture.h"
 #include "tests/support/raid_fixture.h"
 #include "tests/support/sandbox.h"
+#include "tests/support/space_map_check.h"
 #include "tests/support/storage_fixture.h"
 #include "zuvocore/err.h"
 #include "zuvostorage/space.h"
@@ -71,8 +74,11 @@ TEST(SpaceDelete, VolumeLosesItsArrayBlocksAndMarker)
     EXPECT_TRUE(ArrayRuns(3));
     EXPECT_TRUE(HasBlock("/dev/sda"));
     EXPECT_TRUE(LvExists("volume_1"));
-    // The map cannot be rebuilt yet: that is only logged, and the old map still names the space.
-    EXPECT_TRUE(SyslogContains("failed to re-dump files of space"));
+    // The map and the meta file now hold only the pool, which the listing reads back.
+    EXPECT_FALSE(SyslogContains("failed to re-dump files of space"));
+    EXPECT_EQ(MapSpacePaths(), std::vector<std::string>{"/dev/vg1"});
+    EXPECT_EQ(MetaEntries(), std::vector<std::string>{"/dev/vg1||"});
+    EXPECT_EQ(ListedSpacePaths(), (std::vector<std::string>{"/dev/vg1", "/dev/vg1/volume_1"}));
 }
 
 TEST(SpaceDelete, PoolVolumeGoesWithItsMetaRecordOnly)
@@ -87,6 +93,10 @@ TEST(SpaceDelete, PoolVolumeGoesWithItsMetaRecordOnly)
     EXPECT_TRUE(ArrayRuns(2));
     EXPECT_TRUE(ArrayRuns(3));
     EXPECT_TRUE(HasBlock("/dev/sdb"));
+    MapContent map = ReadSpaceMap();
+    ASSERT_EQ(map.spaces.size(), 2u);
+    EXPECT_EQ(map.spaces[1].path, "/dev/vg1");
+    EXPECT_EQ(map.spaces[1].lvs, std::vector<std::string>{"1 /volume1 /dev/vg1/volume_1"});
 }
 
 TEST(SpaceDelete, NoSuchSpaceChangesNothing)
@@ -110,6 +120,8 @@ TEST(SpaceDelete, FailedPoolVolumeRemovalKeepsVolumeAndRecord)
     EXPECT_TRUE(LvExists("iscsi_0"));
     EXPECT_EQ(ReadFile(PoolStorePath("/dev/vg1")), store);
     EXPECT_FALSE(SyslogContains("failed to re-dump files of space"));
+    std::string map = ReadFile("/tmp/space/space_mapping.xml");
+    EXPECT_NE(map.find("/dev/vg1/iscsi_0"), std::string::npos) << "the map is not rewritten";
 
     // Once the tools work again, a second run removes the volume and marks its record deleted.
     RemoveTree("/.standin/lvm/fail");
@@ -134,6 +146,9 @@ TEST(SpaceDelete, WholePoolTakesItsVGArraysAndBlocks)
     // The volume on md4 shares sdd with none of them and stays.
     EXPECT_TRUE(ArrayRuns(4));
     EXPECT_TRUE(HasBlock("/dev/sdd"));
+    EXPECT_EQ(MapSpacePaths(), std::vector<std::string>{"/dev/md4"});
+    EXPECT_EQ(MetaEntries(), std::vector<std::string>{"/dev/md4||"});
+    EXPECT_EQ(ListedSpacePaths(), std::vector<std::string>{"/dev/md4"});
 }
 
 TEST(SpaceDelete, FailedArrayStopKeepsArrayAndBlocksAndASecondRunFinishes)
@@ -146,13 +161,51 @@ TEST(SpaceDelete, FailedArrayStopKeepsArrayAndBlocksAndASecondRunFinishes)
     EXPECT_TRUE(HasBlock("/dev/sdd"));
     EXPECT_TRUE(Exists("/.scrubbing.md4"));
     EXPECT_FALSE(SyslogContains("failed to re-dump files of space"));
+    // The stopped deletion left the map as it was; a rewrite made now still finds the volume.
+    EXPECT_EQ(MapSpacePaths(), (std::vector<std::string>{"/dev/md4", "/dev/vg1"}));
+    EXPECT_EQ(ZUVOSpaceMapFileDump(), 2);
+    EXPECT_EQ(MapSpacePaths(), (std::vector<std::string>{"/dev/md4", "/dev/vg1"}));
 
     SetMdadmFault("stop", "");
     EXPECT_EQ(ZUVOSpaceDelete("/dev/md4"), 0);
     EXPECT_FALSE(ArrayRuns(4));
     EXPECT_FALSE(HasBlock("/dev/sdd"));
     EXPECT_FALSE(Exists("/.scrubbing.md4"));
+    EXPECT_EQ(MapSpacePaths(), std::vector<std::string>{"/dev/vg1"});
 }
+
+// With HA running, a pool loses its replicated device too; a failure of that is only logged. A volume has
+// none to lose.
+class SpaceDeleteHA : public ::testing::TestWithParam<int> {};
+
+TEST_P(SpaceDeleteHA, ReplicaOfAPoolGoesWithItAndItsFailureOnlyLogs)
+{
+    const int result = GetParam();
+    PoolWithStore();
+    InstallHALibrary();
+    SetHASetting("result.ZUVOHASpaceDelete", std::to_string(result));
+    EXPECT_EQ(ZUVOSpaceDelete("/dev/vg1"), 0);
+    std::vector<HALibraryCall> deletes;
+    for (const HALibraryCall &c : HALibraryCalls()) {
+        if (c.symbol == "ZUVOHASpaceDelete") {
+            deletes.push_back(c);
+        }
+    }
+    ASSERT_EQ(deletes.size(), 1u);
+    EXPECT_EQ(deletes[0].args, std::vector<std::string>{"/dev/vg1"});
+    EXPECT_EQ(SyslogContains("failed to delete drbd /dev/vg1"), result != 0);
+    EXPECT_FALSE(ArrayRuns(2));
+    EXPECT_EQ(MapSpacePaths(), std::vector<std::string>{"/dev/md4"});
+
+    EXPECT_EQ(ZUVOSpaceDelete("/dev/md4"), 0);
+    std::vector<HALibraryCall> calls = HALibraryCalls();
+    EXPECT_EQ(std::count_if(calls.begin(), calls.end(),
+                            [](const HALibraryCall &c) { return c.symbol == "ZUVOHASpaceDelete"; }),
+              1);
+    EXPECT_EQ(MapSpacePaths(), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(LibraryResult, SpaceDeleteHA, ::testing::Values(0, -1));
 
 // md4 with a snapshot-origin layer made by the layer driver.
 void LayeredVolume2()

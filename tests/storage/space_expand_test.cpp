@@ -12,6 +12,7 @@
 #include "tests/support/raid_fixture.h"
 #include "tests/support/sandbox.h"
 #include "tests/support/space_block_fixture.h"
+#include "tests/support/space_map_check.h"
 #include "tests/support/storage_fixture.h"
 #include "zuvocore/err.h"
 #include "zuvostorage/space_block.h"
@@ -43,6 +44,27 @@ std::map<std::string, std::string> Tables(const std::vector<std::string> &disks)
 }
 
 const std::vector<std::string> kSpaceDisks = {"sda", "sdb", "sdc", "sdd", "sdea"};
+
+// The map says what the disks say: the pool with both its arrays and the volume on md4, each array once, and
+// the listing reads it back. A sequence that stopped before its map rewrite leaves the old map, which the
+// next rewrite (as the next change would make) replaces with the same spaces.
+void ExpectMapOfTheDisks(bool rewritten)
+{
+    if (!rewritten) {
+        EXPECT_TRUE(ReadSpaceMap().readable);
+        EXPECT_EQ(ZUVOSpaceMapFileDump(), 2);
+    }
+    MapContent map = ReadSpaceMap();
+    ASSERT_TRUE(map.readable);
+    ASSERT_EQ(map.spaces.size(), 2u);
+    EXPECT_EQ(map.spaces[0].path, "/dev/md4");
+    EXPECT_EQ(map.spaces[0].arrays, std::vector<std::string>{"/dev/md4"});
+    EXPECT_EQ(map.spaces[1].path, "/dev/vg1");
+    EXPECT_EQ(map.spaces[1].arrays, (std::vector<std::string>{"/dev/md2", "/dev/md3"}));
+    EXPECT_EQ(ArraysListedTwice(), std::vector<std::string>{});
+    EXPECT_EQ(MetaEntries(), (std::vector<std::string>{"/dev/md4||", "/dev/vg1||"}));
+    EXPECT_EQ(ListedSpacePaths(), (std::vector<std::string>{"/dev/md4", "/dev/vg1", "/dev/vg1/volume_1"}));
+}
 
 struct Pool {
     SPACE_INFO *list = nullptr;
@@ -184,8 +206,8 @@ TEST_P(DiskInitFailure, LeavesPartitionsOfThePlanAndASecondRunCompletes)
 INSTANTIATE_TEST_SUITE_P(FailingChange, DiskInitFailure, ::testing::Range(0, kInitChanges + 1));
 
 // Grows the pool by a 32 GiB disk: its partition 5 joins the RAID 5 md2, the mirror md3 becomes RAID 5 over its
-// own two members and then takes partition 6, and the lone third layer waits for a second disk. Runs up to
-// the map rewrite, which cannot be done yet and fails the expansion.
+// own two members and then takes partition 6, and the lone third layer waits for a second disk; the map is
+// rewritten last.
 class PoolExpansion : public ::testing::TestWithParam<int> {};
 
 constexpr int kExpansionChanges = 8;
@@ -206,7 +228,9 @@ TEST_P(PoolExpansion, KeepsWhatWasDoneAndGivesTheVolumeBack)
     ASSERT_EQ(ZUVOSpaceDiskInit(&req, nullptr, &plan), 0);
     FailNthChange(failAt);
     SPACE_TASK task{pool.list, disks.get(), nullptr, nullptr};
-    EXPECT_EQ(ZUVOSpaceExpandByRAIDAction(&task, plan), -1);
+    // Bringing the VG online again (change 4) is only logged.
+    const bool done = failAt == 0 || failAt == 4;
+    EXPECT_EQ(ZUVOSpaceExpandByRAIDAction(&task, plan), done ? 0 : -1);
     ZUVOSpacePartitionListFree(plan);
     md::Array md2, md3;
     auto m2 = MemberNames(2, md2);
@@ -218,7 +242,7 @@ TEST_P(PoolExpansion, KeepsWhatWasDoneAndGivesTheVolumeBack)
     EXPECT_TRUE(LockIsFree());
     if (failAt == 0) {
         EXPECT_EQ(ChangesCounted(), kExpansionChanges);
-        EXPECT_TRUE(SyslogContains("Failed to dump map file for space: '/dev/vg1' "));
+        EXPECT_TRUE(SyslogContains("[Info] Success Dump map file"));
         EXPECT_EQ(m2, (std::vector<std::string>{"sda5", "sdb5", "sdc5", "sdfa5"}));
         EXPECT_EQ(md2.raidDisks, 4);
         EXPECT_EQ(m3, (std::vector<std::string>{"sdb6", "sdc6", "sdfa6"}));
@@ -237,7 +261,7 @@ TEST_P(PoolExpansion, KeepsWhatWasDoneAndGivesTheVolumeBack)
         EXPECT_GE(ZUVLCSzListFind(block->pRAIDUUIDs, uuid), 0);
         ZUVOSpaceBlockFree(block);
     } else {
-        EXPECT_FALSE(SyslogContains("[Info] Success Dump map file"));
+        EXPECT_EQ(SyslogContains("[Info] Success Dump map file"), done);
         // The changes in order: VG offline, md3 stopped and re-created, VG online; md2 gets sdfa5 and grows,
         // md3 gets sdfa6 and grows. What was done before the failing change stays done; a VG that does not
         // come online again is only logged, and the grows go on.
@@ -245,17 +269,59 @@ TEST_P(PoolExpansion, KeepsWhatWasDoneAndGivesTheVolumeBack)
         EXPECT_EQ(Has(m2, "sdfa5"), failAt >= 6 || failAt == 4);
         EXPECT_EQ(Has(m3, "sdfa6"), failAt >= 8 || failAt == 4);
     }
+    ExpectMapOfTheDisks(done);
 }
 
 INSTANTIATE_TEST_SUITE_P(FailingChange, PoolExpansion, ::testing::Range(0, kExpansionChanges + 1));
+
+// Two 32 GiB disks grow both layers and make a third one of what they have beyond the 24 GiB disks: a new
+// array joins the pool's group, and the rebuilt map lists it in the pool.
+TEST(PoolExpansionWithNewLayer, NewArrayJoinsThePoolInTheMap)
+{
+    zuvo::platform::SetSleepScale(0);
+    BuildAppliance4();
+    Pool pool;
+    SzList disks = MakeSzList({"/dev/sdfa", "/dev/sdfb"});
+    DATA_PARTITION_PLAN_REQ req{};
+    req.redundancy = pool.list->redundancy;
+    req.raidLayoutType = pool.list->raidLayout;
+    req.pDisks = disks.get();
+    req.pSpace = pool.list;
+    PARTITION_LIST *plan = nullptr;
+    ASSERT_EQ(ZUVOSpaceDiskInit(&req, nullptr, &plan), 0);
+    SPACE_TASK task{pool.list, disks.get(), nullptr, nullptr};
+    EXPECT_EQ(ZUVOSpaceExpandByRAIDAction(&task, plan), 0);
+    ZUVOSpacePartitionListFree(plan);
+    md::Array md2, md3, md5;
+    EXPECT_EQ(MemberNames(2, md2), (std::vector<std::string>{"sda5", "sdb5", "sdc5", "sdfa5", "sdfb5"}));
+    EXPECT_EQ(MemberNames(3, md3), (std::vector<std::string>{"sdb6", "sdc6", "sdfa6", "sdfb6"}));
+    // The new layer's array takes the first free number, and the pool's group takes it as a PV.
+    EXPECT_EQ(MemberNames(5, md5), (std::vector<std::string>{"sdfa7", "sdfb7"}));
+    EXPECT_EQ(md5.level, "raid1");
+    EXPECT_NE(LvmListing({"pvs", "--noheading", "-o", "pv_name,vg_name"}).find("/dev/md5"), std::string::npos);
+    MapContent map = ReadSpaceMap();
+    ASSERT_EQ(map.spaces.size(), 2u);
+    EXPECT_EQ(map.spaces[1].path, "/dev/vg1");
+    EXPECT_EQ(map.spaces[1].arrays, (std::vector<std::string>{"/dev/md2", "/dev/md3", "/dev/md5"}));
+    EXPECT_EQ(ArraysListedTwice(), std::vector<std::string>{});
+    EXPECT_NE(ReadFile("/tmp/space/space_mapping.xml").find("designed_pv_counts=\"3\""), std::string::npos);
+    SPACE_INFO *grown = nullptr;
+    ASSERT_EQ(ZUVOSpaceInfoGet("/dev/vg1", &grown), 1);
+    EXPECT_EQ(ZUVORAIDListCount(grown->pRAIDList), 3);
+    ZUVOSpaceInfoListFree(grown);
+}
 
 }  // namespace
 
 namespace {
 
-// A degraded RAID 5 of the pool takes a new disk's partition 5 as its missing member; the sequence runs up
-// to the map rewrite.
-TEST(SpaceExpandByRAIDAction, RepairsADegradedArray)
+// A degraded RAID 5 of the pool takes a new disk's partition 5 as its missing member; the map follows. A
+// failing change leaves the array as it was, and the map still says what the disks say.
+class DegradedArrayRepair : public ::testing::TestWithParam<int> {};
+
+constexpr int kRepairChanges = 1; // the member's add
+
+TEST_P(DegradedArrayRepair, AddsTheMissingMemberAndTheMapFollows)
 {
     zuvo::platform::SetSleepScale(0);
     BuildAppliance4();
@@ -272,12 +338,22 @@ TEST(SpaceExpandByRAIDAction, RepairsADegradedArray)
     PARTITION_LIST *plan = nullptr;
     ASSERT_EQ(ZUVOSpaceDiskInit(&req, nullptr, &plan), 0);
     SPACE_TASK task{pool.list, disks.get(), nullptr, nullptr};
-    EXPECT_EQ(ZUVOSpaceExpandByRAIDAction(&task, plan), -1);
+    FailNthChange(GetParam());
+    int rc = ZUVOSpaceExpandByRAIDAction(&task, plan);
     ZUVOSpacePartitionListFree(plan);
     md::Array md2;
-    EXPECT_EQ(MemberNames(2, md2), (std::vector<std::string>{"sda5", "sdc5", "sdeb5"}));
-    EXPECT_EQ(md2.raidDisks, 3);
-    EXPECT_TRUE(SyslogContains("Failed to dump map file for space: '/dev/vg1' "));
+    if (GetParam() == 0) {
+        EXPECT_EQ(rc, 0);
+        EXPECT_EQ(ChangesCounted(), kRepairChanges);
+        EXPECT_EQ(MemberNames(2, md2), (std::vector<std::string>{"sda5", "sdc5", "sdeb5"}));
+        EXPECT_EQ(md2.raidDisks, 3);
+    } else {
+        EXPECT_EQ(rc, -1);
+        EXPECT_EQ(MemberNames(2, md2), (std::vector<std::string>{"sda5", "sdc5"}));
+    }
+    ExpectMapOfTheDisks(rc == 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(FailingChange, DegradedArrayRepair, ::testing::Range(0, kRepairChanges + 1));
 
 }  // namespace

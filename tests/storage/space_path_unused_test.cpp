@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/bios.h"
+#include "tests/support/flashcache_fixture.h"
 #include "tests/support/lvm_fixture.h"
 #include "tests/support/raid_fixture.h"
 #include "tests/support/sandbox.h"
@@ -128,6 +129,22 @@ TEST(SpacePathUnused, ReuseIdsSkipTheMetaFilesIds)
     MakeDirs("/tmp/space/space_meta.status");
     EXPECT_EQ(Unused(ZUVO_SPACE_PATH_REUSE_ID, 1), std::vector<std::string>{});
     EXPECT_TRUE(SyslogContains("Failed to enum space meta"));
+}
+
+// The names are those of the flash-cache configuration's entries, wherever an entry stands in the chain.
+TEST(SpacePathUnused, SSDCacheNamesSkipTheConfiguredCaches)
+{
+    InstallFlashCacheLibrary();
+    SetFlashCacheConfig({});
+    EXPECT_EQ(Unused(ZUVO_SPACE_PATH_SSD_CACHE, 1), std::vector<std::string>{"ssd_1"});
+    FlashCacheEntry first, second;
+    first.name = "ssd_3";
+    first.raidUUID = "uuid-a";
+    second.name = "ssd_1";
+    second.raidUUID = "uuid-b";
+    SetFlashCacheConfig({first, second});
+    EXPECT_EQ(Unused(ZUVO_SPACE_PATH_SSD_CACHE, 3), (std::vector<std::string>{"ssd_2", "ssd_4", "ssd_5"}));
+    EXPECT_EQ(Unused(ZUVO_SPACE_PATH_SSD_CACHE, 0), std::vector<std::string>{});
 }
 
 TEST(SpaceSplitFromList, UnlinksTheRecordItself)
