@@ -3,7 +3,7 @@
 // Returns 0; -1 with 0x0D00 (NULL path) or 0x0900 (the folder or its descriptor could not be had; logged).
 #include <dirent.h>
 
-#include "platform/dos_attr_fcntl.h"
+#include "platform/meta_kernel.h"
 #include "services/backup/backup_internal.h"
 
 int ZUVOBackupCleanDirArchiveBit(const char *szDir)
@@ -29,6 +29,6 @@ int ZUVOBackupCleanDirArchiveBit(const char *szDir)
         ZUVLC_ERR_SET(ZUVLC_ERR_OPEN);
         return -1;
     }
-    zuvo::platform::ClearArchiveAttr(fd);
+    zuvo::platform::DosAttrFcntl(fd, zuvo::platform::kFcntlDosClearArchive);
     return 0;
 }

@@ -3,7 +3,7 @@
 // Returns 0; -1 with 0x0D00 (NULL path) or 0x0900 (the file could not be opened; logged).
 #include <fcntl.h>
 
-#include "platform/dos_attr_fcntl.h"
+#include "platform/meta_kernel.h"
 #include "services/backup/backup_internal.h"
 
 int ZUVOBackupCleanFileArchiveBit(const char *szFile)
@@ -16,6 +16,6 @@ int ZUVOBackupCleanFileArchiveBit(const char *szFile)
         ZUVLC_ERR_SET(ZUVLC_ERR_OPEN);
         return -1;
     }
-    zuvo::platform::ClearArchiveAttr(fd.get());
+    zuvo::platform::DosAttrFcntl(fd.get(), zuvo::platform::kFcntlDosClearArchive);
     return 0;
 }
