@@ -3,28 +3,15 @@
 // Returns 0 when they are the same path, another value when not; -1 with 0x0D00 for a NULL share, or when the
 // lower folder of an encrypted share cannot be told (logged).
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "services/backup/backup_internal.h"
+#include "zuvoshares/encryption.h"
 
 using namespace zuvo::services::backup;
 
 namespace {
-
-// The lower folder of an encrypted share; false for a path without '/'.
-bool LowerFolder(const char *szPath, std::string &lower)
-{
-    const char *slash = std::strrchr(szPath, '/');
-    if (slash == nullptr) {
-        zuvo::platform::Log(LOG_ERR, "%s:%d [%s] path error", __FILE_NAME__, __LINE__, szPath);
-        return false;
-    }
-    lower.assign(szPath, static_cast<size_t>(slash - szPath));
-    lower += "/@";
-    lower += slash + 1;
-    lower += "@";
-    return true;
-}
 
 bool RealFolder(const ZUVOSHARE *pShare, std::string &folder)
 {
@@ -32,10 +19,14 @@ bool RealFolder(const ZUVOSHARE *pShare, std::string &folder)
         folder = Str(pShare->szPath);
         return true;
     }
-    if (!LowerFolder(Str(pShare->szPath), folder)) {
+    // The request is about 8 KB: kept off the stack, and zeroed as the function expects.
+    auto enc = std::make_unique<ZUVOSHAREENC>();
+    enc->pShare = const_cast<ZUVOSHARE *>(pShare);
+    if (ZUVOShareEncryptionPathGet(enc.get()) != 0) {
         zuvo::platform::Log(LOG_ERR, "get encpath [%s] failed.", Str(pShare->szName));
         return false;
     }
+    folder = enc->szEncPath;
     return true;
 }
 
