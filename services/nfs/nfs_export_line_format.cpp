@@ -1,5 +1,6 @@
 // Writes the line of one path: a newline, the escaped path, and each client built from the rules. A client
-// whose host does not fit or could change what the line says is passed over (logged).
+// whose host does not fit or could change what the line says is passed over (logged). A path none of whose
+// clients can be written gets no line: the NFS tools export a path without clients to every host.
 #include <cstdio>
 #include <cstring>
 #include <syslog.h>
@@ -14,14 +15,22 @@ void ZUVONFSExportLineFormat(FILE *fp, const char *szPath, const ZUVO_NFS_EXT_CL
         Log(LOG_ERR, "%s:%d bad parameters", __FILE_NAME__, __LINE__);
         return;
     }
-    std::fputc('\n', fp);
-    ZUVONFSPathEscape(fp, szPath);
+    bool pathWritten = false;
     for (const ZUVO_NFS_EXT_CLIENT *c = pClients; c != nullptr; c = c->next) {
         char szHost[sizeof c->szHost];
         if (strnlen(c->szHost, sizeof c->szHost) >= sizeof c->szHost) {
             continue;
         }
         std::memcpy(szHost, c->szHost, std::strlen(c->szHost) + 1);
+        if (!zuvo::services::nfs::HostIsSafe(szHost)) {
+            Log(LOG_ERR, "%s:%d unsafe NFS client host for %s", __FILE_NAME__, __LINE__, szPath);
+            continue;
+        }
+        if (!pathWritten) {
+            std::fputc('\n', fp);
+            ZUVONFSPathEscape(fp, szPath);
+            pathWritten = true;
+        }
         ZUVO_EXPORTENT ent{};
         ent.e_hostname = szHost;
         std::snprintf(ent.e_path, sizeof ent.e_path, "%s", szPath);

@@ -40,7 +40,10 @@ int CopyOtherEntries(FILE *fp, const char *szFile, const char *szPath)
         if (ZUVLCUnicodeUTF8StrCaseCmp(pEnt->e_path, szPath) == 0) {
             continue;
         }
-        if (first || previous != pEnt->e_path) {
+        // A path is written only with a client that will stand after it: without one, the NFS tools
+        // would export it to every host.
+        const bool clientWritten = pEnt->e_hostname != nullptr && zuvo::services::nfs::HostIsSafe(pEnt->e_hostname);
+        if (clientWritten && (first || previous != pEnt->e_path)) {
             std::fputc('\n', fp);
             ZUVONFSPathEscape(fp, pEnt->e_path);
             previous = pEnt->e_path;

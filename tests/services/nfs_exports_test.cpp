@@ -181,6 +181,14 @@ TEST(NfsExports, PathsAreEscapedAndUnsafeHostsLeftOut)
     WriteFile(kExports, "/volume1/x a\"b(rw) c\\d(rw) e(rw)\n");
     ASSERT_EQ(ZUVONFSRuleRemove(kExports, "/volume1/none"), 0);
     EXPECT_EQ(ReadFile(kExports), "\n/volume1/x\te(rw,sync,no_wdelay,root_squash,sec=sys,anonuid=65534,anongid=65534)");
+    // A path none of whose clients can be written gets no line: on its own it would be exported to every host.
+    const std::string kept = ReadFile(kExports);
+    Rule refused("/volume1/only", {{"evil\n/ *(rw,no_root_squash)"}, {""}});
+    ASSERT_EQ(ZUVONFSExtRuleSet(kExports, refused.rule.szPath, &refused.rule), 0);
+    EXPECT_EQ(ReadFile(kExports), kept);
+    WriteFile(kExports, "/volume1/y a\"b(rw)\n/volume1/x e(rw)\n");
+    ASSERT_EQ(ZUVONFSRuleRemove(kExports, "/volume1/none"), 0);
+    EXPECT_EQ(ReadFile(kExports), kept);
 }
 
 TEST(NfsExports, ChangePathMovesTheClients)
