@@ -234,7 +234,7 @@ TEST_F(JoinSteps, KerberosLoginWithTheControllersThenWithout)
     ::unlink("/.standin/krb5.seen");
     EXPECT_EQ(WINIDoKrb5Login(&info, 1), -1);
     EXPECT_EQ(ReadFile("/.standin/krb5.seen"), withDns + kdc + withoutDns + kdc) << "a second try without DNS";
-    EXPECT_EQ(StateOf("WINIDoKrb5Login"), "kinit: Password incorrect while getting initial credential");
+    EXPECT_EQ(StateOf("WINIDoKrb5Login"), "kinit: Password incorrect while getting initial credentials");
     EXPECT_TRUE(SyslogContains("wins_do_krb5login:") && SyslogContains(" kinit failed kinit: Password incorrect"));
 
     info = WorkingCopy("");
