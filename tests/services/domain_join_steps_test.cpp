@@ -125,6 +125,10 @@ TEST_F(JoinSteps, WorkgroupFromTheNameTable)
     ASSERT_EQ(WINIReadADSWorkgroup(back, sizeof back), 0);
     EXPECT_STREQ(back, "CORPNB");
     EXPECT_EQ(StateOf("WINIWorkgroup"), "<absent>");
+    WriteFile("/usr/zuvo/etc/private/workgroup", "Workgroup: CORPNB");
+    ASSERT_EQ(WINIReadADSWorkgroup(back, sizeof back), 0);
+    EXPECT_STREQ(back, "CORPNB") << "a line without line end keeps its last letter";
+    WriteFile("/usr/zuvo/etc/private/workgroup", "Workgroup: CORPNB\n");
 
     EXPECT_EQ(WINIWorkgroup(name, sizeof name, "10.0.0.1"), -1);
     EXPECT_EQ(StateOf("WINIWorkgroup"), "Can't get domain workgroup.");
