@@ -247,6 +247,11 @@ TEST_F(JoinSteps, KerberosLoginWithTheControllersThenWithout)
     EXPECT_EQ(WINIDoKrb5Login(&info, 1), -1);
     EXPECT_EQ(ReadFile("/.standin/krb5.seen"), withDns + "\t}\n") << "no controllers: one try, DNS lookups";
     EXPECT_EQ(ReadFile(kKrb5), withDns + "\t}\n");
+
+    info = WorkingCopy("10.0.0.5\n[libdefaults]\n\tdefault_realm = EVIL");
+    EXPECT_EQ(ZUVOWinCreateKrb5Conf(&info, 1, 1), -1) << "a line break in a name would add settings";
+    EXPECT_EQ(ZUVLCErrGet(), 0x0D00);
+    EXPECT_EQ(ReadFile(kKrb5), withDns + "\t}\n") << "the file stays";
 }
 
 TEST_F(JoinSteps, ApplianceNameAgainstTheDomain)
