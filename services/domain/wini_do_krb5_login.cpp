@@ -78,7 +78,12 @@ int WINIDoKrb5Login(ZUVO_WIN_JOIN_INFO *pInfo, int fUseAddresses)
         if (fUseAddresses == 1 && attempt == 1 && pInfo->szDCServer[0] != '\0') {
             continue;
         }
-        const std::string message = error.size() > 2 ? error.substr(0, error.size() - 2) : std::string();
+        // The message is the line without its line end; cutting a fixed two characters would eat the last
+        // letter of a line that ends in a bare '\n'.
+        std::string message = error;
+        while (!message.empty() && (message.back() == '\n' || message.back() == '\r')) {
+            message.pop_back();
+        }
         Log(LOG_ERR, "%s:%d kinit failed %s", kFile, __LINE__, message.c_str());
         ZUVOWinState1Set(kFunc, message.c_str());
         return -1;

@@ -230,6 +230,13 @@ TEST(TrustedDomains, RefreshListsTheDomainsThatTakeTheMachineAccount)
     EXPECT_STREQ(ZUVLCSzListGet(list, 0), "CORP");
     EXPECT_STREQ(ZUVLCSzListGet(list, 1), "TRUSTED");
     ZUVLCSzListFree(list);
+
+    WriteFile(kDomainList, "CORP\n\nTRUSTED");
+    list = ZUVLCSzListAlloc(512);
+    ASSERT_EQ(ZUVOWinGetAllTrustDomain(&list), 0);
+    ASSERT_EQ(list->nItem, 2);
+    EXPECT_STREQ(ZUVLCSzListGet(list, 1), "TRUSTED") << "a last line without line end keeps its last letter";
+    ZUVLCSzListFree(list);
 }
 
 TEST(TrustedDomains, RefreshStandsBackWhileAListBuildRuns)

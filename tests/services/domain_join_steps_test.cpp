@@ -125,6 +125,10 @@ TEST_F(JoinSteps, WorkgroupFromTheNameTable)
     ASSERT_EQ(WINIReadADSWorkgroup(back, sizeof back), 0);
     EXPECT_STREQ(back, "CORPNB");
     EXPECT_EQ(StateOf("WINIWorkgroup"), "<absent>");
+    WriteFile("/usr/zuvo/etc/private/workgroup", "Workgroup: CORPNB");
+    ASSERT_EQ(WINIReadADSWorkgroup(back, sizeof back), 0);
+    EXPECT_STREQ(back, "CORPNB") << "a line without line end keeps its last letter";
+    WriteFile("/usr/zuvo/etc/private/workgroup", "Workgroup: CORPNB\n");
 
     EXPECT_EQ(WINIWorkgroup(name, sizeof name, "10.0.0.1"), -1);
     EXPECT_EQ(StateOf("WINIWorkgroup"), "Can't get domain workgroup.");
@@ -234,7 +238,7 @@ TEST_F(JoinSteps, KerberosLoginWithTheControllersThenWithout)
     ::unlink("/.standin/krb5.seen");
     EXPECT_EQ(WINIDoKrb5Login(&info, 1), -1);
     EXPECT_EQ(ReadFile("/.standin/krb5.seen"), withDns + kdc + withoutDns + kdc) << "a second try without DNS";
-    EXPECT_EQ(StateOf("WINIDoKrb5Login"), "kinit: Password incorrect while getting initial credential");
+    EXPECT_EQ(StateOf("WINIDoKrb5Login"), "kinit: Password incorrect while getting initial credentials");
     EXPECT_TRUE(SyslogContains("wins_do_krb5login:") && SyslogContains(" kinit failed kinit: Password incorrect"));
 
     info = WorkingCopy("");
@@ -243,6 +247,11 @@ TEST_F(JoinSteps, KerberosLoginWithTheControllersThenWithout)
     EXPECT_EQ(WINIDoKrb5Login(&info, 1), -1);
     EXPECT_EQ(ReadFile("/.standin/krb5.seen"), withDns + "\t}\n") << "no controllers: one try, DNS lookups";
     EXPECT_EQ(ReadFile(kKrb5), withDns + "\t}\n");
+
+    info = WorkingCopy("10.0.0.5\n[libdefaults]\n\tdefault_realm = EVIL");
+    EXPECT_EQ(ZUVOWinCreateKrb5Conf(&info, 1, 1), -1) << "a line break in a name would add settings";
+    EXPECT_EQ(ZUVLCErrGet(), 0x0D00);
+    EXPECT_EQ(ReadFile(kKrb5), withDns + "\t}\n") << "the file stays";
 }
 
 TEST_F(JoinSteps, ApplianceNameAgainstTheDomain)

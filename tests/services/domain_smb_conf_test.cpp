@@ -233,7 +233,8 @@ TEST(SmbAdvancedOptions, ReadsTheRecord)
 TEST(SmbAdvancedOptions, ShareOptionsLeaveTheDomainOptions)
 {
     const std::string domainPart = "    enable nt4 enum=yes\n    register nic=eth9\n    winbind expand groups=5\n";
-    WriteFile(kSmbInfo, "[global]\n    # an old comment\n    own key=kept\n" + domainPart + "[other]\n    x=y\n");
+    WriteFile(kSmbInfo, "[global]\n    # an old comment\n    ;commented key=gone\n    own key=kept\n" + domainPart +
+                            "[other]\n    x=y\n");
     ZUVO_WIN_ADV_CONF conf{};
     conf.blWideLinks = 1;
     conf.blDirSort = 0;
@@ -254,7 +255,7 @@ TEST(SmbAdvancedOptions, ShareOptionsLeaveTheDomainOptions)
                                        {"log level", "4"},
                                        {"veto files", "/*.tmp/"}}));
     const std::string text = ReadFile(kSmbInfo);
-    EXPECT_EQ(text.find("comment"), std::string::npos) << "no comment lines carried over";
+    EXPECT_EQ(text.find("comment"), std::string::npos) << "no comment lines or commented keys carried over";
     EXPECT_EQ(text.find("[other]"), std::string::npos) << "a single [global] section";
     EXPECT_NE(text.find("\n    log level=4\n"), std::string::npos);
     EXPECT_FALSE(Exists(std::string(kSmbInfo) + ".tmp"));

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <net/if.h>
+#include <csignal>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -42,6 +44,29 @@ TEST(SambaSteps, SmbPasswdLosesOnlySystemUsers)
     ::unlink(kSmbPasswd);
     EXPECT_EQ(UpdateSmbPasswdDropSystemUsers(), -1);
     EXPECT_TRUE(ListDir("/usr/zuvo/etc/private").empty()) << "creates nothing";
+}
+
+TEST(SambaSteps, SmbPasswdWriteErrorKeepsTheFileAndLogsNoHash)
+{
+    // A line longer than the file-size limit makes the copy fail while it is written.
+    const std::string hash(8000, 'H');
+    const std::string content = "root:0:XXXX:\nalice:1025:" + hash + ":\n";
+    WriteFile(kSmbPasswd, content);
+    struct rlimit old {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = old;
+    small.rlim_cur = 1024;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const int r = UpdateSmbPasswdDropSystemUsers();
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    EXPECT_EQ(r, -1);
+    EXPECT_EQ(ReadFile(kSmbPasswd), content);
+    EXPECT_EQ(ListDir("/usr/zuvo/etc/private"), (std::vector<std::string>{"smbpasswd"}));
+    EXPECT_TRUE(SyslogContains("fputs failed") && SyslogContains(") alice"));
+    for (const std::string &line : SyslogTexts()) {
+        EXPECT_EQ(line.find("HHHH"), std::string::npos) << line.substr(0, 120);
+    }
 }
 
 TEST(SambaSteps, MaxProtocolLeavesBothSmbConfs)

@@ -68,7 +68,9 @@ int UpdateSmbPasswdDropSystemUsers(void)
             continue;
         }
         if (std::fputs(line, out.get()) == EOF) {
-            Log(LOG_ERR, "%s:%d fputs failed (%m) %s", __FILE_NAME__, __LINE__, line);
+            // The line carries the user's password hashes: only its user name goes into the log.
+            Log(LOG_ERR, "%s:%d fputs failed (%m) %.*s", __FILE_NAME__, __LINE__,
+                static_cast<int>(std::strcspn(line, ":\n")), line);
         }
     }
     std::free(line);
