@@ -142,6 +142,20 @@ TEST_F(FileIndex, RescanOnceAndTouch)
     EXPECT_FALSE(Exists(kOtherQueue));
 }
 
+// The metadata folder is open to every user: a link planted in the queue's place must not have the line
+// appended to the file it points at.
+TEST_F(FileIndex, LinkInPlaceOfTheQueueIsNotFollowed)
+{
+    WriteFile("/volume1/victim", "keep\n", 0600);
+    ASSERT_EQ(symlink("/volume1/victim", kQueue), 0);
+    EXPECT_EQ(ZUVOIndexFindexAdd("/volume1/share/a.txt", nullptr, 1), -1);
+    EXPECT_EQ(ReadFile("/volume1/victim"), "keep\n");
+    unlink(kQueue);
+    ASSERT_EQ(symlink("/volume1/planted", kQueue), 0);
+    EXPECT_EQ(ZUVOIndexFindexAdd("/volume1/share/a.txt", nullptr, 1), -1);
+    EXPECT_FALSE(Exists("/volume1/planted"));
+}
+
 TEST_F(FileIndex, ConcurrentWritersKeepEveryLine)
 {
     constexpr int kWriters = 4;
