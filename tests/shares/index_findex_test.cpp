@@ -251,6 +251,19 @@ TEST_F(FileIndex, SwitchOnCreatesDatabaseAndQueuesRescan)
     EXPECT_EQ(ReadFile(kQueue), "R:\n");
 }
 
+// A link planted in the database's place while the shell runs must not have the target opened up to 0777.
+TEST_F(FileIndex, SwitchOnDoesNotOpenUpALinkedFile)
+{
+    InstallScriptTool("/usr/zuvo/bin/sqlite3", "ln -s /volume1/victim \"$1\"");
+    WriteFile("/usr/zuvo/etc.defaults/fileindex.sql", "");
+    WriteFile("/volume1/victim", "secret\n", 0600);
+    FileIndexDaemon daemon;
+    ZUVOShareFindexSet(1, "share");
+    struct stat st;
+    ASSERT_EQ(stat("/volume1/victim", &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+}
+
 TEST_F(FileIndex, SwitchOffRemovesDatabaseAndQueue)
 {
     FileIndexDaemon daemon;
