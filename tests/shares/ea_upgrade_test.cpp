@@ -143,6 +143,16 @@ TEST_F(EaUpgrade, AppleDoubleFileChecks)
     EXPECT_EQ(ZUVOEACheckADFile("/volume1/s/._missing"), -3);
     EXPECT_EQ(ZUVOEACheckADFile(kFile), -2);
     EXPECT_EQ(ZUVOEACheckADFile(""), -1);
+    // Planted by a user of the folder: a FIFO (which would block the open) and a link to another user's
+    // AppleDouble file.
+    ASSERT_EQ(mkfifo("/volume1/s/._pipe", 0666), 0);
+    WriteFile("/volume1/s/pipe", "");
+    EXPECT_EQ(ZUVOEACheckADFile("/volume1/s/._pipe"), -3);
+    MakeDirs("/volume1/other");
+    WriteFile("/volume1/other/._secret", ad, 0600);
+    ASSERT_EQ(symlink("/volume1/other/._secret", "/volume1/s/._linked"), 0);
+    WriteFile("/volume1/s/linked", "");
+    EXPECT_EQ(ZUVOEACheckADFile("/volume1/s/._linked"), -3);
     EXPECT_EQ(EAADTargetExists("/volume1/s", "._"), 0);
     EXPECT_EQ(EAADTargetExists("/volume1/s", "._a.jpg"), 1);
 
