@@ -212,6 +212,15 @@ TEST_F(EaUpgrade, ResourceForkOfAnotherVersionStillMoves)
     EXPECT_TRUE(Exists(std::string(kOldDir) + "/ZUVO@Thumb"));
 }
 
+// A FIFO planted as the old fork is moved like any entry, but reading its states must not block.
+TEST_F(EaUpgrade, ResourceForkThatIsAFifoDoesNotBlock)
+{
+    MakeDirs(kOldDir);
+    ASSERT_EQ(mkfifo((std::string(kOldDir) + "/ZUVO:Resource").c_str(), 0666), 0);
+    EXPECT_EQ(ZUVOEAUpgrade(kFile, "ZuvoResource"), 0);
+    EXPECT_EQ(ModeOf(kFile), 0644u);
+}
+
 TEST_F(EaUpgrade, ColonNamesAndOpen)
 {
     WriteFile(std::string(kOldDir) + "/ZUVO:Thumb", "thumb");
