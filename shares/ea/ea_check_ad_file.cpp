@@ -30,7 +30,9 @@ extern "C" int ZUVOEACheckADFile(const char *szPath)
     if (name.compare(0, 2, "._") != 0) {
         return -2;
     }
-    zuvo::core::UniqueFd fd(::open(szPath, O_RDONLY | O_CLOEXEC));
+    // "._" files sit in folders their users write: a FIFO there must not hang the caller, and a link must not
+    // pass another user's AppleDouble file off as this file's.
+    zuvo::core::UniqueFd fd(::open(szPath, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     unsigned char magic[4];
     if (!fd || ::read(fd.get(), magic, sizeof(magic)) != static_cast<ssize_t>(sizeof(magic)) || magic[0] != 0x00 ||
         magic[1] != 0x05 || magic[2] != 0x16 || magic[3] != 0x07) {

@@ -20,13 +20,16 @@ extern "C" int ZUVOEAOpen(int type, const char *szPath, const char *szStream, in
     if (EAPath(type, szPath, szStream, path, sizeof(path)) != 0) {
         return -1;
     }
+    // "@eaDir" folders are open to every user, and a side file is never a link: one planted there would have
+    // the caller create, truncate or rewrite a file of the planter's choosing.
+    flags |= O_NOFOLLOW | O_CLOEXEC;
     if (type == ZUVO_EA_TYPE_FOLDER) {
-        return ::open(path, flags | O_CLOEXEC, 0777);
+        return ::open(path, flags, 0777);
     }
-    int fd = ::open(path, (flags & ~O_CREAT) | O_CLOEXEC);
+    int fd = ::open(path, flags & ~O_CREAT);
     if (fd >= 0 || errno != ENOENT) {
         return fd;
     }
     ZUVOEAUpgrade(szPath, szStream);
-    return ::open(path, flags | O_CLOEXEC, 0777);
+    return ::open(path, flags, 0777);
 }

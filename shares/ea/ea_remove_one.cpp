@@ -1,6 +1,7 @@
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
+#include <fcntl.h>
 #include <memory>
 #include <string>
 #include <sys/stat.h>
@@ -52,8 +53,14 @@ extern "C" int EARemoveOne(int layout, const char *szPath)
         return 0;
     }
     if (layout == ZUVO_EA_TYPE_FOLDER) {
-        std::unique_ptr<DIR, DirCloser> d(::opendir(dir));
+        // The per-file folder lies in an "@eaDir" folder every user may write: a link planted in its place
+        // must not have the files of the folder it points at removed.
+        int dirFd = ::open(dir, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        std::unique_ptr<DIR, DirCloser> d(dirFd >= 0 ? ::fdopendir(dirFd) : nullptr);
         if (!d) {
+            if (dirFd >= 0) {
+                ::close(dirFd);
+            }
             ZUVLC_ERR_SET(ZUVLC_ERR_OPEN);
             return 0;
         }
@@ -62,7 +69,7 @@ extern "C" int EARemoveOne(int layout, const char *szPath)
                 continue;
             }
             std::string entry = std::string(dir) + "/" + ent->d_name;
-            if (::unlink(entry.c_str()) != 0) {
+            if (::unlinkat(dirFd, ent->d_name, 0) != 0) {
                 zuvo::platform::Log(LOG_ERR, "%s:%d Fail to remove %s. %m", __FILE_NAME__, __LINE__, entry.c_str());
                 return -1;
             }

@@ -110,7 +110,9 @@ extern "C" int EAUpgradeResource(const char *szPath)
         ZUVLC_ERR_SET(ZUVLC_ERR_RENAME);
         return -1;
     }
-    zuvo::core::UniqueFd fd(::open(newPath, O_RDONLY | O_CLOEXEC));
+    // The moved entry came from a folder every user may write: a FIFO must not hang the conversion, nor a link
+    // lend it another file's states.
+    zuvo::core::UniqueFd fd(::open(newPath, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     bool readOnly = false;
     bool invisible = false;
     if (!fd) {

@@ -80,12 +80,14 @@ bool RescanPending(const std::string &queue)
 }
 
 // Opens the queue for appending, creating it when it is missing. Writers that find it locked out by
-// permissions or that cannot create it yet wait a second and try again, up to 16 times.
+// permissions or that cannot create it yet wait a second and try again, up to 16 times. The metadata folder
+// is open to every user, so a link found in the queue's place is refused rather than followed: it would let
+// anyone have lines appended to a file of their choosing.
 int OpenQueue(const std::string &queue)
 {
     int failures = 0;
     while (failures < 16) {
-        int fd = ::open(queue.c_str(), O_RDWR | O_APPEND | O_SYNC | O_CLOEXEC);
+        int fd = ::open(queue.c_str(), O_RDWR | O_APPEND | O_SYNC | O_NOFOLLOW | O_CLOEXEC);
         if (fd >= 0) {
             return fd;
         }

@@ -1,8 +1,10 @@
 #include <cstring>
+#include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "core/internal.h"
 #include "zuvocore/err.h"
 #include "zuvocore/proc.h"
 #include "zuvoshares/ea.h"
@@ -30,6 +32,18 @@ bool Remove(const std::string &path)
     return ZUVLCProcExec("/bin/rm", "-rf", path.c_str(), nullptr, nullptr) >= 0;
 }
 
+// Gives the new database the daemon's mode 0777. The metadata folder is open to every user, so the mode is
+// changed on the file opened without following a link: one planted while the shell ran would otherwise pass
+// the mode on to whatever it points at.
+void OpenUpDatabase(const char *db)
+{
+    zuvo::core::UniqueFd fd(::open(db, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat st;
+    if (fd && ::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode)) {
+        ::fchmod(fd.get(), 0777);
+    }
+}
+
 int TurnOn(const char *szName, const ZUVOSHARE *share)
 {
     char db[ZUVO_EA_MAXPATH];
@@ -52,7 +66,7 @@ int TurnOn(const char *szName, const ZUVOSHARE *share)
     if (ZUVLCProcExecArgvEx(kSqliteShell, argv, &opt) < 0) {
         return -1;
     }
-    ::chmod(db, 0777);
+    OpenUpDatabase(db);
     ZUVOIndexFindexAdd(share->szPath, nullptr, ZUVO_FINDEX_REINDEX);
     ZUVOIndexFindexNotify(szName, ZUVO_FINDEX_NOTIFY_ON);
     return 0;

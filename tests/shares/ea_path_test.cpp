@@ -222,6 +222,16 @@ TEST(EaOpen, CreatesFolderAndSideFile)
     ASSERT_GE(fd, 0);
     close(fd);
     EXPECT_TRUE(Exists("/volume1/@eaDir/s/ZUVO@file_index_queue"));
+
+    // Links planted in the folder every user may write: neither followed to create nor to truncate.
+    ASSERT_EQ(symlink("/volume1/planted", "/volume1/s/@eaDir/b.txt@ZuvoEAStream"), 0);
+    WriteFile("/volume1/s/b.txt", "data");
+    EXPECT_EQ(ZUVOEAOpen(1, "/volume1/s/b.txt", "ZuvoEAStream", O_RDWR | O_CREAT), -1);
+    EXPECT_FALSE(Exists("/volume1/planted"));
+    WriteFile("/volume1/victim", "keep", 0600);
+    ASSERT_EQ(symlink("/volume1/victim", "/volume1/@eaDir/s/ZUVO@.fileindexdb"), 0);
+    EXPECT_EQ(ZUVOEAOpen(0, "/volume1/s", "ZUVO@.fileindexdb", O_RDWR | O_CREAT | O_TRUNC), -1);
+    EXPECT_EQ(ReadFile("/volume1/victim"), "keep");
 }
 
 } // namespace

@@ -119,6 +119,14 @@ TEST_F(EaRename, RemoveByFileSystem)
     // Nothing there: success, nothing touched.
     EXPECT_EQ(ZUVOEARemove("/volume1/s/none", -1, nullptr), 0);
     EXPECT_EQ(ZUVOEARemove(nullptr, -1, nullptr), -1);
+
+    // A link planted in the "@eaDir" folder in place of a per-file folder: the folder it points at keeps
+    // its files.
+    WriteFile("/volume1/keep/important", "x");
+    MakeDirs("/volume1/s/@eaDir");
+    ASSERT_EQ(symlink("/volume1/keep", "/volume1/s/@eaDir/g"), 0);
+    ZUVOEARemove("/volume1/s/g", -1, nullptr);
+    EXPECT_TRUE(Exists("/volume1/keep/important"));
 }
 
 TEST_F(EaRename, ResourceOnlyAndCoverFiles)

@@ -143,6 +143,16 @@ TEST_F(EaUpgrade, AppleDoubleFileChecks)
     EXPECT_EQ(ZUVOEACheckADFile("/volume1/s/._missing"), -3);
     EXPECT_EQ(ZUVOEACheckADFile(kFile), -2);
     EXPECT_EQ(ZUVOEACheckADFile(""), -1);
+    // Planted by a user of the folder: a FIFO (which would block the open) and a link to another user's
+    // AppleDouble file.
+    ASSERT_EQ(mkfifo("/volume1/s/._pipe", 0666), 0);
+    WriteFile("/volume1/s/pipe", "");
+    EXPECT_EQ(ZUVOEACheckADFile("/volume1/s/._pipe"), -3);
+    MakeDirs("/volume1/other");
+    WriteFile("/volume1/other/._secret", ad, 0600);
+    ASSERT_EQ(symlink("/volume1/other/._secret", "/volume1/s/._linked"), 0);
+    WriteFile("/volume1/s/linked", "");
+    EXPECT_EQ(ZUVOEACheckADFile("/volume1/s/._linked"), -3);
     EXPECT_EQ(EAADTargetExists("/volume1/s", "._"), 0);
     EXPECT_EQ(EAADTargetExists("/volume1/s", "._a.jpg"), 1);
 
@@ -200,6 +210,15 @@ TEST_F(EaUpgrade, ResourceForkOfAnotherVersionStillMoves)
     EXPECT_TRUE(Exists(kResource));
     EXPECT_EQ(ModeOf(kFile), 0644u);
     EXPECT_TRUE(Exists(std::string(kOldDir) + "/ZUVO@Thumb"));
+}
+
+// A FIFO planted as the old fork is moved like any entry, but reading its states must not block.
+TEST_F(EaUpgrade, ResourceForkThatIsAFifoDoesNotBlock)
+{
+    MakeDirs(kOldDir);
+    ASSERT_EQ(mkfifo((std::string(kOldDir) + "/ZUVO:Resource").c_str(), 0666), 0);
+    EXPECT_EQ(ZUVOEAUpgrade(kFile, "ZuvoResource"), 0);
+    EXPECT_EQ(ModeOf(kFile), 0644u);
 }
 
 TEST_F(EaUpgrade, ColonNamesAndOpen)

@@ -142,6 +142,20 @@ TEST_F(FileIndex, RescanOnceAndTouch)
     EXPECT_FALSE(Exists(kOtherQueue));
 }
 
+// The metadata folder is open to every user: a link planted in the queue's place must not have the line
+// appended to the file it points at.
+TEST_F(FileIndex, LinkInPlaceOfTheQueueIsNotFollowed)
+{
+    WriteFile("/volume1/victim", "keep\n", 0600);
+    ASSERT_EQ(symlink("/volume1/victim", kQueue), 0);
+    EXPECT_EQ(ZUVOIndexFindexAdd("/volume1/share/a.txt", nullptr, 1), -1);
+    EXPECT_EQ(ReadFile("/volume1/victim"), "keep\n");
+    unlink(kQueue);
+    ASSERT_EQ(symlink("/volume1/planted", kQueue), 0);
+    EXPECT_EQ(ZUVOIndexFindexAdd("/volume1/share/a.txt", nullptr, 1), -1);
+    EXPECT_FALSE(Exists("/volume1/planted"));
+}
+
 TEST_F(FileIndex, ConcurrentWritersKeepEveryLine)
 {
     constexpr int kWriters = 4;
@@ -235,6 +249,19 @@ TEST_F(FileIndex, SwitchOnCreatesDatabaseAndQueuesRescan)
     ASSERT_EQ(ZUVOShareFindexSet(1, "share"), 0);
     EXPECT_EQ(RunProgram({"/usr/bin/sqlite3", kDb, "SELECT count(*) FROM files;"}).out, "0\n");
     EXPECT_EQ(ReadFile(kQueue), "R:\n");
+}
+
+// A link planted in the database's place while the shell runs must not have the target opened up to 0777.
+TEST_F(FileIndex, SwitchOnDoesNotOpenUpALinkedFile)
+{
+    InstallScriptTool("/usr/zuvo/bin/sqlite3", "ln -s /volume1/victim \"$1\"");
+    WriteFile("/usr/zuvo/etc.defaults/fileindex.sql", "");
+    WriteFile("/volume1/victim", "secret\n", 0600);
+    FileIndexDaemon daemon;
+    ZUVOShareFindexSet(1, "share");
+    struct stat st;
+    ASSERT_EQ(stat("/volume1/victim", &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
 }
 
 TEST_F(FileIndex, SwitchOffRemovesDatabaseAndQueue)
