@@ -48,6 +48,10 @@ int PoolMetaStore(const uint8_t *data, size_t size);
 int NetDev(const uint8_t *data, size_t size);
 int ProcNetPorts(const uint8_t *data, size_t size);
 int NmblookupOutput(const uint8_t *data, size_t size);
+int FirewallRuleFile(const uint8_t *data, size_t size);
+int VhostFile(const uint8_t *data, size_t size);
+int FtpChrootList(const uint8_t *data, size_t size);
+int PppoeSecrets(const uint8_t *data, size_t size);
 
 inline constexpr NamedTarget kTargets[] = {
     {"version_file", VersionFile},   {"checksum_list", ChecksumList},     {"proc_mtd", ProcMtd},
@@ -63,6 +67,8 @@ inline constexpr NamedTarget kTargets[] = {
     {"share_cache_build", ShareCacheBuild}, {"share_map", ShareMap},
     {"pool_meta_store", PoolMetaStore},
     {"net_dev", NetDev}, {"proc_net_ports", ProcNetPorts}, {"nmblookup_output", NmblookupOutput},
+    {"firewall_rule_file", FirewallRuleFile}, {"vhost_file", VhostFile}, {"ftp_chroot_list", FtpChrootList},
+    {"pppoe_secrets", PppoeSecrets},
 };
 
 // The folder that the targets write their inputs into, created on first use.

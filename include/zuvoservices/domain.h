@@ -47,3 +47,15 @@ int ZUVOWinBdbIsNeedToRebuild(ZUVLBDB *pDb);
 #ifdef __cplusplus
 }
 #endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+// Removes the file manager's caches of shares valid for domain users (entries of "/tmp/webfm" whose name
+// holds "webfm.domain.validshare"). 0; -1 when the folder cannot be opened.
+int ZUVOWinWebfmCacheRemove(void);
+
+#ifdef __cplusplus
+}
+#endif

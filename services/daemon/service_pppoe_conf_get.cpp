@@ -1,0 +1,85 @@
+// Reads the PPPoE settings back: the interface and user name from "/etc/ppp/pppoe.conf", the password from
+// the line of "/etc/ppp/pap-secrets" that names the same user. Returns 0 (also when no line matched, the
+// password then stays empty); -1.
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <syslog.h>
+
+#include "core/internal.h"
+#include "zuvocore/err.h"
+#include "zuvocore/file.h"
+#include "zuvocore/str.h"
+#include "zuvoservices/daemon.h"
+
+using namespace zuvo::core;
+using zuvo::platform::Log;
+
+namespace {
+
+constexpr const char kPppoeConf[] = "/etc/ppp/pppoe.conf";
+constexpr const char kSecrets[] = "/etc/ppp/pap-secrets";
+
+void CopyCut(const std::string &text, char *dst, size_t cb)
+{
+    const size_t n = std::min(text.size(), cb - 1);
+    std::memcpy(dst, text.data(), n);
+    dst[n] = '\0';
+}
+
+} // namespace
+
+int ZUVOServicePPPoEConfGet(ZUVO_PPPOE_CONF *pConf)
+{
+    if (pConf == nullptr) {
+        Log(LOG_ERR, "%s (%d) bad parameter PPPoEConf", __FILE_NAME__, __LINE__);
+        ZUVLC_ERR_SET(ZUVLC_ERR_BAD_PARAMETER);
+        return -1;
+    }
+    std::memset(pConf, 0, sizeof *pConf);
+    if (ZUVLCFileGetKeyValue(kPppoeConf, "ETH", pConf->szEth, sizeof pConf->szEth, 0) <= 0) {
+        Log(LOG_ERR, "%s:%d Failed to get PPPoE ETH setting." ZUVLC_ERR_FMT, __FILE_NAME__, __LINE__,
+            ZUVLC_ERR_ARGS);
+        pConf->szEth[0] = '\0';
+        return -1;
+    }
+    char stored[256];
+    if (ZUVLCFileGetKeyValue(kPppoeConf, "USER", stored, sizeof stored, 0) <= 0 || stored[0] == '\0') {
+        return 0;
+    }
+    UniqueFile fp(std::fopen(kSecrets, "r"));
+    if (!fp) {
+        Log(LOG_ERR, "%s (%d) Failed to open %s", __FILE_NAME__, __LINE__, kSecrets);
+        return -1;
+    }
+    char line[512];
+    while (std::fgets(line, sizeof line, fp.get()) != nullptr) {
+        if (line[0] == '#') {
+            continue;
+        }
+        char *start = line + std::strspn(line, "*");
+        char *star = std::strchr(start, '*');
+        if (*start == '\0' || star == nullptr) {
+            continue;
+        }
+        *star = '\0';
+        ZUVLCStrTrimSpace(start, nullptr);
+        if (std::strcmp(start, stored) != 0) {
+            continue;
+        }
+        std::string user;
+        for (const char *p = stored; *p != '\0'; ++p) {
+            if (!(p[0] == '\\' && p[1] == '#')) {
+                user += *p;
+            }
+        }
+        CopyCut(user, pConf->szUser, sizeof pConf->szUser);
+        char *rest = star + 1;
+        ZUVLCStrTrimSpace(rest, nullptr);
+        CopyCut(rest, pConf->szPassword, sizeof pConf->szPassword);
+        break;
+    }
+    return 0;
+}

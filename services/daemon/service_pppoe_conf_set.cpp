@@ -1,0 +1,102 @@
+// Stores the PPPoE settings: the interface and user name in "/etc/ppp/pppoe.conf", the user name and the
+// password in "/etc/ppp/pap-secrets", which pppd reads in the clear and which therefore is root's alone.
+// Every '#' of the user name gets a backslash, since both files treat '#' as the start of a comment.
+// Returns 0; -1 (the old secrets file stays as it was).
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <syslog.h>
+#include <unistd.h>
+
+#include "core/internal.h"
+#include "services/daemon/daemon_internal.h"
+#include "zuvocore/err.h"
+#include "zuvocore/file.h"
+#include "zuvoservices/daemon.h"
+
+using namespace zuvo::core;
+using zuvo::platform::Log;
+
+namespace {
+
+constexpr const char kPppoeConf[] = "/etc/ppp/pppoe.conf";
+constexpr const char kSecrets[] = "/etc/ppp/pap-secrets";
+constexpr const char kSecretsTmp[] = "/etc/ppp/pap-secrets.tmp";
+
+// A line break would end the key line or the secrets line early and let the rest be read as settings.
+bool OneLine(const char *text, size_t cb)
+{
+    return std::strpbrk(std::string(text, ::strnlen(text, cb)).c_str(), "\r\n") == nullptr;
+}
+
+int WriteSecrets(const std::string &user, const char *password)
+{
+    // A file planted under the temporary name (a link, another mode) must not receive the password.
+    ::unlink(kSecretsTmp);
+    UniqueFd fd(::open(kSecretsTmp, O_WRONLY | O_CREAT | O_EXCL | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!fd || ::fchmod(fd.get(), 0600) != 0) {
+        Log(LOG_ERR, "%s (%d) Failed to open tmp file to write PPPoE setting (%s)", __FILE_NAME__, __LINE__,
+            std::strerror(errno));
+        return -1;
+    }
+    UniqueFile fp(::fdopen(fd.get(), "w"));
+    if (!fp) {
+        Log(LOG_ERR, "%s (%d) Failed to open tmp file to write PPPoE setting (%s)", __FILE_NAME__, __LINE__,
+            std::strerror(errno));
+        ::unlink(kSecretsTmp);
+        return -1;
+    }
+    fd.release();
+    bool ok = true;
+    if (std::fprintf(fp.get(), "%s\t*\t%s\n", user.c_str(), password) < 0) {
+        Log(LOG_ERR, "%s (%d) Failed to write PPPoE setting (%s)", __FILE_NAME__, __LINE__, std::strerror(errno));
+        ok = false;
+    } else if (std::fflush(fp.get()) != 0 || ::fsync(::fileno(fp.get())) != 0) {
+        Log(LOG_ERR, "%s (%d) Failed to fflush PPPoE setting.(%s)", __FILE_NAME__, __LINE__, std::strerror(errno));
+        ok = false;
+    }
+    if (CloseFile(fp) != 0) {
+        ok = false;
+    }
+    if (!ok || ::rename(kSecretsTmp, kSecrets) != 0) {
+        ::unlink(kSecretsTmp);
+        return -1;
+    }
+    ::chmod(kSecrets, 0600);
+    return 0;
+}
+
+} // namespace
+
+int ZUVOServicePPPoEConfSet(const ZUVO_PPPOE_CONF *pConf)
+{
+    if (pConf == nullptr || !OneLine(pConf->szEth, sizeof pConf->szEth) ||
+        !OneLine(pConf->szUser, sizeof pConf->szUser) || !OneLine(pConf->szPassword, sizeof pConf->szPassword)) {
+        ZUVLC_ERR_SET(ZUVLC_ERR_BAD_PARAMETER);
+        return -1;
+    }
+    const std::string eth(pConf->szEth, ::strnlen(pConf->szEth, sizeof pConf->szEth));
+    if (ZUVLCFileSetKeyValue(kPppoeConf, "ETH", eth.c_str(), "%s=%s\n") < 0) {
+        Log(LOG_ERR, "%s (%d) Failed to edit %s", __FILE_NAME__, __LINE__, kPppoeConf);
+        return -1;
+    }
+    std::string user;
+    for (const char *p = pConf->szUser; p < pConf->szUser + sizeof pConf->szUser && *p != '\0'; ++p) {
+        if (*p == '#') {
+            user += '\\';
+        }
+        user += *p;
+    }
+    if (user.size() > 511) {
+        user.resize(511);
+    }
+    if (ZUVLCFileSetKeyValue(kPppoeConf, "USER", user.c_str(), "%s=%s\n") < 0) {
+        Log(LOG_ERR, "%s (%d) Failed to edit %s", __FILE_NAME__, __LINE__, kPppoeConf);
+        return -1;
+    }
+    const std::string password(pConf->szPassword, ::strnlen(pConf->szPassword, sizeof pConf->szPassword));
+    return WriteSecrets(user, password.c_str());
+}
