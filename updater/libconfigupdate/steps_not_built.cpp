@@ -23,7 +23,6 @@ extern "C" {
 ZUVO_STEP_NOT_BUILT(UpdateBkpConf)
 ZUVO_STEP_NOT_BUILT(UpdateSmbPasswdDropSystemUsers)
 ZUVO_STEP_NOT_BUILT(UpdateRecycleBinConf)
-ZUVO_STEP_NOT_BUILT(UpdateDomainDns)
 ZUVO_STEP_NOT_BUILT(UpdateSmartTestSchedule)
 ZUVO_STEP_NOT_BUILT(UpdateNsswitchConf)
 ZUVO_STEP_NOT_BUILT(UpdatePoweroffSchedule)
