@@ -348,6 +348,9 @@ TEST(ServiceDefWrite, AConflictCreatesNothingAndALaterFailureRemovesTheNewFile)
     EXPECT_FALSE(Exists(kDir));
     Service udp22("my_udp", "22/udp");
     EXPECT_EQ(udp22.Set(), 0) << "ssh uses TCP only";
+    Service taken("taken", "20:30/udp");
+    EXPECT_EQ(taken.Set(), -1) << "the port of the definition just written";
+    EXPECT_EQ(udp22.Set(), 0) << "a service never conflicts with itself";
 
     // The router refuses: the file made by this call goes again.
     InstallTool(kRouter, ToolAnswer("Exceed max router rule\n"));

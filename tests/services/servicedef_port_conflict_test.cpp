@@ -236,6 +236,31 @@ TEST(PortConflict, KnownServicesByProtocol)
     EXPECT_EQ(std::set<std::string>(found.begin(), found.end()), (std::set<std::string>{"22", "23"}));
 }
 
+TEST(PortConflict, ServicesOfDefinitionFilesAreKnownToo)
+{
+    WriteFile("/etc.defaults/zuvoinfo.conf", "support_x=\"no\"\n");
+    WriteFile("/usr/local/etc/services.d/x.sc", "[global]\nsupport_key=\"support_x\"\n"
+                                                 "[x_svc]\ntitle=\"X\"\ndesc=\"X\"\ndst.ports=\"6969,7000:7005/udp\"\n"
+                                                 "src.ports=\"1024:2048/udp\"\n");
+    EXPECT_EQ(Conflict("mine", "7003", "udp", 4), 1);
+    EXPECT_EQ(Conflict("mine", "6969", "tcp", 4), 0);
+    EXPECT_EQ(Conflict("x_svc", "6969", "udp", 4), 0);
+
+    ZUVO_FW_SERVICE *list = nullptr;
+    ASSERT_GT(ZUVOFirewallServiceEnum(&list), 0);
+    ASSERT_NE(list, nullptr);
+    EXPECT_STREQ(list->szName, "x_svc") << "the definitions come first";
+    EXPECT_EQ(list->supported, 0);
+    EXPECT_EQ(list->dstProtocol, 2);
+    ASSERT_NE(list->pDstPorts, nullptr);
+    ASSERT_EQ(list->pDstPorts->nItem, 2);
+    EXPECT_STREQ(ZUVLCSzListGet(list->pDstPorts, 0), "7000-7005");
+    EXPECT_STREQ(ZUVLCSzListGet(list->pDstPorts, 1), "6969");
+    ASSERT_NE(list->pSrcPorts, nullptr);
+    EXPECT_STREQ(ZUVLCSzListGet(list->pSrcPorts, 0), "1024-2048");
+    ZUVOFirewallServiceListFree(list);
+}
+
 TEST(PortConflict, SettingsPortsOfBuiltInServices)
 {
     struct Case {
