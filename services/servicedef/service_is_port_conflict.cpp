@@ -225,6 +225,13 @@ int CheckInUse(const ZUVLSZLIST *skip, const ZUVLSZLIST *ports, const ZUVLSZLIST
         if (high < low) {
             std::swap(low, high);
         }
+        // No port above the last one can be in use, and the in-use array is sized by the range.
+        if (low > 65535) {
+            continue;
+        }
+        if (high > 65535) {
+            high = 65535;
+        }
         for (const auto &[name, protocol] : {std::pair{"tcp", 1}, std::pair{"udp", 2}}) {
             if (ZUVLCSzListFind(protocols, name) < 0) {
                 continue;

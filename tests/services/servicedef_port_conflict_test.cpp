@@ -314,6 +314,8 @@ TEST(PortConflict, PortsInUseAndTheVirtualHostsOfTheWebServer)
     EXPECT_EQ(Conflict("http_extra", "8088", "tcp", 0x10), 0);
     EXPECT_EQ(Conflict("mine", "8080:8090", "udp", 0x10), 1) << "a virtual host's port in the range";
     EXPECT_EQ(Conflict("mine", "0", "tcp", 0x10), -1);
+    EXPECT_EQ(Conflict("mine", "23450:99999999999", "tcp", 0x10), 1) << "a range past the last port";
+    EXPECT_EQ(Conflict("mine", "70000", "tcp", 0x10), 0);
 
     for (const char *max : {"0", "101"}) {
         WriteFile(kInfo, std::string("maxvhost=\"") + max + "\"\n");
