@@ -19,11 +19,6 @@ using zuvo::platform::Log;
 
 namespace {
 
-struct HashHolder {
-    ZUVLSZHASH *p = nullptr;
-    ~HashHolder() { ZUVLCSzHashFree(p); }
-};
-
 // A "section:key" value into the two fields; a value without a separator after its first part is ignored.
 void FillKey(const char *value, bool trim, char *section, size_t cbSection, char *key, size_t cbKey)
 {

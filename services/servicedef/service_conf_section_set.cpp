@@ -25,11 +25,6 @@ using zuvo::platform::Log;
 
 namespace {
 
-struct HashHolder {
-    ZUVLSZHASH *p = nullptr;
-    ~HashHolder() { ZUVLCSzHashFree(p); }
-};
-
 bool HasLineBreak(const char *text)
 {
     return std::strpbrk(text, "\r\n") != nullptr;

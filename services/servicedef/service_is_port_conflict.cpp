@@ -32,23 +32,6 @@ enum {
     kCheckInUse = 0x10,
 };
 
-struct ListHolder {
-    ZUVLSZLIST *p = nullptr;
-    ~ListHolder() { ZUVLCSzListFree(p); }
-};
-struct HashHolder {
-    ZUVLSZHASH *p = nullptr;
-    ~HashHolder() { ZUVLCSzHashFree(p); }
-};
-struct ServicesHolder {
-    ZUVO_FW_SERVICE *p = nullptr;
-    ~ServicesHolder() { ZUVOFirewallServiceListFree(p); }
-};
-struct RangeHolder {
-    ZUVO_PORT_RANGE *p = nullptr;
-    ~RangeHolder() { ZUVLPortRangeFree(p); }
-};
-
 bool Skipped(const ZUVLSZLIST *skip, const char *name)
 {
     return name != nullptr && ZUVLCSzListFind(skip, name) >= 0;

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "zuvocore/szhash.h"
+#include "zuvocore/szlist.h"
 #include "zuvoservices/servicedef.h"
 
 namespace zuvo::services::servicedef {
@@ -43,5 +45,28 @@ namespace zuvo::services::servicedef {
 bool PortItemParse(const std::string &item, char sep, unsigned *pLow, unsigned *pHigh, bool *pRange);
 // Puts a collision node (direction 0, both protocols) at the head of *ppList; a single port has last port 0.
 int CollisionAdd(unsigned low, unsigned high, bool range, ZUVO_SERVICE_CONF_PORT **ppList);
+
+} // namespace zuvo::services::servicedef
+
+namespace zuvo::services::servicedef {
+
+// Owners of the core's lists and hashes and of the firewall's and the port-range records, so that every
+// early return releases them.
+struct ListHolder {
+    ZUVLSZLIST *p = nullptr;
+    ~ListHolder() { ZUVLCSzListFree(p); }
+};
+struct HashHolder {
+    ZUVLSZHASH *p = nullptr;
+    ~HashHolder() { ZUVLCSzHashFree(p); }
+};
+struct ServicesHolder {
+    ZUVO_FW_SERVICE *p = nullptr;
+    ~ServicesHolder() { ZUVOFirewallServiceListFree(p); }
+};
+struct RangeHolder {
+    ZUVO_PORT_RANGE *p = nullptr;
+    ~RangeHolder() { ZUVLPortRangeFree(p); }
+};
 
 } // namespace zuvo::services::servicedef
