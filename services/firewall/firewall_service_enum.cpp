@@ -46,31 +46,20 @@ bool FillPorts(const PortSpec &spec, const char *name, const char *direction, in
     return *ppPorts != nullptr && (*ppPorts)->nItem > 0;
 }
 
-// Whether the model offers the service: its feature key reads "yes", or it has none.
-int Supported(const ServiceDef &row)
+// Whether a feature key of the defaults file offers a service: it reads "yes", or it is missing.
+int KeySupported(const char *key)
 {
-    if (row.supportKey == nullptr) {
-        return row.supported;
-    }
     char value[64];
-    if (ZUVLCFileGetKeyValue(kDefaultsConf, row.supportKey, value, sizeof value, 0) <= 0) {
+    if (ZUVLCFileGetKeyValue(kDefaultsConf, key, value, sizeof value, 0) <= 0) {
         return 1;
     }
     return ::strcasecmp(value, "yes") == 0 ? 1 : 0;
 }
 
-// Whether the model offers the services of a definition file: its feature key reads "yes", or it names none
-// (or the key is missing).
-int FileSupported(const ZUVO_SERVICE_CONF &conf)
+// Whether the model offers the service: its feature key reads "yes", or it has none.
+int Supported(const ServiceDef &row)
 {
-    if (conf.szSupportKey[0] == '\0') {
-        return 1;
-    }
-    char value[64];
-    if (ZUVLCFileGetKeyValue(kDefaultsConf, conf.szSupportKey, value, sizeof value, 0) <= 0) {
-        return 1;
-    }
-    return ::strcasecmp(value, "yes") == 0 ? 1 : 0;
+    return row.supportKey == nullptr ? row.supported : KeySupported(row.supportKey);
 }
 
 // The services of the definition files, each put at the head of *pHead. Their number.
@@ -98,7 +87,7 @@ int AddDefinedServices(ZUVO_FW_SERVICE **pHead)
             CopyField(service->szDescKeySection, sizeof service->szDescKeySection, s->szDescKeySection);
             CopyField(service->szDescKey, sizeof service->szDescKey, s->szDescKey);
             CopyField(service->szDesc, sizeof service->szDesc, s->szDesc);
-            service->supported = FileSupported(*conf);
+            service->supported = conf->szSupportKey[0] == '\0' ? 1 : KeySupported(conf->szSupportKey);
             service->portForward = s->portForward;
             if (s->pSrcPorts != nullptr &&
                 ZUVOFirewallPortsToText(s->pSrcPorts, &service->srcProtocol, &service->pSrcPorts) != 0) {
