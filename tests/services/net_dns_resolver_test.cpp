@@ -1,17 +1,14 @@
 #include <gtest/gtest.h>
 
-#include <csignal>
-#include <fcntl.h>
 #include <string>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
+#include "tests/support/lock_holder.h"
 #include "tests/support/sandbox.h"
 #include "zuvocore/err.h"
 #include "zuvocore/file.h"
-#include "zuvocore/lock.h"
 #include "zuvocore/szlist.h"
 #include "zuvoservices/net.h"
 
@@ -203,23 +200,10 @@ TEST(NetDnsUpdate, AHostLockHeldElsewhereChangesNothing)
     WriteFile(kInfo, "dns_mode=\"static\"\n");
     WriteFile(kResolv, "nameserver\t10.0.0.1\n");
     WriteFile(kStatic, "nameserver\t8.8.8.8\n");
-    ASSERT_EQ(ZUVLCFileLockCheckDir(), 0);
-    int ready[2];
-    ASSERT_EQ(pipe(ready), 0);
-    pid_t holder = fork();
-    if (holder == 0) {
-        int fd = open("/tmp/lock/lock_host", O_RDWR);
-        flock(fd, LOCK_SH);
-        char c = 1;
-        (void)!write(ready[1], &c, 1);
-        pause();
-        _exit(0);
+    {
+        LockHolder holder("lock_host", LOCK_SH);
+        EXPECT_EQ(ZUVLNetDNSUpdate(), -1);
     }
-    char c;
-    ASSERT_EQ(read(ready[0], &c, 1), 1);
-    EXPECT_EQ(ZUVLNetDNSUpdate(), -1);
-    kill(holder, SIGKILL);
-    waitpid(holder, nullptr, 0);
     EXPECT_TRUE(SyslogContains("ZUVLCFileLock failed.[0x0400 "));
     EXPECT_EQ(ReadFile(kResolv), "nameserver\t10.0.0.1\n");
     EXPECT_FALSE(Exists(kStatic));
