@@ -91,9 +91,11 @@ int ZUVLNetDNSUpdate(void)
             ret = Install(szSource);
         }
     }
-    if (ret == 0) {
+    // The kept copy belongs to whoever holds the host lock: without it, a copy found here may be the one
+    // another refresh is relying on to undo its own replacement.
+    if (locked && ret == 0) {
         ::unlink(kResolvUpdate);
-    } else if (access(kResolvUpdate, F_OK) == 0) {
+    } else if (locked && access(kResolvUpdate, F_OK) == 0) {
         (void)ZUVLCFileRename(kResolvUpdate, kResolvConf);
     }
     ::unlink(kResolvStatic);

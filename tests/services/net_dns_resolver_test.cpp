@@ -200,12 +200,15 @@ TEST(NetDnsUpdate, AHostLockHeldElsewhereChangesNothing)
     WriteFile(kInfo, "dns_mode=\"static\"\n");
     WriteFile(kResolv, "nameserver\t10.0.0.1\n");
     WriteFile(kStatic, "nameserver\t8.8.8.8\n");
+    // The holder is in the middle of its own refresh: its kept copy is not this call's to restore.
+    WriteFile(kUpdate, "nameserver\t10.9.9.9\n");
     {
         LockHolder holder("lock_host", LOCK_SH);
         EXPECT_EQ(ZUVLNetDNSUpdate(), -1);
     }
     EXPECT_TRUE(SyslogContains("ZUVLCFileLock failed.[0x0400 "));
     EXPECT_EQ(ReadFile(kResolv), "nameserver\t10.0.0.1\n");
+    EXPECT_EQ(ReadFile(kUpdate), "nameserver\t10.9.9.9\n");
     EXPECT_FALSE(Exists(kStatic));
 }
 
