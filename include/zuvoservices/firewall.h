@@ -95,6 +95,11 @@ int ZUVOFirewallServCheckExist(const char *szName);
 int ZUVOFirewallRulesReload(const char *szDir, const int *pFlag);
 int ZUVOFirewallRulesReloadDefault(void);
 
+// The port texts ("%d", a range "%d-%d") of a service-definition port list into a new list at *ppList, and
+// the protocol of its last node at *pProtocol. 0; -1 (a missing output or an empty port list).
+struct _tag_ZUVO_SERVICE_CONF_PORT;
+int ZUVOFirewallPortsToText(const struct _tag_ZUVO_SERVICE_CONF_PORT *pPorts, int *pProtocol, ZUVLSZLIST **ppList);
+
 #ifdef __cplusplus
 }
 #endif

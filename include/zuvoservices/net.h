@@ -161,6 +161,21 @@ int ZUVLNetCalMask(const int aParts[4]);
 // AF_INET for an IPv4 address text, AF_INET6 for an IPv6 one, else 0.
 int ZUVLNetIPFamilyGet(const char *szIP);
 
+// DNS resolver.
+
+// Makes szServer (an IPv4 or IPv6 address) the only fixed DNS server. 0; -1 (0x0D00, or the list writer's).
+int ZUVLNetDNSSet(const char *szServer);
+// Writes the fixed DNS servers of pList (IPv4 or IPv6 addresses) to "/etc/resolv.conf.static", switches to
+// mode "static" and refreshes "/etc/resolv.conf". 0; -1 (0x0D00, 0x0900, 0x0B00, 0x2800, the mode setter's);
+// a failed write leaves the previous list and mode in force.
+int ZUVLNetDNSListSet(const struct ZUVLSZLIST *pList);
+// Stores the DNS mode, "static" or "auto", and refreshes "/etc/resolv.conf". 0; -1 (0x0D00, the setter's).
+int ZUVLNetDNSModeSet(const char *szMode);
+// Installs "/etc/resolv.conf" from the fixed servers (mode static), the PPPoE link's file or the DHCP
+// client's file, and reloads the DDNS and relay daemons when it changed; a failure puts the previous file
+// back. The fixed-server hand-over file is removed in every case. 0; -1 (0x0400, 0x2800, 0x3B00, 0x2A00).
+int ZUVLNetDNSUpdate(void);
+
 #ifdef __cplusplus
 }
 #endif

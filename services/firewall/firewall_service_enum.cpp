@@ -1,6 +1,7 @@
-// Lists the services the firewall screens offer, each with its ports. A service whose ports cannot be had is
-// left out (with a message, unless it simply has no ports now, as a switched-off WebDAV server). The list
-// starts with the last row of the table. Returns the number of services listed; -1 for a NULL address.
+// Lists the services the firewall screens offer, each with its ports: the built-in table, then the services of
+// the definition files. A service whose ports cannot be had is left out (with a message, unless it simply has
+// no ports now, as a switched-off WebDAV server). The list starts with the last definition read (or the last
+// row of the table). Returns the number of services listed; -1 for a NULL address.
 #include <cstdlib>
 #include <strings.h>
 #include <syslog.h>
@@ -10,6 +11,7 @@
 #include "zuvocore/err.h"
 #include "zuvocore/file.h"
 #include "zuvoservices/firewall.h"
+#include "zuvoservices/servicedef.h"
 
 using namespace zuvo::services::firewall;
 using zuvo::platform::Log;
@@ -43,17 +45,69 @@ bool FillPorts(const PortSpec &spec, const char *name, const char *direction, in
     return *ppPorts != nullptr && (*ppPorts)->nItem > 0;
 }
 
-// Whether the model offers the service: its feature key reads "yes", or it has none.
-int Supported(const ServiceDef &row)
+// Whether a feature key of the defaults file offers a service: it reads "yes", or it is missing.
+int KeySupported(const char *key)
 {
-    if (row.supportKey == nullptr) {
-        return row.supported;
-    }
     char value[64];
-    if (ZUVLCFileGetKeyValue(kDefaultsConf, row.supportKey, value, sizeof value, 0) <= 0) {
+    if (ZUVLCFileGetKeyValue(kDefaultsConf, key, value, sizeof value, 0) <= 0) {
         return 1;
     }
     return ::strcasecmp(value, "yes") == 0 ? 1 : 0;
+}
+
+// Whether the model offers the service: its feature key reads "yes", or it has none.
+int Supported(const ServiceDef &row)
+{
+    return row.supportKey == nullptr ? row.supported : KeySupported(row.supportKey);
+}
+
+// The services of the definition files, each put at the head of *pHead. Their number.
+int AddDefinedServices(ZUVO_FW_SERVICE **pHead)
+{
+    ZUVO_SERVICE_CONF *confs = nullptr;
+    const int nFiles = ZUVOServiceConfEnum(&confs, 3);
+    if (nFiles > 0 && confs == nullptr) {
+        Log(LOG_ERR, "%s:%d Bad parameters, zuvoerr=" ZUVLC_ERR_FMT, __FILE_NAME__, __LINE__, ZUVLC_ERR_ARGS);
+    }
+    int count = 0;
+    for (const ZUVO_SERVICE_CONF *conf = confs; conf != nullptr; conf = conf->next) {
+        for (const ZUVO_SERVICE_CONF_SECTION *s = conf->pSections; s != nullptr; s = s->next) {
+            auto *service = static_cast<ZUVO_FW_SERVICE *>(std::calloc(1, sizeof(ZUVO_FW_SERVICE)));
+            if (service == nullptr) {
+                ZUVLC_ERR_SET(ZUVLC_ERR_OUT_OF_MEMORY);
+                Log(LOG_ERR, "%s:%d Failed to allocate for service, zuvoerr=" ZUVLC_ERR_FMT, __FILE_NAME__,
+                    __LINE__, ZUVLC_ERR_ARGS);
+                continue;
+            }
+            CopyField(service->szName, sizeof service->szName, s->szName);
+            CopyField(service->szTitleKeySection, sizeof service->szTitleKeySection, s->szTitleKeySection);
+            CopyField(service->szTitleKey, sizeof service->szTitleKey, s->szTitleKey);
+            CopyField(service->szTitle, sizeof service->szTitle, s->szTitle);
+            CopyField(service->szDescKeySection, sizeof service->szDescKeySection, s->szDescKeySection);
+            CopyField(service->szDescKey, sizeof service->szDescKey, s->szDescKey);
+            CopyField(service->szDesc, sizeof service->szDesc, s->szDesc);
+            service->supported = conf->szSupportKey[0] == '\0' ? 1 : KeySupported(conf->szSupportKey);
+            service->portForward = s->portForward;
+            if (s->pSrcPorts != nullptr &&
+                ZUVOFirewallPortsToText(s->pSrcPorts, &service->srcProtocol, &service->pSrcPorts) != 0) {
+                Log(LOG_ERR, "%s:%d Failed to parse section [%s] src ports for firewall services, zuvoerr=" ZUVLC_ERR_FMT,
+                    __FILE_NAME__, __LINE__, s->szName, ZUVLC_ERR_ARGS);
+                ZUVOFirewallServiceListFree(service);
+                continue;
+            }
+            if (ZUVOFirewallPortsToText(s->pDstPorts, &service->dstProtocol, &service->pDstPorts) != 0) {
+                Log(LOG_ERR, "%s:%d Failed to parse section [%s] dst ports for firewall services, zuvoerr=" ZUVLC_ERR_FMT,
+                    __FILE_NAME__, __LINE__, s->szName, ZUVLC_ERR_ARGS);
+                ZUVOFirewallServiceListFree(service);
+                continue;
+            }
+            service->next = *pHead;
+            *pHead = service;
+            ++count;
+        }
+    }
+    ZUVOServiceConfFree(confs);
+    return count;
 }
 
 } // namespace
@@ -88,6 +142,7 @@ int ZUVOFirewallServiceEnum(ZUVO_FW_SERVICE **ppList)
         head = service;
         ++count;
     }
+    count += AddDefinedServices(&head);
     *ppList = head;
     return count;
 }

@@ -21,8 +21,6 @@ int StepNotBuilt(const char *szStep)
 
 extern "C" {
 ZUVO_STEP_NOT_BUILT(UpdateRecycleBinConf)
-ZUVO_STEP_NOT_BUILT(UpdateDomainDns)
-ZUVO_STEP_NOT_BUILT(UpdateTftpServiceConf)
 
 ZUVO_STEP_NOT_BUILT(MigrateCheckDomainConf)
 }

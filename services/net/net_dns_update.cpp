@@ -1,0 +1,106 @@
+// Installs "/etc/resolv.conf" from the source that the DNS mode and the running connections select (the
+// fixed servers, the PPPoE link's file, the DHCP client's file) and tells the DDNS and relay daemons. A
+// failed replacement puts the previous file back. Returns 0 (also when there is nothing to install); -1.
+#include <cstdio>
+#include <strings.h>
+#include <sys/stat.h>
+#include <syslog.h>
+#include <unistd.h>
+
+#include "platform/platform.h"
+#include "services/net/net_dns_internal.h"
+#include "services/net/net_internal.h"
+#include "zuvocore/err.h"
+#include "zuvocore/file.h"
+#include "zuvocore/lock.h"
+#include "zuvocore/proc.h"
+#include "zuvocore/stat.h"
+#include "zuvoservices/daemon.h"
+#include "zuvoservices/net.h"
+
+using namespace zuvo::services::net;
+using zuvo::platform::Log;
+
+namespace {
+
+constexpr int kErrCopy = 0x3B00;
+constexpr unsigned kRelayDaemon = 0x40000;
+
+bool IsStaticMode()
+{
+    char mode[32] = {};
+    return ZUVLCFileGetKeyValue(kInfoFile, "dns_mode", mode, sizeof mode, 0) > 0 && ::strcasecmp(mode, "static") == 0;
+}
+
+// The file to install, or NULL when there is none.
+const char *ChooseSource()
+{
+    if (IsStaticMode()) {
+        return ZUVLCFileExist(kResolvStatic) ? kResolvStatic : nullptr;
+    }
+    if (ZUVLCFileExist(kResolvPppoe) && ZUVOServicePPPoEIsRunning(0) == 1) {
+        return kResolvPppoe;
+    }
+    if (ZUVLCFileExist(kResolvDhcp)) {
+        if (ZUVLCProcIsProcAlive("/sbin/dhcpcd") == 1) {
+            return kResolvDhcp;
+        }
+        // Servers of a lease that nobody renews any more must not be installed later.
+        ::unlink(kResolvDhcp);
+    }
+    return nullptr;
+}
+
+// Replaces the resolver file by szSource, keeping the previous one aside. 0; -1.
+int Install(const char *szSource)
+{
+    if (access(kResolvConf, F_OK) == 0) {
+        if (ZUVLCFileRename(kResolvConf, kResolvUpdate) != 0) {
+            ZUVLC_ERR_SET(ZUVLC_ERR_RENAME);
+            return -1;
+        }
+    }
+    if (ZUVLCProcExec("/bin/cp", szSource, kResolvConf, nullptr, nullptr) != 0) {
+        Log(LOG_ERR, "%s:%d copy %s form %s failed: %m", __FILE_NAME__, __LINE__, kResolvConf, szSource);
+        ZUVLC_ERR_SET(kErrCopy);
+        return -1;
+    }
+    if (chmod(kResolvConf, 0644) != 0) {
+        Log(LOG_ERR, "%s:%d chmod %s failed: %m", __FILE_NAME__, __LINE__, kResolvConf);
+        ZUVLC_ERR_SET(ZUVLC_ERR_CHILD);
+        return -1;
+    }
+    (void)ZUVOServiceDDNSDaemonAction(ZUVO_SERVICE_ACTION_RELOAD);
+    (void)ZUVLNetService(kRelayDaemon, ZUVO_SERVICE_ACTION_RELOAD, nullptr);
+    return 0;
+}
+
+} // namespace
+
+int ZUVLNetDNSUpdate(void)
+{
+    int ret = 0;
+    bool locked = false;
+    const char *szSource = ChooseSource();
+    if (szSource != nullptr && ZUVLCProcExec("/usr/bin/diff", szSource, kResolvConf, nullptr, nullptr) != 0) {
+        if (ZUVLCFileLock(kHostLock | ZUVLC_LOCK_EXCLUSIVE, 5) != 0) {
+            Log(LOG_ERR, "%s:%d ZUVLCFileLock failed." ZUVLC_ERR_FMT, __FILE_NAME__, __LINE__, ZUVLC_ERR_ARGS);
+            ret = -1;
+        } else {
+            locked = true;
+            ret = Install(szSource);
+        }
+    }
+    // The kept copy belongs to whoever holds the host lock: without it, a copy found here may be the one
+    // another refresh is relying on to undo its own replacement.
+    if (locked && ret == 0) {
+        ::unlink(kResolvUpdate);
+    } else if (locked && access(kResolvUpdate, F_OK) == 0) {
+        (void)ZUVLCFileRename(kResolvUpdate, kResolvConf);
+    }
+    ::unlink(kResolvStatic);
+    if (locked) {
+        ZUVLCFileUnlock(kHostLock);
+    }
+    return ret;
+}

@@ -1,0 +1,215 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "tests/support/lock_holder.h"
+#include "tests/support/sandbox.h"
+#include "zuvocore/err.h"
+#include "zuvocore/file.h"
+#include "zuvocore/szlist.h"
+#include "zuvoservices/net.h"
+
+using namespace zuvo::test;
+
+namespace {
+
+constexpr char kInfo[] = "/etc/zuvoinfo.conf";
+constexpr char kResolv[] = "/etc/resolv.conf";
+constexpr char kStatic[] = "/etc/resolv.conf.static";
+constexpr char kUpdate[] = "/etc/resolv.conf.update";
+constexpr char kPppoe[] = "/etc/ppp/resolv.conf.pppoe";
+constexpr char kDhcp[] = "/etc/dhcpc/resolv.conf";
+constexpr char kRelay[] = "/usr/zuvo/etc/rc.d/S13zuvorelayd.sh";
+
+std::string Info(const char *key)
+{
+    char value[128];
+    return ZUVLCFileGetKeyValue(kInfo, key, value, sizeof value, 0) > 0 ? value : "";
+}
+
+void Processes(const std::string &lines)
+{
+    InstallTool("/bin/ps", ToolAnswer("  PID COMMAND\n" + lines));
+}
+
+// The daemons a refresh tells: the relay daemon's script, and the DDNS daemon (not running here).
+void Daemons()
+{
+    InstallScriptTool(kRelay, "exit 0");
+    Processes("    1 /sbin/init\n");
+}
+
+mode_t Mode(const char *path)
+{
+    struct stat st {};
+    return stat(path, &st) == 0 ? (st.st_mode & 07777) : 0;
+}
+
+ZUVLSZLIST *List(std::initializer_list<const char *> items)
+{
+    ZUVLSZLIST *p = ZUVLCSzListAlloc(512);
+    for (const char *item : items) {
+        ZUVLCSzListPush(&p, item);
+    }
+    return p;
+}
+
+TEST(NetDnsList, FixedServersBecomeTheResolverFile)
+{
+    Daemons();
+    WriteFile(kInfo, "dns_mode=\"auto\"\n");
+    WriteFile(kResolv, "nameserver\t10.0.0.1\n", 0600);
+    ZUVLSZLIST *p = List({"8.8.8.8", "fe80::1"});
+    EXPECT_EQ(ZUVLNetDNSListSet(p), 0);
+    ZUVLCSzListFree(p);
+    EXPECT_EQ(ReadFile(kResolv), "nameserver\t8.8.8.8\nnameserver\tfe80::1\n");
+    EXPECT_EQ(Mode(kResolv), 0644u);
+    EXPECT_EQ(Info("dns_mode"), "static");
+    EXPECT_FALSE(Exists(kStatic)) << "the hand-over file goes with the refresh";
+    EXPECT_FALSE(Exists(kUpdate));
+    ASSERT_EQ(ToolCalls(kRelay).size(), 1u);
+    EXPECT_EQ(ToolCalls(kRelay)[0].args, std::vector<std::string>{"hup"});
+
+    // One server alone, IPv6 included.
+    EXPECT_EQ(ZUVLNetDNSSet("2001:db8::53"), 0);
+    EXPECT_EQ(ReadFile(kResolv), "nameserver\t2001:db8::53\n");
+}
+
+TEST(NetDnsList, RejectedServersLeaveListAndModeAlone)
+{
+    Daemons();
+    WriteFile(kInfo, "dns_mode=\"auto\"\n");
+    WriteFile(kResolv, "nameserver\t10.0.0.1\n");
+    for (const char *bad : {"", "dns.example.com", "1.2.3", "8.8.8.8\nnameserver 6.6.6.6", "fe80::1 x"}) {
+        ZUVLCErrSet(0);
+        EXPECT_EQ(ZUVLNetDNSSet(bad), -1) << bad;
+        EXPECT_EQ(ZUVLCErrGet(), ZUVLC_ERR_BAD_PARAMETER) << bad;
+    }
+    EXPECT_EQ(ZUVLNetDNSSet(nullptr), -1);
+    ZUVLSZLIST *mixed = List({"8.8.8.8", "not-an-address"});
+    EXPECT_EQ(ZUVLNetDNSListSet(mixed), -1);
+    ZUVLCSzListFree(mixed);
+    ZUVLSZLIST *empty = List({});
+    EXPECT_EQ(ZUVLNetDNSListSet(empty), -1);
+    ZUVLCSzListFree(empty);
+    EXPECT_EQ(ZUVLNetDNSListSet(nullptr), -1);
+    EXPECT_EQ(ZUVLCErrGet(), ZUVLC_ERR_BAD_PARAMETER);
+    EXPECT_EQ(Info("dns_mode"), "auto");
+    EXPECT_EQ(ReadFile(kResolv), "nameserver\t10.0.0.1\n");
+    EXPECT_FALSE(Exists(kStatic));
+    EXPECT_TRUE(ToolCalls(kRelay).empty());
+}
+
+TEST(NetDnsMode, OnlyTheTwoExactModesAreStored)
+{
+    Daemons();
+    WriteFile(kInfo, "dns_mode=\"static\"\n");
+    EXPECT_EQ(ZUVLNetDNSModeSet(nullptr), -1);
+    EXPECT_TRUE(SyslogContains("Invaild Argument (((void *)0) != szMode)=[0]"));
+    for (const char *bad : {"Static", "AUTO", "", "dhcp"}) {
+        ZUVLCErrSet(0);
+        EXPECT_EQ(ZUVLNetDNSModeSet(bad), -1) << bad;
+        EXPECT_EQ(ZUVLCErrGet(), ZUVLC_ERR_BAD_PARAMETER) << bad;
+    }
+    EXPECT_EQ(Info("dns_mode"), "static");
+    EXPECT_EQ(ZUVLNetDNSModeSet("auto"), 0);
+    EXPECT_EQ(ReadFile(kInfo), "dns_mode=\"auto\"\n");
+}
+
+TEST(NetDnsUpdate, SourceFollowsTheModeAndTheRunningConnections)
+{
+    struct Case {
+        const char *name;
+        std::string info;
+        bool staticFile, pppoeFile, dhcpFile;
+        std::string processes;
+        std::string expect;  // the resolver file afterwards
+        bool dhcpFileAfter;
+    } cases[] = {
+        {"static mode takes the fixed servers", "dns_mode=\"STATIC\"\n", true, true, true,
+         "   5 /sbin/dhcpcd eth0\n", "static\n", true},
+        {"static mode without a new list keeps the file", "dns_mode=\"static\"\n", false, true, true,
+         "   5 /sbin/dhcpcd eth0\n", "old\n", true},
+        {"a running PPPoE link wins over DHCP", "dns_mode=\"auto\"\npppoe_enable=\"yes\"\n", true, true, true,
+         "   5 /sbin/dhcpcd eth0\n   6 /usr/sbin/adsl-connect\n", "pppoe\n", true},
+        {"a PPPoE file without a link is passed over", "pppoe_enable=\"yes\"\n", false, true, true,
+         "   5 /sbin/dhcpcd eth0\n", "dhcp\n", true},
+        {"a DHCP file without its client is deleted", "dns_mode=\"auto\"\n", false, false, true,
+         "   7 /usr/bin/other\n", "old\n", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        RemoveTree("/etc/ppp");
+        RemoveTree("/etc/dhcpc");
+        InstallScriptTool(kRelay, "exit 0");
+        Processes(c.processes);
+        WriteFile(kInfo, c.info);
+        WriteFile(kResolv, "old\n");
+        if (c.staticFile) {
+            WriteFile(kStatic, "static\n");
+        }
+        if (c.pppoeFile) {
+            WriteFile(kPppoe, "pppoe\n");
+        }
+        if (c.dhcpFile) {
+            WriteFile(kDhcp, "dhcp\n");
+        }
+        EXPECT_EQ(ZUVLNetDNSUpdate(), 0);
+        EXPECT_EQ(ReadFile(kResolv), c.expect);
+        EXPECT_EQ(Exists(kDhcp), c.dhcpFileAfter);
+        EXPECT_FALSE(Exists(kStatic));
+        EXPECT_FALSE(Exists(kUpdate));
+    }
+}
+
+TEST(NetDnsUpdate, AnUnchangedSourceTellsNoDaemon)
+{
+    Daemons();
+    WriteFile(kInfo, "dns_mode=\"static\"\n");
+    WriteFile(kResolv, "nameserver\t1.1.1.1\n", 0600);
+    WriteFile(kStatic, "nameserver\t1.1.1.1\n");
+    EXPECT_EQ(ZUVLNetDNSUpdate(), 0);
+    EXPECT_FALSE(Exists(kStatic));
+    EXPECT_EQ(Mode(kResolv), 0600u) << "the installed file was not touched";
+    EXPECT_TRUE(ToolCalls(kRelay).empty());
+}
+
+TEST(NetDnsUpdate, AFailedCopyPutsThePreviousFileBack)
+{
+    Daemons();
+    WriteFile(kInfo, "dns_mode=\"static\"\n");
+    WriteFile(kResolv, "nameserver\t10.0.0.1\n");
+    WriteFile(kStatic, "nameserver\t8.8.8.8\n");
+    InstallTool("/bin/cp", ToolAnswer("", 1));
+    ZUVLCErrSet(0);
+    EXPECT_EQ(ZUVLNetDNSUpdate(), -1);
+    EXPECT_EQ(ZUVLCErrGet(), 0x3B00);
+    EXPECT_TRUE(SyslogContains("copy /etc/resolv.conf form /etc/resolv.conf.static failed: "));
+    EXPECT_EQ(ReadFile(kResolv), "nameserver\t10.0.0.1\n");
+    EXPECT_FALSE(Exists(kUpdate));
+    EXPECT_FALSE(Exists(kStatic));
+    EXPECT_TRUE(ToolCalls(kRelay).empty());
+}
+
+TEST(NetDnsUpdate, AHostLockHeldElsewhereChangesNothing)
+{
+    Daemons();
+    WriteFile(kInfo, "dns_mode=\"static\"\n");
+    WriteFile(kResolv, "nameserver\t10.0.0.1\n");
+    WriteFile(kStatic, "nameserver\t8.8.8.8\n");
+    // The holder is in the middle of its own refresh: its kept copy is not this call's to restore.
+    WriteFile(kUpdate, "nameserver\t10.9.9.9\n");
+    {
+        LockHolder holder("lock_host", LOCK_SH);
+        EXPECT_EQ(ZUVLNetDNSUpdate(), -1);
+    }
+    EXPECT_TRUE(SyslogContains("ZUVLCFileLock failed.[0x0400 "));
+    EXPECT_EQ(ReadFile(kResolv), "nameserver\t10.0.0.1\n");
+    EXPECT_EQ(ReadFile(kUpdate), "nameserver\t10.9.9.9\n");
+    EXPECT_FALSE(Exists(kStatic));
+}
+
+} // namespace

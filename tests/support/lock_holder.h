@@ -1,0 +1,23 @@
+// A lock file of "/tmp/lock/" held by another process, for the tests of callers that must give up when the
+// lock is taken elsewhere.
+#pragma once
+
+#include <string>
+#include <sys/types.h>
+
+namespace zuvo::test {
+
+class LockHolder {
+public:
+    // Forks a process that takes flock operation op (LOCK_SH or LOCK_EX) on the lock file (a name under
+    // "/tmp/lock/") and keeps it until the holder goes; returns once the lock is held.
+    LockHolder(const std::string &name, int op);
+    ~LockHolder();
+    LockHolder(const LockHolder &) = delete;
+    LockHolder &operator=(const LockHolder &) = delete;
+
+private:
+    pid_t pid_ = -1;
+};
+
+} // namespace zuvo::test
