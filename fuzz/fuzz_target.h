@@ -52,6 +52,7 @@ int FirewallRuleFile(const uint8_t *data, size_t size);
 int VhostFile(const uint8_t *data, size_t size);
 int FtpChrootList(const uint8_t *data, size_t size);
 int PppoeSecrets(const uint8_t *data, size_t size);
+int EaStreamFile(const uint8_t *data, size_t size);
 
 inline constexpr NamedTarget kTargets[] = {
     {"version_file", VersionFile},   {"checksum_list", ChecksumList},     {"proc_mtd", ProcMtd},
@@ -69,6 +70,7 @@ inline constexpr NamedTarget kTargets[] = {
     {"net_dev", NetDev}, {"proc_net_ports", ProcNetPorts}, {"nmblookup_output", NmblookupOutput},
     {"firewall_rule_file", FirewallRuleFile}, {"vhost_file", VhostFile}, {"ftp_chroot_list", FtpChrootList},
     {"pppoe_secrets", PppoeSecrets},
+    {"ea_stream_file", EaStreamFile},
 };
 
 // The folder that the targets write their inputs into, created on first use.

@@ -1,0 +1,30 @@
+// Internals of the file-index queue: the absolute form of a path, the paths that may be indexed, and the
+// recycle-bin test.
+#pragma once
+
+#include "zuvoshares/index.h"
+
+extern "C" {
+
+// A newly allocated absolute form of szPath (resolved when it exists), which the caller frees; NULL (0x0D00
+// longer than 4095 characters, or no memory).
+char *IndexFindexShareAttrGet(const char *szPath);
+// 1 when an absolute path may be indexed at all: below a volume root and outside every metadata file, else 0.
+int IndexFindexIsValidPath(const char *szPath);
+// 1 when szPath lies in the recycle bin of the share at szSharePath, else 0.
+int IndexFindexIsInRecycle(const char *szSharePath, const char *szPath);
+
+// Writes one line to the media-index queue and wakes the daemon. 0; -1.
+int IndexQueueAppend(const char *szPath, const char *szPath2, int mode, const char *szUser, int flag);
+// The path to queue: a relative path made absolute, a path under "/var/services/homes/" resolved. szBuf when
+// it was written, else szPath; NULL for missing arguments or a path that does not fit.
+const char *IndexHomePathMap(const char *szPath, char *szBuf, int cbBuf);
+// 1 when media indexing covers the path; *pInRecycle tells whether it lies in a recycle bin.
+int IndexPersonalLibraryEnabled(const char *szPath, int *pInRecycle);
+// 1 when the path begins "/volume" and its second component is "homes" (ignoring case).
+int IndexIsPersonalHomePath(const char *szPath);
+// 1 when the path lies in folder szFolder of the home of the user who owns it (the owner's name copied into
+// szOwner when given), else 0.
+int IndexHomeCheck(const char *szPath, const char *szFolder, char *szOwner, int cbOwner);
+
+} // extern "C"

@@ -1,0 +1,227 @@
+#include <cerrno>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "tests/support/sandbox.h"
+#include "zuvocore/err.h"
+#include "zuvocore/szlist.h"
+#include "zuvoshares/ea.h"
+
+using namespace zuvo::test;
+
+namespace {
+
+std::string Ea(int type, const std::string &path, const char *stream, int cb = 4096)
+{
+    std::string buf(static_cast<size_t>(cb), '\0');
+    if (EAPath(type, path.c_str(), stream, buf.data(), cb) != 0) {
+        return "<fail " + std::to_string(ZUVLCErrGet()) + ">";
+    }
+    return buf.c_str();
+}
+
+std::string Dir(int type, const std::string &path)
+{
+    char buf[4096];
+    return ZUVOEADirPath(type, path.c_str(), buf, sizeof buf) == 0 ? buf : "<fail>";
+}
+
+std::string Ad(const std::string &path)
+{
+    char buf[4096];
+    return ZUVOEAADPath(path.c_str(), buf, sizeof buf) == 0 ? buf : "<fail>";
+}
+
+TEST(EaPath, LayoutsOfOnePath)
+{
+    struct Case {
+        int type;
+        const char *path;
+        const char *stream;
+        const char *expected;
+    } cases[] = {
+        {1, "/volume1/share/dir/photo.jpg", "ZuvoEAStream", "/volume1/share/dir/@eaDir/photo.jpg@ZuvoEAStream"},
+        {0, "/volume1/share/dir/photo.jpg", "ZuvoEAStream", "/volume1/share/dir/@eaDir/photo.jpg/ZuvoEAStream"},
+        {0, "/volume1/share", "ZUVO@file_index_queue", "/volume1/@eaDir/share/ZUVO@file_index_queue"},
+        {0, "/volume1/share/", "ZUVO@file_index_queue", "/volume1/@eaDir/share/ZUVO@file_index_queue"},
+        {1, "/volume1/share/a/", "ZuvoResource", "/volume1/share/@eaDir/a@ZuvoResource"},
+        {1, "a.txt", "ZuvoEAStream", "@eaDir/a.txt@ZuvoEAStream"},
+        {7, "/volume1/s/a.txt", "thumb", "/volume1/s/@eaDir/thumb"},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(Ea(c.type, c.path, c.stream), c.expected) << c.path << " type " << c.type;
+    }
+    EXPECT_EQ(Dir(0, "/volume1/s/a.txt"), "/volume1/s/@eaDir/a.txt");
+    EXPECT_EQ(Dir(1, "/volume1/s/a.txt"), "/volume1/s/@eaDir");
+    EXPECT_EQ(Dir(1, "a.txt"), "@eaDir");
+    EXPECT_EQ(Ad("/volume1/s/a.txt"), "/volume1/s/._a.txt");
+    EXPECT_EQ(Ad("a.txt"), "._a.txt");
+    EXPECT_EQ(Ad("/volume1/s/dir/"), "/volume1/s/._dir");
+}
+
+TEST(EaPath, LongFlatNamesAreShortenedTo242Bytes)
+{
+    std::string dir = "/volume1/s/";
+    std::string kept(242, 'k');
+    EXPECT_EQ(Ea(1, dir + kept, "ZuvoEAStream"), dir + "@eaDir/" + kept + "@ZuvoEAStream");
+
+    // 243 bytes ending ".jpeg": the bytes from index 241 are 'e','g' ('e' + 'g' = 204, 204 % 60 = 24 -> 'o').
+    std::string jpeg = std::string(238, 'x') + ".jpeg";
+    ASSERT_EQ(jpeg.size(), 243u);
+    std::string shortJpeg = std::string(236, 'x') + "o" + ".jpeg";
+    EXPECT_EQ(Ea(1, dir + jpeg, "ZuvoEAStream"), dir + "@eaDir/" + shortJpeg + "@ZuvoEAStream");
+
+    // 300 bytes without a '.' in the last six: 59 bytes of 'a' (97 * 59 = 5723, % 60 = 23 -> 'n').
+    std::string plain(300, 'a');
+    EXPECT_EQ(Ea(1, dir + plain, "ZuvoResource"), dir + "@eaDir/" + std::string(241, 'a') + "n@ZuvoResource");
+
+    // Bytes from index 241 adding up to a multiple of 60 pick the table's first character.
+    std::string sixty = std::string(241, 'z') + std::string(2, '\x1e');
+    EXPECT_EQ(Ea(1, dir + sixty, "S"), dir + "@eaDir/" + std::string(241, 'z') + "1@S");
+
+    // The folder layout keeps the name whole.
+    EXPECT_EQ(Ea(0, dir + plain, "S"), dir + "@eaDir/" + plain + "/S");
+}
+
+TEST(EaPath, ResultLimits)
+{
+    // Flat result = path + stream + 8 characters.
+    std::string stream = "S";
+    auto pathOf = [&](size_t resultLen) { return "/v/" + std::string(resultLen - 8 - stream.size() - 3, 'n'); };
+    std::string ok = Ea(0, pathOf(4095), "S");
+    EXPECT_EQ(ok.size(), 4095u);
+    errno = 0;
+    EXPECT_EQ(Ea(0, pathOf(4096), "S", 8192), "<fail " + std::to_string(0xC300) + ">");
+    EXPECT_EQ(errno, ENAMETOOLONG);
+    EXPECT_EQ(Ea(0, pathOf(4094), "S", 4095).size(), 4094u);
+    EXPECT_EQ(Ea(0, pathOf(4095), "S", 4095), "<fail " + std::to_string(0xC300) + ">");
+
+    char buf[4096];
+    std::string dirPath = "/" + std::string(4095 - 7 - 1, 'd');
+    EXPECT_EQ(ZUVOEADirPath(1, dirPath.c_str(), buf, sizeof buf), 0);
+    dirPath += "d";
+    errno = 0;
+    EXPECT_EQ(ZUVOEADirPath(1, dirPath.c_str(), buf, sizeof buf), -1);
+    EXPECT_EQ(ZUVLCErrGet(), 0xC300);
+    EXPECT_EQ(errno, ENAMETOOLONG);
+
+    errno = 0;
+    EXPECT_EQ(ZUVOEADirPath(0, "", buf, sizeof buf), -1);
+    EXPECT_EQ(errno, ENOENT);
+    EXPECT_EQ(ZUVLCErrGet(), 0x0D00);
+    EXPECT_EQ(EAPath(1, "/a", nullptr, buf, sizeof buf), -1);
+    EXPECT_EQ(EAPath(1, "/a", "S", buf, 0), -1);
+    EXPECT_EQ(ZUVLCErrGet(), 0x0D00);
+
+    std::string name253 = "/v/" + std::string(253, 'a');
+    EXPECT_EQ(ZUVOEAADPath(name253.c_str(), buf, sizeof buf), 0);
+    EXPECT_EQ(ZUVOEAADPath((name253 + "a").c_str(), buf, sizeof buf), -1);
+    EXPECT_EQ(ZUVLCErrGet(), 0xC300);
+    char small[8];
+    EXPECT_EQ(ZUVOEAADPath("/v/abcdef", small, sizeof small), 0);
+    EXPECT_STREQ(small, "/v/._ab");
+}
+
+TEST(EaPath, AppleDoubleFamily)
+{
+    char buf[4096];
+    EXPECT_EQ(ZUVOEAPathGet(1, "a.txt", "ZuvoEAStream", buf, sizeof buf, 1), 0);
+    EXPECT_STREQ(buf, "._a.txt");
+    EXPECT_EQ(EAAdoublePath(0, "a.txt", "S", buf, sizeof buf), -1);
+    EXPECT_EQ(ZUVLCErrGet(), 0x0D00);
+    EXPECT_EQ(ZUVOEAPathGet(1, "a.txt", "S", buf, sizeof buf, 2), -1);
+    EXPECT_EQ(ZUVLCErrGet(), 0x0D00);
+    errno = 0;
+    EXPECT_EQ(ZUVOEAOpenByLayout(1, "/volume1/a", "S", O_RDONLY, 2), -1);
+    EXPECT_EQ(errno, ENOENT);
+
+    MakeDirs("/volume1/s");
+    WriteFile("/volume1/s/._a", "ad");
+    ASSERT_EQ(chdir("/volume1/s"), 0);
+    int fd = ZUVOEAOpenByLayout(1, "a", "ZuvoEAStream", O_RDWR | O_CREAT, 1);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    EXPECT_EQ(ZUVOEAOpenByLayout(1, "b", "ZuvoEAStream", O_RDWR | O_CREAT, 1), -1);
+    EXPECT_EQ(ZUVLCErrGet(), 0x0700);
+    EXPECT_FALSE(Exists("/volume1/s/._b"));
+}
+
+TEST(EaPath, HiddenFolders)
+{
+    struct Case {
+        const char *name;
+        int expected;
+    } cases[] = {
+        {"/volume1/share/@EADIR", 1}, {"@tmp", 1}, {"@eaDir", 1}, {"@eaDir2", 0}, {".@eaDir", 0},
+        {"dir/@eaDir", 0},            {"/volume1/@Tmp", 1}, {"eaDir", 0},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(ZUVOEAIsHiddenDir(c.name), c.expected) << c.name;
+    }
+    EXPECT_EQ(ZUVOEAIsHiddenDir(nullptr), -1);
+    EXPECT_EQ(ZUVOEAIsHiddenDirName("@EaDir"), 1);
+    EXPECT_EQ(ZUVOEAIsHiddenDirName("x@eaDir"), 0);
+    EXPECT_EQ(ZUVOEAIsHiddenDirName(nullptr), -1);
+
+    ZUVLSZLIST *list = ZUVLCSzListAlloc(0);
+    ASSERT_EQ(ZUVLCSzListPush(&list, "first"), 0);
+    ASSERT_EQ(ZUVOEAHiddenDirEnum(&list), 0);
+    ASSERT_EQ(list->nItem, 3);
+    EXPECT_STREQ(ZUVLCSzListGet(list, 1), "@eaDir");
+    EXPECT_STREQ(ZUVLCSzListGet(list, 2), "@tmp");
+    ZUVLCSzListFree(list);
+    EXPECT_EQ(ZUVOEAHiddenDirEnum(nullptr), -1);
+    EXPECT_EQ(ZUVLCErrGet(), 0x0D00);
+}
+
+TEST(EaMkdir, CreatesBothLevelsWithRulesOnce)
+{
+    InstallTool("/usr/zuvo/bin/zuvoacltool");
+    MakeDirs("/volume1/s");
+    umask(022);
+    ASSERT_EQ(ZUVOEAMkdir(1, "/volume1/s/@eaDir/a.txt"), 0);
+    struct stat st;
+    ASSERT_EQ(stat("/volume1/s/@eaDir", &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0777u);
+    ASSERT_EQ(stat("/volume1/s/@eaDir/a.txt", &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0777u);
+    auto calls = ToolCalls("/usr/zuvo/bin/zuvoacltool");
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[0].args, (std::vector<std::string>{"-set-eadir-acl", "/volume1/s/@eaDir"}));
+    EXPECT_EQ(calls[1].args, (std::vector<std::string>{"-set-eadir-acl", "/volume1/s/@eaDir/a.txt"}));
+
+    // An existing folder is success and gets no second run of the tool.
+    EXPECT_EQ(EAMkdirOne("/volume1/s/@eaDir"), 0);
+    EXPECT_EQ(ToolCalls("/usr/zuvo/bin/zuvoacltool").size(), 2u);
+
+    EXPECT_EQ(ZUVOEAMkdir(1, "nodir"), -1);
+    EXPECT_EQ(ZUVLCErrGet(), 0x0D00);
+    EXPECT_EQ(ZUVOEAMkdir(0, "/volume1/missing/@eaDir/x"), -1);
+    EXPECT_EQ(ZUVLCErrGet(), 0x3C00);
+    ClearSyslog();
+    EXPECT_EQ(ZUVOEAMkdir(0, nullptr), -1);
+    EXPECT_TRUE(SyslogContains("Invaild Argument (((void *)0) != szEADirPath)=[0]"));
+}
+
+TEST(EaOpen, CreatesFolderAndSideFile)
+{
+    InstallTool("/usr/zuvo/bin/zuvoacltool");
+    MakeDirs("/volume1/s");
+    WriteFile("/volume1/s/a.txt", "data");
+    int fd = ZUVOEAOpen(1, "/volume1/s/a.txt", "ZuvoEAStream", O_RDWR);
+    EXPECT_EQ(fd, -1);
+    EXPECT_FALSE(Exists("/volume1/s/@eaDir"));
+    fd = ZUVOEAOpen(1, "/volume1/s/a.txt", "ZuvoEAStream", O_RDWR | O_CREAT);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    EXPECT_TRUE(Exists("/volume1/s/@eaDir/a.txt@ZuvoEAStream"));
+    fd = ZUVOEAOpen(0, "/volume1/s", "ZUVO@file_index_queue", O_RDWR | O_CREAT);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    EXPECT_TRUE(Exists("/volume1/@eaDir/s/ZUVO@file_index_queue"));
+}
+
+} // namespace

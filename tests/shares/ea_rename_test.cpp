@@ -1,0 +1,145 @@
+#include <gtest/gtest.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/platform.h"
+#include "tests/support/fileindex_fixture.h"
+#include "tests/support/sandbox.h"
+#include "tests/support/sharedb_fixture.h"
+#include "zuvocore/err.h"
+#include "zuvocore/stat.h"
+#include "zuvoshares/ea.h"
+
+using namespace zuvo::test;
+
+namespace {
+
+constexpr char kFindexQueue[] = "/volume1/@eaDir/s/ZUVO@file_index_queue";
+constexpr char kMediaQueue[] = "/var/spool/zuvo_indexing_queue";
+constexpr int kFat = 1;
+constexpr int kHfs = 6;
+
+std::string QueueOf(const char *path)
+{
+    return Exists(path) ? ReadFile(path) : "";
+}
+
+class EaRename : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        zuvo::platform::SetSleepScale(1);
+        LayOutShareModel(ModelSmbConf() + "[s]\n\tpath=/volume1/s\n\tfileindex=yes\n\tmediaindex=yes\n");
+        SetIndexSupport(true, true);
+        InstallTool("/usr/zuvo/bin/zuvoacltool");
+        MakeDirs("/volume1/@eaDir/s");
+        MakeDirs("/var/spool");
+        MakeDirs("/volume1/s");
+    }
+};
+
+TEST_F(EaRename, SideFilesFollowTheNewName)
+{
+    WriteFile("/volume1/s/b", "renamed file");
+    WriteFile("/volume1/s/@eaDir/a@ZuvoResource", "fork");
+    WriteFile("/volume1/s/@eaDir/a@ZuvoEAStream", "stream");
+    WriteFile("/volume1/s/@eaDir/a/ZUVO@Thumb", "thumb");
+    EXPECT_EQ(ZUVOEARename("/volume1/s/a", "/volume1/s/b", -1, nullptr), 0);
+    EXPECT_EQ(ListDir("/volume1/s/@eaDir"), (std::vector<std::string>{"b", "b@ZuvoEAStream", "b@ZuvoResource"}));
+    EXPECT_EQ(ReadFile("/volume1/s/@eaDir/b@ZuvoResource"), "fork");
+    EXPECT_EQ(ReadFile("/volume1/s/@eaDir/b/ZUVO@Thumb"), "thumb");
+    EXPECT_EQ(QueueOf(kFindexQueue), "N:b:a\n");
+    EXPECT_EQ(QueueOf(kMediaQueue), "n:/volume1/s/b:/volume1/s/a\n");
+    ZUVOSTAT st = {};
+    ASSERT_EQ(ZUVLCFileStat("/volume1/s/b", ZUVOST_FLAG_DOS_ATTR, &st), 0);
+    EXPECT_NE(st.st_dosattr & ZUVO_DOS_ATTR_ARCHIVE, 0u);
+
+    // Nothing to move is success too; only the file index was asked for this time.
+    WriteFile("/volume1/s/d", "");
+    ZUVOEAINDEXOPT onlyFile = {1, 0};
+    EXPECT_EQ(ZUVOEARename("/volume1/s/c", "/volume1/s/d", -1, &onlyFile), 0);
+    EXPECT_EQ(QueueOf(kFindexQueue), "N:b:a\nN:d:c\n");
+    EXPECT_EQ(QueueOf(kMediaQueue), "n:/volume1/s/b:/volume1/s/a\n");
+    EXPECT_EQ(ZUVOEARename(nullptr, "/volume1/s/d", -1, nullptr), -1);
+    EXPECT_EQ(ZUVLCErrGet(), 0x0D00);
+}
+
+TEST_F(EaRename, FailedMoveStillQueuesTheEvents)
+{
+    MakeDirs("/volume1/s/sub");
+    WriteFile("/volume1/s/sub/@eaDir", "a file where the folder belongs");
+    WriteFile("/volume1/s/sub/b", "");
+    WriteFile("/volume1/s/@eaDir/a@ZuvoResource", "fork");
+    EXPECT_LT(ZUVOEARename("/volume1/s/a", "/volume1/s/sub/b", -1, nullptr), 0);
+    EXPECT_TRUE(Exists("/volume1/s/@eaDir/a@ZuvoResource"));
+    EXPECT_EQ(QueueOf(kFindexQueue), "N:sub/b:a\n");
+    EXPECT_EQ(QueueOf(kMediaQueue), "n:/volume1/s/sub/b:/volume1/s/a\n");
+}
+
+TEST_F(EaRename, AppleDoubleFilesOnFat)
+{
+    WriteFile("/volume1/s/b", "");
+    WriteFile("/volume1/s/._a", "old metadata");
+    WriteFile("/volume1/s/._b", "unrelated");
+    EXPECT_EQ(ZUVOEARename("/volume1/s/a", "/volume1/s/b", kFat, nullptr), 0);
+    EXPECT_FALSE(Exists("/volume1/s/._a"));
+    EXPECT_EQ(ReadFile("/volume1/s/._b"), "old metadata");
+
+    // A second name of the same file: nothing is removed.
+    WriteFile("/volume1/s/._c", "same file");
+    ASSERT_EQ(link("/volume1/s/._c", "/volume1/s/._d"), 0);
+    WriteFile("/volume1/s/d", "");
+    EXPECT_EQ(ZUVOEARename("/volume1/s/c", "/volume1/s/d", kFat, nullptr), 0);
+    EXPECT_EQ(ReadFile("/volume1/s/._d"), "same file");
+    EXPECT_EQ(QueueOf(kFindexQueue), "N:b:a\nN:d:c\n");
+}
+
+TEST_F(EaRename, RemoveByFileSystem)
+{
+    // HFS+ keeps its own metadata: nothing is touched, both queues hear of it.
+    WriteFile("/volume1/s/@eaDir/a@ZuvoResource", "fork");
+    EXPECT_EQ(ZUVOEARemove("/volume1/s/a", kHfs, nullptr), 0);
+    EXPECT_TRUE(Exists("/volume1/s/@eaDir/a@ZuvoResource"));
+    EXPECT_EQ(QueueOf(kFindexQueue), "D:a\n");
+    EXPECT_EQ(QueueOf(kMediaQueue), "D:/volume1/s/a\n");
+
+    // FAT: the "._" file and an old per-file folder go; a name too long for a "._" file is no failure.
+    WriteFile("/volume1/s/._f", "ad");
+    WriteFile("/volume1/s/@eaDir/f/user.x", "x");
+    EXPECT_EQ(ZUVOEARemove("/volume1/s/f", kFat, nullptr), 0);
+    EXPECT_FALSE(Exists("/volume1/s/._f"));
+    EXPECT_FALSE(Exists("/volume1/s/@eaDir/f"));
+    std::string longName = "/volume1/s/" + std::string(254, 'l');
+    EXPECT_EQ(ZUVOEARemove(longName.c_str(), kFat, nullptr), 0);
+
+    // Other file systems: every side file, then the empty "@eaDir".
+    EXPECT_EQ(ZUVOEARemove("/volume1/s/a", -1, nullptr), 0);
+    EXPECT_FALSE(Exists("/volume1/s/@eaDir"));
+    // Nothing there: success, nothing touched.
+    EXPECT_EQ(ZUVOEARemove("/volume1/s/none", -1, nullptr), 0);
+    EXPECT_EQ(ZUVOEARemove(nullptr, -1, nullptr), -1);
+}
+
+TEST_F(EaRename, ResourceOnlyAndCoverFiles)
+{
+    WriteFile("/volume1/s/@eaDir/a@ZuvoResource", "fork");
+    WriteFile("/volume1/s/@eaDir/a@ZuvoEAStream", "stream");
+    EXPECT_EQ(ZUVOEARemoveResourceOnly("/volume1/s/a", -1), 0);
+    EXPECT_EQ(ListDir("/volume1/s/@eaDir"), std::vector<std::string>{"a@ZuvoEAStream"});
+
+    // A folder with nothing but ".cover" left goes; one holding another file stays.
+    WriteFile("/volume1/s/@eaDir/.cover", "");
+    EXPECT_EQ(ZUVOEARemove("/volume1/s/a", -1, nullptr), 0);
+    EXPECT_FALSE(Exists("/volume1/s/@eaDir"));
+    WriteFile("/volume1/s/@eaDir/.cover", "");
+    WriteFile("/volume1/s/@eaDir/other@ZuvoEAStream", "");
+    WriteFile("/volume1/s/@eaDir/b@ZuvoResource", "");
+    EXPECT_EQ(ZUVOEARemove("/volume1/s/b", -1, nullptr), 0);
+    EXPECT_EQ(ListDir("/volume1/s/@eaDir"), (std::vector<std::string>{".cover", "other@ZuvoEAStream"}));
+    EXPECT_EQ(EARemoveCover("/volume1/s/@eaDir/x"), -1);
+    EXPECT_EQ(EARemoveCover("/volume1/s/nothing"), -1);
+    EXPECT_EQ(EARemoveCover("/volume1/t/@eaDir/x"), 0);
+}
+
+} // namespace
