@@ -45,6 +45,7 @@ int UsbIdMap(const uint8_t *data, size_t size);
 int ShareCacheBuild(const uint8_t *data, size_t size);
 int ShareMap(const uint8_t *data, size_t size);
 int PoolMetaStore(const uint8_t *data, size_t size);
+int PowerSchedConf(const uint8_t *data, size_t size);
 int NetDev(const uint8_t *data, size_t size);
 int ProcNetPorts(const uint8_t *data, size_t size);
 int NmblookupOutput(const uint8_t *data, size_t size);
@@ -67,6 +68,7 @@ inline constexpr NamedTarget kTargets[] = {
     {"usb_table", UsbTable},         {"usb_device_list", UsbDeviceList},  {"usb_id_map", UsbIdMap},
     {"share_cache_build", ShareCacheBuild}, {"share_map", ShareMap},
     {"pool_meta_store", PoolMetaStore},
+    {"power_sched_conf", PowerSchedConf},
     {"net_dev", NetDev}, {"proc_net_ports", ProcNetPorts}, {"nmblookup_output", NmblookupOutput},
     {"firewall_rule_file", FirewallRuleFile}, {"vhost_file", VhostFile}, {"ftp_chroot_list", FtpChrootList},
     {"pppoe_secrets", PppoeSecrets},

@@ -1,0 +1,203 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "tests/support/migration_steps_fixture.h"
+#include "tests/support/sandbox.h"
+#include "tests/support/sched_fixture.h"
+#include "tests/support/storage_fixture.h"
+#include "updater/updater_lib/config_update.h"
+#include "updater/updater_lib/schedule_steps.h"
+#include "zuvosched/sched_store.h"
+#include "zuvosched/sched_task.h"
+
+using namespace zuvo::test;
+
+namespace {
+
+constexpr char kCrontab[] = "/etc/crontab";
+constexpr char kSmartTasks[] = "/usr/zuvo/etc/smarttasks.info";
+constexpr char kLocal[] = "/etc/zuvolocalbkp.conf";
+constexpr char kLun[] = "/usr/zuvo/etc/lunbkp/lunbkptask.conf";
+const std::string kOther = "10\t2\t*\t*\t*\troot\t/usr/zuvo/bin/other\n";
+
+// The stored task of id, or an empty record when there is none.
+Task Loaded(long id)
+{
+    Task t = ZeroTask();
+    EXPECT_EQ(0, ZUVOSchedTaskLoad(id, t.get())) << "task " << id;
+    return t;
+}
+
+// Runs a task's command with the shell, as crond would, and gives the arguments the stand-in tool got.
+std::vector<std::string> ArgsOfRun(const std::string &tool, const char *szCmd)
+{
+    EXPECT_EQ(0, std::system(szCmd));
+    auto calls = ToolCalls(tool);
+    return calls.empty() ? std::vector<std::string>{} : calls.back().args;
+}
+
+} // namespace
+
+TEST(SmartTestStep, EachScheduleBecomesATask)
+{
+    // Disks sda to sdd on internal ports, sde on an eSATA port.
+    SetPortMaps(0x30000, 0x10, 0xf);
+    WriteFile(kCrontab, "0\t3\t*\t*\t*\troot\t/usr/zuvo/bin/smartctl -t short /dev/sda\n" + kOther +
+                            "0\t4\t*\t*\t0\troot\t/usr/zuvo/bin/smartctl -t long /dev/sdb\n");
+    WriteFile(kSmartTasks, "sda\tquick\t7f\t3:30\nsdb,sdc\textend\t41\t22:05\n\nsde\tquick\t1\t1:00\n");
+    ASSERT_EQ(0, UpdateSmartTestSchedule());
+
+    Task quick = Loaded(1);
+    EXPECT_STREQ("Test on disk 1", quick->szName);
+    EXPECT_EQ(ZUVO_SCHED_TYPE_DAILY, quick->type);
+    EXPECT_STREQ("1111111", quick->szWeek);
+    EXPECT_EQ(3u, quick->runHour);
+    EXPECT_EQ(30u, quick->runMin);
+    EXPECT_EQ(3u, quick->lastWorkHour);
+    EXPECT_EQ(ZUVO_SCHED_STATE_ENABLED, quick->state);
+    EXPECT_STREQ("/usr/zuvo/bin/zuvo_smart_test --type=quick --disk=sel sda", quick->szCmd);
+    // The action is stored in double quotes, which the store's reader takes away again.
+    EXPECT_NE(std::string::npos, ReadFile("/tmp/scheduled_tasks").find("action=\"#smart:smart_desc_quick_sel#\"\n"));
+    EXPECT_STREQ("ZUVO.VKT.TaskScheduler.SMART", quick->szApp);
+    EXPECT_STREQ("#smart:smart_toolbar_smart_test#", quick->szAppName);
+    EXPECT_STREQ("{\"selected_disks\":\"sda\",\"test_range\":\"sel\",\"test_style\":\"quick\"}", quick->szAppArgs);
+    EXPECT_EQ(1, quick->canEditName);
+    EXPECT_EQ(0, quick->canEditOwner);
+    EXPECT_EQ(1, quick->canRunFromUI);
+
+    Task extended = Loaded(2);
+    // The list is named after its first disk, as the disk-path parser reads it.
+    EXPECT_STREQ("Test on disk 2", extended->szName);
+    EXPECT_EQ(ZUVO_SCHED_TYPE_WEEKLY, extended->type);
+    EXPECT_STREQ("1000001", extended->szWeek);
+    EXPECT_STREQ("/usr/zuvo/bin/zuvo_smart_test --type=extend --disk=sel sdb,sdc", extended->szCmd);
+    EXPECT_STREQ("Test on eSata", Loaded(3)->szName);
+
+    EXPECT_FALSE(Exists(kSmartTasks));
+    // The old lines are gone; the scheduler's own lines run the new tasks.
+    std::string crontab = ReadFile(kCrontab);
+    EXPECT_EQ(std::string::npos, crontab.find("smartctl"));
+    EXPECT_NE(std::string::npos, crontab.find(kOther));
+    EXPECT_NE(std::string::npos, crontab.find("30\t3\t*\t*\t*\troot\t/tmp/zuvoschedtask --run id=1\n"));
+}
+
+TEST(SmartTestStep, WithoutTheFileNothingIsMade)
+{
+    WriteFile(kCrontab, kOther);
+    EXPECT_EQ(0, UpdateSmartTestSchedule());
+    EXPECT_EQ(kOther, ReadFile(kCrontab));
+    EXPECT_FALSE(Exists("/tmp/scheduled_tasks"));
+}
+
+// The disk list and the test type come from a file; root's crond runs them through the shell.
+TEST(SmartTestStep, FieldsOfTheFileAddNoShellText)
+{
+    WriteFile(kCrontab, kOther);
+    WriteFile(kSmartTasks, "sda;reboot;x\tq$(reboot)\t7f\t3:30\n");
+    InstallTool("/usr/zuvo/bin/zuvo_smart_test");
+    ASSERT_EQ(0, UpdateSmartTestSchedule());
+    Task t = Loaded(1);
+    EXPECT_EQ((std::vector<std::string>{"--type=q$(reboot)", "--disk=sel", "sda;reboot;x"}),
+              ArgsOfRun("/usr/zuvo/bin/zuvo_smart_test", t->szCmd));
+}
+
+TEST(PoweroffStep, OldLinesRunTheCheckProgram)
+{
+    WriteFile(kCrontab, "0\t23\t*\t*\t5\troot\t/sbin/poweroff\n" + kOther + "30\t1-5/2\t*\t*\t*\troot\t/sbin/poweroff -f\n");
+    ASSERT_EQ(0, UpdatePoweroffSchedule());
+    EXPECT_EQ(kOther + "0\t23\t*\t*\t5\troot\t/usr/zuvo/bin/zuvo_poweroff_feasible_check\n" +
+                  "30\t1-5/2\t*\t*\t*\troot\t/usr/zuvo/bin/zuvo_poweroff_feasible_check\n",
+              ReadFile(kCrontab));
+    EXPECT_EQ(0, UpdatePoweroffSchedule());
+}
+
+TEST(BackupTaskStep, CrontabLinesBecomeTasksWithTheirIds)
+{
+    WriteFile(kCrontab, kOther + "15\t2-20/6\t*\t*\t1,3\troot\t/usr/zuvo/bin/zuvolocalbkp -a \"daily\"\n" +
+                            "0\t5\t*\t*\t*\troot\t/usr/zuvo/bin/zuvolunbkp --eq \"lun1\"\n");
+    WriteFile(kLocal, "[daily]\n\tdest=\"usb\"\n[manual]\n\tdest=\"usb\"\n");
+    WriteFile(kLun, "[lun1]\n\tlunname=\"lun1\"\n\tbkp_server=\"nas2\"\n[lun2]\n\tlunname=\"lun2\"\n");
+    ASSERT_EQ(0, UpdateBackupTaskSchedule());
+
+    EXPECT_EQ("1", SectionValue(kLocal, "daily", "schedule_id").value_or("?"));
+    EXPECT_EQ("-1", SectionValue(kLocal, "manual", "schedule_id").value_or("?"));
+    Task daily = Loaded(1);
+    EXPECT_STREQ("daily", daily->szName);
+    EXPECT_STREQ("/usr/zuvo/bin/zuvolocalbkp -a \"daily\"", daily->szCmd);
+    EXPECT_EQ(ZUVO_SCHED_TYPE_WEEKLY, daily->type);
+    EXPECT_STREQ("0101000", daily->szWeek);
+    EXPECT_EQ(2u, daily->runHour);
+    EXPECT_EQ(15u, daily->runMin);
+    EXPECT_EQ(6u, daily->repeatHour);
+    EXPECT_EQ(20u, daily->lastWorkHour);
+    EXPECT_STREQ("ZUVO.VKT.BackupApp.LocalBackup", daily->szApp);
+    EXPECT_STREQ("#tree:leaf_usbbkp#", daily->szAction);
+    EXPECT_STREQ("#backup:app_name#", daily->szAppName);
+    EXPECT_EQ(0, daily->canRunFromUI);
+    EXPECT_EQ(1, daily->canRunTaskSameTime);
+
+    // A LUN task with a backup server is a network one.
+    EXPECT_EQ("2", SectionValue(kLun, "lun1", "schedule_id").value_or("?"));
+    EXPECT_EQ("1", SectionValue(kLun, "lun1", "dest_type").value_or("?"));
+    EXPECT_STREQ("#lunbkp:net_lunbkp#", Loaded(2)->szAction);
+    EXPECT_EQ("-1", SectionValue(kLun, "lun2", "schedule_id").value_or("?"));
+    EXPECT_EQ("0", SectionValue(kLun, "lun2", "dest_type").value_or("?"));
+
+    std::string crontab = ReadFile(kCrontab);
+    EXPECT_EQ(std::string::npos, crontab.find("zuvolocalbkp"));
+    EXPECT_EQ(std::string::npos, crontab.find("zuvolunbkp"));
+    EXPECT_NE(std::string::npos, crontab.find("15\t2,8,14,20\t*\t*\t1,3\troot\t/tmp/zuvoschedtask --run id=1\n"));
+}
+
+TEST(BackupSchedCommandStep, RecordedTasksGetTheirNewCommand)
+{
+    WriteFile(kCrontab, kOther);
+    MakeDirs("/usr/zuvo/etc");
+    for (const char *name : {"a", "b"}) {
+        Task t(ZUVOSchedTaskAlloc());
+        std::string cmd = std::string("/old/tool ") + name;
+        std::strcpy(t->szCmd, cmd.c_str());
+        ASSERT_EQ(0, ZUVOSchedTaskSave(t.get()));
+    }
+    // Section names come from the file too: one that the shell would read as a command stays one word.
+    WriteFile(kLocal, "[none]\n\tschedule_id=\"0\"\n[bad\"$(reboot)`id`]\n\tschedule_id=\"2\"\n");
+    WriteFile("/etc/zuvonetbkps3.conf", "[cloud]\n\tschedule_id=\"1\"\n");
+    EXPECT_EQ(0, UpdateBackupSchedCommand());
+    Task s3 = Loaded(1);
+    EXPECT_STREQ("/usr/zuvo/bin/zuvonetbkps3 --s3add \"cloud\"", s3->szCmd);
+    EXPECT_EQ(1, s3->canRunAppSameTime);
+    EXPECT_EQ(1, s3->canRunTaskSameTime);
+    Task bad = Loaded(2);
+    InstallTool("/usr/zuvo/bin/zuvolocalbkp");
+    EXPECT_EQ((std::vector<std::string>{"-a", "bad\"$(reboot)`id`"}),
+              ArgsOfRun("/usr/zuvo/bin/zuvolocalbkp", bad->szCmd));
+
+    // A recorded task that is gone is logged and the other kinds go on.
+    WriteFile(kLocal, "[gone]\n\tschedule_id=\"9\"\n");
+    EXPECT_EQ(0, UpdateBackupSchedCommand());
+    EXPECT_TRUE(SyslogContains(" UpdateBackupSchedSetting() failed, local backup."));
+}
+
+TEST(BackupCommand, PlainNamesKeepTheirForm)
+{
+    using zuvo::updater::schedule::BackupCommand;
+    EXPECT_EQ("/t -a \"Daily backup 1\"", BackupCommand("%s -a \"%s\"", "/t", "Daily backup 1"));
+    EXPECT_EQ("/t --eq 'it'\\''s $x'", BackupCommand("%s --eq \"%s\"", "/t", "it's $x"));
+    EXPECT_EQ(1023u, BackupCommand("%s -a \"%s\"", "/t", std::string(2000, 'n')).size());
+}
+
+TEST(AutoUpdateStep, TheCheckRunsTheUpgradeTool)
+{
+    WriteFile(kCrontab, kOther);
+    EXPECT_EQ(0, UpdateAutoUpdateSchedule());
+    EXPECT_EQ(kOther, ReadFile(kCrontab));
+    WriteFile(kCrontab, "5\t4\t*\t*\t2\troot\t/usr/zuvo/bin/autoupdate.php\n" + kOther);
+    CrondHelper crond;
+    EXPECT_EQ(0, UpdateAutoUpdateSchedule());
+    EXPECT_EQ(kOther + "5\t4\t*\t*\t2\troot\t/usr/zuvo/sbin/zuvoupgrade --fetch-all\n", ReadFile(kCrontab));
+    EXPECT_LE(1, crond.Hups());
+}
