@@ -48,14 +48,15 @@ inline uint32_t OwnerGid(const ZUVO_COPY_OPT &opt)
     return opt.gid != 0 ? opt.gid : kDefaultGid;
 }
 
-// Records code and tells the caller's onError of path; returns -1 for the caller's return.
+// Records code (0: a step that records none, or whose callee did) and tells the caller's onError of path with
+// the code on record; returns -1 for the caller's return.
 inline int Fail(const ZUVO_COPY_OPT &opt, const char *path, int code, const char *file, int line)
 {
     if (code != 0) {
         ZUVLCErrSetEx(code, file, line);
     }
     if (opt.onError != nullptr) {
-        opt.onError(path, code);
+        opt.onError(path, code != 0 ? code : ZUVLCErrGet());
     }
     return -1;
 }

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -76,20 +77,24 @@ int ResourceToXattrs(const char *src, const char *dst, int blMove)
     if (!fd) {
         return errno == ENOENT ? 0 : (ZUVLC_ERR_SET(ZUVLC_ERR_OPEN), -1);
     }
+    // Resource side files of this system hold two entries (Finder information and fork), those of the file
+    // server up to nine: the first nine are looked at.
     unsigned char head[26];
     if (::pread(fd.get(), head, sizeof(head), 0) != static_cast<ssize_t>(sizeof(head)) ||
-        Be32(head + 4) != 0x00020000 || ((head[24] << 8) | head[25]) <= 8) {
+        Be32(head + 4) != 0x00020000 || ((head[24] << 8) | head[25]) < 2) {
         ZUVLC_ERR_SET(ZUVLC_ERR_READ);
         return -1;
     }
+    int count = std::min((head[24] << 8) | head[25], 9);
     unsigned char table[9 * 12];
-    if (::pread(fd.get(), table, sizeof(table), sizeof(head)) != static_cast<ssize_t>(sizeof(table))) {
+    ssize_t want = static_cast<ssize_t>(count) * 12;
+    if (::pread(fd.get(), table, static_cast<size_t>(want), sizeof(head)) != want) {
         ZUVLC_ERR_SET(ZUVLC_ERR_READ);
         return -1;
     }
     const unsigned char *fork = nullptr;
     const unsigned char *finder = nullptr;
-    for (int i = 0; i < 9; ++i) {
+    for (int i = 0; i < count; ++i) {
         const unsigned char *d = table + i * 12;
         if (Be32(d) == 2 && fork == nullptr) {
             fork = d;

@@ -319,6 +319,18 @@ TEST_F(EaCopy, HfsAttributesBecomeSideFiles)
     EXPECT_EQ(::getxattr("/volume1/s/back", "user.color", value, sizeof(value)), 3);
     EXPECT_STREQ(value, "red");
     EXPECT_FALSE(Exists("/volume1/s/@eaDir/e@ZuvoEAStream"));
+
+    // A resource side file of this system's own two-entry form gives its fork to the HFS+ file. (This host
+    // keeps no "com.apple." attributes, so the Finder information that follows fails here.)
+    MakeDirs("/.standin/rsrc");
+    ExtFileWithMetadata("/volume1/s/r");
+    WriteFile("/volume1/s/onhfs", "data");
+    EXPECT_EQ(EACopyEAStream("/volume1/s/r", "/volume1/s/onhfs", 0), -1);
+    char fork[16] = {};
+    EXPECT_EQ(ZUVOEAXattrGet("/volume1/s/onhfs", ZUVO_EA_RESOURCE_FORK_XATTR, fork, sizeof(fork)), 8);
+    EXPECT_STREQ(fork, "FORKDATA");
+    char tag[16] = {};
+    EXPECT_EQ(::getxattr("/volume1/s/onhfs", "user.tag", tag, sizeof(tag)), 10);
 }
 
 TEST_F(EaCopy, IndexEventsAndArchiveBit)
