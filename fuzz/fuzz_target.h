@@ -54,6 +54,7 @@ int VhostFile(const uint8_t *data, size_t size);
 int FtpChrootList(const uint8_t *data, size_t size);
 int PppoeSecrets(const uint8_t *data, size_t size);
 int EaStreamFile(const uint8_t *data, size_t size);
+int AdoubleFile(const uint8_t *data, size_t size);
 
 inline constexpr NamedTarget kTargets[] = {
     {"version_file", VersionFile},   {"checksum_list", ChecksumList},     {"proc_mtd", ProcMtd},
@@ -73,6 +74,7 @@ inline constexpr NamedTarget kTargets[] = {
     {"firewall_rule_file", FirewallRuleFile}, {"vhost_file", VhostFile}, {"ftp_chroot_list", FtpChrootList},
     {"pppoe_secrets", PppoeSecrets},
     {"ea_stream_file", EaStreamFile},
+    {"adouble_file", AdoubleFile},
 };
 
 // The folder that the targets write their inputs into, created on first use.
