@@ -14,17 +14,17 @@ extern "C" {
 
 // Error codes of the copy code (besides the core's).
 enum {
-    ZUVO_ERR_COPY_IO = 0x0600,          // missing path or I/O error
-    ZUVO_ERR_COPY_NO_NAME = 0x0800,     // no free collision name
-    ZUVO_ERR_COPY_QUOTA = 0x2400,       // quota exceeded
-    ZUVO_ERR_COPY_CLEAN = 0x3900,       // a folder of the two-step move was not cleared
-    ZUVO_ERR_COPY_PLACE = 0x3A00,       // the staged copy was not moved into place
-    ZUVO_ERR_COPY_COPY = 0x3B00,        // a copy into the staging folder (or a short write) failed
-    ZUVO_ERR_COPY_STAGING = 0x3C00,     // the staging folder was not made
-    ZUVO_ERR_COPY_IS_DIR = 0xA200,      // the destination is a folder
-    ZUVO_ERR_COPY_EXISTS = 0xA300,      // the destination exists
-    ZUVO_ERR_COPY_FAT_SIZE = 0xA400,    // the file is too large for FAT
-    ZUVO_ERR_COPY_CANCELLED = 0xA600,   // cancelled during the data copy
+    ZUVO_ERR_COPY_IO = 0x0600,        // missing path or I/O error
+    ZUVO_ERR_COPY_NO_NAME = 0x0800,   // no free collision name
+    ZUVO_ERR_COPY_QUOTA = 0x2400,     // quota exceeded
+    ZUVO_ERR_COPY_CLEAN = 0x3900,     // a folder of the two-step move was not cleared
+    ZUVO_ERR_COPY_PLACE = 0x3A00,     // the staged copy was not moved into place
+    ZUVO_ERR_COPY_COPY = 0x3B00,      // a copy into the staging folder (or a short write) failed
+    ZUVO_ERR_COPY_STAGING = 0x3C00,   // the staging folder was not made
+    ZUVO_ERR_COPY_IS_DIR = 0xA200,    // the destination is a folder
+    ZUVO_ERR_COPY_EXISTS = 0xA300,    // the destination exists
+    ZUVO_ERR_COPY_FAT_SIZE = 0xA400,  // the file is too large for FAT
+    ZUVO_ERR_COPY_CANCELLED = 0xA600, // cancelled during the data copy
     ZUVO_ERR_COPY_NAME_TOO_LONG = 0xC300,
 };
 
@@ -41,10 +41,10 @@ typedef struct _tag_ZUVO_COPY_OPT {
     void (*onError)(const char *szPath, int err);
     int (*isCancelled)(void);
     int (*makeName)(const char *szTaken, char *szBuf, int cbBuf);
-    int32_t eaFlag;            // side-file flag of ZUVOEACopy
-    uint32_t uid;              // owner of copies made as root (0: 1024)
-    uint32_t gid;              // group of copies made as root (0: 100)
-    int32_t noMediaIndex;      // 1: the media index is not told
+    int32_t eaFlag;       // side-file flag of ZUVOEACopy
+    uint32_t uid;         // owner of copies made as root (0: 1024)
+    uint32_t gid;         // group of copies made as root (0: 100)
+    int32_t noMediaIndex; // 1: the media index is not told
 } ZUVO_COPY_OPT;
 
 // Copies or moves a folder tree; the destination is created or merged into (its parent must exist). 0; -1.
@@ -52,15 +52,12 @@ int ZUVOCopyFileCopyDirectory(const char *szSrc, const char *szDst, const ZUVO_C
 // Copies or moves one file, then clears the source's archive bit and enforces ACL inheritance when asked. 0; -1.
 int ZUVOCopyFileCopyEx(const char *szSrc, const char *szDst, const ZUVO_COPY_OPT *pOpt);
 // The file copier: fsTypeDst -1 finds the destination's file system; blFileIndex goes to ZUVOEACopy. 0; -1.
-int ZUVOCopyFileCopy(const char *szSrc, const char *szDst, const ZUVO_COPY_OPT *pOpt, int fsTypeDst,
-                     int blFileIndex);
+int ZUVOCopyFileCopy(const char *szSrc, const char *szDst, const ZUVO_COPY_OPT *pOpt, int fsTypeDst, int blFileIndex);
 // Copies llSize bytes (more when the file grew, fewer when it shrank) between two descriptors. 0; -1.
-int ZUVOCopyFileCopyFd(int fdSrc, int fdDst, int64_t llSize, void (*progress)(int64_t, int64_t),
-                       int (*cancel)(void));
+int ZUVOCopyFileCopyFd(int fdSrc, int fdDst, int64_t llSize, void (*progress)(int64_t, int64_t), int (*cancel)(void));
 // Opens szPath (links and FIFOs are never followed into), fills the records given and checks that it is a
 // regular file. The descriptor; -1.
-int ZUVOCopyOpenAndCheckIsRegular(const char *szPath, int flags, mode_t mode, struct stat64 *pSt,
-                                  ZUVOSTAT *pZuvoSt);
+int ZUVOCopyOpenAndCheckIsRegular(const char *szPath, int flags, mode_t mode, struct stat64 *pSt, ZUVOSTAT *pZuvoSt);
 // The absolute path with the characters FAT refuses replaced by '-' in its last component. 0; -1.
 int ZUVOCopyStrReplaceFatReservedChar(const char *szPath, char *szBuf, int cbBuf);
 // The first free name "<path> (n)" or "<path without extension> (n).<extension>", n from 1 to 98. 0; -1.

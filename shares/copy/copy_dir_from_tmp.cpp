@@ -23,8 +23,8 @@ extern "C" int CopyDirFromTmp(const char *szSrc, const char *szDst, int blKeepSr
             ZUVLCErrGet());
     } else if (Run("/bin/mv", "-f", stagedCopy.c_str(), szDst) != 0) {
         ZUVLC_ERR_SET(ZUVO_ERR_COPY_PLACE);
-        Log(LOG_ERR, "%s:%d Failed to change share to other volume:%s, szDestPath:%s, zuvoerr=[0x%04X]",
-            __FILE_NAME__, __LINE__, stagedCopy.c_str(), szDst, ZUVLCErrGet());
+        Log(LOG_ERR, "%s:%d Failed to change share to other volume:%s, szDestPath:%s, zuvoerr=[0x%04X]", __FILE_NAME__,
+            __LINE__, stagedCopy.c_str(), szDst, ZUVLCErrGet());
     } else {
         ok = true;
     }

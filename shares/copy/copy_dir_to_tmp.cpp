@@ -31,8 +31,8 @@ extern "C" int CopyDirToTmp(const char *szSrc, const char *szDst, const ZUVO_COP
     if (ZUVOCopyFileCopyDirectory(szSrc, stagedCopy.c_str(), pOpt) != 0) {
         RemoveTree(stagedCopy.c_str());
         ZUVLC_ERR_SET(ZUVO_ERR_COPY_COPY);
-        Log(LOG_ERR, "%s:%d Failed to copy share to other volume:%s, szDestPath:%s, zuvoerr=[0x%04X]",
-            __FILE_NAME__, __LINE__, szSrc, stagedCopy.c_str(), ZUVLCErrGet());
+        Log(LOG_ERR, "%s:%d Failed to copy share to other volume:%s, szDestPath:%s, zuvoerr=[0x%04X]", __FILE_NAME__,
+            __LINE__, szSrc, stagedCopy.c_str(), ZUVLCErrGet());
         return -1;
     }
     return 0;

@@ -79,7 +79,9 @@ int MakeDestination(const char *dst, mode_t mode, const ZUVO_COPY_OPT &opt)
         struct stat st;
         if (::lstat(dst, &st) != 0) {
             int e = errno;
-            code = e == ENOENT ? static_cast<int>(ZUVO_ERR_COPY_IO) : e == EACCES ? ZUVLC_ERR_DB_PERMISSION : ZUVLC_ERR_STAT;
+            code = e == ENOENT   ? static_cast<int>(ZUVO_ERR_COPY_IO)
+                   : e == EACCES ? ZUVLC_ERR_DB_PERMISSION
+                                 : ZUVLC_ERR_STAT;
             if (code == ZUVLC_ERR_STAT) {
                 Log(LOG_ERR, "%s:%d failed to stat destination path = %s, reason=[(%d)%m]", __FILE_NAME__, __LINE__,
                     dst, e);
@@ -162,8 +164,8 @@ int Walk(const char *szSrc, const char *szDstIn, const ZUVO_COPY_OPT &opt, int f
     char dst[kPathMax];
     if (fsDst == kFsFat) {
         if (ZUVOCopyStrReplaceFatReservedChar(szDstIn, dst, sizeof(dst)) != 0) {
-            Log(LOG_ERR, "%s:%d failed to replace FAT filename=[%s], reason=[0x%04X]", __FILE_NAME__, __LINE__,
-                szDstIn, ZUVLCErrGet());
+            Log(LOG_ERR, "%s:%d failed to replace FAT filename=[%s], reason=[0x%04X]", __FILE_NAME__, __LINE__, szDstIn,
+                ZUVLCErrGet());
             ZUVLC_ERR_SET(ZUVLC_ERR_UNICODE);
             return -1;
         }
@@ -263,7 +265,9 @@ int Walk(const char *szSrc, const char *szDstIn, const ZUVO_COPY_OPT &opt, int f
     zuvo::core::UniqueFd fdDst(::open(dst, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!fdDst) {
         int err = errno;
-        int code = err == EACCES ? ZUVLC_ERR_DB_PERMISSION : err == ENOENT ? static_cast<int>(ZUVO_ERR_COPY_IO) : ZUVLC_ERR_UNICODE;
+        int code = err == EACCES   ? ZUVLC_ERR_DB_PERMISSION
+                   : err == ENOENT ? static_cast<int>(ZUVO_ERR_COPY_IO)
+                                   : ZUVLC_ERR_UNICODE;
         if (code == ZUVLC_ERR_UNICODE) {
             Log(LOG_ERR, "%s:%d failed to open dest path = %s, reason=[(%d)%m]", __FILE_NAME__, __LINE__, dst, err);
         }

@@ -78,8 +78,7 @@ int MoveByRename(const char *src, const char *dst, const ZUVO_COPY_OPT &opt, int
         Log(LOG_ERR, "%s:%d failed to get size of [%s], reason=[(%d)%m]", __FILE_NAME__, __LINE__, dst, err);
         return COPY_FAIL(opt, src, 0);
     }
-    if (fsSrc != kFsFat && opt.keepOwner == 0 && ::geteuid() == 0 &&
-        ::lchown(dst, OwnerUid(opt), OwnerGid(opt)) != 0) {
+    if (fsSrc != kFsFat && opt.keepOwner == 0 && ::geteuid() == 0 && ::lchown(dst, OwnerUid(opt), OwnerGid(opt)) != 0) {
         int err = errno;
         Log(LOG_ERR, "%s:%d failed to chown destination to uid=%u, gid=%u, errno=%d/%m", __FILE_NAME__, __LINE__,
             OwnerUid(opt), OwnerGid(opt), err);
@@ -141,8 +140,8 @@ extern "C" int ZUVOCopyFileCopy(const char *szSrc, const char *szDst, const ZUVO
     char dst[kPathMax];
     if (fsTypeDst == kFsFat) {
         if (ZUVOCopyStrReplaceFatReservedChar(szDst, dst, sizeof(dst)) != 0) {
-            Log(LOG_ERR, "%s:%d failed to replace FAT filename = %s, reason=[0x%04X]", __FILE_NAME__, __LINE__,
-                szDst, ZUVLCErrGet());
+            Log(LOG_ERR, "%s:%d failed to replace FAT filename = %s, reason=[0x%04X]", __FILE_NAME__, __LINE__, szDst,
+                ZUVLCErrGet());
             return COPY_FAIL(opt, szSrc, ZUVLC_ERR_UNICODE);
         }
     } else if (std::snprintf(dst, sizeof(dst), "%s", szDst) >= static_cast<int>(sizeof(dst))) {

@@ -4,7 +4,6 @@
 #include "shares/copy/copy_internal.h"
 #include "zuvostorage/fs.h"
 
-
 // Copies or moves the folder tree szSrc to szDst (made, or merged into when it exists; its parent must exist),
 // with the umask at 0 so that every copy keeps the source's permission bits. Returns 0; -1.
 extern "C" int ZUVOCopyFileCopyDirectory(const char *szSrc, const char *szDst, const ZUVO_COPY_OPT *pOpt)

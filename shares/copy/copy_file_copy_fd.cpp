@@ -41,8 +41,8 @@ extern "C" int ZUVOCopyFileCopyFd(int fdSrc, int fdDst, int64_t llSize, void (*p
             } else if (err == EFAULT) {
                 ZUVLC_ERR_SET(ZUVLC_ERR_DB_PERMISSION);
             } else {
-                zuvo::platform::Log(LOG_ERR, "%s:%d Unable to readfile, errno=%d(%s)", __FILE_NAME__, __LINE__,
-                                    err, std::strerror(err));
+                zuvo::platform::Log(LOG_ERR, "%s:%d Unable to readfile, errno=%d(%s)", __FILE_NAME__, __LINE__, err,
+                                    std::strerror(err));
                 ZUVLC_ERR_SET(ZUVLC_ERR_UNICODE);
             }
             return -1;
@@ -62,8 +62,8 @@ extern "C" int ZUVOCopyFileCopyFd(int fdSrc, int fdDst, int64_t llSize, void (*p
             } else if (err == EDQUOT) {
                 ZUVLC_ERR_SET(ZUVO_ERR_COPY_QUOTA);
             } else {
-                zuvo::platform::Log(LOG_ERR, "%s:%d Unable to writefile, errno=%d(%s)", __FILE_NAME__, __LINE__,
-                                    err, std::strerror(err));
+                zuvo::platform::Log(LOG_ERR, "%s:%d Unable to writefile, errno=%d(%s)", __FILE_NAME__, __LINE__, err,
+                                    std::strerror(err));
                 ZUVLC_ERR_SET(ZUVLC_ERR_UNICODE);
             }
             return -1;

@@ -65,8 +65,8 @@ inline int Fail(const ZUVO_COPY_OPT &opt, const char *path, int code, const char
 // Runs a program with its arguments (no shell), output discarded. The exit status; -1 when it could not run.
 inline int Run(const char *prog, const char *a1, const char *a2 = nullptr, const char *a3 = nullptr)
 {
-    char *argv[] = {const_cast<char *>(prog), const_cast<char *>(a1), const_cast<char *>(a2),
-                    const_cast<char *>(a3), nullptr};
+    char *argv[] = {const_cast<char *>(prog), const_cast<char *>(a1), const_cast<char *>(a2), const_cast<char *>(a3),
+                    nullptr};
     return ZUVLCProcExecArgvEx(prog, argv, nullptr);
 }
 
@@ -74,8 +74,7 @@ inline int Run(const char *prog, const char *a1, const char *a2 = nullptr, const
 inline void CopyAcl(const char *src, const char *dst)
 {
     if (Run(kAclTool, "-copy", src, dst) < 0) {
-        zuvo::platform::Log(LOG_ERR, "%s:%d Failed to copy ACL from [%s] to [%s]", __FILE_NAME__, __LINE__, src,
-                            dst);
+        zuvo::platform::Log(LOG_ERR, "%s:%d Failed to copy ACL from [%s] to [%s]", __FILE_NAME__, __LINE__, src, dst);
     }
 }
 
@@ -87,8 +86,7 @@ public:
     {
         if (saved_ != 0 && ::seteuid(0) != 0) {
             int err = errno;
-            zuvo::platform::Log(LOG_ERR, "%s:%d Failed to seteuid to %d(errno:%d %m)", __FILE_NAME__, __LINE__, 0,
-                                err);
+            zuvo::platform::Log(LOG_ERR, "%s:%d Failed to seteuid to %d(errno:%d %m)", __FILE_NAME__, __LINE__, 0, err);
         }
     }
     EuidZero(const EuidZero &) = delete;

@@ -29,8 +29,7 @@ extern "C" int ZUVOCopyOpenAndCheckIsRegular(const char *szPath, int flags, mode
         *pSt = st;
     }
     if (ok && pZuvoSt != nullptr) {
-        ok = ZUVLCFileFStat(fd.get(), ZUVOST_FLAG_STAT | ZUVOST_FLAG_DOS_ATTR | ZUVOST_FLAG_CREATE_TIME,
-                            pZuvoSt) == 0;
+        ok = ZUVLCFileFStat(fd.get(), ZUVOST_FLAG_STAT | ZUVOST_FLAG_DOS_ATTR | ZUVOST_FLAG_CREATE_TIME, pZuvoSt) == 0;
     }
     if (!ok) {
         zuvo::platform::Log(LOG_ERR, "%s:%d stat src: [%s] [(%d)%m]", __FILE_NAME__, __LINE__, szPath, errno);

@@ -9,8 +9,17 @@ namespace {
 bool FatReserved(unsigned char c)
 {
     switch (c) {
-    case 0x22: case 0x2A: case 0x2F: case 0x3A: case 0x3C: case 0x3E: case 0x3F: case 0x5C: case 0x7C:
-    case 0x0A: case 0x0D:
+    case 0x22:
+    case 0x2A:
+    case 0x2F:
+    case 0x3A:
+    case 0x3C:
+    case 0x3E:
+    case 0x3F:
+    case 0x5C:
+    case 0x7C:
+    case 0x0A:
+    case 0x0D:
         return true;
     default:
         return false;

@@ -16,8 +16,8 @@ namespace zuvo::shares::ea {
 // Runs a tool (no shell), output discarded. The exit status; -1 when it could not run.
 inline int RunTool(const char *prog, const char *a1, const char *a2 = nullptr, const char *a3 = nullptr)
 {
-    char *argv[] = {const_cast<char *>(prog), const_cast<char *>(a1), const_cast<char *>(a2),
-                    const_cast<char *>(a3), nullptr};
+    char *argv[] = {const_cast<char *>(prog), const_cast<char *>(a1), const_cast<char *>(a2), const_cast<char *>(a3),
+                    nullptr};
     return ZUVLCProcExecArgvEx(prog, argv, nullptr);
 }
 

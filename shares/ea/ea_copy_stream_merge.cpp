@@ -26,8 +26,8 @@ extern "C" int EACopyStreamMerge(const char *szSrc, const char *szDst)
         return -2;
     }
     ClearWriteTarget(side);
-    zuvo::core::UniqueFd fdDst(ZUVOEAOpen(ZUVO_EA_TYPE_FLAT, szDst, ZUVO_EA_STREAM_NAME,
-                                          O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK));
+    zuvo::core::UniqueFd fdDst(
+        ZUVOEAOpen(ZUVO_EA_TYPE_FLAT, szDst, ZUVO_EA_STREAM_NAME, O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK));
     if (!fdDst) {
         return -2;
     }

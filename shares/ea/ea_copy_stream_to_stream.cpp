@@ -13,8 +13,8 @@ extern "C" int EACopyStreamToStream(const char *szSrc, const char *szDst)
         ZUVLC_ERR_SET(ZUVLC_ERR_BAD_PARAMETER);
         return -1;
     }
-    zuvo::core::UniqueFd fdSrc(ZUVOEAOpen(ZUVO_EA_TYPE_FLAT, szSrc, ZUVO_EA_STREAM_NAME,
-                                          O_RDONLY | O_NOFOLLOW | O_NONBLOCK));
+    zuvo::core::UniqueFd fdSrc(
+        ZUVOEAOpen(ZUVO_EA_TYPE_FLAT, szSrc, ZUVO_EA_STREAM_NAME, O_RDONLY | O_NOFOLLOW | O_NONBLOCK));
     if (!fdSrc) {
         return errno == ENOENT ? -1 : -2;
     }

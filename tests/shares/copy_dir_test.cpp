@@ -168,8 +168,8 @@ TEST_F(CopyDir, VolumePathCheck)
         int expected;
     };
     const Case cases[] = {
-        {"/volume1/share/dir", 1}, {"/volume1/share", 0}, {"/volume1//share/", 0},
-        {"/volumeUSB1/usbshare1-1/x", 1}, {"/tmp/a/b/c", 0}, {nullptr, 0},
+        {"/volume1/share/dir", 1},        {"/volume1/share", 0}, {"/volume1//share/", 0},
+        {"/volumeUSB1/usbshare1-1/x", 1}, {"/tmp/a/b/c", 0},     {nullptr, 0},
     };
     for (const Case &c : cases) {
         EXPECT_EQ(CopyVolumePathCheck(c.path), c.expected) << (c.path != nullptr ? c.path : "NULL");
