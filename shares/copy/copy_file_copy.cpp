@@ -165,7 +165,11 @@ extern "C" int ZUVOCopyFileCopy(const char *szSrc, const char *szDst, const ZUVO
     }
 
     // The size checks come before the destination is opened: a rewrite (O_TRUNC) that then failed them
-    // would have emptied the old file for nothing.
+    // would have emptied the old file for nothing. A taken name that is not to be rewritten or renamed is
+    // settled first, as the exclusive open below would settle it.
+    if (opt.overwrite != 1 && opt.makeName == nullptr && ::lstat64(dst, &existing) == 0) {
+        return opt.overwrite == -1 ? COPY_FAIL(opt, szSrc, ZUVO_ERR_COPY_EXISTS) : 0;
+    }
     if (fsTypeDst == kFsFat && srcSt.st_size > kFatMaxSize) {
         return COPY_FAIL(opt, szSrc, ZUVO_ERR_COPY_FAT_SIZE);
     }

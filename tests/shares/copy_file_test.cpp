@@ -206,6 +206,8 @@ TEST_F(CopyFile, FatSizeLimit)
     EXPECT_EQ(ZUVOCopyFileCopy("/volume1/s/big", "/volume1/t/big", &opt_, 1, 0), -1);
     EXPECT_EQ(ZUVLCErrGet(), 0xA400);
     EXPECT_EQ(ReadFile("/volume1/t/big"), "keep me") << "a refused rewrite does not empty the old file";
+    opt_.overwrite = 0;
+    EXPECT_EQ(ZUVOCopyFileCopy("/volume1/s/big", "/volume1/t/big", &opt_, 1, 0), 0) << "a taken name is skipped";
 }
 
 TEST_F(CopyFile, PlantedLinksAndPipesAtTheDestination)
