@@ -210,6 +210,18 @@ TEST_F(CopyFile, FatSizeLimit)
     EXPECT_EQ(ZUVOCopyFileCopy("/volume1/s/big", "/volume1/t/big", &opt_, 1, 0), 0) << "a taken name is skipped";
 }
 
+TEST_F(CopyFile, LargeFilesNeedTheRoom)
+{
+    MountTmpfs("/volume2", 16 << 20);
+    int fd = ::open("/volume1/s/large", O_WRONLY | O_CREAT, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::ftruncate(fd, 134217729LL), 0);
+    ::close(fd);
+    EXPECT_EQ(ZUVOCopyFileCopyEx("/volume1/s/large", "/volume2/large", nullptr), -1);
+    EXPECT_EQ(ZUVLCErrGet(), 0x2900);
+    EXPECT_FALSE(Exists("/volume2/large"));
+}
+
 TEST_F(CopyFile, PlantedLinksAndPipesAtTheDestination)
 {
     WriteFile("/volume1/s/a", "attacker-chosen content");

@@ -263,6 +263,19 @@ TEST_F(EaCopy, ExtToExtReplacesThePerFileFolder)
     EXPECT_FALSE(Exists("/volume1/s/@eaDir"));
 }
 
+TEST_F(EaCopy, MoveWhoseMetadataCannotArriveIsTakenFromTheIndexes)
+{
+    WriteFile("/volume1/s/a", "data");
+    WriteFile("/volume1/s/@eaDir/a/ZUVO_THUMB", "thumb");
+    WriteFile("/volume1/s/t/b", "data");
+    WriteFile("/volume1/s/t/@eaDir", "a file where the metadata folder belongs");
+    EXPECT_EQ(ZUVOEACopy("/volume1/s/a", "/volume1/s/t/b", 1, 1, kExt, kExt, 1, 1), -1);
+    EXPECT_FALSE(Exists("/volume1/s/@eaDir/a"));
+    EXPECT_NE(QueueOf(kMediaQueue).find("/volume1/s/a"), std::string::npos);
+    EXPECT_EQ(QueueOf(kMediaQueue).find("/volume1/s/t/b"), std::string::npos);
+    EXPECT_FALSE(QueueOf(kFindexQueue).empty());
+}
+
 TEST_F(EaCopy, PlantedLinksAndPipesAmongTheSideFiles)
 {
     ExtFileWithMetadata("/volume1/s/a");
