@@ -61,6 +61,8 @@ int ExtMountTable(const uint8_t *data, size_t size);
 int EaStreamFile(const uint8_t *data, size_t size);
 int ServiceConfFile(const uint8_t *data, size_t size);
 int ServicePortText(const uint8_t *data, size_t size);
+int EaStreamFile(const uint8_t *data, size_t size);
+int AdoubleFile(const uint8_t *data, size_t size);
 
 inline constexpr NamedTarget kTargets[] = {
     {"version_file", VersionFile},   {"checksum_list", ChecksumList},     {"proc_mtd", ProcMtd},
@@ -87,6 +89,8 @@ inline constexpr NamedTarget kTargets[] = {
     {"firewall_rule_file", FirewallRuleFile}, {"vhost_file", VhostFile}, {"ftp_chroot_list", FtpChrootList},
     {"pppoe_secrets", PppoeSecrets},
     {"service_conf_file", ServiceConfFile}, {"service_port_text", ServicePortText},
+    {"ea_stream_file", EaStreamFile},
+    {"adouble_file", AdoubleFile},
 };
 
 // The folder that the targets write their inputs into, created on first use.

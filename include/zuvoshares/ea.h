@@ -210,6 +210,28 @@ int EARemoveOne(int layout, const char *szPath);
 // file. 0 removed or missing; -1 kept or failed.
 int EARemoveCover(const char *szPath);
 
+// Carries the Mac metadata of one path after its data was copied or moved (blMove), in the form the
+// destination's file system keeps; blSideFile also carries the old per-file folder; the two index flags choose
+// the queues told. A file-system code of -1 is found out. 0; -1.
+int ZUVOEACopy(const char *szSrc, const char *szDst, int blMove, int blSideFile, int fsSrc, int fsDst,
+               int blFileIndex, int blMediaIndex);
+// The stream and resource part of ZUVOEACopy by the pair of file systems. 0; -1; -2.
+int EACopyUpgrade(const char *szSrc, const char *szDst, int blMove, int fsSrc, int fsDst);
+// Converts (mode 0 for FAT with name checks, 1 without) or copies (2; 3 after the name checks) an AppleDouble
+// file. 0; -1, -2, -5, -9, -13, -14, -32 (icon name), -33 (refused character).
+int EACopyAdoubleV2(const char *szSrc, const char *szDst, int mode);
+// Copies one flat side file to the destination's name (with blMove, deletes the source's). 0; -1.
+int EACopyFile(const char *szSrc, const char *szDst, const char *szStream, int blMove);
+// Layout 1: the "@eaDir" folder beside szPath exists; layout 0: szPath has an empty per-file folder. The
+// folder's path in szBuf. 0; -1.
+int EACopyRemoveTarget(int layout, const char *szPath, char *szBuf, int cbBuf);
+// Flat side files of szSrc to extended attributes of szDst. 0; -1; -1 minus the attributes that failed.
+int EACopyEAStream(const char *szSrc, const char *szDst, int blMove);
+// szSrc's stream file into szDst's AppleDouble file. 0; -1; -2.
+int EACopyStreamToStream(const char *szSrc, const char *szDst);
+// The attributes of szSrc's AppleDouble file into szDst's stream file. 0; -1; -2.
+int EACopyStreamMerge(const char *szSrc, const char *szDst);
+
 #ifdef __cplusplus
 }
 #endif

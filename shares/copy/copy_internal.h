@@ -1,0 +1,139 @@
+// Internals of the copy code: the option record's defaults, the external tools it runs, and the error report
+// that every failing step makes.
+#pragma once
+
+#include <cerrno>
+#include <cstdint>
+#include <string>
+#include <syslog.h>
+#include <unistd.h>
+
+#include "core/internal.h"
+#include "platform/platform.h"
+#include "zuvocore/err.h"
+#include "zuvocore/proc.h"
+#include "zuvoshares/copy.h"
+
+namespace zuvo::shares::copy {
+
+// Every path of the copy is built in a buffer of this size.
+inline constexpr int kPathMax = 4096;
+// File-system codes of ZUVOGetFSType that change what a copy does.
+inline constexpr int kFsEncrypted = 0;
+inline constexpr int kFsFat = 1;
+// Owner and group of copies made as root when the options name none.
+inline constexpr uint32_t kDefaultUid = 1024;
+inline constexpr uint32_t kDefaultGid = 100;
+inline constexpr const char kAclTool[] = "/usr/zuvo/bin/zuvoacltool";
+
+// A NULL option record reads as all fields 0.
+inline const ZUVO_COPY_OPT &Options(const ZUVO_COPY_OPT *pOpt)
+{
+    static const ZUVO_COPY_OPT kNone = {};
+    return pOpt != nullptr ? *pOpt : kNone;
+}
+
+inline int MediaIndexFlag(const ZUVO_COPY_OPT &opt)
+{
+    return opt.noMediaIndex == 1 ? 0 : 1;
+}
+
+inline uint32_t OwnerUid(const ZUVO_COPY_OPT &opt)
+{
+    return opt.uid != 0 ? opt.uid : kDefaultUid;
+}
+
+inline uint32_t OwnerGid(const ZUVO_COPY_OPT &opt)
+{
+    return opt.gid != 0 ? opt.gid : kDefaultGid;
+}
+
+// Records code (0: a step that records none, or whose callee did) and tells the caller's onError of path with
+// the code on record; returns -1 for the caller's return.
+inline int Fail(const ZUVO_COPY_OPT &opt, const char *path, int code, const char *file, int line)
+{
+    if (code != 0) {
+        ZUVLCErrSetEx(code, file, line);
+    }
+    if (opt.onError != nullptr) {
+        opt.onError(path, code != 0 ? code : ZUVLCErrGet());
+    }
+    return -1;
+}
+#define COPY_FAIL(opt, path, code) ::zuvo::shares::copy::Fail((opt), (path), (code), __FILE_NAME__, __LINE__)
+
+// Runs a program with its arguments (no shell), output discarded. The exit status; -1 when it could not run.
+inline int Run(const char *prog, const char *a1, const char *a2 = nullptr, const char *a3 = nullptr)
+{
+    char *argv[] = {const_cast<char *>(prog), const_cast<char *>(a1), const_cast<char *>(a2), const_cast<char *>(a3),
+                    nullptr};
+    return ZUVLCProcExecArgvEx(prog, argv, nullptr);
+}
+
+// The ACL tool's copy of one path's access-control list; a tool that cannot run is logged.
+inline void CopyAcl(const char *src, const char *dst)
+{
+    if (Run(kAclTool, "-copy", src, dst) < 0) {
+        zuvo::platform::Log(LOG_ERR, "%s:%d Failed to copy ACL from [%s] to [%s]", __FILE_NAME__, __LINE__, src, dst);
+    }
+}
+
+// Effective user id 0 for the holder's life (the process's id comes back at the end), with the log lines of
+// the time setting.
+class EuidZero {
+public:
+    EuidZero() : saved_(::geteuid())
+    {
+        if (saved_ != 0 && ::seteuid(0) != 0) {
+            int err = errno;
+            zuvo::platform::Log(LOG_ERR, "%s:%d Failed to seteuid to %d(errno:%d %m)", __FILE_NAME__, __LINE__, 0, err);
+        }
+    }
+    EuidZero(const EuidZero &) = delete;
+    EuidZero &operator=(const EuidZero &) = delete;
+    ~EuidZero()
+    {
+        if (saved_ != 0 && ::geteuid() != saved_ && ::seteuid(saved_) != 0) {
+            int err = errno;
+            zuvo::platform::Log(LOG_ERR, "%s:%d Failed to seteuid %d(errno:%d %m)", __FILE_NAME__, __LINE__,
+                                static_cast<int>(saved_), err);
+        }
+    }
+
+private:
+    uid_t saved_;
+};
+
+// The umask 0 of a copy, put back at the end.
+class UmaskZero {
+public:
+    UmaskZero() : saved_(::umask(0)) {}
+    UmaskZero(const UmaskZero &) = delete;
+    UmaskZero &operator=(const UmaskZero &) = delete;
+    ~UmaskZero() { ::umask(saved_); }
+
+private:
+    mode_t saved_;
+};
+
+// Sets the DOS bits of attr on fd; failures logged at priority.
+void SetDosBits(int fd, unsigned attr, const char *path, int priority);
+// Access, modification and creation time of st on path; a failure logged.
+void SetTimes(const char *path, const ZUVOSTAT &st);
+
+} // namespace zuvo::shares::copy
+
+namespace zuvo::shares::copy {
+
+// The parent folder of a path ("/" right below the root, "." without a '/').
+std::string Dirname(const char *path);
+// The last component of a path (a trailing '/' ignored).
+std::string Basename(const char *path);
+// ZUVOGetFSType with the copy's log line and codes (0x0600, 0x0300) on failure; -1.
+int FsTypeOf(const char *path);
+// Removes a folder and everything in it; a missing one is fine. 0; -1.
+int RemoveTree(const char *path);
+// Makes the folder afresh (an existing one is removed with its content first) with mode. 0; -1.
+int MakeFreshFolder(const char *path, mode_t mode);
+
+} // namespace zuvo::shares::copy
