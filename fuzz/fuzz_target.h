@@ -61,7 +61,6 @@ int ExtMountTable(const uint8_t *data, size_t size);
 int EaStreamFile(const uint8_t *data, size_t size);
 int ServiceConfFile(const uint8_t *data, size_t size);
 int ServicePortText(const uint8_t *data, size_t size);
-int EaStreamFile(const uint8_t *data, size_t size);
 int AdoubleFile(const uint8_t *data, size_t size);
 
 inline constexpr NamedTarget kTargets[] = {
@@ -85,11 +84,7 @@ inline constexpr NamedTarget kTargets[] = {
     {"domain_tool_output", DomainToolOutput}, {"domain_files", DomainFiles},
     {"ext_mount_table", ExtMountTable},
     {"ea_stream_file", EaStreamFile},
-    {"net_dev", NetDev}, {"proc_net_ports", ProcNetPorts}, {"nmblookup_output", NmblookupOutput},
-    {"firewall_rule_file", FirewallRuleFile}, {"vhost_file", VhostFile}, {"ftp_chroot_list", FtpChrootList},
-    {"pppoe_secrets", PppoeSecrets},
     {"service_conf_file", ServiceConfFile}, {"service_port_text", ServicePortText},
-    {"ea_stream_file", EaStreamFile},
     {"adouble_file", AdoubleFile},
 };
 
