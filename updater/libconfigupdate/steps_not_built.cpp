@@ -23,6 +23,4 @@ extern "C" {
 ZUVO_STEP_NOT_BUILT(UpdateRecycleBinConf)
 ZUVO_STEP_NOT_BUILT(UpdateDomainDns)
 ZUVO_STEP_NOT_BUILT(UpdateTftpServiceConf)
-
-ZUVO_STEP_NOT_BUILT(MigrateCheckDomainConf)
 }
