@@ -2,6 +2,7 @@
 #include <functional>
 #include <csignal>
 #include <cstring>
+#include <ctime>
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/wait.h>
@@ -310,6 +311,38 @@ TEST_F(DomainJoin, ModeOneEndsRunningBuildersAndStartsTheRebuild)
     ASSERT_TRUE(WaitFor([] { return !ToolCalls(kSamba).empty() && ToolCalls(kSamba).back().args[0] == "bkptdb"; }));
     EXPECT_TRUE(SyslogContains("waitting winbindd start error"));
     PasswordNeverOnACommandLine();
+}
+
+TEST_F(DomainJoin, UnreachableControllerUndoesTheJoin)
+{
+    InstallScriptTool("/usr/zuvo/bin/zuvodctest", "exit 0\n");
+    InstallScriptTool(kNet, "case \"$1 $2\" in\n"
+                            "  'rpc join') cat > /dev/null; exit 0;;\n"
+                            "  *) cat > /dev/null; exit 1;;\n"
+                            "esac\n");
+    // Nothing listens on the loopback's port 445; a record older than 30 seconds is not checked.
+    for (const long age : {0L, 120L}) {
+        SCOPED_TRACE(age);
+        StandAlone();
+        const std::string smbConf = ReadFile(kSmbConf);
+        WriteFile(kWorkgroup, "CORP\n");
+        ::unlink(kState);
+        ::unlink("/.sandbox/calls");
+        ASSERT_EQ(ZUVOWinDomainInfoSet("rpc:desthost", "%s", "127.0.0.1"), 0);
+        ASSERT_EQ(ZUVOWinDomainInfoSet("rpc:mtime", "%ld", static_cast<long>(::time(nullptr)) - age), 0);
+        ZUVO_WIN_JOIN_INFO req = Request(2, "corp");
+        if (age == 0) {
+            EXPECT_EQ(ZUVOWinJoin1(&req), -1);
+            EXPECT_EQ(StateOf("winstate_error"),
+                      "445/tcp is unreachable for DC. Please check the network and firewall settings.");
+            EXPECT_EQ(ReadFile(kSmbConf), smbConf) << "the join's smb.conf is undone";
+            EXPECT_TRUE(SambaActions().empty());
+            ASSERT_TRUE(WaitFor([] { return !ToolCalls("/usr/zuvo/bin/zuvodctest").empty(); }));
+        } else {
+            EXPECT_EQ(ZUVOWinJoin1(&req), 0);
+            EXPECT_EQ(SambaActions(), (std::vector<std::string>{"stop", "start"}));
+        }
+    }
 }
 
 } // namespace
