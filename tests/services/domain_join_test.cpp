@@ -345,4 +345,30 @@ TEST_F(DomainJoin, UnreachableControllerUndoesTheJoin)
     }
 }
 
+TEST_F(DomainJoin, AdsJoinWithTheNamesGiven)
+{
+    StandAlone();
+    InstallScriptTool("/usr/zuvo/bin/zuvosyncdctime", "exit 0\n");
+    InstallScriptTool("/usr/zuvo/sbin/kinit", "read -r pw; [ \"$pw\" = '" + std::string(kPassword) + "' ]\n");
+    InstallScriptTool(kNet, "case \"$1 $2\" in\n"
+                            "  'ads join') read -r pw; echo \"$pw\" > /.standin/join.pw; exit 0;;\n"
+                            "  *) cat > /dev/null; exit 1;;\n"
+                            "esac\n");
+    ZUVO_WIN_JOIN_INFO req = Request(2, "corp.example");
+    std::strcpy(req.szFQDN, "corp.example");
+    std::strcpy(req.szNetBIOS, "corp");
+    std::strcpy(req.szDCServer, "10.0.0.5");
+    ASSERT_EQ(ZUVOWinJoin1(&req), 0);
+    EXPECT_EQ(ReadFile("/.standin/join.pw"), std::string(kPassword) + "\n");
+    char buf[64] = {};
+    ASSERT_GT(ZUVLCFileGetKeyValue(kSmbConf, "security", buf, sizeof buf, 0), 0);
+    EXPECT_STREQ(buf, "ads");
+    ASSERT_GT(ZUVLCFileGetKeyValue(kSmbConf, "realm", buf, sizeof buf, 0), 0);
+    EXPECT_STREQ(buf, "CORP.EXAMPLE") << "the request's names are upper-cased";
+    EXPECT_FALSE(SyslogContains("Use rpc join"));
+    EXPECT_EQ(SambaActions(), (std::vector<std::string>{"stop", "start"}));
+    EXPECT_EQ(StateOf("ZUVOWinJoin1"), "success");
+    PasswordNeverOnACommandLine();
+}
+
 } // namespace
