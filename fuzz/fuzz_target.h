@@ -62,6 +62,7 @@ int EaStreamFile(const uint8_t *data, size_t size);
 int ServiceConfFile(const uint8_t *data, size_t size);
 int ServicePortText(const uint8_t *data, size_t size);
 int AdoubleFile(const uint8_t *data, size_t size);
+int DomainListFile(const uint8_t *data, size_t size);
 
 inline constexpr NamedTarget kTargets[] = {
     {"version_file", VersionFile},   {"checksum_list", ChecksumList},     {"proc_mtd", ProcMtd},
@@ -86,6 +87,7 @@ inline constexpr NamedTarget kTargets[] = {
     {"ea_stream_file", EaStreamFile},
     {"service_conf_file", ServiceConfFile}, {"service_port_text", ServicePortText},
     {"adouble_file", AdoubleFile},
+    {"domain_list_file", DomainListFile},
 };
 
 // The folder that the targets write their inputs into, created on first use.

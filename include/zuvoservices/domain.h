@@ -193,3 +193,36 @@ int ZUVOWinWebfmCacheRemove(void);
 #ifdef __cplusplus
 }
 #endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+// The domain user (kind 0) and group (kind 1) lists. Starts a detached worker that fetches the lists of the
+// domain (NULL: of every domain of domain_list) and rebuilds the kind's database. 0 when started or a build of
+// the kind already runs; -1 (0xD900 no trusted-domain support, 0x0D00 bad kind, the domain list unavailable,
+// the fork failed).
+int ZUVOWinDomainUGListUpdate(int kind, const char *szDomain);
+// The worker's body, on the list of domains. 0; -1.
+int WINIDomainUGListBuild(int kind, ZUVLSZLIST **ppList);
+// Rebuilds ".db.domain_user" (0) or ".db.domain_group" (1) from the per-domain lists. 0; -1.
+int ZUVOWinBuildDomainDb(int kind);
+// 0 when the file exists and is not empty, else -1.
+int WINIFileIsNonEmpty(const char *szPath);
+
+// Domain join (any mode but 0) or leave for a workgroup (mode 0). 0 when complete; -1 (the cause in the log
+// and mostly in the domain state file). A failed step puts smb.conf and the workgroup file back.
+int ZUVOWinJoin1(const ZUVO_WIN_JOIN_INFO *pInfo);
+// The Active Directory and the NT4-style attempts, on the join's working copy. 0; -1.
+int WINIAdsJoin(ZUVO_WIN_JOIN_INFO *pInfo);
+int WININt4Join(ZUVO_WIN_JOIN_INFO *pInfo);
+// Starts (flag 1) or stops (any other value) the SMB service. 1 when the service reported done; else -1.
+int WINISambaServiceSet(int fStart);
+// Tells the "dirsvs" plug-in scripts that the membership changed from the old one given.
+void WINIDirsvsNotify(const char *szOldName, const char *szOldSid, int fOldDomain, int fOldSidKnown);
+// Sets "domainjoined" to "yes" (mode non-zero, then the domain's administrator groups) or "no". 0; -1.
+int ZUVOWinSetDomainJoined(int mode);
+
+#ifdef __cplusplus
+}
+#endif

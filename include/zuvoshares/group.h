@@ -52,6 +52,9 @@ int GroupDBOpenPath(ZUVLBDB **ppDb, const char *szBase, const char *szSuffix, in
 int GroupDBLDAPBuild(ZUVLBDB *pdbName);
 int GroupDbConfSyncTimeSet(ZUVOGROUPDB *pDb, FILE *fpGroup, FILE *fpGroupDesc);
 
+// The same for the domain group lists ("/usr/zuvo/etc/private/domain_group"). 0; -1.
+int ZUVOGroupDomainListRefresh(int fForce);
+
 #ifdef __cplusplus
 }
 #endif

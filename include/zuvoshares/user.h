@@ -143,6 +143,10 @@ int UserDbConfSyncTimeSet(ZUVOUSERDB *pDb);
 int UserDBAlloc(ZUVOUSERDB **ppDb, const char *szBase);
 int UserDBOpenPath(ZUVLBDB **ppDb, const char *szBase, const char *szSuffix, int bDup);
 
+// Starts the rebuild of the domain user lists when forced, or when "/usr/zuvo/etc/private/domain_user" is
+// missing or older than 300 seconds. 0; -1 when the rebuild was not started.
+int ZUVOUserDomainListRefresh(int fForce);
+
 #ifdef __cplusplus
 }
 #endif

@@ -21,6 +21,4 @@ int StepNotBuilt(const char *szStep)
 
 extern "C" {
 ZUVO_STEP_NOT_BUILT(UpdateRecycleBinConf)
-
-ZUVO_STEP_NOT_BUILT(MigrateCheckDomainConf)
 }

@@ -1,0 +1,260 @@
+#include <algorithm>
+#include <chrono>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "platform/platform.h"
+#include "tests/support/domain_fixture.h"
+#include "tests/support/sandbox.h"
+#include "zuvocore/err.h"
+#include "zuvocore/file.h"
+#include "zuvocore/szlist.h"
+#include "zuvoservices/domain.h"
+#include "zuvoshares/group.h"
+#include "zuvoshares/user.h"
+
+using namespace zuvo::test;
+
+namespace {
+
+constexpr char kNet[] = "/usr/zuvo/bin/net";
+constexpr char kPrivate[] = "/usr/zuvo/etc/private";
+constexpr char kUserDb[] = "/usr/zuvo/etc/private/.db.domain_user";
+constexpr char kGroupDb[] = "/usr/zuvo/etc/private/.db.domain_group";
+constexpr char kUserPid[] = "/tmp/domain_user.pid";
+
+using Args = std::vector<std::string>;
+
+// Names stored in one table of a database, in row order.
+std::vector<std::string> Rows(const char *dbPath, const std::string &table)
+{
+    std::vector<std::string> names;
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(dbPath, &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        char *sql = sqlite3_mprintf("SELECT Name FROM %Q ORDER BY Id", table.c_str());
+        sqlite3_exec(
+            db, sql,
+            [](void *p, int, char **values, char **) {
+                static_cast<std::vector<std::string> *>(p)->emplace_back(values[0] ? values[0] : "<null>");
+                return 0;
+            },
+            &names, nullptr);
+        sqlite3_free(sql);
+    }
+    sqlite3_close(db);
+    return names;
+}
+
+// The stored spelling of a qualified name, or "" when it is not found.
+std::string Lookup(const char *dbPath, const char *name)
+{
+    sqlite3 *db = nullptr;
+    char buf[256] = {};
+    std::string found;
+    if (sqlite3_open_v2(dbPath, &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
+        ZUVOWinDbCheckDomainUserExist(db, name, buf, sizeof buf) == 1) {
+        found = buf;
+    }
+    sqlite3_close(db);
+    return found;
+}
+
+// Waits, boundedly, for the detached builder to finish; false when it did not within the bound.
+bool WaitForBuild(const char *pidFile, const char *dbPath)
+{
+    for (int i = 0; i < 600; ++i) {
+        if (Exists(dbPath) && !Exists(pidFile)) {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
+std::vector<Args> NetCalls()
+{
+    std::vector<Args> calls;
+    for (const ToolCall &call : ToolCalls(kNet)) {
+        calls.push_back(call.args);
+    }
+    return calls;
+}
+
+// An ADS member of CORP that trusts TRUST (trust.example); the stored winbind account is CORP\admin.
+class DomainLists : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        zuvo::platform::SetSleepScale(1);
+        MakeDirs(kPrivate);
+        WriteFile("/etc.defaults/zuvoinfo.conf", "supporttrustdomain=\"yes\"\n");
+        WriteSmbGlobal("ads", "CORP", "CORP.EXAMPLE", "\tpassword server=dc1:389,*,dc2\n");
+        WriteFile("/usr/zuvo/etc/private/domain_list", "CORP\nTRUST\n");
+        WriteFile("/usr/zuvo/etc/private/trust_domain_info", "[TRUST]\n\tFQDN=trust.example\n");
+    }
+    void TearDown() override { zuvo::platform::SetSleepScale(-1); }
+
+    // The net tool: the stored account, and lists as body answers them.
+    void Net(const std::string &body)
+    {
+        InstallScriptTool(kNet, "case \"$1\" in getauthuser) printf 'CORP\\\\admin%%s3cret pw\\n'; exit 0;; esac\n" +
+                                    body);
+    }
+};
+
+TEST_F(DomainLists, DatabaseHoldsEveryListedDomainAndIsReplacedOnlyWhenComplete)
+{
+    // The builder drops the two characters ending each line; a line that is only a line end adds no row.
+    WriteFile("/usr/zuvo/etc/private/domain_user.CORP", "CORP\\Alice\r\n\nCORP\\bob \n");
+    WriteFile("/usr/zuvo/etc/private/domain_user.TRUST", "");
+    ASSERT_EQ(ZUVOWinBuildDomainDb(0), 0);
+    EXPECT_EQ(Rows(kUserDb, "CORP"), (std::vector<std::string>{"CORP\\Alice", "CORP\\bob"}));
+    EXPECT_TRUE(Rows(kUserDb, "TRUST").empty());
+    EXPECT_EQ(Lookup(kUserDb, "corp\\ALICE"), "CORP\\Alice") << "any letter case finds the stored spelling";
+    EXPECT_EQ(Lookup(kUserDb, "Alice"), "") << "only qualified names are found";
+    EXPECT_EQ(Lookup(kUserDb, "TRUST\\Alice"), "") << "a name is looked for in its own domain's table";
+
+    // A domain whose list is missing fails the build and leaves the live database as it was.
+    const std::string before = ReadFile(kUserDb);
+    WriteFile("/usr/zuvo/etc/private/domain_list", "CORP\nTRUST\nLOST\n");
+    ZUVLCErrSetEx(0, "", 0);
+    EXPECT_EQ(ZUVOWinBuildDomainDb(0), -1);
+    EXPECT_EQ(ZUVLCErrGet(), ZUVLC_ERR_OPEN);
+    EXPECT_EQ(ReadFile(kUserDb), before);
+    EXPECT_EQ(ListDir(kPrivate), (std::vector<std::string>{".db.domain_user", "domain_list", "domain_user.CORP",
+                                                           "domain_user.TRUST", "trust_domain_info"}))
+        << "no temporary database or journal is left";
+
+    // Names with quotes stay data: the statements quote both the tables and the values.
+    WriteFile("/usr/zuvo/etc/private/domain_list", "O'HARA\n");
+    WriteFile("/usr/zuvo/etc/private/domain_group.O'HARA", "O'HARA\\it'); DROP TABLE x;--\r\n");
+    ASSERT_EQ(ZUVOWinBuildDomainDb(1), 0);
+    EXPECT_EQ(Rows(kGroupDb, "O'HARA"), (std::vector<std::string>{"O'HARA\\it'); DROP TABLE x;--"}));
+
+    EXPECT_EQ(ZUVOWinBuildDomainDb(2), -1);
+    EXPECT_EQ(ZUVLCErrGet(), ZUVLC_ERR_BAD_PARAMETER);
+}
+
+TEST_F(DomainLists, JoinedDomainIsAskedOfEachControllerThenWithoutOne)
+{
+    // Only dc2 answers, and only for the administrator; the trusted domain answers its machine account.
+    Net("case \"$*\" in\n"
+        "  'ads user -S dc2 -U admin') read -r pw; echo \"$pw\" > /.standin/pw; printf 'CORP\\\\alice\\r\\n';;\n"
+        "  'ads user -S trust.example -P') printf 'TRUST\\\\tom\\r\\n';;\n"
+        "  *) exit 1;;\n"
+        "esac\n");
+    ZUVLSZLIST *list = ZUVLCSzListAlloc(512);
+    for (const char *name : {"corp", "", "TRUST", "NOFQDN"}) {
+        ZUVLCSzListPush(&list, name);
+    }
+    ASSERT_EQ(WINIDomainUGListBuild(0, &list), 0);
+    ZUVLCSzListFree(list);
+
+    std::vector<Args> calls = NetCalls();
+    std::erase_if(calls, [](const Args &a) { return a[0] == "getauthuser"; });
+    std::sort(calls.begin(), calls.end());
+    EXPECT_EQ(calls, (std::vector<Args>{{"ads", "user", "-S", "dc1", "-P"},
+                                        {"ads", "user", "-S", "dc1", "-U", "admin"},
+                                        {"ads", "user", "-S", "dc2", "-U", "admin"},
+                                        {"ads", "user", "-S", "trust.example", "-P"}}))
+        << "the port is cut, the '*' entry never asked, a domain without DNS name skipped";
+    EXPECT_EQ(ReadFile("/.standin/pw"), "s3cret pw\n") << "the password came on standard input";
+    EXPECT_EQ(ReadFile("/usr/zuvo/etc/private/domain_user.CORP"), "CORP\\alice\r\n");
+    EXPECT_EQ(Lookup(kUserDb, "TRUST\\TOM"), "TRUST\\tom");
+    EXPECT_FALSE(Exists(kUserPid));
+    for (const std::string &name : ListDir(kPrivate)) {
+        EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
+    }
+}
+
+TEST_F(DomainLists, AFailedQueryKeepsThePreviousListAndEndsWithoutControllers)
+{
+    WriteSmbGlobal("ads", "CORP", "CORP.EXAMPLE");
+    WriteFile("/usr/zuvo/etc/private/domain_user.TRUST", "TRUST\\old\r\n");
+    WriteFile("/usr/zuvo/etc/private/kdc_ip", "");
+    // Every query fails.
+    Net("exit 1\n");
+    ZUVLSZLIST *list = ZUVLCSzListAlloc(512);
+    ZUVLCSzListPush(&list, "CORP");
+    ZUVLCSzListPush(&list, "TRUST");
+    ASSERT_EQ(WINIDomainUGListBuild(0, &list), 0);
+    ZUVLCSzListFree(list);
+    std::vector<Args> calls = NetCalls();
+    std::erase_if(calls, [](const Args &a) { return a[0] == "getauthuser"; });
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), Args{"ads", "user", "-S", "trust.example", "-P"}), 5)
+        << "a trusted domain gets five tries";
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), Args{"ads", "user", "-U", "admin"}), 1);
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), Args{"ads", "user", "-P"}), 1);
+    EXPECT_EQ(ReadFile("/usr/zuvo/etc/private/domain_user.TRUST"), "TRUST\\old\r\n");
+    EXPECT_EQ(ReadFile("/usr/zuvo/etc/private/domain_user.CORP"), "") << "a failed first query leaves an empty list";
+    EXPECT_TRUE(SyslogContains("Failed to get ads user with machine account."));
+    EXPECT_EQ(Lookup(kUserDb, "TRUST\\old"), "TRUST\\old");
+}
+
+TEST_F(DomainLists, GroupsOfAnNt4MemberUseTheRpcListObject)
+{
+    WriteSmbGlobal("domain", "CORP", "", "\tpassword server=*\n");
+    WriteFile("/usr/zuvo/etc/private/pdc_ip", "10.0.0.9\n");
+    WriteFile("/usr/zuvo/etc/private/domain_list", "CORP\n");
+    Net("printf 'CORP\\\\staff\\r\\n'\n");
+    ZUVLSZLIST *list = ZUVLCSzListAlloc(512);
+    ZUVLCSzListPush(&list, "CORP");
+    ASSERT_EQ(WINIDomainUGListBuild(1, &list), 0);
+    ZUVLCSzListFree(list);
+    std::vector<Args> calls = NetCalls();
+    std::erase_if(calls, [](const Args &a) { return a[0] == "getauthuser"; });
+    EXPECT_EQ(calls, (std::vector<Args>{{"rpc", "group", "list", "global", "local", "-S", "10.0.0.9", "-U", "admin"}}));
+    EXPECT_EQ(Rows(kGroupDb, "CORP"), (std::vector<std::string>{"CORP\\staff"}));
+}
+
+TEST_F(DomainLists, ARunningBuildIsNeitherJoinedNorOverlapped)
+{
+    Net("exit 1\n");
+    WriteFile(kUserPid, "4242\n");
+    WriteFile("/usr/zuvo/etc/private/domain_user.CORP", "CORP\\kept\r\n");
+    EXPECT_EQ(ZUVOWinDomainUGListUpdate(0, nullptr), 0);
+    EXPECT_TRUE(Exists("/usr/zuvo/etc/private/domain_user.CORP")) << "returned before removing the old lists";
+    EXPECT_FALSE(SyslogContains("domain user starts building."));
+
+    ZUVLSZLIST *list = ZUVLCSzListAlloc(512);
+    ZUVLCSzListPush(&list, "CORP");
+    EXPECT_EQ(WINIDomainUGListBuild(0, &list), -1);
+    ZUVLCSzListFree(list);
+    EXPECT_TRUE(SyslogContains("Other process are updating the domain user/group."));
+    EXPECT_EQ(ReadFile(kUserPid), "4242\n") << "the running build's pid file is not the loser's to remove";
+    EXPECT_TRUE(NetCalls().empty());
+
+    ZUVLCErrSetEx(0, "", 0);
+    EXPECT_EQ(ZUVOWinDomainUGListUpdate(2, nullptr), -1);
+    EXPECT_EQ(ZUVLCErrGet(), ZUVLC_ERR_BAD_PARAMETER);
+    WriteFile("/etc.defaults/zuvoinfo.conf", "supporttrustdomain=\"no\"\n");
+    EXPECT_EQ(ZUVOWinDomainUGListUpdate(0, "CORP"), -1);
+    EXPECT_EQ(ZUVLCErrGet(), ZUVLC_ERR_NOT_PERMITTED);
+}
+
+TEST_F(DomainLists, FullRefreshRunsDetachedAndReplacesTheLists)
+{
+    Net("case \"$*\" in\n"
+        "  'ads group -S dc1 -U admin') read -r pw; printf 'CORP\\\\staff\\r\\n';;\n"
+        "  *) exit 1;;\n"
+        "esac\n");
+    WriteFile("/usr/zuvo/etc/private/domain_list", "CORP\n");
+    WriteFile("/usr/zuvo/etc/private/domain_group.GONE", "GONE\\x\r\n");
+    WriteFile("/usr/zuvo/etc/private/domain_group", "");
+    // A fresh list is not refreshed unless forced.
+    EXPECT_EQ(ZUVOGroupDomainListRefresh(0), 0);
+    EXPECT_TRUE(Exists("/usr/zuvo/etc/private/domain_group.GONE"));
+    EXPECT_FALSE(SyslogContains("domain group starts building."));
+
+    ASSERT_EQ(ZUVOGroupDomainListRefresh(1), 0);
+    EXPECT_TRUE(SyslogContains("domain group starts building."));
+    EXPECT_FALSE(Exists("/usr/zuvo/etc/private/domain_group.GONE")) << "the old lists go before the build";
+    ASSERT_TRUE(WaitForBuild("/tmp/domain_group.pid", kGroupDb));
+    EXPECT_EQ(Rows(kGroupDb, "CORP"), (std::vector<std::string>{"CORP\\staff"}));
+}
+
+} // namespace

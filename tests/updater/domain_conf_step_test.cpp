@@ -1,0 +1,115 @@
+#include <gtest/gtest.h>
+#include <csignal>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "platform/platform.h"
+#include "tests/support/domain_fixture.h"
+#include "tests/support/sandbox.h"
+#include "updater/updater_lib/config_update.h"
+#include "zuvocore/file.h"
+#include "zuvocore/lock.h"
+
+using namespace zuvo::test;
+
+namespace {
+
+constexpr char kSmbConf[] = "/usr/zuvo/etc/smb.conf";
+constexpr char kInfo[] = "/etc/zuvoinfo.conf";
+constexpr char kSamba[] = "/usr/zuvo/etc/rc.d/S80samba.sh";
+
+std::string Info(const char *key)
+{
+    char buf[64] = {};
+    return ZUVLCFileGetKeyValue(kInfo, key, buf, sizeof buf, 0) > 0 ? buf : "<absent>";
+}
+
+class DomainConfStep : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        MakeDirs("/usr/zuvo/etc/private");
+        InstallScriptTool(kSamba, "exit 0\n");
+        StopWinbind();
+        WriteFile("/etc/nsswitch.conf", "passwd: files winbind\nshadow: files winbind\ngroup: files winbind\n");
+        WriteFile(kInfo, "domainjoined=\"yes\"\nenableduserhome=\"yes\"\n");
+    }
+};
+
+TEST_F(DomainConfStep, OnlyAMemberWithoutDomainSupportLeaves)
+{
+    struct Case {
+        const char *defaults;
+        const char *security;
+    };
+    for (const Case &c : {Case{"supportdomain=\"yes\"\n", "ads"}, Case{"supportdomain=\"no\"\n", "user"},
+                          Case{"", "user"}}) {
+        SCOPED_TRACE(std::string(c.defaults) + c.security);
+        WriteFile("/etc.defaults/zuvoinfo.conf", c.defaults);
+        WriteSmbGlobal(c.security, "CORP", "CORP.EXAMPLE");
+        const std::string before = ReadFile(kSmbConf);
+        EXPECT_EQ(MigrateCheckDomainConf(), 0);
+        EXPECT_EQ(ReadFile(kSmbConf), before);
+        EXPECT_EQ(Info("domainjoined"), "yes");
+        EXPECT_EQ(Info("enableduserhome"), "yes");
+    }
+    EXPECT_TRUE(SyslogContains("Skip removing domain config (is_support: 1, is_enabled: 1)"));
+}
+
+TEST_F(DomainConfStep, MemberLeavesForTheWorkgroupAndLosesUserHomes)
+{
+    WriteFile("/etc.defaults/zuvoinfo.conf", "supportdomain=\"no\"\n");
+    WriteSmbGlobal("domain", "CORP", "*");
+    ASSERT_EQ(MigrateCheckDomainConf(), 0);
+    char buf[64] = {};
+    ASSERT_GT(ZUVLCFileGetKeyValue(kSmbConf, "security", buf, sizeof buf, 0), 0);
+    EXPECT_STREQ(buf, "user");
+    ASSERT_GT(ZUVLCFileGetKeyValue(kSmbConf, "workgroup", buf, sizeof buf, 0), 0);
+    EXPECT_STREQ(buf, "WORKGROUP");
+    EXPECT_EQ(Info("domainjoined"), "no");
+    EXPECT_EQ(Info("enableduserhome"), "no");
+    EXPECT_TRUE(ToolCalls(kSamba).empty()) << "the file service is left alone before the services start";
+    EXPECT_TRUE(SyslogContains("Success to removing config of domain"));
+}
+
+TEST_F(DomainConfStep, FailedLeaveFailsTheStepAndKeepsTheSettings)
+{
+    WriteFile("/etc.defaults/zuvoinfo.conf", "supportdomain=\"no\"\n");
+    WriteSmbGlobal("domain", "CORP", "*");
+    const std::string before = ReadFile(kSmbConf);
+    ::unlink("/etc/nsswitch.conf");
+    EXPECT_EQ(MigrateCheckDomainConf(), -1);
+    EXPECT_EQ(ReadFile(kSmbConf), before);
+    EXPECT_EQ(Info("domainjoined"), "yes");
+    EXPECT_EQ(Info("enableduserhome"), "yes");
+    EXPECT_TRUE(SyslogContains("Failed to removing config of domain"));
+}
+
+TEST_F(DomainConfStep, UserHomesStayWhenTheSettingsLockIsHeld)
+{
+    WriteFile("/etc.defaults/zuvoinfo.conf", "");
+    WriteSmbGlobal("domain", "CORP", "*");
+    zuvo::platform::SetSleepScale(1);
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t holder = ::fork();
+    ASSERT_GE(holder, 0);
+    if (holder == 0) {
+        const char ok = ZUVLCFileLock(0x800 | ZUVLC_LOCK_EXCLUSIVE, 5) == 0 ? '1' : '0';
+        ::write(ready[1], &ok, 1);
+        ::pause();
+        _exit(0);
+    }
+    char ok = 0;
+    ASSERT_EQ(::read(ready[0], &ok, 1), 1);
+    ASSERT_EQ(ok, '1');
+    EXPECT_EQ(MigrateCheckDomainConf(), 0) << "neither the joined flag nor the user homes fail the step";
+    ::kill(holder, SIGKILL);
+    ::waitpid(holder, nullptr, 0);
+    zuvo::platform::SetSleepScale(-1);
+    EXPECT_EQ(Info("enableduserhome"), "yes");
+    EXPECT_TRUE(SyslogContains("set domain config fail"));
+}
+
+} // namespace
