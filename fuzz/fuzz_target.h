@@ -59,6 +59,7 @@ int OldLogRing(const uint8_t *data, size_t size);
 int ExportsFile(const uint8_t *data, size_t size);
 int ExtMountTable(const uint8_t *data, size_t size);
 int EaStreamFile(const uint8_t *data, size_t size);
+int ShareKeyFile(const uint8_t *data, size_t size);
 
 inline constexpr NamedTarget kTargets[] = {
     {"version_file", VersionFile},   {"checksum_list", ChecksumList},     {"proc_mtd", ProcMtd},
@@ -81,6 +82,7 @@ inline constexpr NamedTarget kTargets[] = {
     {"domain_tool_output", DomainToolOutput}, {"domain_files", DomainFiles},
     {"ext_mount_table", ExtMountTable},
     {"ea_stream_file", EaStreamFile},
+    {"share_key_file", ShareKeyFile},
 };
 
 // The folder that the targets write their inputs into, created on first use.
