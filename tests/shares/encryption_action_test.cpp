@@ -371,3 +371,20 @@ TEST(ShareEncryptionRemove, LowerFolderTakesTheSharePathAndTheKeyFilesGo)
         ::umount2("/volume1", 0);
     }
 }
+
+TEST(ShareEncryptionMount, PlugInsSeeTheActionBeforeAndItsResultAfterwards)
+{
+    InstallKeyTools();
+    WriteFile("/usr/libexec/share_encryption_action/rec",
+              "#!/bin/sh\nif [ \"$1\" = --sdk-mod-ver ]; then echo 2.0; exit 0; fi\n"
+              "echo \"$1 $SHARE_NAME $SHARE_PATH $ENC_ACTION $RESULT\" >> /tmp/plugin.log\n",
+              0755);
+    ShareRecord rec("docs", "/volume1/docs", ZUVO_SHARE_ENC_LOCKED);
+    ASSERT_EQ(Act(ZUVO_SHARE_ENC_LOCK, "docs", "", 0, &rec.share), 0);
+    ASSERT_EQ(Act(ZUVO_SHARE_ENC_KEY_WRAP, "docs", "right", ZUVO_SHARE_ENC_MODE_CHECK), 0);
+    EXPECT_EQ(Act(ZUVO_SHARE_ENC_MOUNT, "docs", "wrong", ZUVO_SHARE_ENC_MODE_CHECK, &rec.share), -1);
+    // The plug-ins leave the action's own error code alone.
+    EXPECT_EQ(ZUVLCErrGet(), ZUVO_ERR_SHARE_ENC_KEY_MISMATCH);
+    EXPECT_EQ(ReadFile("/tmp/plugin.log"), "--pre docs /volume1/docs encrypt 0\n--post docs /volume1/docs encrypt 0\n"
+                                           "--pre docs /volume1/docs decrypt 0\n--post docs /volume1/docs decrypt -1\n");
+}
