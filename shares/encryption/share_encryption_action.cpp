@@ -477,10 +477,11 @@ int KeyWrapMode(ZUVOSHAREENC *pEnc, int mode)
         Log(LOG_ERR, "%s:%d wrap key failed.", __FILE_NAME__, __LINE__);
         return -1;
     }
+    // The tool writes with the process's umask; a wrapped key is for root alone.
+    ::chmod(target.c_str(), 0600);
     if (mode == ZUVO_SHARE_ENC_MODE_EXPORT) {
         return 0;
     }
-    ::chmod(pEnc->szKeyFile, 0600);
     char backup[512];
     int found = ShareEncKeyFileFind(enc::kKeyDir, pEnc->szName, backup, sizeof backup);
     if (found == 1) {

@@ -200,6 +200,7 @@ TEST(ShareEncryptionKeyFile, ExportSendsTheFileOnceAndImportChecksItAgainstTheSh
     ASSERT_EQ(Act(ZUVO_SHARE_ENC_KEY_WRAP, "crypt", "the-key", ZUVO_SHARE_ENC_MODE_KEY), 0);
     ASSERT_EQ(Act(ZUVO_SHARE_ENC_KEY_WRAP, "crypt", "the-key", ZUVO_SHARE_ENC_MODE_EXPORT), 0);
     ASSERT_TRUE(Exists("/tmp/.exportkey.crypt"));
+    EXPECT_EQ(ModeOf("/tmp/.exportkey.crypt"), 0600u);
     const std::string exported = ReadFile("/tmp/.exportkey.crypt");
 
     fflush(stdout);
