@@ -63,6 +63,7 @@ int ServiceConfFile(const uint8_t *data, size_t size);
 int ServicePortText(const uint8_t *data, size_t size);
 int AdoubleFile(const uint8_t *data, size_t size);
 int DomainListFile(const uint8_t *data, size_t size);
+int ShareKeyFile(const uint8_t *data, size_t size);
 
 inline constexpr NamedTarget kTargets[] = {
     {"version_file", VersionFile},   {"checksum_list", ChecksumList},     {"proc_mtd", ProcMtd},
@@ -88,6 +89,7 @@ inline constexpr NamedTarget kTargets[] = {
     {"service_conf_file", ServiceConfFile}, {"service_port_text", ServicePortText},
     {"adouble_file", AdoubleFile},
     {"domain_list_file", DomainListFile},
+    {"share_key_file", ShareKeyFile},
 };
 
 // The folder that the targets write their inputs into, created on first use.
