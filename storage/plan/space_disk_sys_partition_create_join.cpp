@@ -1,7 +1,7 @@
 // Gives new disks the appliance's system partitions and joins them to the root array md0 and the swap array
-// md1: disks that already carry them are re-added where md0 or md1 misses them; other disks are
-// repartitioned. Expansion-unit disks get the partitions but join nothing. On a model without RAID the disk
-// of the system device is never touched. Returns 0 or -1.
+// md1: disks that already carry them are re-added where md0 or md1 misses them (also when they are in
+// neither); other disks are repartitioned. Expansion-unit disks get the partitions but join nothing. On a
+// model without RAID the disk of the system device is never touched. Returns 0 or -1.
 #include <cstring>
 
 #include "storage/plan/plan_internal.h"
@@ -53,7 +53,9 @@ int Rejoin(const RAID_SYSTEM_INFO &sys, const char *disk)
         Log(LOG_ERR, "%s:%d Fail to get system raid status of [%s]", __FILE_NAME__, __LINE__, disk);
         return -1;
     }
-    if (status != 2) {
+    // A disk that fell out of both arrays (pulled and put back) is no less missing than one that fell out
+    // of one of them.
+    if (status != 2 && status != ZUVO_RAID_DISK_NOT_MEMBER) {
         return 0;
     }
     int root = 0, swap = 0;
@@ -65,7 +67,8 @@ int Rejoin(const RAID_SYSTEM_INFO &sys, const char *disk)
             return -1;
         }
     }
-    if (swap == ZUVO_RAID_DISK_NOT_MEMBER && ZUVODiskIsAssignedToSwap(disk) == 1) {
+    // No "swap_disks" value at all (2) makes every internal disk a swap disk, as for a new disk.
+    if (swap == ZUVO_RAID_DISK_NOT_MEMBER && ZUVODiskIsAssignedToSwap(disk) >= 1) {
         if (ZUVODiskDevicePartitionPathGet(disk, 2, part, sizeof part) != 0 || ZUVORAIDAdd("/dev/md1", part) != 0) {
             Log(LOG_ERR, "%s:%d Failed to add %s into /dev/md1", __FILE_NAME__, __LINE__, part);
             return -1;

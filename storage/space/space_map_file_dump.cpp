@@ -102,6 +102,38 @@ void SpaceMetaFromBlockPush(const char *szPath, const ZUVO_BLOCK *pBlock, SPACE_
     SpaceMetaEntryPush(ppList, szPath, pBlock->szDesc, pBlock->szReuseSpaceId);
 }
 
+// The space was made again from its other arrays before this memberless one was met: it keeps the map's
+// record of this array, as it would had this array come first.
+void ListedArrayKeep(SPACE_INFO *pNewList, const SPACE_INFO *pListed, const RAID_INFO *pRAID)
+{
+    SPACE_FILTER filter{};
+    filter.szSpacePath = pListed->szPath;
+    SPACE_INFO *present = nullptr;
+    if (ZUVOSpaceInfoSearch(pNewList, &filter, &present) != 1 || present == nullptr) {
+        return;
+    }
+    for (const RAID_INFO_LIST *n = present->pRAIDList; n != nullptr; n = n->next) {
+        if (n->pInfo != nullptr && std::strcmp(n->pInfo->szPath, pRAID->szPath) == 0) {
+            return;
+        }
+    }
+    const RAID_INFO *record = pRAID;
+    for (const RAID_INFO_LIST *n = pListed->pRAIDList; n != nullptr; n = n->next) {
+        if (n->pInfo != nullptr && std::strcmp(n->pInfo->szPath, pRAID->szPath) == 0) {
+            record = n->pInfo;
+        }
+    }
+    RAID_INFO *copy = ZUVORAIDInfoDup(record);
+    if (copy == nullptr) {
+        Log(LOG_ERR, "%s:%d failed to dup RAID", __FILE_NAME__, __LINE__);
+        return;
+    }
+    if (ZUVORAIDListPush(&present->pRAIDList, copy) != 0) {
+        Log(LOG_ERR, "%s:%d Failed to push RAID info [%s] into list, errno=%m", __FILE_NAME__, __LINE__, pRAID->szPath);
+        ZUVORAIDInfoFree(copy);
+    }
+}
+
 // Takes from the current map the space that lists the array: a pool, SSD cache or unused space, else a
 // volume or iSCSI target that stands alone; none that the new list already holds. 1 with the record stored
 // (detached from the listing, its map reference restored), 0 when there is none to take, -1.
@@ -127,6 +159,7 @@ int SpaceMapListedSpaceTake(const RAID_INFO *pRAID, SPACE_INFO *pNewList, SPACE_
     SPACE_INFO **from = &pools.p;
     if (ZUVOSpaceInfoSearch(pools.p, &filter, &found) == 1) {
         if (SpaceInfoListHas(pNewList, found)) {
+            ListedArrayKeep(pNewList, found, pRAID);
             return 0;
         }
     } else if (ZUVOSpaceInfoSearch(volumes.p, &filter, &found) == 1 &&

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <array>
 #include <dirent.h>
 #include <fcntl.h>
@@ -230,6 +231,30 @@ TEST(SpaceMapFileDump, PoolWithAMemberlessArrayListsEachArrayOnce)
     // A second rewrite from that map gives the same.
     EXPECT_EQ(ZUVOSpaceMapFileDump(), 2);
     EXPECT_EQ(ReadSpaceMap().spaces, map.spaces);
+}
+
+// The pool's first array lost its members and is met after the second, from whose block the pool is made
+// again: the pool still lists both arrays, each once.
+TEST(SpaceMapFileDump, PoolMadeBeforeItsMemberlessArrayIsMetKeepsThatArray)
+{
+    BuildAppliance4();
+    md::Array md2;
+    ASSERT_TRUE(md::Read(2, md2));
+    md2.members.clear();
+    md::Write(md2);
+
+    EXPECT_EQ(ZUVOSpaceMapFileDump(), 2);
+    MapContent map = ReadSpaceMap();
+    ASSERT_EQ(map.spaces.size(), 2u);
+    EXPECT_EQ(map.spaces[1].path, "/dev/vg1");
+    std::vector<std::string> arrays = map.spaces[1].arrays;
+    std::sort(arrays.begin(), arrays.end());
+    EXPECT_EQ(arrays, (std::vector<std::string>{"/dev/md2", "/dev/md3"}));
+    EXPECT_EQ(ArraysListedTwice(), std::vector<std::string>{});
+    EXPECT_EQ(ZUVOSpaceMapFileDump(), 2);
+    arrays = ReadSpaceMap().spaces[1].arrays;
+    std::sort(arrays.begin(), arrays.end());
+    EXPECT_EQ(arrays, (std::vector<std::string>{"/dev/md2", "/dev/md3"}));
 }
 
 // While the LVM tools do not know the pool's group (a PV missing, say), the pool keeps what the current map

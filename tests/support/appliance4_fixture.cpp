@@ -34,8 +34,8 @@ void Partition(const std::string &disk, int num, uint64_t start, uint64_t size, 
 // Partitions 1 and 2, the system area before the data partitions.
 void SystemPartitions(const std::string &disk)
 {
-    Partition(disk, 1, 256, 4194304, 0xfd);
-    Partition(disk, 2, 256 + 4194304, 2097152, 0xfd);
+    Partition(disk, 1, 256, 4980480, 0xfd);
+    Partition(disk, 2, 4980736, 4194304, 0xfd);
 }
 
 std::string RaidXml(const std::string &path, const std::string &level, const std::string &uuid)
@@ -222,28 +222,28 @@ void BuildAppliance4()
         swap.push_back({d + "2", "in_sync", std::to_string(swap.size())});
     }
     SystemPartitions("sdea");
-    AddRaid(MdArray(0, "raid1", 4, root, 2097152));
-    AddRaid(MdArray(1, "raid1", 4, swap, 1048576));
+    AddRaid(MdArray(0, "raid1", 4, root, 4980480 / 2));
+    AddRaid(MdArray(1, "raid1", 4, swap, 4194304 / 2));
     // The pool's two layers: partition 5 over the free space of the smallest disk, partition 6 over what the
     // two larger ones have left.
     uint64_t free16 = kDisk16G - kSystemArea;
     uint64_t l5 = Layer(free16), l6 = Layer(kDisk24G - kSystemArea - free16);
     uint64_t s5 = kSystemArea + 16096, s6 = s5 + l5 + 16096;
     for (std::string d : {"sda", "sdb", "sdc"}) {
-        Partition(d, 3, 256 + 4194304 + 2097152, (d == "sda" ? kDisk16G : kDisk24G) - 6291712, 0xf);
+        Partition(d, 3, kSystemArea, (d == "sda" ? kDisk16G : kDisk24G) - kSystemArea, 0xf);
         Partition(d, 5, s5, l5, 0xfd);
     }
     for (std::string d : {"sdb", "sdc"}) {
         Partition(d, 6, s6, l6, 0xfd);
     }
     for (std::string d : {"sdd", "sdea"}) {
-        Partition(d, 3, 256 + 4194304 + 2097152, kDisk16G - 6291712, 0xfd);
+        Partition(d, 3, kSystemArea, kDisk16G - kSystemArea, 0xfd);
     }
     md::Array md2 = MdArray(2, "raid5", 3, {{"sda5", "in_sync", "0"}, {"sdb5", "in_sync", "1"}, {"sdc5", "in_sync", "2"}},
                             l5 / 2);
     md::Array md3 = MdArray(3, "raid1", 2, {{"sdb6", "in_sync", "0"}, {"sdc6", "in_sync", "1"}}, l6 / 2);
     md::Array md4 =
-        MdArray(4, "raid1", 2, {{"sdd3", "in_sync", "0"}, {"sdea3", "in_sync", "1"}}, (kDisk16G - 6291712) / 2);
+        MdArray(4, "raid1", 2, {{"sdd3", "in_sync", "0"}, {"sdea3", "in_sync", "1"}}, (kDisk16G - kSystemArea) / 2);
     for (const md::Array &a : {md2, md3, md4}) {
         AddRaid(a);
         WriteFile(md::Dir(a.num) + "/auto_remap", "0\n");

@@ -19,7 +19,8 @@ inline constexpr uint64_t kDisk16G = 16ULL << 21;
 inline constexpr uint64_t kDisk24G = 24ULL << 21;
 inline constexpr uint64_t kDisk32G = 32ULL << 21;
 inline constexpr uint64_t kDisk4G = 4ULL << 21;
-// The system area of the layout the appliance's disks are recognised as (none of the known ones), in sectors.
+// The system area of the layout the appliance's disks carry (partitions 1 and 2 of the current layout; the
+// extended or data partition 3 starts here), in sectors.
 inline constexpr uint64_t kSystemArea = 0x900000;
 
 // Where the fixture put a partition.

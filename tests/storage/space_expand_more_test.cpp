@@ -1,0 +1,264 @@
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+#include "tests/support/appliance4_fixture.h"
+#include "tests/support/ha_fixture.h"
+#include "tests/support/lvm_fixture.h"
+#include "tests/support/md_tree.h"
+#include "tests/support/raid_fixture.h"
+#include "tests/support/sandbox.h"
+#include "tests/support/space_block_fixture.h"
+#include "tests/support/space_map_check.h"
+#include "tests/support/storage_fixture.h"
+#include "zuvostorage/plan.h"
+#include "zuvostorage/space_check.h"
+#include "zuvostorage/space_task.h"
+
+using namespace zuvo::test;
+
+namespace {
+
+std::vector<std::string> MemberNames(int num)
+{
+    md::Array a;
+    std::vector<std::string> names;
+    if (md::Read(num, a)) {
+        for (const md::Member &m : a.members) {
+            names.push_back(m.name);
+        }
+        std::sort(names.begin(), names.end());
+    }
+    return names;
+}
+
+int SyslogCount(const std::string &text)
+{
+    std::vector<std::string> lines = SyslogTexts();
+    return static_cast<int>(std::count_if(lines.begin(), lines.end(),
+                                          [&](const std::string &l) { return l.find(text) != std::string::npos; }));
+}
+
+// The pool grown by three disks larger than its own: 40, 40 and 32 GiB. Beyond the pool's two layers they
+// make two new ones in the same call, partitions 7 (24-32 GiB, all three) and 8 (32-40 GiB, the two largest).
+// Both are decided before either array exists, so both are decided on the same free md path.
+struct TwoNewLayers {
+    SPACE_INFO *pool = nullptr;
+    PARTITION_LIST *plan = nullptr;
+    SzList disks = MakeSzList({"/dev/sdfa", "/dev/sdfb", "/dev/sdfc"});
+    TwoNewLayers()
+    {
+        zuvo::platform::SetSleepScale(0);
+        BuildAppliance4();
+        AddDisk("sdfa", (40ULL << 21) * kSector);
+        AddDisk("sdfb", (40ULL << 21) * kSector);
+        AddDisk("sdfc", kDisk32G * kSector);
+        EXPECT_EQ(ZUVOSpaceInfoGet("/dev/vg1", &pool), 1);
+        DATA_PARTITION_PLAN_REQ req{};
+        req.redundancy = pool->redundancy;
+        req.raidLayoutType = pool->raidLayout;
+        req.pDisks = disks.get();
+        req.pSpace = pool;
+        EXPECT_EQ(ZUVOSpaceDiskInit(&req, nullptr, &plan), 0);
+        FailNthChange(0); // counts from here
+    }
+    ~TwoNewLayers()
+    {
+        ZUVOSpacePartitionListFree(plan);
+        ZUVOSpaceInfoListFree(pool);
+    }
+    int Expand()
+    {
+        SPACE_TASK task{pool, disks.get(), nullptr, nullptr};
+        return ZUVOSpaceExpandByRAIDAction(&task, plan);
+    }
+};
+
+// Changes in order: md3 re-created over its own two members (then turned RAID 5), the VG off and on (1-4); md2
+// takes three partitions and grows (5-8); the array of partitions 8 is created, made a PV and added to the VG
+// (9-11), then the array of partitions 7 (12-14); md3 takes three partitions and grows (15-18).
+constexpr int kTwoLayerChanges = 18;
+constexpr int kSecondCreate = 12;
+
+TEST(PoolExpansionWithTwoNewLayers, EachNewArrayIsAddressedWhereItWasCreated)
+{
+    TwoNewLayers t;
+    ASSERT_EQ(t.Expand(), 0);
+    EXPECT_EQ(ChangesCounted(), kTwoLayerChanges);
+    // The chain walks the last decided action before the others: the layer of partitions 8 is made first.
+    EXPECT_EQ(MemberNames(5), (std::vector<std::string>{"sdfa8", "sdfb8"}));
+    EXPECT_EQ(MemberNames(6), (std::vector<std::string>{"sdfa7", "sdfb7", "sdfc7"}));
+    // Remapping is asked of each array where it was made, once.
+    EXPECT_EQ(SyslogCount("open bad sector of RAID: /dev/md5"), 1);
+    EXPECT_EQ(SyslogCount("open bad sector of RAID: /dev/md6"), 1);
+    std::string pvs = LvmListing({"pvs", "--noheading", "-o", "pv_name,vg_name"});
+    EXPECT_NE(pvs.find("/dev/md5"), std::string::npos);
+    EXPECT_NE(pvs.find("/dev/md6"), std::string::npos);
+    MapContent map = ReadSpaceMap();
+    ASSERT_EQ(map.spaces.size(), 2u);
+    EXPECT_EQ(map.spaces[1].arrays, (std::vector<std::string>{"/dev/md2", "/dev/md3", "/dev/md5", "/dev/md6"}));
+    EXPECT_EQ(ArraysListedTwice(), std::vector<std::string>{});
+}
+
+// The second new array's creation fails: the first one stays in the pool (done actions stay), the call
+// fails before its map rewrite, and the next rewrite lists the pool with the array that was made.
+TEST(PoolExpansionWithTwoNewLayers, SecondCreationFailingKeepsTheFirstArray)
+{
+    TwoNewLayers t;
+    FailNthChange(kSecondCreate);
+    EXPECT_EQ(t.Expand(), -1);
+    EXPECT_TRUE(SyslogContains("Failed to create RAID 5 to expand"));
+    EXPECT_EQ(MemberNames(5), (std::vector<std::string>{"sdfa8", "sdfb8"}));
+    EXPECT_EQ(MemberNames(6), std::vector<std::string>{});
+    EXPECT_NE(LvmListing({"pvs", "--noheading", "-o", "pv_name,vg_name"}).find("/dev/md5"), std::string::npos);
+    EXPECT_FALSE(SyslogContains("[Info] Success Dump map file"));
+    EXPECT_EQ(SyslogCount("open bad sector of RAID: /dev/md5"), 1);
+    EXPECT_EQ(ZUVOSpaceMapFileDump(), 2);
+    MapContent map = ReadSpaceMap();
+    ASSERT_EQ(map.spaces.size(), 2u);
+    EXPECT_EQ(map.spaces[1].arrays, (std::vector<std::string>{"/dev/md2", "/dev/md3", "/dev/md5"}));
+}
+
+// An internal disk whose system partitions fell out of the root and swap arrays (pulled and put back) is
+// put back into them with its partitions untouched; the swap array takes it only as a swap disk, which
+// every internal disk is while "swap_disks" has no value. A failing add fails the call at that array.
+struct RejoinCase {
+    const char *name;
+    const char *swapDisks; // "" for no value
+    int dropped;           // 0 none, 1 sdd1 out of md0, 2 sdd1 and sdd2 out of md0 and md1
+    int failAt;
+    int rc;
+    bool inRoot, inSwap;
+    const char *log;
+};
+
+void PrintTo(const RejoinCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class SystemArrayRejoin : public ::testing::TestWithParam<RejoinCase> {};
+
+TEST_P(SystemArrayRejoin, InternalDiskGoesBackWhereItIsMissing)
+{
+    const RejoinCase &c = GetParam();
+    BuildAppliance4();
+    SetConfigKey("hostname", "zuvo");
+    if (*c.swapDisks != '\0') {
+        SetConfigKey("swap_disks", c.swapDisks);
+        WriteFile("/tmp/swap_disks", c.swapDisks);
+    }
+    if (c.dropped > 0) {
+        std::vector<md::Member> root, swap;
+        for (std::string d : {"sda", "sdb", "sdc", "sdd"}) {
+            if (d != "sdd") {
+                root.push_back({d + "1", "in_sync", std::to_string(root.size())});
+            }
+            if (d != "sdd" || c.dropped == 1) {
+                swap.push_back({d + "2", "in_sync", std::to_string(swap.size())});
+            }
+        }
+        AddRaid(MdArray(0, "raid1", 4, root, 4980480 / 2));
+        AddRaid(MdArray(1, "raid1", 4, swap, 4194304 / 2));
+    }
+    std::vector<std::string> table;
+    for (int n : {1, 2, 3}) {
+        table.push_back(ReadFile("/.sandbox/sfdisk/sdd." + std::to_string(n)));
+    }
+    FailNthChange(c.failAt);
+    SzList sdd = MakeSzList({"/dev/sdd"});
+    EXPECT_EQ(ZUVOSpaceDiskSysPartitionCreateJoin(sdd.get()), c.rc) << c.name;
+    auto root = MemberNames(0), swap = MemberNames(1);
+    EXPECT_EQ(std::count(root.begin(), root.end(), "sdd1"), c.inRoot ? 1 : 0) << c.name;
+    EXPECT_EQ(std::count(swap.begin(), swap.end(), "sdd2"), c.inSwap ? 1 : 0) << c.name;
+    if (c.log != nullptr) {
+        EXPECT_TRUE(SyslogContains(c.log)) << c.name;
+    }
+    if (c.dropped == 0) {
+        EXPECT_EQ(ChangesCounted(), 0) << c.name;
+    }
+    for (int n : {1, 2, 3}) {
+        EXPECT_EQ(ReadFile("/.sandbox/sfdisk/sdd." + std::to_string(n)), table[n - 1]) << c.name << " sdd" << n;
+    }
+    EXPECT_TRUE(Exists("/dev/sdd3")) << c.name;
+}
+
+const RejoinCase kRejoinCases[] = {
+    {"out of both, no swap setting", "", 2, 0, 0, true, true, nullptr},
+    {"out of both, listed swap disk", "1 2 3 4", 2, 0, 0, true, true, nullptr},
+    {"out of both, not a swap disk", "1 2 3", 2, 0, 0, true, false, nullptr},
+    {"out of the root array only", "1 2 3 4", 1, 0, 0, true, true, nullptr},
+    {"still a member of both", "", 0, 0, 0, true, true, nullptr},
+    {"root add fails", "1 2 3 4", 2, 1, -1, false, false, "Failed to add /dev/sdd1 into /dev/md0"},
+    {"swap add fails", "1 2 3 4", 2, 2, -1, true, false, "Failed to add /dev/sdd2 into /dev/md1"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, SystemArrayRejoin, ::testing::ValuesIn(kRejoinCases), [](const auto &info) {
+    std::string n = info.param.name;
+    for (char &ch : n) {
+        ch = std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+    }
+    return n;
+});
+
+// While HA runs, the cluster's partition size caps a disk that is larger, and the plan for a new layered
+// volume is cut from the capped size; a size of 0 or one above the disk's leaves it, and without HA the
+// setting is not asked.
+TEST(SpaceDiskSizeEnum, HAPartitionSizeCapsLargerDisks)
+{
+    BuildAppliance4();
+    const unsigned long long cap = kDisk16G + 7; // not 32-aligned
+    SzList disks = MakeSzList({"/dev/sdfa", "/dev/sdeb"});
+    const struct {
+        bool ha;
+        unsigned long long size;
+        unsigned long long sdfa; // expected size of the 32 GiB disk
+    } cases[] = {
+        {false, cap, kDisk32G},
+        {true, 0, kDisk32G},
+        {true, kDisk32G + 1, kDisk32G},
+        {true, cap, cap},
+    };
+    for (const auto &c : cases) {
+        if (c.ha) {
+            InstallHALibrary();
+        }
+        SetHASetting("size", std::to_string(c.size));
+        ClearSyslog();
+        SPACE_DISK_SIZE *sizes = nullptr;
+        ASSERT_EQ(ZUVOSpaceDiskSizeEnum(disks.get(), 0, &sizes), 2) << c.size;
+        EXPECT_EQ(sizes[0].ullSize, c.sdfa) << c.size;
+        EXPECT_EQ(sizes[0].ullAlignedSize, c.sdfa / 32 * 32) << c.size;
+        EXPECT_EQ(sizes[0].ullUnalloc, c.sdfa / 32 * 32 - kSystemArea) << c.size;
+        // The 16 GiB disk is below the cap (by 7 sectors) and keeps its size.
+        EXPECT_EQ(sizes[1].ullSize, kDisk16G) << c.size;
+        std::free(sizes);
+        EXPECT_EQ(SyslogContains("Change the ullDiskSize from " + std::to_string(kDisk32G) + " => " +
+                                 std::to_string(cap) + "."),
+                  c.sdfa != kDisk32G)
+            << c.size;
+    }
+    // Two 32 GiB disks capped to 16 GiB plan one layer of a 16 GiB disk, not of a 32 GiB one.
+    SzList pair = MakeSzList({"/dev/sdfa", "/dev/sdfb"});
+    DATA_PARTITION_PLAN_REQ req{};
+    req.redundancy = 1;
+    req.raidLayoutType = ZUVO_SPACE_LAYOUT_KZR;
+    req.pDisks = pair.get();
+    PARTITION_LIST *plan = nullptr;
+    int type = 0;
+    ASSERT_EQ(ZUVOSpaceDiskDataPartitionPlan(&req, &plan, &type), 0);
+    ASSERT_NE(plan, nullptr);
+    unsigned long long u = cap / 32 * 32 - kSystemArea;
+    EXPECT_EQ(plan->partNo, 5);
+    EXPECT_EQ(plan->ullSize, (u - u % 16065) / 32 * 32 - 16096);
+    EXPECT_EQ(plan->pNext, nullptr);
+    EXPECT_EQ(SzListItems(plan->pDisks), (std::vector<std::string>{"/dev/sdfa", "/dev/sdfb"}));
+    ZUVOSpacePartitionListFree(plan);
+}
+
+} // namespace
