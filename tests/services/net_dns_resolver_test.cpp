@@ -103,6 +103,20 @@ TEST(NetDnsList, RejectedServersLeaveListAndModeAlone)
     EXPECT_TRUE(ToolCalls(kRelay).empty());
 }
 
+TEST(NetDnsList, AListWhoseModeCannotBeStoredIsNotInstalledLater)
+{
+    Daemons();
+    WriteFile(kInfo, "dns_mode=\"static\"\n");
+    WriteFile(kResolv, "nameserver\t10.0.0.1\n");
+    {
+        LockHolder holder("lock_zuvoinfo", LOCK_EX);
+        EXPECT_EQ(ZUVLNetDNSSet("8.8.8.8"), -1);
+    }
+    EXPECT_FALSE(Exists(kStatic)) << "the refused list is not handed to the next refresh";
+    EXPECT_EQ(ZUVLNetDNSUpdate(), 0);
+    EXPECT_EQ(ReadFile(kResolv), "nameserver\t10.0.0.1\n");
+}
+
 TEST(NetDnsMode, OnlyTheTwoExactModesAreStored)
 {
     Daemons();
