@@ -62,5 +62,10 @@ int ZUVLNetDNSListSet(const ZUVLSZLIST *pList)
         ZUVLC_ERR_SET(ZUVLC_ERR_RENAME);
         return -1;
     }
-    return ZUVLNetDNSModeSet("static") == 0 ? 0 : -1;
+    if (ZUVLNetDNSModeSet("static") != 0) {
+        // A list reported as refused must not be installed by whichever refresh comes next.
+        ::unlink(kResolvStatic);
+        return -1;
+    }
+    return 0;
 }

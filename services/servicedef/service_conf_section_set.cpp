@@ -51,6 +51,18 @@ bool SafeTexts(const ZUVO_SERVICE_CONF_SET_REQ *pReq, const ZUVO_SERVICE_CONF_SE
     return true;
 }
 
+// Every port of the list is one the reader takes back: a larger number would make the whole section
+// unreadable, and the service would drop out of every list that reads the file.
+bool PortsReadable(const ZUVO_SERVICE_CONF_PORT *pList)
+{
+    for (const ZUVO_SERVICE_CONF_PORT *p = pList; p != nullptr; p = p->next) {
+        if (p->firstPort > 65535 || (p->range != 0 && p->lastPort > 65535)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 bool Bounded(const char *field, size_t cb)
 {
     return std::memchr(field, '\0', cb) != nullptr;
@@ -77,6 +89,9 @@ bool ValidRequest(const ZUVO_SERVICE_CONF_SET_REQ *pReq, const ZUVO_SERVICE_CONF
     }
     if (pReq->szFile[0] == '\0' || pReq->szService[0] == '\0' || pSection->pDstPorts == nullptr ||
         pSection->szName[0] == '\0' || pSection->szDesc[0] == '\0' || pSection->szTitle[0] == '\0') {
+        return false;
+    }
+    if (!PortsReadable(pSection->pDstPorts) || !PortsReadable(pSection->pSrcPorts)) {
         return false;
     }
     return SafeTexts(pReq, pSection);

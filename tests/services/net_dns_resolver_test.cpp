@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <string>
 #include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -101,6 +104,46 @@ TEST(NetDnsList, RejectedServersLeaveListAndModeAlone)
     EXPECT_EQ(ReadFile(kResolv), "nameserver\t10.0.0.1\n");
     EXPECT_FALSE(Exists(kStatic));
     EXPECT_TRUE(ToolCalls(kRelay).empty());
+}
+
+TEST(NetDnsList, AListWhoseModeCannotBeStoredIsNotInstalledLater)
+{
+    Daemons();
+    WriteFile(kInfo, "dns_mode=\"static\"\n");
+    WriteFile(kResolv, "nameserver\t10.0.0.1\n");
+    {
+        LockHolder holder("lock_zuvoinfo", LOCK_EX);
+        EXPECT_EQ(ZUVLNetDNSSet("8.8.8.8"), -1);
+    }
+    EXPECT_FALSE(Exists(kStatic)) << "the refused list is not handed to the next refresh";
+    EXPECT_EQ(ZUVLNetDNSUpdate(), 0);
+    EXPECT_EQ(ReadFile(kResolv), "nameserver\t10.0.0.1\n");
+}
+
+TEST(NetDnsList, AListCutShortByAFullDiskIsNotInstalled)
+{
+    Daemons();
+    WriteFile(kInfo, "dns_mode=\"auto\"\n");
+    WriteFile(kResolv, "nameserver\t10.0.0.1\n");
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        // Files of this process cannot grow past 30 bytes: the settings key fits, the second server line not.
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{30, 30};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        ZUVLSZLIST *p = List({"203.0.113.250", "203.0.113.251"});
+        const int r = ZUVLNetDNSListSet(p);
+        _exit(r == -1 && ZUVLCErrGet() == ZUVLC_ERR_WRITE ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "fails with the write error";
+    for (const std::string &name : ListDir("/etc")) {
+        EXPECT_NE(name.rfind("resolv.conf.static", 0), 0u) << name << " left behind";
+    }
+    EXPECT_EQ(ReadFile(kResolv), "nameserver\t10.0.0.1\n");
+    EXPECT_EQ(Info("dns_mode"), "auto");
 }
 
 TEST(NetDnsMode, OnlyTheTwoExactModesAreStored)

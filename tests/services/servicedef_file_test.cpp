@@ -324,6 +324,10 @@ TEST(ServiceDefWrite, RefusedRequestsTouchNoFile)
              std::strcpy(s.section.szName, "a]\n[b");
              std::strcpy(s.req.szService, "a]\n[b");
          }},
+        {"source port past the last", [](Service &s) {
+             ASSERT_EQ(ZUVOServiceConfPortsGet("1:2/udp", 0, &s.section.pSrcPorts), 0);
+             s.section.pSrcPorts->lastPort = 70000;
+         }},
         {"no destination ports", [](Service &s) {
              ZUVOServicePortListFree(s.section.pDstPorts);
              s.section.pDstPorts = nullptr;
