@@ -347,6 +347,15 @@ TEST_F(EaCopy, HfsAttributesBecomeSideFiles)
     EXPECT_EQ(::getxattr("/volume1/s/onhfs", "user.tag", tag, sizeof(tag)), 10);
 }
 
+TEST_F(EaCopy, MoveKeepsTheAppleDoubleFileThatDidNotArrive)
+{
+    WriteFile("/volume1/usb2/x", "data");
+    WriteFile("/volume1/usb2/._x", AppleDouble({{9, kFinder}, {2, "F"}}));
+    // The destination's folder is gone, so the copy of the "._" file fails: the move must not delete it.
+    ZUVOEACopy("/volume1/usb2/x", "/volume1/usb/gone/x", 1, 0, kFat, kFat, 0, 0);
+    EXPECT_EQ(ReadFile("/volume1/usb2/._x"), AppleDouble({{9, kFinder}, {2, "F"}}));
+}
+
 TEST_F(EaCopy, ForkLengthBeyondTheResourceSideFileIsAShortRead)
 {
     // A fork that claims nearly 4 GiB in a file of a few bytes: the copy must not take memory for it (a small
