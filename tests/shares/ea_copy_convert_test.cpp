@@ -354,6 +354,13 @@ TEST_F(EaCopy, MoveKeepsTheAppleDoubleFileThatDidNotArrive)
     // The destination's folder is gone, so the copy of the "._" file fails: the move must not delete it.
     ZUVOEACopy("/volume1/usb2/x", "/volume1/usb/gone/x", 1, 0, kFat, kFat, 0, 0);
     EXPECT_EQ(ReadFile("/volume1/usb2/._x"), AppleDouble({{9, kFinder}, {2, "F"}}));
+
+    // Between ext volumes: a side file the copy tool could not write (a folder stands in its way) stays too.
+    ExtFileWithMetadata("/volume1/s/a");
+    WriteFile("/volume1/t/b", "data");
+    MakeDirs("/volume1/t/@eaDir/b@ZuvoResource/a@ZuvoResource");
+    EXPECT_EQ(EACopyFile("/volume1/s/a", "/volume1/t/b", "ZuvoResource", 1), -1);
+    EXPECT_TRUE(Exists("/volume1/s/@eaDir/a@ZuvoResource"));
 }
 
 TEST_F(EaCopy, ForkLengthBeyondTheResourceSideFileIsAShortRead)
