@@ -186,10 +186,22 @@ extern "C" int ZUVOCopyFileCopy(const char *szSrc, const char *szDst, const ZUVO
         }
     }
 
-    int openFlags = O_WRONLY | O_CREAT | (opt.overwrite == 1 ? O_TRUNC : O_EXCL);
+    // A rewrite is cut to length only once the open file is known to have no second name: a hard link
+    // planted in the destination folder would otherwise have another file emptied, rewritten and given away.
+    int openFlags = O_WRONLY | O_CREAT | (opt.overwrite == 1 ? 0 : O_EXCL);
     mode_t mode = srcSt.st_mode & 07777;
     struct stat64 dstPlain;
     zuvo::core::UniqueFd fdDst(ZUVOCopyOpenAndCheckIsRegular(dst, openFlags, mode, &dstPlain, nullptr));
+    if (fdDst && opt.overwrite == 1) {
+        if (dstPlain.st_nlink > 1) {
+            fdDst.reset();
+            errno = EMLINK;
+        } else if (::ftruncate64(fdDst.get(), 0) != 0) {
+            int err = errno;
+            fdDst.reset();
+            errno = err;
+        }
+    }
     if (!fdDst && errno == EEXIST) {
         if (opt.makeName == nullptr) {
             return opt.overwrite == -1 ? COPY_FAIL(opt, szSrc, ZUVO_ERR_COPY_EXISTS) : 0;

@@ -145,11 +145,13 @@ extern "C" int ZUVOEACopy(const char *szSrc, const char *szDst, int blMove, int 
         if (ZUVOEAADPath(szDst, dst, sizeof(dst)) != 0) {
             return PathFailure(szDst);
         }
-        if (CopySideFile(srcSide, dst) < 0) {
+        int rc = CopySideFile(srcSide, dst);
+        if (rc < 0) {
             Log(LOG_ERR, "%s:%d(%s) Failed to cp -f %s.\n", __FILE_NAME__, __LINE__, __func__, srcSide);
             return -1;
         }
-        srcSideUsed = true;
+        // A copy that ran but failed leaves the source's file where it is: a move must not delete the only one.
+        srcSideUsed = rc == 0;
     } else if (adSrc && fsDst == kFsExt) {
         char dir[ZUVO_EA_MAXPATH + 1];
         char res[ZUVO_EA_MAXPATH + 1];

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -107,6 +108,14 @@ int ResourceToXattrs(const char *src, const char *dst, int blMove)
         return -1;
     }
     uint32_t forkLength = Be32(fork + 8);
+    // The length is the file's word, not a fact: a fork running past the end is a short read, found before
+    // memory is taken for it.
+    struct stat st;
+    if (forkLength > 0 && (::fstat(fd.get(), &st) != 0 ||
+                           static_cast<uint64_t>(Be32(fork + 4)) + forkLength > static_cast<uint64_t>(st.st_size))) {
+        ZUVLC_ERR_SET(ZUVLC_ERR_READ);
+        return -1;
+    }
     if (forkLength > 0) {
         std::vector<unsigned char> data(forkLength);
         if (::pread(fd.get(), data.data(), forkLength, Be32(fork + 4)) != static_cast<ssize_t>(forkLength)) {

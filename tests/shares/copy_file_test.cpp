@@ -240,6 +240,17 @@ TEST_F(CopyFile, PlantedLinksAndPipesAtTheDestination)
     EXPECT_FALSE(Exists("/volume1/t/fifo"));
 }
 
+TEST_F(CopyFile, PlantedHardLinkAtTheDestinationIsNotRewritten)
+{
+    WriteFile("/volume1/s/a", "attacker-chosen content");
+    WriteFile("/volume1/private", "precious", 0600);
+    ASSERT_EQ(::link("/volume1/private", "/volume1/t/a"), 0);
+    opt_.overwrite = 1;
+    EXPECT_EQ(ZUVOCopyFileCopyEx("/volume1/s/a", "/volume1/t/a", &opt_), -1);
+    EXPECT_EQ(ReadFile("/volume1/private"), "precious");
+    EXPECT_EQ(ModeOf("/volume1/private"), 0600u);
+}
+
 TEST_F(CopyFile, MoveWithinAFileSystemIsARename)
 {
     WriteFile("/volume1/s/a", "moved");

@@ -1,6 +1,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -344,6 +345,43 @@ TEST_F(EaCopy, HfsAttributesBecomeSideFiles)
     EXPECT_STREQ(fork, "FORKDATA");
     char tag[16] = {};
     EXPECT_EQ(::getxattr("/volume1/s/onhfs", "user.tag", tag, sizeof(tag)), 10);
+}
+
+TEST_F(EaCopy, MoveKeepsTheAppleDoubleFileThatDidNotArrive)
+{
+    WriteFile("/volume1/usb2/x", "data");
+    WriteFile("/volume1/usb2/._x", AppleDouble({{9, kFinder}, {2, "F"}}));
+    // The destination's folder is gone, so the copy of the "._" file fails: the move must not delete it.
+    ZUVOEACopy("/volume1/usb2/x", "/volume1/usb/gone/x", 1, 0, kFat, kFat, 0, 0);
+    EXPECT_EQ(ReadFile("/volume1/usb2/._x"), AppleDouble({{9, kFinder}, {2, "F"}}));
+
+    // Between ext volumes: a side file the copy tool could not write (a folder stands in its way) stays too.
+    ExtFileWithMetadata("/volume1/s/a");
+    WriteFile("/volume1/t/b", "data");
+    MakeDirs("/volume1/t/@eaDir/b@ZuvoResource/a@ZuvoResource");
+    EXPECT_EQ(EACopyFile("/volume1/s/a", "/volume1/t/b", "ZuvoResource", 1), -1);
+    EXPECT_TRUE(Exists("/volume1/s/@eaDir/a@ZuvoResource"));
+}
+
+TEST_F(EaCopy, ForkLengthBeyondTheResourceSideFileIsAShortRead)
+{
+    // A fork that claims nearly 4 GiB in a file of a few bytes: the copy must not take memory for it (a small
+    // machine has none to give) before it finds the file too short.
+    std::string side = AppleDouble({{9, std::string(32, '\0')}, {2, "FORK"}});
+    Put32(&side, 0);
+    side.replace(26 + 12 + 8, 4, "\xFF\xFF\xFF\xF0", 4);
+    MakeDirs("/volume1/s/@eaDir");
+    WriteFile("/volume1/s/@eaDir/big@ZuvoResource", side);
+    WriteFile("/volume1/s/big", "data");
+    WriteFile("/volume1/s/onhfs", "data");
+    struct rusage before = {};
+    ASSERT_EQ(::getrusage(RUSAGE_SELF, &before), 0);
+    ZUVLCErrSet(0);
+    EXPECT_EQ(EACopyEAStream("/volume1/s/big", "/volume1/s/onhfs", 0), -1);
+    EXPECT_EQ(ZUVLCErrGet(), ZUVLC_ERR_READ);
+    struct rusage after = {};
+    ASSERT_EQ(::getrusage(RUSAGE_SELF, &after), 0);
+    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 256L * 1024) << "kilobytes taken for the fork";
 }
 
 TEST_F(EaCopy, IndexEventsAndArchiveBit)
