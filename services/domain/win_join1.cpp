@@ -107,9 +107,12 @@ void StartDcTest(const ZUVO_WIN_JOIN_INFO &work)
 }
 
 // Ends a running list builder by its pid file: its whole process group, since it forks a child per domain.
+// A pid file that is a link or another user's file was not written by a builder: its pid is not signalled.
 void EndBuilder(const char *pidFile)
 {
-    const int pid = ZUVLCProcPidFileRead(pidFile);
+    struct stat st;
+    const bool ours = ::lstat(pidFile, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid();
+    const int pid = ours ? ZUVLCProcPidFileRead(pidFile) : 0;
     if (pid > 0) {
         ::kill(-pid, SIGTERM);
         int status = 0;

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -174,6 +175,24 @@ int QueryTrustedDomain(const Query &q, const std::string &fqdn, const char *szOu
     return 1;
 }
 
+// Creates the pid file only when no file or link stands at its path: two builders started together cannot
+// both claim it, and a link planted in /tmp is never followed. 0 when written; 1 when the path is taken; -1.
+int ClaimPidFile(const char *path)
+{
+    const int fd = ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        return errno == EEXIST ? 1 : -1;
+    }
+    char text[32];
+    const int len = std::snprintf(text, sizeof text, "%u\n", static_cast<unsigned>(::getpid()));
+    const bool written = ::write(fd, text, len) == len;
+    if (::close(fd) != 0 || !written) {
+        ::unlink(path);
+        return -1;
+    }
+    return 0;
+}
+
 struct Child {
     std::string domain; // upper-cased
     std::string tmpPath;
@@ -193,11 +212,12 @@ int WINIDomainUGListBuild(int kind, ZUVLSZLIST **ppList)
     }
     const ListKind &k = kListKinds[kind];
     struct stat st;
-    if (::stat(k.pidFile, &st) == 0) {
+    const int claimed = ClaimPidFile(k.pidFile);
+    if (claimed == 1) {
         Log(LOG_ERR, "%s:%d Other process are updating the domain user/group.", __FILE_NAME__, __LINE__);
         return -1;
     }
-    if (ZUVLCProcPidFileWrite(k.pidFile) != 0) {
+    if (claimed != 0) {
         return -1;
     }
     // The join ends a running build by signalling its process group.

@@ -12,6 +12,7 @@
 
 #include "platform/platform.h"
 #include "tests/support/domain_fixture.h"
+#include "tests/support/foreign_file.h"
 #include "tests/support/sandbox.h"
 #include "zuvocore/file.h"
 #include "zuvocore/lock.h"
@@ -280,16 +281,31 @@ TEST_F(DomainJoin, ModeOneEndsRunningBuildersAndStartsTheRebuild)
                             "  'rpc join'|'setauthuser -U') cat > /dev/null; exit 0;;\n"
                             "  *) cat > /dev/null; exit 1;;\n"
                             "esac\n");
-    // A running builder in its own process group.
-    const pid_t builder = ::fork();
+    // A process waiting in a process group of its own; -1 when the fork failed.
+    const auto parked = [] {
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::setpgid(0, 0);
+            ::pause();
+            _exit(0);
+        }
+        if (pid > 0) {
+            ::setpgid(pid, pid);
+        }
+        return pid;
+    };
+    // A running builder.
+    const pid_t builder = parked();
     ASSERT_GE(builder, 0);
-    if (builder == 0) {
-        ::setpgid(0, 0);
-        ::pause();
-        _exit(0);
-    }
-    ::setpgid(builder, builder);
     WriteFile("/tmp/domain_user.pid", std::to_string(builder) + "\n");
+    // Another user's pid file naming a process group that is no builder.
+    pid_t victim = -1;
+    if (HaveForeignFile()) {
+        victim = parked();
+        ASSERT_GE(victim, 0);
+        PlantForeignFile("/tmp/domain_group.pid");
+        WriteFile("/tmp/domain_group.pid", std::to_string(victim) + "\n");
+    }
     WriteFile("/usr/zuvo/etc/private/.db.domain_user", "old");
     WriteFile("/usr/zuvo/etc/private/.db.domain_group.1234", "old");
     ZUVO_WIN_JOIN_INFO req = Request(1, "corp");
@@ -300,6 +316,11 @@ TEST_F(DomainJoin, ModeOneEndsRunningBuildersAndStartsTheRebuild)
         ADD_FAILURE() << "the builder was not ended";
     }
     EXPECT_EQ(::waitpid(builder, nullptr, WNOHANG), -1) << "the join reaped its own child";
+    if (victim > 0) {
+        EXPECT_EQ(::waitpid(victim, nullptr, WNOHANG), 0) << "a process named by another user's pid file was ended";
+        ::kill(victim, SIGKILL);
+        ::waitpid(victim, nullptr, 0);
+    }
     EXPECT_FALSE(Exists("/tmp/domain_user.pid"));
     EXPECT_FALSE(Exists("/usr/zuvo/etc/private/.db.domain_user"));
     EXPECT_FALSE(Exists("/usr/zuvo/etc/private/.db.domain_group.1234"));

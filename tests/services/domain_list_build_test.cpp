@@ -236,6 +236,20 @@ TEST_F(DomainLists, ARunningBuildIsNeitherJoinedNorOverlapped)
     EXPECT_EQ(ZUVLCErrGet(), ZUVLC_ERR_NOT_PERMITTED);
 }
 
+TEST_F(DomainLists, APidFileLinkPlantedInTmpIsNeverFollowed)
+{
+    Net("exit 1\n");
+    const char *target = "/usr/zuvo/etc/private/planted";
+    ASSERT_EQ(::symlink(target, kUserPid), 0);
+    ZUVLSZLIST *list = ZUVLCSzListAlloc(512);
+    ZUVLCSzListPush(&list, "CORP");
+    EXPECT_EQ(WINIDomainUGListBuild(0, &list), -1);
+    ZUVLCSzListFree(list);
+    EXPECT_FALSE(Exists(target)) << "the build wrote its pid through the link";
+    EXPECT_TRUE(NetCalls().empty());
+    ::unlink(kUserPid);
+}
+
 TEST_F(DomainLists, FullRefreshRunsDetachedAndReplacesTheLists)
 {
     Net("case \"$*\" in\n"
