@@ -329,7 +329,8 @@ TEST(ShareEncryptionMount, LockOfAShareReadByNameReportsThatItsStatusWasNotStore
     InstallTool(kKeyctl);
     EXPECT_EQ(Act(ZUVO_SHARE_ENC_LOCK, "crypt", "", 0), -1);
     EXPECT_EQ(ToolCalls("/bin/umount").size(), 1u);
-    EXPECT_TRUE(SyslogContains("ZUVOShareSet(crypt) failed"));
+    EXPECT_EQ(ZUVLCErrGet(), ZUVLC_ERR_DB_WRITE);
+    EXPECT_TRUE(SyslogContains("ZUVOShareSet(crypt) failed, zuvoerr=0xB300"));
     EXPECT_TRUE(SyslogContains("share set is not built"));
     // A share that is already locked needs no store.
     EXPECT_EQ(Act(ZUVO_SHARE_ENC_LOCK, "vault", "", 0), 0);
