@@ -601,7 +601,17 @@ int ShareEncKeyExport(ZUVOSHAREENC *pEnc)
         return -1;
     }
     const std::string path = std::string(enc::kExportKeyPrefix) + pEnc->szName;
-    zuvo::core::UniqueFile in(std::fopen(path.c_str(), "rbe"));
+    // "/tmp" is open to everyone: only a plain file of our own is sent, never what a link planted at that
+    // name points to (another share's key file, a root-only file).
+    zuvo::core::UniqueFile in;
+    zuvo::core::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+    struct stat st;
+    if (fd && ::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1 && st.st_uid == ::geteuid()) {
+        in.reset(::fdopen(fd.get(), "rb"));
+        if (in) {
+            fd.release();
+        }
+    }
     if (!in) {
         ZUVLCErrSetEx(ZUVLC_ERR_NO_SUCH_FILE, __FILE_NAME__, __LINE__);
         Log(LOG_DEBUG, "%s:%d %s open failed.", __FILE_NAME__, __LINE__, path.c_str());

@@ -227,6 +227,38 @@ TEST(ShareEncryptionKeyFile, ExportSendsTheFileOnceAndImportChecksItAgainstTheSh
     }
 }
 
+TEST(ShareEncryptionKeyFile, ExportSendsNothingThroughALinkPlantedAtTheExportName)
+{
+    InstallKeyTools();
+    ASSERT_EQ(Act(ZUVO_SHARE_ENC_KEY_WRAP, "crypt", "the-key", ZUVO_SHARE_ENC_MODE_KEY), 0);
+    const std::string keyFile = std::string(kKeyDir) + "/crypt";
+    const std::string secret = ReadFile(keyFile);
+    WriteFile("/tmp/secret", "root only");
+    ::chmod("/tmp/secret", 0600);
+    struct Case {
+        const char *what;
+        const char *target;
+        bool hard;
+    } cases[] = {{"symbolic link to a key file", keyFile.c_str(), false},
+                 {"hard link to a root-only file", "/tmp/secret", true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string before = ReadFile(c.target);
+        ASSERT_EQ(c.hard ? ::link(c.target, "/tmp/.exportkey.crypt") : ::symlink(c.target, "/tmp/.exportkey.crypt"), 0);
+        fflush(stdout);
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(Act(ZUVO_SHARE_ENC_KEY_EXPORT, "crypt", "", 0), -1);
+        const std::string sent = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(ZUVLCErrGet(), 0x0700);
+        EXPECT_EQ(sent.find(before), std::string::npos) << sent;
+        EXPECT_TRUE(Logged("/tmp/.exportkey.crypt open failed."));
+        struct stat st{};
+        EXPECT_NE(::lstat("/tmp/.exportkey.crypt", &st), 0);
+        EXPECT_EQ(ReadFile(c.target), before);
+    }
+    EXPECT_EQ(ReadFile(keyFile), secret);
+}
+
 TEST(ShareEncryptionKeyFile, RewrapMovesTheKeyFileToTheNewName)
 {
     InstallKeyTools();
