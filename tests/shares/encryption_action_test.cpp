@@ -259,6 +259,27 @@ TEST(ShareEncryptionKeyFile, ExportSendsNothingThroughALinkPlantedAtTheExportNam
     EXPECT_EQ(ReadFile(keyFile), secret);
 }
 
+TEST(ShareEncryptionKeyFile, ExportFileIsWrittenRootOnlyAndNotThroughAPlantedLink)
+{
+    InstallKeyTools();
+    // The wrap tool tells the umask it ran under.
+    InstallScriptTool(kWrap, "IFS= read -r v; IFS= read -r p; umask > /tmp/wrap.umask; "
+                             "printf '%s\\n%s\\n' \"$p\" \"$v\" > \"$1\"");
+    WriteFile("/tmp/victim", "someone's file");
+    ::chmod("/tmp/victim", 0644);
+    ASSERT_EQ(::symlink("/tmp/victim", "/tmp/.exportkey.crypt"), 0);
+    const mode_t mask = ::umask(022);
+    EXPECT_EQ(Act(ZUVO_SHARE_ENC_KEY_WRAP, "crypt", "the-key", ZUVO_SHARE_ENC_MODE_EXPORT), 0);
+    ::umask(mask);
+    EXPECT_EQ(ReadFile("/tmp/wrap.umask"), "0077\n");
+    EXPECT_EQ(ReadFile("/tmp/victim"), "someone's file");
+    EXPECT_EQ(ModeOf("/tmp/victim"), 0644u);
+    struct stat st{};
+    ASSERT_EQ(::lstat("/tmp/.exportkey.crypt", &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+}
+
 TEST(ShareEncryptionKeyFile, RewrapMovesTheKeyFileToTheNewName)
 {
     InstallKeyTools();
