@@ -466,10 +466,17 @@ int KeyWrapMode(ZUVOSHAREENC *pEnc, int mode)
     if (KeyDirEnsure() != 0) {
         return -1;
     }
+    if (mode == ZUVO_SHARE_ENC_MODE_EXPORT) {
+        // Whatever lies at that name in "/tmp" is not ours to write through: a link planted there goes first.
+        ::unlink(target.c_str());
+    }
     std::string input = value + "\n" + pass + "\n";
     char tool[] = "/usr/zuvo/sbin/ecryptfs-wrap-passphrase";
     char *argv[] = {tool, target.data(), nullptr};
+    // The tool creates the file with the umask it inherits: root-only from its first byte.
+    const mode_t savedMask = ::umask(077);
     bool started = RunTool(tool, argv, input);
+    ::umask(savedMask);
     explicit_bzero(input.data(), input.size());
     explicit_bzero(value.data(), value.size());
     explicit_bzero(pass, sizeof pass);
@@ -477,8 +484,11 @@ int KeyWrapMode(ZUVOSHAREENC *pEnc, int mode)
         Log(LOG_ERR, "%s:%d wrap key failed.", __FILE_NAME__, __LINE__);
         return -1;
     }
-    // The tool writes with the process's umask; a wrapped key is for root alone.
-    ::chmod(target.c_str(), 0600);
+    // A wrapped key is for root alone, whatever mode the tool chose; a link is not followed.
+    zuvo::core::UniqueFd written(::open(target.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+    if (written) {
+        ::fchmod(written.get(), 0600);
+    }
     if (mode == ZUVO_SHARE_ENC_MODE_EXPORT) {
         return 0;
     }
@@ -601,7 +611,17 @@ int ShareEncKeyExport(ZUVOSHAREENC *pEnc)
         return -1;
     }
     const std::string path = std::string(enc::kExportKeyPrefix) + pEnc->szName;
-    zuvo::core::UniqueFile in(std::fopen(path.c_str(), "rbe"));
+    // "/tmp" is open to everyone: only a plain file of our own is sent, never what a link planted at that
+    // name points to (another share's key file, a root-only file).
+    zuvo::core::UniqueFile in;
+    zuvo::core::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+    struct stat st;
+    if (fd && ::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1 && st.st_uid == ::geteuid()) {
+        in.reset(::fdopen(fd.get(), "rb"));
+        if (in) {
+            fd.release();
+        }
+    }
     if (!in) {
         ZUVLCErrSetEx(ZUVLC_ERR_NO_SUCH_FILE, __FILE_NAME__, __LINE__);
         Log(LOG_DEBUG, "%s:%d %s open failed.", __FILE_NAME__, __LINE__, path.c_str());

@@ -5,10 +5,13 @@
 
 #include "platform/platform.h"
 #include "shares/encryption/encryption_internal.h"
+#include "zuvocore/err.h"
 
 int zuvo::shares::enc::ShareSetNotBuilt(const char *szName, const ZUVOSHARE *)
 {
     zuvo::platform::Log(LOG_ERR, "%s:%d share set is not built: [%s] not stored", __FILE_NAME__, __LINE__,
                         szName != nullptr ? szName : "");
+    // A code of its own, so that a caller reading the error record does not take the -1 for success.
+    ZUVLCErrSetEx(ZUVLC_ERR_DB_WRITE, __FILE_NAME__, __LINE__);
     return -1;
 }

@@ -227,6 +227,59 @@ TEST(ShareEncryptionKeyFile, ExportSendsTheFileOnceAndImportChecksItAgainstTheSh
     }
 }
 
+TEST(ShareEncryptionKeyFile, ExportSendsNothingThroughALinkPlantedAtTheExportName)
+{
+    InstallKeyTools();
+    ASSERT_EQ(Act(ZUVO_SHARE_ENC_KEY_WRAP, "crypt", "the-key", ZUVO_SHARE_ENC_MODE_KEY), 0);
+    const std::string keyFile = std::string(kKeyDir) + "/crypt";
+    const std::string secret = ReadFile(keyFile);
+    WriteFile("/tmp/secret", "root only");
+    ::chmod("/tmp/secret", 0600);
+    struct Case {
+        const char *what;
+        const char *target;
+        bool hard;
+    } cases[] = {{"symbolic link to a key file", keyFile.c_str(), false},
+                 {"hard link to a root-only file", "/tmp/secret", true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string before = ReadFile(c.target);
+        ASSERT_EQ(c.hard ? ::link(c.target, "/tmp/.exportkey.crypt") : ::symlink(c.target, "/tmp/.exportkey.crypt"), 0);
+        fflush(stdout);
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(Act(ZUVO_SHARE_ENC_KEY_EXPORT, "crypt", "", 0), -1);
+        const std::string sent = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(ZUVLCErrGet(), 0x0700);
+        EXPECT_EQ(sent.find(before), std::string::npos) << sent;
+        EXPECT_TRUE(Logged("/tmp/.exportkey.crypt open failed."));
+        struct stat st{};
+        EXPECT_NE(::lstat("/tmp/.exportkey.crypt", &st), 0);
+        EXPECT_EQ(ReadFile(c.target), before);
+    }
+    EXPECT_EQ(ReadFile(keyFile), secret);
+}
+
+TEST(ShareEncryptionKeyFile, ExportFileIsWrittenRootOnlyAndNotThroughAPlantedLink)
+{
+    InstallKeyTools();
+    // The wrap tool tells the umask it ran under.
+    InstallScriptTool(kWrap, "IFS= read -r v; IFS= read -r p; umask > /tmp/wrap.umask; "
+                             "printf '%s\\n%s\\n' \"$p\" \"$v\" > \"$1\"");
+    WriteFile("/tmp/victim", "someone's file");
+    ::chmod("/tmp/victim", 0644);
+    ASSERT_EQ(::symlink("/tmp/victim", "/tmp/.exportkey.crypt"), 0);
+    const mode_t mask = ::umask(022);
+    EXPECT_EQ(Act(ZUVO_SHARE_ENC_KEY_WRAP, "crypt", "the-key", ZUVO_SHARE_ENC_MODE_EXPORT), 0);
+    ::umask(mask);
+    EXPECT_EQ(ReadFile("/tmp/wrap.umask"), "0077\n");
+    EXPECT_EQ(ReadFile("/tmp/victim"), "someone's file");
+    EXPECT_EQ(ModeOf("/tmp/victim"), 0644u);
+    struct stat st{};
+    ASSERT_EQ(::lstat("/tmp/.exportkey.crypt", &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+}
+
 TEST(ShareEncryptionKeyFile, RewrapMovesTheKeyFileToTheNewName)
 {
     InstallKeyTools();
@@ -329,7 +382,8 @@ TEST(ShareEncryptionMount, LockOfAShareReadByNameReportsThatItsStatusWasNotStore
     InstallTool(kKeyctl);
     EXPECT_EQ(Act(ZUVO_SHARE_ENC_LOCK, "crypt", "", 0), -1);
     EXPECT_EQ(ToolCalls("/bin/umount").size(), 1u);
-    EXPECT_TRUE(SyslogContains("ZUVOShareSet(crypt) failed"));
+    EXPECT_EQ(ZUVLCErrGet(), ZUVLC_ERR_DB_WRITE);
+    EXPECT_TRUE(SyslogContains("ZUVOShareSet(crypt) failed, zuvoerr=0xB300"));
     EXPECT_TRUE(SyslogContains("share set is not built"));
     // A share that is already locked needs no store.
     EXPECT_EQ(Act(ZUVO_SHARE_ENC_LOCK, "vault", "", 0), 0);
