@@ -34,7 +34,7 @@ typedef struct _tag_ZUVO_FW_SERVICE {
     char szDescKey[128];
     char szDesc[128];
     int dstProtocol;
-    ZUVLSZLIST *pDstPorts; // NULL when the service has no destination spec
+    ZUVLSZLIST *pDstPorts; // NULL when the service has no destination ports
     int srcProtocol;
     ZUVLSZLIST *pSrcPorts;
     struct _tag_ZUVO_FW_SERVICE *next;

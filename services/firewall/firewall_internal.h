@@ -15,7 +15,7 @@ inline constexpr const char kRulesDir[] = "/etc/firewall";
 using PortGetter = int (*)(ZUVLSZLIST **ppList);
 
 // The ports of one direction of a built-in service.
-struct PortSpec {
+struct PortSource {
     bool enabled;
     int protocol;
     const char *fixed; // a comma list of ports, or NULL
@@ -32,8 +32,8 @@ struct ServiceDef {
     const char *descKey;
     const char *titleKeySection;
     const char *titleKey;
-    PortSpec src;
-    PortSpec dst;
+    PortSource src;
+    PortSource dst;
 };
 
 // The table, ended by a row whose name is NULL.

@@ -19,25 +19,25 @@ using zuvo::platform::Log;
 namespace {
 
 // The ports of one direction. true when the service keeps them (or the direction is not used).
-bool FillPorts(const PortSpec &spec, const char *name, const char *direction, int *pProtocol, ZUVLSZLIST **ppPorts)
+bool FillPorts(const PortSource &source, const char *name, const char *direction, int *pProtocol, ZUVLSZLIST **ppPorts)
 {
-    if (!spec.enabled) {
+    if (!source.enabled) {
         return true;
     }
-    *pProtocol = spec.protocol;
-    if (spec.fixed != nullptr) {
-        if (ZUVOFirewallPortsTextParse(spec.fixed, ppPorts) != 0) {
+    *pProtocol = source.protocol;
+    if (source.fixed != nullptr) {
+        if (ZUVOFirewallPortsTextParse(source.fixed, ppPorts) != 0) {
             Log(LOG_ERR, "%s:%d Failed to parse %s ports in firewall services: %s", __FILE_NAME__, __LINE__, direction,
                 name);
             return false;
         }
         return true;
     }
-    if (spec.getter == nullptr) {
+    if (source.getter == nullptr) {
         Log(LOG_ERR, "%s:%d No specified %s ports in firewall services: %s", __FILE_NAME__, __LINE__, direction, name);
         return false;
     }
-    if (spec.getter(ppPorts) < 0) {
+    if (source.getter(ppPorts) < 0) {
         Log(LOG_ERR, "%s:%d Failed to enum %s ports in firewall services: %s", __FILE_NAME__, __LINE__, direction,
             name);
         return false;

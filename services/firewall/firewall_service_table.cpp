@@ -6,21 +6,21 @@ namespace zuvo::services::firewall {
 
 namespace {
 
-constexpr PortSpec kNone{false, 0, nullptr, nullptr};
+constexpr PortSource kNone{false, 0, nullptr, nullptr};
 
-constexpr PortSpec Tcp(const char *ports)
+constexpr PortSource Tcp(const char *ports)
 {
     return {true, ZUVO_FW_PROTO_TCP, ports, nullptr};
 }
-constexpr PortSpec Udp(const char *ports)
+constexpr PortSource Udp(const char *ports)
 {
     return {true, ZUVO_FW_PROTO_UDP, ports, nullptr};
 }
-constexpr PortSpec TcpBy(PortGetter getter)
+constexpr PortSource TcpBy(PortGetter getter)
 {
     return {true, ZUVO_FW_PROTO_TCP, nullptr, getter};
 }
-constexpr PortSpec UdpBy(PortGetter getter)
+constexpr PortSource UdpBy(PortGetter getter)
 {
     return {true, ZUVO_FW_PROTO_UDP, nullptr, getter};
 }
