@@ -64,6 +64,7 @@ int ServicePortText(const uint8_t *data, size_t size);
 int AdoubleFile(const uint8_t *data, size_t size);
 int DomainListFile(const uint8_t *data, size_t size);
 int ShareKeyFile(const uint8_t *data, size_t size);
+int CrontabFile(const uint8_t *data, size_t size);
 
 inline constexpr NamedTarget kTargets[] = {
     {"version_file", VersionFile},   {"checksum_list", ChecksumList},     {"proc_mtd", ProcMtd},
@@ -90,6 +91,7 @@ inline constexpr NamedTarget kTargets[] = {
     {"adouble_file", AdoubleFile},
     {"domain_list_file", DomainListFile},
     {"share_key_file", ShareKeyFile},
+    {"crontab_file", CrontabFile},
 };
 
 // The folder that the targets write their inputs into, created on first use.

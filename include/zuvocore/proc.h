@@ -78,8 +78,8 @@ int ZUVLCProcForkNoWaitChild(void);
 int ZUVLCProcPidFileWrite(const char *szPath);
 // The pid read with "%u"; 0 when the content is not a number; -1 when szPath is NULL or cannot be opened.
 int ZUVLCProcPidFileRead(const char *szPath);
-// Sends sig to the pid of the file. 0; -1 with 0x0D00 (NULL path, negative sig), 0x0900 (no positive pid)
-// or 0x8100 (kill failed).
+// Sends sig to the pid of the file. 0; -1 with 0x0D00 (NULL path, negative sig), 0x0900 (no pid of 2 or
+// more: "-1", 0 and init are never signalled) or 0x8100 (kill failed).
 int ZUVLCProcSignalByPidFile(const char *szPath, int sig);
 // 1 when the file holds a positive pid of a live process, else 0.
 int ZUVLCProcIsAliveByPidFile(const char *szPath);

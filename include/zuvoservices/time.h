@@ -18,7 +18,8 @@ int ZUVOZoneIsDayLightSaving(int *pFlag);
 // Makes szZone (a zone file's name under "/usr/share/zoneinfo/Timezone/") the system's time zone: copies the
 // zone file to "/etc/localtime", stores the name as key timezone, writes the zone's short text to "/etc/TZ"
 // and rewrites "/etc/sysconfig/clock" with UTC "true" when flag is 1, else "false"; all under the exclusive lock
-// of "/etc/zuvoinfo.conf". 0; -1 (0x0D00 for a name that names no regular zone file).
+// of "/etc/zuvoinfo.conf". 1; -1 (0x0D00 for a name that names no regular zone file; a key, "/etc/TZ" or
+// clock file not written).
 int ZUVOZoneSet(const char *szZone, int flag);
 
 // Replaces the first non-comment line of "/etc/ntp.conf" that contains szPattern by szLine, or appends szLine

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <csignal>
+#include <string>
 #include <syslog.h>
 
 #include "core/internal.h"
@@ -24,6 +25,21 @@ inline int HupCrond()
         return 0;
     }
     return ZUVLCProcSignalByPidFile(kCrondPidFile, SIGHUP) == 0 ? 0 : -1;
+}
+
+// A command as its crontab line holds it: cron turns every unescaped '%' into a line break (the rest of the
+// command becoming its standard input), so each '%' is written as "\%". The written line is found again by
+// this text.
+inline std::string CronEscaped(const char *szCommand)
+{
+    std::string out;
+    for (const char *p = szCommand; *p != '\0'; ++p) {
+        if (*p == '%') {
+            out += '\\';
+        }
+        out += *p;
+    }
+    return out;
 }
 
 } // namespace zuvo::services::crontab

@@ -3,36 +3,15 @@
 // Returns 0; -1 with 0x0D00 (NULL or empty pattern) or the code of the failed line function.
 #include <sys/stat.h>
 #include <syslog.h>
-#include <vector>
 
 #include "core/internal.h"
+#include "services/common/file_has_line.h"
 #include "services/crontab/crontab_internal.h"
 #include "zuvocore/file.h"
 #include "zuvoservices/crontab.h"
 
 using namespace zuvo::services::crontab;
 
-namespace {
-
-// Whether a line contains szPattern: 1 yes, 0 no, -1 the file cannot be read (a missing crontab is a failure
-// here). The buffer grows until the matching line fits, so that long lines are found and replaced like short
-// ones instead of failing the look-up.
-int HasLine(const char *szPattern)
-{
-    std::vector<char> buf(1024);
-    for (;;) {
-        int r = ZUVLCFileGetLine(kCrontab, szPattern, buf.data(), static_cast<int>(buf.size()), 0);
-        if (r >= 0) {
-            return r > 0 ? 1 : 0;
-        }
-        if (ZUVLCErrGet() != ZUVLC_ERR_BUFFER_TOO_SMALL || buf.size() >= (1u << 30)) {
-            return -1;
-        }
-        buf.resize(buf.size() * 2);
-    }
-}
-
-} // namespace
 
 int ZUVOCrontabUpdate(const char *szPattern, const char *szLine, int bHup)
 {
@@ -42,7 +21,7 @@ int ZUVOCrontabUpdate(const char *szPattern, const char *szLine, int bHup)
         return -1;
     }
     if (szLine != nullptr) {
-        int found = HasLine(szPattern);
+        int found = zuvo::services::FileHasLine(kCrontab, szPattern);
         if (found < 0) {
             zuvo::platform::Log(LOG_ERR, "%s (%d) Failed to get line in crontab (0x%x)", __FILE_NAME__, __LINE__,
                                 ZUVLCErrGet());

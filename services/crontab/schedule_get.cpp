@@ -1,6 +1,7 @@
 // Reads the first "/etc/crontab" line of szCommand (a non-comment line that contains it) into pSchedule: the
 // minute, the hour field (one hour, or first-last/step), the weekday field ("*" or day numbers joined by ",")
-// and, as the command, the first word of the line's command.
+// and, as the command, the first word of the line's command, its "\%" read back as '%'. The line is looked
+// for by the command as it was written, each '%' escaped.
 // Returns 1; 0 when no line holds the command (0x2000); -1 with 0x0D00 (NULL argument), 0x4000 (the line is not
 // in the schedule form) or the code of the failed read (0x0100 for a line of 1024 characters or more).
 #include <cctype>
@@ -126,7 +127,7 @@ int ZUVOScheduleGet(const char *szCommand, PZUVOSCHEDULE pSchedule)
         return -1;
     }
     char line[ZUVO_SCHEDULE_LINE_SIZE] = {};
-    int r = ZUVLCFileGetLine(kCrontab, szCommand, line, sizeof line, 0);
+    int r = ZUVLCFileGetLine(kCrontab, CronEscaped(szCommand).c_str(), line, sizeof line, 0);
     if (r < 0) {
         zuvo::platform::Log(LOG_ERR, "%s(%d): fail to get schedule line from /etc/crontab", __func__, __LINE__);
         return -1;
@@ -195,7 +196,13 @@ int ZUVOScheduleGet(const char *szCommand, PZUVOSCHEDULE pSchedule)
     pSchedule->minute = f.minute;
     pSchedule->runsPerDay = step != 0 ? (last - first) / step + 1 : 1;
     if (!f.command.empty()) {
-        std::memcpy(pSchedule->szCommand, f.command.c_str(), f.command.size() + 1);
+        std::string command;
+        for (size_t i = 0; i < f.command.size(); ++i) {
+            if (!(f.command[i] == '\\' && i + 1 < f.command.size() && f.command[i + 1] == '%')) {
+                command += f.command[i];
+            }
+        }
+        std::memcpy(pSchedule->szCommand, command.c_str(), command.size() + 1);
     }
     return 1;
 }

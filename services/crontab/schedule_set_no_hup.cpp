@@ -1,5 +1,6 @@
 // Writes the crontab line of pSchedule without signalling crond: bAppend 0 replaces the first line of its
-// command (or appends the line when there is none), any other value appends it.
+// command (or appends the line when there is none), any other value appends it. Each '%' of the command is
+// written as "\%", which cron would otherwise read as a line break.
 // Returns 0; -1 with 0x0D00 (NULL or bad schedule), 0x0100 (the line does not fit its 1024 bytes) or the code
 // of the failed crontab edit.
 #include <cstdio>
@@ -36,9 +37,10 @@ int ZUVOScheduleSetNoHup(const ZUVOSCHEDULE *pSchedule, int bAppend)
     } else {
         std::snprintf(hours, sizeof hours, "%d-%d/%d", s.firstHour, s.lastHour, s.hourStep);
     }
+    const std::string command = CronEscaped(s.szCommand);
     char line[ZUVO_SCHEDULE_LINE_SIZE];
-    int cb =
-        std::snprintf(line, sizeof line, "%d\t%s\t*\t*\t%s\troot\t%s", s.minute, hours, weekdays.c_str(), s.szCommand);
+    int cb = std::snprintf(line, sizeof line, "%d\t%s\t*\t*\t%s\troot\t%s", s.minute, hours, weekdays.c_str(),
+                           command.c_str());
     // A cut line would lose the end of its command, so it could never be found again and every later write
     // would add one more line.
     if (cb < 0 || static_cast<size_t>(cb) >= sizeof line) {
@@ -56,7 +58,7 @@ int ZUVOScheduleSetNoHup(const ZUVOSCHEDULE *pSchedule, int bAppend)
         }
         return 0;
     }
-    if (ZUVOCrontabUpdate(s.szCommand, line, 0) < 0) {
+    if (ZUVOCrontabUpdate(command.c_str(), line, 0) < 0) {
         zuvo::platform::Log(LOG_ERR, "%s(%d): fail to set the schedule to /etc/crontab", __func__, __LINE__);
         return -1;
     }

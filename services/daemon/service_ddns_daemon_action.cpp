@@ -1,6 +1,7 @@
 // Acts on the DDNS updater: 1 stop, 2 start, 3 restart, 4 reload (the heartbeat daemon is told too). Returns
 // 1 when done (and for actions it does not know), 0 when a stop or reload finds the daemon not running, -1
 // when the script or the last command fails.
+#include <csignal>
 #include <syslog.h>
 
 #include "core/internal.h"
@@ -30,12 +31,14 @@ int ZUVOServiceDDNSDaemonAction(int action)
         if (ZUVLCProcIsRunning(kDaemon) != 1) {
             return 0;
         }
+        // The pid files are signalled directly: a shell reading them would let a planted "-1" reach every
+        // process.
         constexpr const char kHeartbeatHup[] = "/bin/kill -HUP `cat /var/run/heartbeatd.pid`";
-        int r = RunShell(kHeartbeatHup);
+        int r = ZUVLCProcSignalByPidFile("/var/run/heartbeatd.pid", SIGHUP);
         if (r != 0) {
             Log(LOG_ERR, "%s:%d failed to [%s], ret=%d", __FILE_NAME__, __LINE__, kHeartbeatHup, r);
         }
-        ret = RunShell("/bin/kill -HUP `cat /var/run/ddnsd.pid`");
+        ret = ZUVLCProcSignalByPidFile("/var/run/ddnsd.pid", SIGHUP);
         break;
     }
     default:

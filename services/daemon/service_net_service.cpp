@@ -138,7 +138,7 @@ bool Afp(int action)
         if (ZUVOAfpQueryNetwork() <= 0 || ZUVOAfpIsRunning() != 1) {
             return false;
         }
-        return RunShell("/bin/kill -1 `cat /var/run/afpd.pid` > /dev/null 2>&1") == 0 &&
+        return ZUVLCProcSignalByPidFile("/var/run/afpd.pid", SIGHUP) == 0 &&
                ZUVLCProcExec("/usr/bin/killall", "-HUP", "papd", nullptr, nullptr) == 0;
     default:
         return false;
@@ -162,10 +162,10 @@ bool Smb(int action)
         break;
     case ZUVO_SERVICE_ACTION_RELOAD:
         if (WINIIsSambaEnabled()) {
-            earned = RunShell("/bin/kill -HUP `cat /var/run/nmbd.pid` > /dev/null 2>&1") == 0;
-            earned = (RunShell("/bin/kill -HUP `cat /var/run/smbd.pid` > /dev/null 2>&1") == 0) || earned;
+            earned = ZUVLCProcSignalByPidFile("/var/run/nmbd.pid", SIGHUP) == 0;
+            earned = (ZUVLCProcSignalByPidFile("/var/run/smbd.pid", SIGHUP) == 0) || earned;
             if (ZUVLCFileCheckKeyValue(kInfoConf, "domainjoined", "yes", 0) == 1) {
-                earned = (RunShell("/bin/kill -HUP `cat /var/run/winbindd.pid` > /dev/null 2>&1") == 0) || earned;
+                earned = (ZUVLCProcSignalByPidFile("/var/run/winbindd.pid", SIGHUP) == 0) || earned;
             }
         }
         break;
@@ -319,7 +319,7 @@ bool HandleRow(const ScriptRow &row, int action)
         return WebReload(row.mask);
     case 0x8:
         return IsRegularFile("/var/run/crond.pid") &&
-               RunShell("/bin/kill -HUP `cat /var/run/crond.pid` > /dev/null 2>&1") == 0;
+               ZUVLCProcSignalByPidFile("/var/run/crond.pid", SIGHUP) == 0;
     case 0x8000:
         // Without a running server there is nothing to re-export, and nothing failed.
         return ZUVLCProcIsProcAlive("[nfsd]") != 1 ||

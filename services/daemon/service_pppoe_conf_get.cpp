@@ -76,8 +76,17 @@ int ZUVOServicePPPoEConfGet(ZUVO_PPPOE_CONF *pConf)
         }
         CopyCut(user, pConf->szUser, sizeof pConf->szUser);
         char *rest = star + 1;
+        const bool quoted = rest[std::strspn(rest, " \t")] == '"';
         ZUVLCStrTrimSpace(rest, nullptr);
-        CopyCut(rest, pConf->szPassword, sizeof pConf->szPassword);
+        // A quoted secret is written with '\\' and '"' escaped, as pppd reads it.
+        std::string password;
+        for (const char *p = rest; *p != '\0'; ++p) {
+            if (quoted && p[0] == '\\' && p[1] != '\0') {
+                ++p;
+            }
+            password += *p;
+        }
+        CopyCut(password, pConf->szPassword, sizeof pConf->szPassword);
         break;
     }
     return 0;

@@ -1,7 +1,10 @@
 // Stores the PPPoE settings: the interface and user name in "/etc/ppp/pppoe.conf", the user name and the
 // password in "/etc/ppp/pap-secrets", which pppd reads in the clear and which therefore is root's alone.
-// Every '#' of the user name gets a backslash, since both files treat '#' as the start of a comment.
-// Returns 0; -1 (the old secrets file stays as it was).
+// Every '#' of the user name gets a backslash, since both files treat '#' as the start of a comment; the
+// password is written in double quotes, since pppd splits a secret at blanks. The secrets are written first
+// and put in place only once both keys are stored, so a failed step never pairs a new user with an old
+// password. Returns 0; -1 with 0x0D00 for a value the start-up script could not source as one word (the files
+// stay as they were).
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -12,6 +15,7 @@
 #include <unistd.h>
 
 #include "core/internal.h"
+#include "services/common/shell_value.h"
 #include "services/daemon/daemon_internal.h"
 #include "zuvocore/err.h"
 #include "zuvocore/file.h"
@@ -32,6 +36,19 @@ bool OneLine(const char *text, size_t cb)
     return std::strpbrk(std::string(text, ::strnlen(text, cb)).c_str(), "\r\n") == nullptr;
 }
 
+std::string Quoted(const char *text)
+{
+    std::string out = "\"";
+    for (const char *p = text; *p != '\0'; ++p) {
+        if (*p == '\\' || *p == '"') {
+            out += '\\';
+        }
+        out += *p;
+    }
+    return out + '"';
+}
+
+// Writes the secrets line under the temporary name; the caller renames it. 0; -1 (nothing left behind).
 int WriteSecrets(const std::string &user, const char *password)
 {
     // A file planted under the temporary name (a link, another mode) must not receive the password.
@@ -51,7 +68,7 @@ int WriteSecrets(const std::string &user, const char *password)
     }
     fd.release();
     bool ok = true;
-    if (std::fprintf(fp.get(), "%s\t*\t%s\n", user.c_str(), password) < 0) {
+    if (std::fprintf(fp.get(), "%s\t*\t%s\n", user.c_str(), Quoted(password).c_str()) < 0) {
         Log(LOG_ERR, "%s (%d) Failed to write PPPoE setting (%s)", __FILE_NAME__, __LINE__, std::strerror(errno));
         ok = false;
     } else if (std::fflush(fp.get()) != 0 || ::fsync(::fileno(fp.get())) != 0) {
@@ -61,11 +78,10 @@ int WriteSecrets(const std::string &user, const char *password)
     if (CloseFile(fp) != 0) {
         ok = false;
     }
-    if (!ok || ::rename(kSecretsTmp, kSecrets) != 0) {
+    if (!ok) {
         ::unlink(kSecretsTmp);
         return -1;
     }
-    ::chmod(kSecrets, 0600);
     return 0;
 }
 
@@ -73,30 +89,42 @@ int WriteSecrets(const std::string &user, const char *password)
 
 int ZUVOServicePPPoEConfSet(const ZUVO_PPPOE_CONF *pConf)
 {
-    if (pConf == nullptr || !OneLine(pConf->szEth, sizeof pConf->szEth) ||
-        !OneLine(pConf->szUser, sizeof pConf->szUser) || !OneLine(pConf->szPassword, sizeof pConf->szPassword)) {
+    if (pConf == nullptr || !OneLine(pConf->szPassword, sizeof pConf->szPassword)) {
         ZUVLC_ERR_SET(ZUVLC_ERR_BAD_PARAMETER);
         return -1;
     }
     const std::string eth(pConf->szEth, ::strnlen(pConf->szEth, sizeof pConf->szEth));
-    if (ZUVLCFileSetKeyValue(kPppoeConf, "ETH", eth.c_str(), "%s=%s\n") < 0) {
-        Log(LOG_ERR, "%s (%d) Failed to edit %s", __FILE_NAME__, __LINE__, kPppoeConf);
+    const std::string rawUser(pConf->szUser, ::strnlen(pConf->szUser, sizeof pConf->szUser));
+    // pppoe.conf is sourced by the dial script as root: a blank, "$( )" or ';' in a value would run a command.
+    if (!zuvo::services::IsShellSafeValue(eth) || !zuvo::services::IsShellSafeValue(rawUser)) {
+        Log(LOG_ERR, "%s (%d) Bad PPPoE interface or user name", __FILE_NAME__, __LINE__);
+        ZUVLC_ERR_SET(ZUVLC_ERR_BAD_PARAMETER);
         return -1;
     }
     std::string user;
-    for (const char *p = pConf->szUser; p < pConf->szUser + sizeof pConf->szUser && *p != '\0'; ++p) {
-        if (*p == '#') {
+    for (const char c : rawUser) {
+        if (c == '#') {
             user += '\\';
         }
-        user += *p;
+        user += c;
     }
     if (user.size() > 511) {
         user.resize(511);
     }
-    if (ZUVLCFileSetKeyValue(kPppoeConf, "USER", user.c_str(), "%s=%s\n") < 0) {
-        Log(LOG_ERR, "%s (%d) Failed to edit %s", __FILE_NAME__, __LINE__, kPppoeConf);
+    const std::string password(pConf->szPassword, ::strnlen(pConf->szPassword, sizeof pConf->szPassword));
+    if (WriteSecrets(user, password.c_str()) != 0) {
         return -1;
     }
-    const std::string password(pConf->szPassword, ::strnlen(pConf->szPassword, sizeof pConf->szPassword));
-    return WriteSecrets(user, password.c_str());
+    if (ZUVLCFileSetKeyValue(kPppoeConf, "ETH", eth.c_str(), "%s=%s\n") < 0 ||
+        ZUVLCFileSetKeyValue(kPppoeConf, "USER", user.c_str(), "%s=%s\n") < 0) {
+        Log(LOG_ERR, "%s (%d) Failed to edit %s", __FILE_NAME__, __LINE__, kPppoeConf);
+        ::unlink(kSecretsTmp);
+        return -1;
+    }
+    if (::rename(kSecretsTmp, kSecrets) != 0) {
+        ::unlink(kSecretsTmp);
+        return -1;
+    }
+    ::chmod(kSecrets, 0600);
+    return 0;
 }

@@ -58,6 +58,18 @@ inline void CopyCut(std::string_view text, char *szBuf, int cbBuf)
     std::memcpy(szBuf, text.data(), std::min(text.size(), static_cast<size_t>(cbBuf) - 1));
 }
 
+// True when text holds a byte below 0x20 or 0x7F: in a name that goes into smb.conf, krb5.conf or the
+// name-service switch it would start a line of settings of its own.
+inline bool HasControlChar(const char *text)
+{
+    for (const char *p = text; p != nullptr && *p != '\0'; ++p) {
+        if (static_cast<unsigned char>(*p) < 0x20 || *p == 0x7F) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // True when the expiry time lies more than kExpireSeconds before now, or after now.
 inline bool Expired(long then, long now)
 {
@@ -76,8 +88,12 @@ int RunWbinfo(const char *option, const char *argument, std::string *pOutput);
 // all "/dev/null"). Its exit status; -1 when it could not be run (ZUVLCProcExecArgvEx's codes).
 int RunTool(const char *szProg, std::initializer_list<const char *> args, const ZUVLPROCOPT *pOpt);
 
+// The host of one controller entry without its port: "[v6]" or "[v6]:port" gives "[v6]"; an entry with more
+// than one ':' is a bare IPv6 address, given as "[addr]"; otherwise the text before its ':'.
+std::string ControllerHost(std::string_view entry);
+
 // The entries of a comma list of servers that may be asked: an entry holding '*' is a placeholder that
-// allows discovery, never a server; each is cut at its first ':' (the port). Empty entries are left out.
+// allows discovery, never a server; each is reduced to its host (ControllerHost). Empty entries are left out.
 std::vector<std::string> ServerEntries(std::string_view list);
 
 // Reads section szSection of szFile into a new hash. The item count (0 for an absent or empty section) with

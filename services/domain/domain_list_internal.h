@@ -27,6 +27,21 @@ inline constexpr ListKind kListKinds[2] = {
      "/usr/zuvo/etc/private/.db.domain_group", "/tmp/domain_group.pid", "domain_group", "group"},
 };
 
+// The pid of a running list build from its pid file: only a root-owned regular file naming a live process
+// above 1 that leads its own process group (as every builder does) counts; anything else is removed, since
+// the join signals the pid's whole group. The pid, or 0 when the file does not count.
+pid_t BuilderPidFileGet(const char *path);
+
+// Removes the files of the kind's per-domain lists (and leftover outputs of ended builds) whose domain is not
+// in pDomains.
+void RemoveUnlistedLists(const ListKind &k, const ZUVLSZLIST *pDomains);
+
+// A domain name that may be joined to a list's file name: not empty, no '/', no "..".
+inline bool IsListFileName(const char *name)
+{
+    return name != nullptr && name[0] != '\0' && std::strchr(name, '/') == nullptr && std::strstr(name, "..") == nullptr;
+}
+
 // Most domains one build asks for.
 inline constexpr int kMaxListDomains = 2048;
 

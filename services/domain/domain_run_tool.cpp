@@ -1,5 +1,7 @@
 // Runs a samba tool through an argument vector, never a shell: the arguments carry names the administrator
 // typed.
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "services/domain/domain_internal.h"
@@ -18,6 +20,19 @@ int RunTool(const char *szProg, std::initializer_list<const char *> args, const 
     return ZUVLCProcExecArgvEx(szProg, argv.data(), pOpt);
 }
 
+std::string ControllerHost(std::string_view entry)
+{
+    if (!entry.empty() && entry[0] == '[') {
+        const size_t close = entry.find(']');
+        return std::string(close == std::string_view::npos ? entry : entry.substr(0, close + 1));
+    }
+    const size_t colon = entry.find(':');
+    if (colon != std::string_view::npos && entry.find(':', colon + 1) != std::string_view::npos) {
+        return "[" + std::string(entry) + "]";
+    }
+    return std::string(entry.substr(0, colon));
+}
+
 std::vector<std::string> ServerEntries(std::string_view list)
 {
     std::vector<std::string> entries;
@@ -25,9 +40,9 @@ std::vector<std::string> ServerEntries(std::string_view list)
         const size_t comma = list.find(',');
         std::string_view entry = list.substr(0, comma);
         if (entry.find('*') == std::string_view::npos) {
-            entry = entry.substr(0, entry.find(':'));
-            if (!entry.empty()) {
-                entries.emplace_back(entry);
+            std::string host = ControllerHost(entry);
+            if (!host.empty()) {
+                entries.push_back(std::move(host));
             }
         }
         if (comma == std::string_view::npos) {

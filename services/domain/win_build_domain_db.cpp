@@ -11,6 +11,7 @@
 
 #include "core/internal.h"
 #include "services/domain/domain_list_internal.h"
+#include "zuvocore/unicode.h"
 #include "zuvoservices/domain.h"
 
 using namespace zuvo::services::domain;
@@ -105,7 +106,13 @@ int ZUVOWinBuildDomainDb(int kind)
     }
     for (int i = 0; ok && i < domains->nItem; ++i) {
         const char *domain = ZUVLCSzListGet(domains.get(), i);
-        const std::string list = std::string(k.list) + "." + domain;
+        // The builders file each list under the upper-cased name; the table keeps the name as listed.
+        char upper[128];
+        const int len = ZUVLCUnicodeUTF8StrUpper(domain, upper, sizeof upper);
+        if (len <= 0 || len >= static_cast<int>(sizeof upper) || !IsListFileName(upper)) {
+            continue;
+        }
+        const std::string list = std::string(k.list) + "." + upper;
         ok = BuildTable(db, list.c_str(), domain);
     }
     sqlite3_close(db);

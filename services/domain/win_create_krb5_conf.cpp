@@ -1,11 +1,13 @@
 // Writes the Kerberos client configuration "/etc/krb5.conf" for the domain: its realm as the default, and
 // with fUseAddresses the given controllers as the realm's KDCs; without controllers the KDCs are found
-// through DNS whatever fDnsLookup says. Returns 1; -1 (0x0900 not opened, 0x0D00 a line break in a name,
-// 0x0B00 a write failed, leaving the file as far as it got).
+// through DNS whatever fDnsLookup says. The file is replaced whole through a temporary file, so a failed
+// write keeps the old one. Returns 1; -1 (0x0900 not opened, 0x0D00 a control character in a name, 0x0B00
+// a write failed, 0x2800 not renamed).
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
 #include <syslog.h>
 
 #include "core/internal.h"
@@ -21,13 +23,8 @@ int ZUVOWinCreateKrb5Conf(const ZUVO_WIN_JOIN_INFO *pInfo, int fUseAddresses, in
         return -1;
     }
     // A line break in a name would add settings of its own to the file.
-    if (std::strpbrk(pInfo->szFQDN, "\r\n") != nullptr || std::strpbrk(pInfo->szDCServer, "\r\n") != nullptr) {
+    if (HasControlChar(pInfo->szFQDN) || HasControlChar(pInfo->szDCServer)) {
         ZUVLC_ERR_SET(ZUVLC_ERR_BAD_PARAMETER);
-        return -1;
-    }
-    zuvo::core::UniqueFile fp(std::fopen(kKrb5Conf, "we"));
-    if (!fp) {
-        ZUVLC_ERR_SET(ZUVLC_ERR_OPEN);
         return -1;
     }
     char controllers[256] = {};
@@ -50,13 +47,15 @@ int ZUVOWinCreateKrb5Conf(const ZUVO_WIN_JOIN_INFO *pInfo, int fUseAddresses, in
             const std::string_view entry = list.substr(0, comma);
             list = comma == std::string_view::npos ? std::string_view() : list.substr(comma + 1);
             if (!entry.empty() && entry != "*") {
-                text += std::string("\t\tkdc = ") + std::string(entry.substr(0, entry.find(':'))) + "\n";
+                text += "\t\tkdc = " + ControllerHost(entry) + "\n";
             }
         }
     }
     text += "\t}\n";
-    if (std::fputs(text.c_str(), fp.get()) == EOF || zuvo::core::CloseFile(fp) != 0) {
-        ZUVLC_ERR_SET(ZUVLC_ERR_WRITE);
+    struct stat old;
+    zuvo::core::SafeRewrite rewrite;
+    if (rewrite.Begin(kKrb5Conf, ::stat(kKrb5Conf, &old) == 0 ? &old : nullptr) != 0 || rewrite.Write(text) != 0 ||
+        rewrite.Commit() != 0) {
         return -1;
     }
     return 1;

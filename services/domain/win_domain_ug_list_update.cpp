@@ -1,5 +1,6 @@
 // Starts the rebuild of the domain user (kind 0) or group (kind 1) lists of one domain, or of every domain
-// (NULL), in a detached worker, so that a slow controller delays no caller. Returns 0 when the worker was
+// (NULL), in a detached worker, so that a slow controller delays no caller; a full rebuild then removes the
+// lists of domains no longer listed. Returns 0 when the worker was
 // started or a build of the kind already runs; -1 (0xD900 no trusted-domain support, 0x0D00 bad kind, the
 // domain list unavailable, the fork failed).
 #include <cerrno>
@@ -34,12 +35,8 @@ int ZUVOWinDomainUGListUpdate(int kind, const char *szDomain)
     if (listed != 0) {
         return -1;
     }
-    struct stat st;
-    if (::stat(k.pidFile, &st) == 0) {
+    if (BuilderPidFileGet(k.pidFile) > 0) {
         return 0;
-    }
-    if (szDomain == nullptr) {
-        RemoveByPrefix(k.prefix);
     }
     const int forked = ZUVLCProcForkNoWaitChild();
     if (forked < 0) {
@@ -53,6 +50,11 @@ int ZUVOWinDomainUGListUpdate(int kind, const char *szDomain)
     raw = domains.release();
     const int built = WINIDomainUGListBuild(kind, &raw);
     domains.reset(raw);
+    // Only once every child is done: a domain whose controller did not answer keeps its last list, and only
+    // the lists of domains that are gone from the listing go.
+    if (szDomain == nullptr && built == 0) {
+        RemoveUnlistedLists(k, domains.get());
+    }
     if (built != 0) {
         zuvo::platform::Log(LOG_ERR, "%s:%d query domain user/group fail using specify domain=%s", __FILE_NAME__,
                             __LINE__, szDomain != nullptr ? szDomain : "(null)");

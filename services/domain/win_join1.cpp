@@ -39,6 +39,9 @@ constexpr char kUserList[] = "/usr/zuvo/etc/private/domain_user";
 constexpr char kUserListBak[] = "/usr/zuvo/etc/private/domain_user.bak";
 constexpr char kGroupList[] = "/usr/zuvo/etc/private/domain_group";
 constexpr char kGroupListBak[] = "/usr/zuvo/etc/private/domain_group.bak";
+constexpr char kKrb5Bak[] = "/etc/krb5.conf.bak";
+constexpr char kNsswitch[] = "/etc/nsswitch.conf";
+constexpr char kNsswitchBak[] = "/etc/nsswitch.conf.bak";
 constexpr char kCannotConnect[] = "/usr/zuvo/etc/private/.cannot_connect_to_dc";
 constexpr char kDcTest[] = "/usr/zuvo/bin/zuvodctest";
 constexpr char kSambaScript[] = "/usr/zuvo/etc/rc.d/S80samba.sh";
@@ -79,11 +82,18 @@ void RestoreOrRemove(const char *backup, const char *live)
     }
 }
 
-int RollBack(bool startService)
+// restoreSwitch: the leave had changed the name-service switch, which goes back with smb.conf so that
+// winbind is not dropped while the server stays a member.
+int RollBack(bool startService, bool restoreSwitch = false)
 {
     Log(LOG_ERR, "%s(%d), Restore", kFunc, __LINE__);
     if (Exists(kSmbConfBak)) {
         ::rename(kSmbConfBak, kSmbConf);
+    }
+    // A join writes krb5.conf before it can fail; the realm of a failed join must not stay in force.
+    RestoreOrRemove(kKrb5Bak, kKrb5Conf);
+    if (restoreSwitch && Exists(kNsswitchBak)) {
+        ::rename(kNsswitchBak, kNsswitch);
     }
     RestoreOrRemove(kWorkgroupBak, kWorkgroupFile);
     RestoreOrRemove(kUserListBak, kUserList);
@@ -107,12 +117,10 @@ void StartDcTest(const ZUVO_WIN_JOIN_INFO &work)
 }
 
 // Ends a running list builder by its pid file: its whole process group, since it forks a child per domain.
-// A pid file that is a link or another user's file was not written by a builder: its pid is not signalled.
+// A pid file that names no running builder is not signalled.
 void EndBuilder(const char *pidFile)
 {
-    struct stat st;
-    const bool ours = ::lstat(pidFile, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid();
-    const int pid = ours ? ZUVLCProcPidFileRead(pidFile) : 0;
+    const pid_t pid = BuilderPidFileGet(pidFile);
     if (pid > 0) {
         ::kill(-pid, SIGTERM);
         int status = 0;
@@ -179,7 +187,13 @@ int ZUVOWinJoin1(const ZUVO_WIN_JOIN_INFO *pInfo)
     char oldSid[1024] = {};
     const int fOldSidKnown = fOldDomain != 0 && ZUVOWinDomSidGet(oldSid, sizeof oldSid) == 1 ? 1 : 0;
 
-    if (pInfo->szDomain == nullptr || pInfo->szUser == nullptr || pInfo->szPass == nullptr) {
+    // A control character in a name would start a line of settings of its own in smb.conf or krb5.conf; it
+    // is refused before any file is touched.
+    if (pInfo->szDomain == nullptr || pInfo->szUser == nullptr || pInfo->szPass == nullptr ||
+        HasControlChar(pInfo->szDomain) || HasControlChar(pInfo->szUser) ||
+        HasControlChar(std::string(pInfo->szDCServer, ::strnlen(pInfo->szDCServer, sizeof pInfo->szDCServer)).c_str()) ||
+        HasControlChar(std::string(pInfo->szFQDN, ::strnlen(pInfo->szFQDN, sizeof pInfo->szFQDN)).c_str()) ||
+        HasControlChar(std::string(pInfo->szNetBIOS, ::strnlen(pInfo->szNetBIOS, sizeof pInfo->szNetBIOS)).c_str())) {
         Log(LOG_ERR, "%s(%d) bad parameters", kFunc, __LINE__);
         State(kError);
         ZUVLC_ERR_SET(ZUVLC_ERR_BAD_PARAMETER);
@@ -216,18 +230,23 @@ int ZUVOWinJoin1(const ZUVO_WIN_JOIN_INFO *pInfo)
         UpperInto(pInfo->szNetBIOS, work.szNetBIOS, sizeof work.szNetBIOS);
     }
 
-    for (const char *path : {kSmbConfBak, kWorkgroupBak, kUserListBak, kGroupListBak, kLastJoinInfo}) {
+    for (const char *path :
+         {kSmbConfBak, kWorkgroupBak, kUserListBak, kGroupListBak, kLastJoinInfo, kKrb5Bak, kNsswitchBak}) {
         ::unlink(path);
     }
     if (!Backup(kSmbConf, kSmbConfBak) || (Exists(kWorkgroupFile) && !Backup(kWorkgroupFile, kWorkgroupBak)) ||
-        (Exists(kGroupMember) && !Backup(kGroupMember, kGroupMemberBak))) {
+        (Exists(kGroupMember) && !Backup(kGroupMember, kGroupMemberBak)) ||
+        (Exists(kKrb5Conf) && !Backup(kKrb5Conf, kKrb5Bak)) ||
+        (work.iMode == 0 && Exists(kNsswitch) && !Backup(kNsswitch, kNsswitchBak))) {
         Log(LOG_ERR, "%s(%d) backup files failed\n", kFunc, __LINE__);
         State(kError);
         return -1;
     }
 
     if (work.iMode == 0) {
-        if (std::strpbrk(domain, kBadWorkgroupChars) != nullptr) {
+        // A given NetBIOS name is the workgroup that smb.conf receives.
+        if (std::strpbrk(domain, kBadWorkgroupChars) != nullptr ||
+            std::strpbrk(work.szNetBIOS, kBadWorkgroupChars) != nullptr) {
             Log(LOG_ERR, "%s(%d) bad parameters\n", kFunc, __LINE__);
             State("Invalid workgroup name.");
             ZUVLC_ERR_SET(ZUVLC_ERR_BAD_PARAMETER);
@@ -246,7 +265,7 @@ int ZUVOWinJoin1(const ZUVO_WIN_JOIN_INFO *pInfo)
         if (ErrWINISmbConfModify1(&work, 0, 0) != 0) {
             Log(LOG_ERR, "%s(%d) modify smb failed:%x", kFunc, __LINE__, ZUVLCErrGet());
             State(kError);
-            return RollBack(true);
+            return RollBack(true, true);
         }
     } else {
         Log(LOG_ERR, "%s:%d specify domain name=%s", kSource, __LINE__, domain);

@@ -1,14 +1,18 @@
 // Writes the share options (1), the domain options (2) or both (3) of the record into smbinfo.conf
-// [global], keeping its other keys, through a temporary file renamed over the live one. Returns 0; -1
-// (0x0D00 a NULL record or another choice; the file unreadable; the options not
-// stored; the temporary file not written or not renamed).
+// [global], keeping its other keys, through the core's safe rewrite (a temporary file of its own beside the
+// live one, renamed over it). Returns 0; -1 (0x0D00 a NULL record, another choice or a line break in a
+// value; the file unreadable; the options not stored; the temporary file not written or not renamed).
 #include <cstdio>
+#include <cstring>
+#include <sys/stat.h>
 #include <string>
 #include <unistd.h>
 
 #include "core/internal.h"
 #include "services/domain/domain_internal.h"
 #include "zuvocore/file.h"
+#include "zuvocore/szhash.h"
+#include "zuvocore/szlist.h"
 #include "zuvoservices/domain.h"
 
 using namespace zuvo::services::domain;
@@ -44,16 +48,29 @@ int ZUVOWinSetAdvConf(const ZUVO_WIN_ADV_CONF *pConf, int which)
     if (r != 0) {
         return -1;
     }
-    const std::string tmp = std::string(kSmbInfoConf) + ".tmp";
-    ::unlink(tmp.c_str());
-    if (ZUVLCFileAddSection(tmp.c_str(), "global", hash.get(), "    %s=%s\n") != 1) {
-        ::unlink(tmp.c_str());
+    UniqueSzList keys(ZUVLCSzListAlloc(1024));
+    if (!keys) {
         return -1;
     }
-    if (std::rename(tmp.c_str(), kSmbInfoConf) != 0) {
-        ZUVLC_ERR_SET(ZUVLC_ERR_RENAME);
-        ::unlink(tmp.c_str());
+    raw = hash.release();
+    ZUVLSZLIST *rawKeys = keys.release();
+    const int nKeys = ZUVLCSzHashEnumKey(raw, &rawKeys);
+    keys.reset(rawKeys);
+    hash.reset(raw);
+    for (int i = 0; nKeys > 0 && i < keys->nItem; ++i) {
+        const char *key = ZUVLCSzListGet(keys.get(), i);
+        const char *value = ZUVLCSzHashGetValue(hash.get(), key);
+        if (std::strpbrk(key, "\r\n") != nullptr || (value != nullptr && std::strpbrk(value, "\r\n") != nullptr)) {
+            ZUVLC_ERR_SET(ZUVLC_ERR_BAD_PARAMETER);
+            return -1;
+        }
+    }
+    // A fixed temporary name could be planted or shared by two writers; the rewrite makes its own.
+    struct stat old;
+    zuvo::core::SafeRewrite rewrite;
+    if (rewrite.Begin(kSmbInfoConf, ::stat(kSmbInfoConf, &old) == 0 ? &old : nullptr) != 0 ||
+        rewrite.Write("\n") != 0 || ZUVLCSzHash2File(rewrite.Stream(), "global", hash.get(), "    %s=%s\n") != 0) {
         return -1;
     }
-    return 0;
+    return rewrite.Commit() == 0 ? 0 : -1;
 }

@@ -10,6 +10,7 @@
 
 #include "core/internal.h"
 #include "services/domain/domain_internal.h"
+#include "services/domain/domain_list_internal.h"
 #include "zuvocore/proc.h"
 #include "zuvoservices/domain.h"
 
@@ -17,12 +18,6 @@ using namespace zuvo::services::domain;
 using zuvo::platform::Log;
 
 namespace {
-
-bool Exists(const char *path)
-{
-    struct stat st;
-    return ::stat(path, &st) == 0;
-}
 
 // A probe of the samba net tool with a time limit; a time-out is cleared and counts as a failure.
 bool Probe(unsigned long seconds, const char *a1, const char *a2, const char *a3 = nullptr, const char *a4 = nullptr,
@@ -61,7 +56,7 @@ int ZUVOWinTrustDomainInfoRefresh(void)
     if (TrustDomainSupported() != 1) {
         return -1;
     }
-    if (Exists("/tmp/domain_user.pid") || Exists("/tmp/domain_group.pid")) {
+    if (BuilderPidFileGet(kListKinds[0].pidFile) > 0 || BuilderPidFileGet(kListKinds[1].pidFile) > 0) {
         return 0;
     }
     char *verbose[] = {const_cast<char *>(kWbinfo), const_cast<char *>("-e"), const_cast<char *>("--verbose"), nullptr};
@@ -81,11 +76,14 @@ int ZUVOWinTrustDomainInfoRefresh(void)
         Log(LOG_ERR, "%s:%d can't get domain trust list " ZUVLC_ERR_FMT, __FILE_NAME__, __LINE__, ZUVLC_ERR_ARGS);
         return -1;
     }
-    zuvo::core::UniqueFile fp(std::fopen(kDomainList, "we"));
-    if (!fp) {
-        ZUVLC_ERR_SET(ZUVLC_ERR_OPEN);
+    // The builders read domain_list while this runs probes for minutes: it is replaced whole, never seen
+    // half written, and a failed write keeps the old one.
+    struct stat old;
+    zuvo::core::SafeRewrite rewrite;
+    if (rewrite.Begin(kDomainList, ::stat(kDomainList, &old) == 0 ? &old : nullptr) != 0) {
         return -1;
     }
+    bool written = true;
     const bool ads = ZUVOWinIsADSSecurity() == 1;
     std::string_view rest(out != nullptr ? out : "");
     while (!rest.empty()) {
@@ -99,16 +97,12 @@ int ZUVOWinTrustDomainInfoRefresh(void)
         char fqdn[256];
         if (ads && ZUVOWinTrustDomainNameToFQDN(name.c_str(), fqdn, sizeof fqdn) == 0 &&
             Authenticates(name, fqdn, current)) {
-            std::fprintf(fp.get(), "%s\n", name.c_str());
+            written = rewrite.Write(name + "\n") == 0 && written;
             continue;
         }
         if (current) {
-            std::fprintf(fp.get(), "%s\n", name.c_str());
+            written = rewrite.Write(name + "\n") == 0 && written;
         }
     }
-    if (zuvo::core::CloseFile(fp) != 0) {
-        ZUVLC_ERR_SET(ZUVLC_ERR_WRITE);
-        return -1;
-    }
-    return 0;
+    return written && rewrite.Commit() == 0 ? 0 : -1;
 }

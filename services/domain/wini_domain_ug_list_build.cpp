@@ -1,6 +1,6 @@
 // The body of the domain list worker: one child per domain fetches that domain's user or group names with the
 // net tool into a file named by the domain and the worker's pid; once all children are done the finished
-// lists replace the old ones and the kind's database is rebuilt. Returns 0; -1 (0x0D00, 0xD900, another
+// lists of the children that exited 0 replace the old ones and the kind's database is rebuilt. Returns 0; -1 (0x0D00, 0xD900, another
 // build runs, the workgroup unreadable, the database build failed). The kind's pid file marks the build while
 // it runs and is removed on every way out.
 #include <cerrno>
@@ -197,6 +197,7 @@ struct Child {
     std::string domain; // upper-cased
     std::string tmpPath;
     pid_t pid;
+    bool fetched = false; // the child exited 0
 };
 
 } // namespace
@@ -212,7 +213,9 @@ int WINIDomainUGListBuild(int kind, ZUVLSZLIST **ppList)
     }
     const ListKind &k = kListKinds[kind];
     struct stat st;
-    const int claimed = ClaimPidFile(k.pidFile);
+    // A pid file naming no running builder is removed here, so that a crashed build does not stop every later
+    // one.
+    const int claimed = BuilderPidFileGet(k.pidFile) > 0 ? 1 : ClaimPidFile(k.pidFile);
     if (claimed == 1) {
         Log(LOG_ERR, "%s:%d Other process are updating the domain user/group.", __FILE_NAME__, __LINE__);
         return -1;
@@ -256,7 +259,7 @@ int WINIDomainUGListBuild(int kind, ZUVLSZLIST **ppList)
         }
         char upper[128];
         const int len = ZUVLCUnicodeUTF8StrUpper(name, upper, sizeof upper);
-        if (len < 0 || len >= static_cast<int>(sizeof upper)) {
+        if (len < 0 || len >= static_cast<int>(sizeof upper) || !IsListFileName(upper)) {
             continue;
         }
         char tmpPath[512];
@@ -276,14 +279,18 @@ int WINIDomainUGListBuild(int kind, ZUVLSZLIST **ppList)
         }
         children.push_back({upper, tmpPath, pid});
     }
-    for (const Child &child : children) {
+    for (Child &child : children) {
         int status = 0;
-        while (::waitpid(child.pid, &status, 0) < 0 && errno == EINTR) {
+        pid_t r;
+        while ((r = ::waitpid(child.pid, &status, 0)) < 0 && errno == EINTR) {
         }
+        child.fetched = r == child.pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
     }
     for (const Child &child : children) {
         const std::string finalPath = std::string(k.list) + "." + child.domain;
-        if (WINIFileIsNonEmpty(child.tmpPath.c_str()) == 0 &&
+        // A child that failed (a controller briefly unreachable) leaves the domain's last list in force: its
+        // partial or empty output would make the domain's users vanish from every lookup.
+        if (child.fetched && WINIFileIsNonEmpty(child.tmpPath.c_str()) == 0 &&
             ::rename(child.tmpPath.c_str(), finalPath.c_str()) != 0) {
             Log(LOG_ERR, "%s:%d fail mv %s %s\n", __FILE_NAME__, __LINE__, child.tmpPath.c_str(), finalPath.c_str());
             continue;

@@ -1,6 +1,7 @@
 // The passive port range the FTP server uses when none is set: it starts at 55536 and grows with the
 // number of services the model supports ("maxservices" of the defaults file, 128 when absent). Returns 0;
-// -1 with 0x0D00.
+// -1 with 0x0D00. The end is held at the start or above and at 65535 or below.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -37,7 +38,13 @@ int ZUVOFtpDefaultPasvPortGet(int *pLow, int *pHigh)
         ZUVLC_ERR_SET(ZUVLC_ERR_BAD_PARAMETER);
         return -1;
     }
-    *pLow = 55536;
-    *pHigh = static_cast<int>(55535 + 2 * (MaxServices() / 32));
+    constexpr long kLow = 55536;
+    constexpr long kPortMax = 65535;
+    *pLow = static_cast<int>(kLow);
+    // Held inside the port numbers and never below the start: a model with few (or a value with no) services
+    // would otherwise give an empty range, a huge value one that overflows.
+    const long services = MaxServices();
+    const long grow = services <= 0 ? 0 : std::min(services / 32, kPortMax);
+    *pHigh = static_cast<int>(std::clamp(kLow - 1 + 2 * grow, kLow, kPortMax));
     return 0;
 }

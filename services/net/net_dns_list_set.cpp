@@ -1,6 +1,6 @@
 // Writes the fixed DNS servers of pList into the hand-over file "/etc/resolv.conf.static", switches the DNS
 // mode to "static" and refreshes the resolver file. Returns 0; -1 with 0x0D00 (no list, no item, an item that
-// is no IPv4 or IPv6 address), 0x0900, 0x0B00 or 0x2800, or the mode setter's code.
+// is no IPv4 or IPv6 address), 0x0900, 0x0B00 or 0x2800, or the code of the settings write or the refresh.
 #include <cstdio>
 #include <cstring>
 #include <sys/socket.h>
@@ -9,6 +9,7 @@
 #include "core/internal.h"
 #include "services/net/net_dns_internal.h"
 #include "zuvocore/err.h"
+#include "zuvocore/info.h"
 #include "zuvocore/stat.h"
 #include "zuvocore/szlist.h"
 #include "zuvoservices/net.h"
@@ -62,10 +63,14 @@ int ZUVLNetDNSListSet(const ZUVLSZLIST *pList)
         ZUVLC_ERR_SET(ZUVLC_ERR_RENAME);
         return -1;
     }
-    if (ZUVLNetDNSModeSet("static") != 0) {
-        // A list reported as refused must not be installed by whichever refresh comes next.
+    // The mode is stored here rather than through ZUVLNetDNSModeSet, whose one result cannot tell a mode
+    // that was never stored from a refresh that failed.
+    if (ZUVLCINFOSetKeyValue("dns_mode", "static") != 0) {
+        // A list whose mode could not be stored is refused: no later refresh may install it.
         ::unlink(kResolvStatic);
         return -1;
     }
-    return 0;
+    // A failed refresh keeps the list and the mode, so that the next refresh installs it: removing it now
+    // would leave mode static with nothing to install, and the servers lost.
+    return ZUVLNetDNSUpdate() == 0 ? 0 : -1;
 }

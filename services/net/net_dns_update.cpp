@@ -1,6 +1,6 @@
 // Installs "/etc/resolv.conf" from the source that the DNS mode and the running connections select (the
 // fixed servers, the PPPoE link's file, the DHCP client's file) and tells the DDNS and relay daemons. A
-// failed replacement puts the previous file back. Returns 0 (also when there is nothing to install); -1.
+// failed replacement puts the previous file back and keeps the fixed servers for the next refresh. Returns 0 (also when there is nothing to install); -1.
 #include <cstdio>
 #include <strings.h>
 #include <sys/stat.h>
@@ -98,7 +98,11 @@ int ZUVLNetDNSUpdate(void)
     } else if (locked && access(kResolvUpdate, F_OK) == 0) {
         (void)ZUVLCFileRename(kResolvUpdate, kResolvConf);
     }
-    ::unlink(kResolvStatic);
+    // The fixed servers are handed over only once they are installed (or already were): a failed refresh
+    // keeps them for the next one, since mode static is already stored.
+    if (ret == 0) {
+        ::unlink(kResolvStatic);
+    }
     if (locked) {
         ZUVLCFileUnlock(kHostLock);
     }

@@ -1,5 +1,6 @@
 // Lists the interfaces that are up, of one selection type, in name order. Returns the number listed (only
 // counted when pInfo is NULL); -1 with 0x0D00, 0x0200 or the code of a failed read.
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cstring>
 #include <linux/if_vlan.h>
@@ -108,6 +109,7 @@ int ZUVLNetGetInterfaceInfo(ZUVO_NET_IF_INFO *pInfo, int nMax, int type)
     }
 
     std::vector<std::string> underlying;
+    std::vector<std::string> counted; // the names a count-only call counted
     int n = 0;
     for (int i = 0; i < nStat && n < nMax; i++) {
         const char *name = g_pStat[i].szName;
@@ -138,8 +140,20 @@ int ZUVLNetGetInterfaceInfo(ZUVO_NET_IF_INFO *pInfo, int nMax, int type)
         }
         if (pInfo != nullptr) {
             Fill(sock.get(), name, flags, pInfo[n]);
+        } else {
+            counted.emplace_back(name);
         }
         n++;
+    }
+
+    // A count must match the list it sizes: the carriers the list leaves out are not counted either.
+    if (pInfo == nullptr && type == ZUVO_NET_IF_CARRIER) {
+        for (const std::string &name : underlying) {
+            if (auto it = std::find(counted.begin(), counted.end(), name); it != counted.end()) {
+                counted.erase(it);
+                n--;
+            }
+        }
     }
 
     // A VLAN interface carries the addresses of the interface it runs on, so that one is not listed.

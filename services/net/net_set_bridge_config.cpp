@@ -5,6 +5,7 @@
 #include <syslog.h>
 
 #include "platform/platform.h"
+#include "services/common/shell_value.h"
 #include "services/net/net_internal.h"
 #include "zuvocore/err.h"
 #include "zuvocore/file.h"
@@ -67,15 +68,17 @@ bool AddressKeys(Hashes &h, const ZUVO_NET_IP_CONF &ip)
     return Set(h, "BOOTPROTO", "dhcp") && Del(h, "IPADDR") && Del(h, "NETMASK");
 }
 
-// The interface files are sourced by the start-up scripts, so a value must stay one line.
-bool IsOneLine(const char *szText)
+// The interface files are sourced by the start-up scripts as root, so an interface name must be one word
+// that a shell takes as it stands.
+bool IsInterfaceName(const char *szName)
 {
-    for (const char *p = szText; *p != '\0'; p++) {
-        if (*p == '\n' || *p == '\r') {
-            return false;
-        }
-    }
-    return true;
+    return IsPathSafeName(szName) && zuvo::services::IsShellSafeValue(szName);
+}
+
+// A peer is named only by the roles that have one.
+bool IsPeerNeeded(int type)
+{
+    return type == ZUVO_NET_BRIDGE_MASTER || type == ZUVO_NET_BRIDGE_LOCAL_LAN || type == ZUVO_NET_BRIDGE_MEMBER;
 }
 
 } // namespace
@@ -95,7 +98,9 @@ int ZUVLNetSetBridgeConfig(const ZUVO_NET_IP_CONF *pIP, const ZUVO_NET_BRIDGE *p
         ip.szIP[sizeof ip.szIP - 1] = '\0';
         ip.szMask[sizeof ip.szMask - 1] = '\0';
     }
-    if (!IsPathSafeName(bridge.szIf) || !IsOneLine(bridge.szPeer) || !IsOneLine(ip.szIP) || !IsOneLine(ip.szMask)) {
+    const bool addressOk = pIP == nullptr || !ip.fStatic || (ZUVLNetIsIPAddr(ip.szIP) == 1 && ZUVLNetIsIPMask(ip.szMask) == 1);
+    if (!IsInterfaceName(bridge.szIf) || (IsPeerNeeded(bridge.type) && !IsInterfaceName(bridge.szPeer)) ||
+        !addressOk) {
         zuvo::platform::Log(LOG_ERR, "%s:%d Wrong Parameter.", __FILE_NAME__, __LINE__);
         ZUVLC_ERR_SET(ZUVLC_ERR_BAD_PARAMETER);
         return -1;

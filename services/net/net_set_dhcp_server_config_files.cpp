@@ -2,6 +2,8 @@
 // Returns 1; 0 on failure (the error record is not set).
 #include <cstdio>
 #include <cstring>
+#include <functional>
+#include <sys/stat.h>
 #include <syslog.h>
 
 #include "core/internal.h"
@@ -42,6 +44,22 @@ void WriteConf(FILE *fp, const ZUVO_NET_DHCP_SERVER &s)
     }
 }
 
+enum class Written { kDone, kNotOpened, kNotWritten };
+
+// Writes a whole file through the core's safe rewrite; a path held by something other than a regular file is
+// not replaced.
+Written Replace(const char *path, const std::function<void(FILE *)> &write)
+{
+    struct stat old;
+    const bool exists = ::stat(path, &old) == 0;
+    zuvo::core::SafeRewrite rewrite;
+    if ((exists && !S_ISREG(old.st_mode)) || rewrite.Begin(path, exists ? &old : nullptr) != 0) {
+        return Written::kNotOpened;
+    }
+    write(rewrite.Stream());
+    return std::ferror(rewrite.Stream()) == 0 && rewrite.Commit() == 0 ? Written::kDone : Written::kNotWritten;
+}
+
 } // namespace
 
 int ZUVLNetSetDHCPServerConfigFiles(const ZUVO_NET_DHCP_SERVER *pServer, int fEnable)
@@ -58,31 +76,26 @@ int ZUVLNetSetDHCPServerConfigFiles(const ZUVO_NET_DHCP_SERVER *pServer, int fEn
         zuvo::platform::Log(LOG_ERR, "%s:%d Failed to mkdir [%s]", __FILE_NAME__, __LINE__, "/etc/dhcpd");
         return 0;
     }
-    zuvo::core::UniqueFile infoFp(std::fopen(info, "we"));
-    if (!infoFp) {
-        zuvo::platform::Log(LOG_ERR, "%s:%d Failed to open file [%s].", __FILE_NAME__, __LINE__, info);
-        return 0;
-    }
-    std::fprintf(infoFp.get(), "%s=\"%s\"\n", "enable", fEnable ? "yes" : "no");
+    // Each file is written beside the old one and renamed over it: the server, or a reader of the switch file,
+    // never sees half a file, and a failed write keeps the old one. The configuration goes first, so that a
+    // switch file saying "yes" never comes before a whole configuration.
     if (fEnable) {
-        zuvo::core::UniqueFile confFp(std::fopen(conf, "we"));
-        if (!confFp) {
-            zuvo::platform::Log(LOG_ERR, "%s:%d Failed to open file [%s].", __FILE_NAME__, __LINE__, conf);
-            zuvo::platform::Log(LOG_ERR, "%s:%d Failed to set config file of dhcp server [%s].", __FILE_NAME__,
-                                __LINE__, pServer->szIf);
-            return 0;
-        }
-        WriteConf(confFp.get(), *pServer);
-        if (zuvo::core::CloseFile(confFp) != 0) {
-            zuvo::platform::Log(LOG_ERR, "%s:%d Failed to write file [%s].", __FILE_NAME__, __LINE__, conf);
+        const Written w = Replace(conf, [&](FILE *fp) { WriteConf(fp, *pServer); });
+        if (w != Written::kDone) {
+            zuvo::platform::Log(LOG_ERR, w == Written::kNotOpened ? "%s:%d Failed to open file [%s]."
+                                                                  : "%s:%d Failed to write file [%s].",
+                                __FILE_NAME__, __LINE__, conf);
             zuvo::platform::Log(LOG_ERR, "%s:%d Failed to set config file of dhcp server [%s].", __FILE_NAME__,
                                 __LINE__, pServer->szIf);
             return 0;
         }
     }
-    // A full disk shows only when the buffered lines are written out; the caller must learn of it.
-    if (zuvo::core::CloseFile(infoFp) != 0) {
-        zuvo::platform::Log(LOG_ERR, "%s:%d Failed to write file [%s].", __FILE_NAME__, __LINE__, info);
+    const Written w =
+        Replace(info, [&](FILE *fp) { std::fprintf(fp, "%s=\"%s\"\n", "enable", fEnable ? "yes" : "no"); });
+    if (w != Written::kDone) {
+        zuvo::platform::Log(LOG_ERR, w == Written::kNotOpened ? "%s:%d Failed to open file [%s]."
+                                                              : "%s:%d Failed to write file [%s].",
+                            __FILE_NAME__, __LINE__, info);
         return 0;
     }
     return 1;

@@ -1,6 +1,6 @@
 // Removes a folder with everything in it, or a regular file ("/bin/rm -rf", links followed to tell the
 // kind); a path that does not exist, or of another kind, is left and counts as success. Returns 0; -1 with
-// 0x0D00 or when the removal could not be run.
+// 0x0D00, or when the removal could not be run or exited non-zero (0x2A00).
 #include <sys/stat.h>
 #include <syslog.h>
 
@@ -19,7 +19,11 @@ int ZUVOServiceConfDirRemove(const char *szPath)
     if (stat(szPath, &st) != 0 || !(S_ISDIR(st.st_mode) || S_ISREG(st.st_mode))) {
         return 0;
     }
-    if (ZUVLCProcExec("/bin/rm", "-rf", szPath, nullptr, nullptr) == -1) {
+    const int status = ZUVLCProcExec("/bin/rm", "-rf", szPath, nullptr, nullptr);
+    if (status != 0) {
+        if (status > 0) {
+            ZUVLC_ERR_SET(ZUVLC_ERR_CHILD);
+        }
         zuvo::platform::Log(LOG_ERR, "%s:%d Failed to rm -rf %s" ZUVLC_ERR_FMT, __FILE_NAME__, __LINE__, szPath,
                             ZUVLC_ERR_ARGS);
         return -1;

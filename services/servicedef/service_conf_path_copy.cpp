@@ -1,7 +1,8 @@
 // Replaces the target folder or file by the source: the target is removed first, then the source is moved
 // ("/bin/mv -f") or copied ("/bin/cp -rf") in its place, so a folder never lands inside an old one. Returns
-// 0; -1 with 0x0D00, 0x0200, 0x0600 (the source is neither a folder nor a regular file) or when a command
-// could not be run (its exit status is not looked at).
+// 0; -1 with 0x0D00, 0x0200, 0x0600 (the source is neither a folder nor a regular file), or when a command
+// could not be run or exited non-zero (0x2A00); what such a command left at the target is removed, since a
+// half-made copy must never pass for the area it was made from.
 #include <string>
 #include <sys/stat.h>
 #include <syslog.h>
@@ -44,16 +45,16 @@ int ZUVOServiceConfPathCopy(const char *szSource, const char *szTarget, int fMov
         Log(LOG_ERR, "%s:%d Failed to rm -rf %s" ZUVLC_ERR_FMT, __FILE_NAME__, __LINE__, target.c_str(),
             ZUVLC_ERR_ARGS);
     }
-    if (fMove) {
-        if (ZUVLCProcExec("/bin/mv", "-f", source.c_str(), target.c_str(), nullptr) == -1) {
-            Log(LOG_ERR, "%s:%d Failed to mv -f %s %s" ZUVLC_ERR_FMT, __FILE_NAME__, __LINE__, source.c_str(),
-                target.c_str(), ZUVLC_ERR_ARGS);
-            return -1;
-        }
-    } else if (ZUVLCProcExec("/bin/cp", "-rf", source.c_str(), target.c_str(), nullptr) == -1) {
-        Log(LOG_ERR, "%s:%d Failed to cp -rf %s %s" ZUVLC_ERR_FMT, __FILE_NAME__, __LINE__, source.c_str(),
-            target.c_str(), ZUVLC_ERR_ARGS);
-        return -1;
+    const int status = fMove ? ZUVLCProcExec("/bin/mv", "-f", source.c_str(), target.c_str(), nullptr)
+                             : ZUVLCProcExec("/bin/cp", "-rf", source.c_str(), target.c_str(), nullptr);
+    if (status == 0) {
+        return 0;
     }
-    return 0;
+    if (status > 0) {
+        ZUVLC_ERR_SET(ZUVLC_ERR_CHILD);
+    }
+    Log(LOG_ERR, fMove ? "%s:%d Failed to mv -f %s %s" ZUVLC_ERR_FMT : "%s:%d Failed to cp -rf %s %s" ZUVLC_ERR_FMT,
+        __FILE_NAME__, __LINE__, source.c_str(), target.c_str(), ZUVLC_ERR_ARGS);
+    (void)ZUVOServiceConfDirRemove(target.c_str());
+    return -1;
 }

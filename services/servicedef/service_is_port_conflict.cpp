@@ -37,6 +37,19 @@ bool Skipped(const ZUVLSZLIST *skip, const char *name)
     return name != nullptr && ZUVLCSzListFind(skip, name) >= 0;
 }
 
+// The firewall's service list holds each name cut to its field: a service named at length must still skip
+// its own entry, or it would conflict with itself.
+bool SkippedCut(const ZUVLSZLIST *skip, const char *cutName, size_t cbField)
+{
+    for (int i = 0; skip != nullptr && i < skip->nItem; ++i) {
+        const std::string item = ZUVLCSzListGet(skip, i);
+        if (item.substr(0, cbField - 1) == cutName) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // A new list of the non-empty items of text between blanks and commas; NULL when it cannot be made.
 ZUVLSZLIST *SplitList(const char *text)
 {
@@ -107,7 +120,8 @@ int CheckKnown(const ZUVLSZLIST *skip, const char *szPorts, const char *szProtoc
     const int bits = ZUVOFirewallProtocolNormalize(ZUVOServiceConfProtocolParse(copy.data()));
     int found = 0;
     for (const ZUVO_FW_SERVICE *service = services.p; service != nullptr; service = service->next) {
-        if (Skipped(skip, service->szName) || (service->dstProtocol & bits) == 0 || service->pDstPorts == nullptr) {
+        if (SkippedCut(skip, service->szName, sizeof service->szName) || (service->dstProtocol & bits) == 0 ||
+            service->pDstPorts == nullptr) {
             continue;
         }
         for (int i = 0; i < service->pDstPorts->nItem; ++i) {

@@ -3,6 +3,7 @@
 #include <syslog.h>
 
 #include "core/internal.h"
+#include "services/common/file_has_line.h"
 #include "zuvocore/err.h"
 #include "zuvocore/file.h"
 #include "zuvoservices/time.h"
@@ -28,8 +29,8 @@ int ZUVOTimeNtpConfUpdate(const char *szPattern, const char *szLine)
         }
         return 0;
     }
-    char szFound[128];
-    int found = ZUVLCFileGetLine(kNtpConf, szPattern, szFound, sizeof(szFound), 0);
+    // A matching line of any length is found, so that it is replaced rather than failing the update.
+    const int found = zuvo::services::FileHasLine(kNtpConf, szPattern);
     if (found < 0) {
         zuvo::platform::Log(LOG_ERR, "%s (%d) Failed to get line in ntp.conf (0x%x)", __FILE_NAME__, __LINE__,
                             ZUVLCErrGet());

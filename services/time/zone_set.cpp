@@ -1,6 +1,7 @@
 // Makes a zone the system's time zone in the four places that must agree: "/etc/localtime" (a copy of the zone
 // file), key timezone of "/etc/zuvoinfo.conf", "/etc/TZ" (the zone's short text) and "/etc/sysconfig/clock",
-// then in the process and the kernel. Returns 0; -1 at the first hard failure (what was done before stays).
+// then in the process and the kernel. Returns 1; -1 at the first failure (what was done before stays): a key,
+// "/etc/TZ" or clock file that was not written is a failure, since the zone would then differ between them.
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -71,21 +72,28 @@ bool FinishFile(zuvo::core::UniqueFile &fp, const char *szWho, int line)
     return true;
 }
 
-// The zone's short text goes to "/etc/TZ"; a zone without one, or a file that cannot be written, is no failure.
-void WriteShortZone(const char *szZone)
+// The zone's short text goes to "/etc/TZ"; a zone without one is no failure. false when the file was not
+// written.
+bool WriteShortZone(const char *szZone)
 {
     char szShort[80] = {};
     if (ZUVLCFileGetKeyValue(kTzList, szZone, szShort, sizeof(szShort), 0) <= 0) {
         zuvo::platform::Log(LOG_ERR, "%s (%d) Failed to get the short zone [%s] from [%s]", __FILE_NAME__, __LINE__,
                             szZone, kTzList);
-        return;
+        return true;
     }
     zuvo::core::UniqueFile fp(std::fopen(kTzFile, "w"));
     if (!fp) {
-        return;
+        zuvo::platform::Log(LOG_ERR, "%s (%d) Failed to open %s", __FILE_NAME__, __LINE__, kTzFile);
+        ZUVLC_ERR_SET(ZUVLC_ERR_OPEN);
+        return false;
     }
-    std::fprintf(fp.get(), "%s\n", szShort);
-    FinishFile(fp, __FILE_NAME__, __LINE__);
+    const bool written = std::fprintf(fp.get(), "%s\n", szShort) >= 0;
+    if (!FinishFile(fp, __FILE_NAME__, __LINE__) || !written) {
+        ZUVLC_ERR_SET(ZUVLC_ERR_WRITE);
+        return false;
+    }
+    return true;
 }
 
 int SetZone(const char *szZone, int flag)
@@ -117,8 +125,11 @@ int SetZone(const char *szZone, int flag)
     }
     if (ZUVLCFileSetKeyValue(kInfoFile, kZoneKey, szZone, "%s=\"%s\"\n") != 1) {
         zuvo::platform::Log(LOG_ERR, "%s(%d): set key value failed for timezone [%s]", kFunc, __LINE__, szZone);
+        return -1;
     }
-    WriteShortZone(szZone);
+    if (!WriteShortZone(szZone)) {
+        return -1;
+    }
 
     zuvo::core::UniqueFile fp(std::fopen(kClockTmp, "w"));
     if (!fp) {
@@ -131,12 +142,17 @@ int SetZone(const char *szZone, int flag)
         unlink(kClockTmp);
         return -1;
     }
-    (void)rename(kClockTmp, kClockFile);
+    if (rename(kClockTmp, kClockFile) != 0) {
+        zuvo::platform::Log(LOG_ERR, "%s(%d): rename %s to %s failed: %m", kFunc, __LINE__, kClockTmp, kClockFile);
+        ZUVLC_ERR_SET(ZUVLC_ERR_RENAME);
+        unlink(kClockTmp);
+        return -1;
+    }
     tzset();
     // Only the kernel's zone changes; its clock is left alone. The kernel may refuse, which changes nothing.
     struct timezone tz = {static_cast<int>(timezone / 60), 0};
     (void)settimeofday(nullptr, &tz);
-    return 0;
+    return 1;
 }
 
 } // namespace

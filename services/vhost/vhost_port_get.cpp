@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <syslog.h>
 
 #include "core/internal.h"
@@ -14,6 +15,26 @@
 
 using namespace zuvo::core;
 using zuvo::platform::Log;
+
+namespace {
+
+// The port of a Listen value: "8080", "192.168.1.5:8080", "[2001:db8::1]:8080", each maybe followed by a
+// protocol word ("8443 https"). The number after the address's last ':', since an address holds colons and
+// dots of its own.
+int ListenPort(const char *value)
+{
+    std::string word(value, std::strcspn(value, " \t"));
+    if (!word.empty() && word[0] == '[') {
+        const size_t close = word.find(']');
+        word = close != std::string::npos && close + 1 < word.size() && word[close + 1] == ':' ? word.substr(close + 2)
+                                                                                                : "";
+    } else if (const size_t colon = word.rfind(':'); colon != std::string::npos) {
+        word = word.substr(colon + 1);
+    }
+    return static_cast<int>(std::strtol(word.c_str(), nullptr, 10));
+}
+
+} // namespace
 
 int ZUVOVHostPortGet(const char *szFile, int *pPorts, int nMax)
 {
@@ -50,7 +71,9 @@ int ZUVOVHostPortGet(const char *szFile, int *pPorts, int nMax)
                 __LINE__, szFile, line);
             continue;
         }
-        pPorts[count++] = static_cast<int>(std::strtol(value, nullptr, 10));
+        // The value reader gives the line's last word, which is the protocol in "Listen 8443 https"; the port
+        // is the first word after the key.
+        pPorts[count++] = ListenPort(line + 6 + std::strspn(line + 6, " \t"));
     }
     std::free(line);
     return result < 0 ? -1 : count;

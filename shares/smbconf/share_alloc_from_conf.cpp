@@ -1,6 +1,7 @@
 // Reads one share section of smb.conf (its key/value pairs) into a new share record: the lists in canonical
 // form, the access type, listing, encryption, flag bits and FTP bits. Returns the record (freed with
 // ZUVOShareFree) or NULL (0x0D00, 0x0900 a cache cannot be opened, or the code of ZUVOShareAlloc).
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -67,6 +68,28 @@ ZUVOSHARE *ShareAllocFromConf(const char *szName, const ZUVLSZHASH *pHash)
     return share;
 }
 
+namespace {
+
+// smb.conf quotes a list item that holds a blank; the account lookup wants the bare name.
+std::string UnquotedItems(const char *list)
+{
+    const std::string text = list;
+    std::string out;
+    size_t start = 0;
+    while (start <= text.size()) {
+        const size_t comma = std::min(text.find(',', start), text.size());
+        std::string item = text.substr(start, comma - start);
+        if (item.size() >= 2 && item.front() == '"' && item.back() == '"') {
+            item = item.substr(1, item.size() - 2);
+        }
+        out += (start > 0 ? "," : "") + item;
+        start = comma + 1;
+    }
+    return out;
+}
+
+} // namespace
+
 namespace zuvo::shares::smbconf {
 
 ZUVOSHARE *AllocFromConf(const char *szName, const ZUVLSZHASH *pHash, ZUVOGROUPDB *groups, ZUVOUSERDB *users)
@@ -82,9 +105,10 @@ ZUVOSHARE *AllocFromConf(const char *szName, const ZUVLSZHASH *pHash, ZUVOGROUPD
         if (raw[i] == nullptr) {
             continue;
         }
+        const std::string unquoted = UnquotedItems(raw[i]);
         char *out = nullptr;
         size_t cb = 0;
-        if (ZUVOUserGetValidUserList2(raw[i], &out, &cb, groups, users) != 0) {
+        if (ZUVOUserGetValidUserList2(unquoted.c_str(), &out, &cb, groups, users) != 0) {
             zuvo::platform::Log(LOG_NOTICE, "%s:%d ZUVOUserGetValidUserList2 error. sz[%d]=[%s]", __FILE_NAME__,
                                 __LINE__, i, raw[i]);
         } else {

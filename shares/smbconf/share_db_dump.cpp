@@ -30,9 +30,36 @@ std::string Text(const char *s)
     return v;
 }
 
+// The file service splits a list value at blanks as well as at commas: an item holding a blank or a tab
+// ("CORP\john smith", "@CORP\domain admins") is quoted, so that it stays one name instead of granting or
+// denying two others. An item holding '"' cannot be quoted; it is written as it stands and logged.
+std::string QuotedItems(const std::string &list)
+{
+    std::string out;
+    size_t start = 0;
+    while (start <= list.size()) {
+        const size_t comma = std::min(list.find(',', start), list.size());
+        const std::string item = list.substr(start, comma - start);
+        if (start > 0) {
+            out += ',';
+        }
+        if (item.find_first_of(" \t") == std::string::npos) {
+            out += item;
+        } else if (item.find('"') != std::string::npos) {
+            zuvo::platform::Log(LOG_WARNING, "%s:%d user list item [%s] holds a blank and a quote", __FILE_NAME__,
+                                __LINE__, item.c_str());
+            out += item;
+        } else {
+            out += '"' + item + '"';
+        }
+        start = comma + 1;
+    }
+    return out;
+}
+
 std::string ListLine(const char *key, const char *list)
 {
-    const std::string l = Text(list);
+    const std::string l = QuotedItems(Text(list));
     return std::string("\t") + key + "=nobody," + l + (l.empty() ? "" : ",") + "nobody\n";
 }
 

@@ -546,9 +546,15 @@ TEST(ProcPidFile, SignalsThePidOfTheFile)
     } cases[] = {{"/var/run/daemon.pid", 0, ZUVLC_ERR_SIGNAL_OR_TIMES}, // the process is gone
                  {"/var/run/missing.pid", SIGHUP, ZUVLC_ERR_OPEN},
                  {"/var/run/garbage.pid", SIGHUP, ZUVLC_ERR_OPEN},
+                 {"/var/run/all.pid", SIGHUP, ZUVLC_ERR_OPEN}, // "-1": every process
+                 {"/var/run/group.pid", SIGHUP, ZUVLC_ERR_OPEN},
+                 {"/var/run/init.pid", SIGHUP, ZUVLC_ERR_OPEN},
                  {nullptr, SIGHUP, ZUVLC_ERR_BAD_PARAMETER},
                  {"/var/run/daemon.pid", -1, ZUVLC_ERR_BAD_PARAMETER}};
     WriteFile("/var/run/garbage.pid", "x\n");
+    WriteFile("/var/run/all.pid", "-1\n");
+    WriteFile("/var/run/group.pid", "0\n");
+    WriteFile("/var/run/init.pid", "1\n");
     for (const Case &c : cases) {
         ZUVLCErrSet(0);
         EXPECT_EQ(ZUVLCProcSignalByPidFile(c.path, c.sig), -1) << (c.path ? c.path : "NULL") << " " << c.sig;

@@ -84,6 +84,30 @@ TEST(ScheduleSet, ReplacesTheCommandsLineOrAppendsAnother)
               ReadFile(kCrontab));
 }
 
+// cron reads an unescaped '%' as a line break: the command would be cut there, the rest fed to it as input.
+// The line holds "\%", and every function finds the line again by the command as its caller names it.
+TEST(ScheduleSet, PercentSignsReachCronEscaped)
+{
+    WriteFile(kCrontab, kForeign);
+    const std::string command = "/usr/bin/backup --tag=%Y%m%d";
+    ZUVOSCHEDULE first = Schedule(127, 3, 0, 3, 30, command);
+    ZUVOSCHEDULE second = Schedule(1, 4, 0, 4, 15, command);
+    ASSERT_EQ(0, ZUVOScheduleSetNoHup(&first, 0));
+    ASSERT_EQ(0, ZUVOScheduleSetNoHup(&second, 0));
+    EXPECT_EQ(kForeign + "15\t4\t*\t*\t0\troot\t/usr/bin/backup --tag=\\%Y\\%m\\%d\n", ReadFile(kCrontab))
+        << "the second set replaced the first line";
+    ZUVOSCHEDULE back{};
+    ASSERT_EQ(1, ZUVOScheduleGet("--tag=%Y%m%d", &back));
+    EXPECT_EQ(back.minute, 15);
+    ASSERT_EQ(1, ZUVOScheduleGet("/usr/bin/backup", &back));
+    EXPECT_STREQ(back.szCommand, "/usr/bin/backup");
+    WriteFile(kCrontab, "1\t2\t*\t*\t*\troot\t/usr/bin/a\\%b\n");
+    ASSERT_EQ(1, ZUVOScheduleGet("/usr/bin/a%b", &back));
+    EXPECT_STREQ(back.szCommand, "/usr/bin/a%b");
+    ASSERT_EQ(0, ZUVOScheduleRemoveNoHup("/usr/bin/a%b"));
+    EXPECT_EQ("", ReadFile(kCrontab));
+}
+
 TEST(ScheduleSet, AppendCreatesAMissingCrontabButReplaceFails)
 {
     ZUVOSCHEDULE s = Schedule(127, 3, 0, 3, 30, "/usr/bin/job");

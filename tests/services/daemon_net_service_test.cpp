@@ -224,6 +224,26 @@ TEST(DaemonNetService, WebAndCronReloadThroughTheirPidFiles)
     EXPECT_EQ(ZUVLNetService(0x8, ZUVO_SERVICE_ACTION_RELOAD, nullptr), 0);
 }
 
+// A pid file is only a number someone wrote: "-1" would have root hang up every process, "0" its own group.
+TEST(DaemonNetService, APidFileNamingNoSingleDaemonSignalsNothing)
+{
+    InstallScripts();
+    WriteFile("/etc/zuvoinfo.conf", "runsamba=\"yes\"\ndomainjoined=\"yes\"\nrunafp=\"yes\"\n");
+    WriteFile("/usr/zuvo/etc/afpd.conf", "- -tcp -noddp\n");
+    InstallTool("/usr/bin/killall");
+    const pid_t bystander = Sleeper("/tmp/bystander.pid");
+    for (const char *content : {"-1\n", "0\n", "1\n"}) {
+        for (const char *file : {"crond", "smbd", "nmbd", "winbindd", "afpd"}) {
+            WriteFile(std::string("/var/run/") + file + ".pid", content);
+        }
+        EXPECT_EQ(ZUVLNetService(0x8 | 0x4 | 0x1, ZUVO_SERVICE_ACTION_RELOAD, nullptr), 0) << content;
+    }
+    EXPECT_EQ(waitpid(bystander, nullptr, WNOHANG), 0) << "the bystander was signalled";
+    EXPECT_TRUE(ToolCalls("/usr/bin/killall").empty());
+    kill(bystander, SIGKILL);
+    EXPECT_EQ(EndSignal(bystander), SIGKILL);
+}
+
 TEST(DaemonNetService, NfsReloadReexportsOnlyForARunningServer)
 {
     InstallScripts();

@@ -123,6 +123,21 @@ TEST(DaemonSwitchDdns, ReloadHangsUpTheDaemonEvenWithoutHeartbeat)
     EXPECT_EQ(ZUVOServiceDDNSDaemonAction(4), -1);
 }
 
+TEST(DaemonSwitchDdns, ReloadSignalsNoPidBelowTwo)
+{
+    Processes("   51 /usr/zuvo/sbin/ddnsd\n");
+    const pid_t bystander = Sleeper("/tmp/bystander.pid");
+    for (const char *content : {"-1\n", "0\n", "1\n"}) {
+        WriteFile("/var/run/heartbeatd.pid", content);
+        WriteFile("/var/run/ddnsd.pid", content);
+        EXPECT_EQ(ZUVOServiceDDNSDaemonAction(4), -1) << content;
+    }
+    EXPECT_TRUE(SyslogContains("Failed to do action 4 on DDNS daemon, return value=-1"));
+    EXPECT_EQ(waitpid(bystander, nullptr, WNOHANG), 0) << "the bystander was signalled";
+    kill(bystander, SIGKILL);
+    EXPECT_EQ(EndSignal(bystander), SIGKILL);
+}
+
 TEST(DaemonSwitchPppoe, ADialThatFailsLeavesTheLinkOff)
 {
     struct Case {
@@ -154,7 +169,8 @@ TEST(DaemonSwitchPppoe, SettingsRoundTripWithEscapedNumberSigns)
     WriteFile("/etc/ppp/pap-secrets.tmp", "planted\n", 0644);
     ASSERT_EQ(ZUVOServicePPPoEConfSet(&conf), 0);
     EXPECT_EQ(ReadFile("/etc/ppp/pppoe.conf"), "ETH=eth0\nUSER=dsl\\#user\\#1\n");
-    EXPECT_EQ(ReadFile("/etc/ppp/pap-secrets"), "dsl\\#user\\#1\t*\tpa ss\"word\n");
+    EXPECT_EQ(ReadFile("/etc/ppp/pap-secrets"), "dsl\\#user\\#1\t*\t\"pa ss\\\"word\"\n")
+        << "pppd splits an unquoted secret at the blank";
     struct stat st;
     ASSERT_EQ(stat("/etc/ppp/pap-secrets", &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0600u);
@@ -204,6 +220,61 @@ TEST(DaemonSwitchPppoe, RefusesLineBreaksThatWouldAddSettings)
     EXPECT_EQ(ZUVOServicePPPoEConfSet(&conf), -1);
     EXPECT_EQ(ReadFile("/etc/ppp/pap-secrets"), "old\t*\tkept\n");
     EXPECT_FALSE(Exists("/etc/ppp/pppoe.conf"));
+}
+
+// pppoe.conf is sourced by the dial script as root; a value a shell would act on is refused, and neither file
+// changes.
+TEST(DaemonSwitchPppoe, RefusesValuesTheDialScriptWouldRun)
+{
+    WriteFile("/etc/ppp/pppoe.conf", "ETH=eth1\nUSER=old\n");
+    WriteFile("/etc/ppp/pap-secrets", "old\t*\tkept\n", 0600);
+    struct Case {
+        const char *eth;
+        const char *user;
+    } bad[] = {{"eth0;reboot", "bob"},   {"eth0", "bob smith"}, {"eth0", "$(reboot)"}, {"eth0", "`id`"},
+               {"eth0", "a|b"},         {"eth0", "a&b"},       {"eth0", "a\tb"},      {"eth0", "o'k"},
+               {"eth0", "x\\y"},        {"eth 0", "bob"},      {"eth0", "a>b"},       {"eth0", "a*"},
+               {"eth0", "~root"},       {"eth0", "a\x7f"},     {"eth0", "{a}"},       {"eth0", "[a]"}};
+    for (const Case &c : bad) {
+        ZUVO_PPPOE_CONF conf{};
+        std::strcpy(conf.szEth, c.eth);
+        std::strcpy(conf.szUser, c.user);
+        std::strcpy(conf.szPassword, "new");
+        ZUVLCErrSet(0);
+        EXPECT_EQ(ZUVOServicePPPoEConfSet(&conf), -1) << c.eth << " / " << c.user;
+        EXPECT_EQ(ZUVLCErrGet(), ZUVLC_ERR_BAD_PARAMETER) << c.user;
+    }
+    EXPECT_EQ(ReadFile("/etc/ppp/pppoe.conf"), "ETH=eth1\nUSER=old\n");
+    EXPECT_EQ(ReadFile("/etc/ppp/pap-secrets"), "old\t*\tkept\n");
+
+    ZUVO_PPPOE_CONF conf{};
+    std::strcpy(conf.szEth, "eth0.5");
+    std::strcpy(conf.szUser, "me@isp.example/a-b_c+d=e,f:g#1");
+    std::strcpy(conf.szPassword, "p\\w\"# x");
+    ASSERT_EQ(ZUVOServicePPPoEConfSet(&conf), 0);
+    ZUVO_PPPOE_CONF back{};
+    ASSERT_EQ(ZUVOServicePPPoEConfGet(&back), 0);
+    EXPECT_STREQ(back.szUser, conf.szUser);
+    EXPECT_STREQ(back.szPassword, conf.szPassword);
+    const RunResult sourced =
+        RunProgram({"/bin/sh", "-c", ". /etc/ppp/pppoe.conf && printf '%s|%s' \"$ETH\" \"$USER\""});
+    EXPECT_EQ(sourced.out, "eth0.5|me@isp.example/a-b_c+d=e,f:g#1") << sourced.err;
+}
+
+// A secrets file that cannot be put in place must not leave the new user paired with the old password.
+TEST(DaemonSwitchPppoe, AFailedSecretsWriteKeepsTheOldPair)
+{
+    WriteFile("/etc/ppp/pppoe.conf", "ETH=eth1\nUSER=old\n");
+    WriteFile("/etc/ppp/pap-secrets", "old\t*\tkept\n", 0600);
+    MakeDirs("/etc/ppp/pap-secrets.tmp");
+    WriteFile("/etc/ppp/pap-secrets.tmp/x", "");
+    ZUVO_PPPOE_CONF conf{};
+    std::strcpy(conf.szEth, "eth0");
+    std::strcpy(conf.szUser, "new");
+    std::strcpy(conf.szPassword, "pw");
+    EXPECT_EQ(ZUVOServicePPPoEConfSet(&conf), -1);
+    EXPECT_EQ(ReadFile("/etc/ppp/pppoe.conf"), "ETH=eth1\nUSER=old\n");
+    EXPECT_EQ(ReadFile("/etc/ppp/pap-secrets"), "old\t*\tkept\n");
 }
 
 TEST(DaemonSwitchPppoe, StateRepairsALinkWithoutProcess)

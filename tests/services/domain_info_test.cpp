@@ -2,6 +2,8 @@
 #include <ctime>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/wait.h>
+#include <csignal>
 #include <unistd.h>
 
 #include "tests/support/domain_fixture.h"
@@ -244,14 +246,17 @@ TEST(TrustedDomains, RefreshStandsBackWhileAListBuildRuns)
     TrustedDomainsFixture();
     WriteFile(kTrustInfo, "old info\n");
     WriteFile(kDomainList, "OLD\n");
+    // A running builder leads a process group of its own.
+    const pid_t builder = StartFakeListBuilder();
     for (const char *pid : {"/tmp/domain_user.pid", "/tmp/domain_group.pid"}) {
-        WriteFile(pid, "4321\n");
+        WriteFile(pid, std::to_string(builder) + "\n");
         EXPECT_EQ(ZUVOWinTrustDomainInfoRefresh(), 0) << pid;
         EXPECT_EQ(ReadFile(kTrustInfo), "old info\n");
         EXPECT_EQ(ReadFile(kDomainList), "OLD\n");
         ::unlink(pid);
     }
     EXPECT_TRUE(ToolCalls("/usr/zuvo/bin/wbinfo").empty());
+    EndFakeListBuilder(builder);
 }
 
 TEST(TrustedDomains, LookupsBothWays)

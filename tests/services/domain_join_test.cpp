@@ -14,6 +14,7 @@
 #include "tests/support/domain_fixture.h"
 #include "tests/support/foreign_file.h"
 #include "tests/support/sandbox.h"
+#include "zuvocore/err.h"
 #include "zuvocore/file.h"
 #include "zuvocore/lock.h"
 #include "zuvoservices/domain.h"
@@ -209,6 +210,67 @@ TEST_F(DomainJoin, LeaveWhoseSmbConfCannotBeWrittenRollsBack)
     EXPECT_FALSE(Exists(kUserList));
     EXPECT_EQ(SambaActions(), (std::vector<std::string>{"start"})) << "the roll-back starts the service";
     EXPECT_TRUE(SyslogContains("ZUVOWinJoin1(") && SyslogContains("modify smb failed:"));
+    EXPECT_EQ(ReadFile(kSwitch), "passwd: files winbind\nshadow: files winbind\ngroup: files winbind\n")
+        << "the server is still a member: winbind stays in the name-service switch";
+}
+
+// A control character in any name would start a line of settings in smb.conf or krb5.conf: the request is
+// refused before any file or service is touched.
+TEST_F(DomainJoin, AControlCharacterInAnyFieldTouchesNothing)
+{
+    Member();
+    const std::string smbConf = ReadFile(kSmbConf);
+    const std::string nsswitch = ReadFile(kSwitch);
+    InstallScriptTool(kNet, "cat > /dev/null; exit 0\n");
+    enum Field { kDomain, kUser, kServer, kFqdn, kNetBios };
+    struct Case {
+        int mode;
+        Field field;
+        const char *value;
+    } cases[] = {{0, kDomain, "WORK\nGROUP"}, {0, kNetBios, "WORK\rGROUP"}, {1, kDomain, "corp\x7f"},
+                 {1, kUser, "Admin\n[x]"},   {1, kServer, "10.0.0.5\nkdc"},  {1, kFqdn, "corp.example\t"},
+                 {2, kNetBios, "CORP\n"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.mode << "/" << c.field);
+        ZUVO_WIN_JOIN_INFO req = Request(c.mode, c.field == kDomain ? c.value : "corp");
+        std::string user = c.value;
+        switch (c.field) {
+        case kUser:
+            req.szUser = user.data();
+            break;
+        case kServer:
+            std::strcpy(req.szDCServer, c.value);
+            break;
+        case kFqdn:
+            std::strcpy(req.szFQDN, c.value);
+            break;
+        case kNetBios:
+            std::strcpy(req.szNetBIOS, c.value);
+            break;
+        case kDomain:
+            break;
+        }
+        ZUVLCErrSet(0);
+        EXPECT_EQ(ZUVOWinJoin1(&req), -1);
+        EXPECT_EQ(ZUVLCErrGet(), ZUVLC_ERR_BAD_PARAMETER);
+        EXPECT_EQ(ReadFile(kSmbConf), smbConf);
+        EXPECT_EQ(ReadFile(kSwitch), nsswitch);
+        EXPECT_EQ(ReadFile(kWorkgroup), "CORP\n");
+        EXPECT_TRUE(SambaActions().empty());
+        EXPECT_TRUE(ToolCalls(kNet).empty());
+    }
+}
+
+// On a leave, a given NetBIOS name is the workgroup that smb.conf receives: it is checked as one.
+TEST_F(DomainJoin, ALeaveRefusesANetBiosNameThatIsNoWorkgroupName)
+{
+    Member();
+    const std::string smbConf = ReadFile(kSmbConf);
+    ZUVO_WIN_JOIN_INFO req = Request(0, "WORKGROUP", 1);
+    std::strcpy(req.szNetBIOS, "WORK;GROUP");
+    EXPECT_EQ(ZUVOWinJoin1(&req), -1);
+    EXPECT_EQ(StateOf("winstate_error"), "Invalid workgroup name.");
+    EXPECT_EQ(ReadFile(kSmbConf), smbConf);
 }
 
 TEST_F(DomainJoin, FailedJoinRollsBackAndTestsTheControllers)
@@ -362,6 +424,35 @@ TEST_F(DomainJoin, UnreachableControllerUndoesTheJoin)
         } else {
             EXPECT_EQ(ZUVOWinJoin1(&req), 0);
             EXPECT_EQ(SambaActions(), (std::vector<std::string>{"stop", "start"}));
+        }
+    }
+}
+
+// The join writes krb5.conf before the controller may refuse it: a failed join puts the old file back, or
+// removes the new one when there was none.
+TEST_F(DomainJoin, AFailedAdsJoinPutsKrb5ConfBack)
+{
+    InstallScriptTool("/usr/zuvo/bin/zuvosyncdctime", "exit 0\n");
+    InstallScriptTool("/usr/zuvo/bin/zuvodctest", "exit 0\n");
+    InstallScriptTool("/usr/zuvo/sbin/kinit", "cat > /dev/null; exit 0\n");
+    InstallScriptTool(kNet, "cat > /dev/null; exit 1\n");
+    for (const bool hadOne : {true, false}) {
+        SCOPED_TRACE(hadOne);
+        StandAlone();
+        ::unlink("/etc/krb5.conf");
+        if (hadOne) {
+            WriteFile("/etc/krb5.conf", "[libdefaults]\n\tdefault_realm = OLD.EXAMPLE\n");
+        }
+        ZUVO_WIN_JOIN_INFO req = Request(2, "corp.example");
+        std::strcpy(req.szFQDN, "corp.example");
+        std::strcpy(req.szNetBIOS, "corp");
+        std::strcpy(req.szDCServer, "10.0.0.5");
+        ASSERT_EQ(ZUVOWinJoin1(&req), -1);
+        EXPECT_TRUE(ToolCalls("/usr/zuvo/sbin/kinit").size() > 0) << "the join got as far as Kerberos";
+        if (hadOne) {
+            EXPECT_EQ(ReadFile("/etc/krb5.conf"), "[libdefaults]\n\tdefault_realm = OLD.EXAMPLE\n");
+        } else {
+            EXPECT_FALSE(Exists("/etc/krb5.conf"));
         }
     }
 }

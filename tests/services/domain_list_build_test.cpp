@@ -4,6 +4,9 @@
 #include <sqlite3.h>
 #include <string>
 #include <thread>
+#include <csignal>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -214,7 +217,8 @@ TEST_F(DomainLists, GroupsOfAnNt4MemberUseTheRpcListObject)
 TEST_F(DomainLists, ARunningBuildIsNeitherJoinedNorOverlapped)
 {
     Net("exit 1\n");
-    WriteFile(kUserPid, "4242\n");
+    const pid_t builder = StartFakeListBuilder();
+    WriteFile(kUserPid, std::to_string(builder) + "\n");
     WriteFile("/usr/zuvo/etc/private/domain_user.CORP", "CORP\\kept\r\n");
     EXPECT_EQ(ZUVOWinDomainUGListUpdate(0, nullptr), 0);
     EXPECT_TRUE(Exists("/usr/zuvo/etc/private/domain_user.CORP")) << "returned before removing the old lists";
@@ -225,8 +229,10 @@ TEST_F(DomainLists, ARunningBuildIsNeitherJoinedNorOverlapped)
     EXPECT_EQ(WINIDomainUGListBuild(0, &list), -1);
     ZUVLCSzListFree(list);
     EXPECT_TRUE(SyslogContains("Other process are updating the domain user/group."));
-    EXPECT_EQ(ReadFile(kUserPid), "4242\n") << "the running build's pid file is not the loser's to remove";
+    EXPECT_EQ(ReadFile(kUserPid), std::to_string(builder) + "\n")
+        << "the running build's pid file is not the loser's to remove";
     EXPECT_TRUE(NetCalls().empty());
+    EndFakeListBuilder(builder);
 
     ZUVLCErrSetEx(0, "", 0);
     EXPECT_EQ(ZUVOWinDomainUGListUpdate(2, nullptr), -1);
@@ -239,15 +245,101 @@ TEST_F(DomainLists, ARunningBuildIsNeitherJoinedNorOverlapped)
 TEST_F(DomainLists, APidFileLinkPlantedInTmpIsNeverFollowed)
 {
     Net("exit 1\n");
+    WriteFile("/usr/zuvo/etc/private/domain_list", "CORP\n");
     const char *target = "/usr/zuvo/etc/private/planted";
     ASSERT_EQ(::symlink(target, kUserPid), 0);
     ZUVLSZLIST *list = ZUVLCSzListAlloc(512);
     ZUVLCSzListPush(&list, "CORP");
-    EXPECT_EQ(WINIDomainUGListBuild(0, &list), -1);
+    // The link names no builder: it is removed, and the build claims the path with a file of its own.
+    EXPECT_EQ(WINIDomainUGListBuild(0, &list), 0);
     ZUVLCSzListFree(list);
     EXPECT_FALSE(Exists(target)) << "the build wrote its pid through the link";
-    EXPECT_TRUE(NetCalls().empty());
-    ::unlink(kUserPid);
+    EXPECT_FALSE(Exists(kUserPid));
+}
+
+// Only a root-owned regular file naming a live group leader above 1 stands for a running build; any other
+// pid file would stop every build for good, or steer the join's group signal to init or to a stranger.
+TEST_F(DomainLists, APidFileNamingNoBuilderIsRemoved)
+{
+    Net("exit 1\n");
+    WriteFile("/usr/zuvo/etc/private/domain_list", "CORP\n");
+    const pid_t stranger = fork(); // a live process that leads no group of its own
+    if (stranger == 0) {
+        pause();
+        _exit(0);
+    }
+    struct Case {
+        std::string content;
+        bool fifo;
+    } cases[] = {{"4242\n", false}, {"1\n", false}, {"-1\n", false}, {"0\n", false},
+                 {std::to_string(stranger) + "\n", false}, {"", true}};
+    for (const Case &c : cases) {
+        ::unlink(kUserPid);
+        if (c.fifo) {
+            ASSERT_EQ(mkfifo(kUserPid, 0644), 0);
+        } else {
+            WriteFile(kUserPid, c.content);
+        }
+        (void)ZUVOWinTrustDomainInfoRefresh();
+        EXPECT_FALSE(Exists(kUserPid)) << "the refresh stood back for " << c.content;
+        WriteFile(kUserPid, c.content);
+        ClearSyslog();
+        ZUVLSZLIST *list = ZUVLCSzListAlloc(512);
+        ZUVLCSzListPush(&list, "CORP");
+        EXPECT_EQ(WINIDomainUGListBuild(0, &list), 0) << c.content;
+        ZUVLCSzListFree(list);
+        EXPECT_FALSE(SyslogContains("Other process are updating the domain user/group.")) << c.content;
+    }
+    EXPECT_EQ(waitpid(stranger, nullptr, WNOHANG), 0) << "the stranger was signalled";
+    kill(stranger, SIGKILL);
+    waitpid(stranger, nullptr, 0);
+}
+
+// A full refresh keeps the list of a domain whose controller did not answer (its partial output is dropped)
+// and removes only the lists of domains that are gone from the listing.
+TEST_F(DomainLists, AFullRefreshKeepsTheListOfADomainThatDidNotAnswer)
+{
+    Net("case \"$*\" in\n"
+        "  'ads user -S dc1 -U admin') read -r pw; printf 'CORP\\\\new\\r\\n';;\n"
+        "  'ads user -S trust.example -P') printf 'TRUST\\\\half\\r\\n'; exit 1;;\n"
+        "  *) exit 1;;\n"
+        "esac\n");
+    WriteFile("/usr/zuvo/etc/private/domain_user.CORP", "CORP\\old\r\n");
+    WriteFile("/usr/zuvo/etc/private/domain_user.TRUST", "TRUST\\old\r\n");
+    WriteFile("/usr/zuvo/etc/private/domain_user.GONE", "GONE\\x\r\n");
+    ASSERT_EQ(ZUVOWinDomainUGListUpdate(0, nullptr), 0);
+    EXPECT_TRUE(Exists("/usr/zuvo/etc/private/domain_user.TRUST")) << "nothing is removed before the queries";
+    ASSERT_TRUE(WaitForBuild(kUserPid, kUserDb));
+    for (int i = 0; i < 100 && Exists("/usr/zuvo/etc/private/domain_user.GONE"); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_EQ(ReadFile("/usr/zuvo/etc/private/domain_user.CORP"), "CORP\\new\r\n");
+    EXPECT_EQ(ReadFile("/usr/zuvo/etc/private/domain_user.TRUST"), "TRUST\\old\r\n");
+    EXPECT_EQ(Lookup(kUserDb, "TRUST\\old"), "TRUST\\old");
+    EXPECT_FALSE(Exists("/usr/zuvo/etc/private/domain_user.GONE"));
+}
+
+// The lists are filed under the upper-cased name; the database finds them whatever case the listing uses,
+// and a listed name never leads out of the folder.
+TEST_F(DomainLists, DatabaseFindsListsOfLowerCaseNamesAndRefusesPaths)
+{
+    WriteFile("/usr/zuvo/etc/private/domain_list", "Corp\n../x\n");
+    WriteFile("/usr/zuvo/etc/private/domain_user.CORP", "CORP\\alice\r\n");
+    WriteFile("/usr/zuvo/etc/x", "EVIL\\x\r\n");
+    ASSERT_EQ(ZUVOWinBuildDomainDb(0), 0);
+    EXPECT_EQ(Rows(kUserDb, "Corp"), (std::vector<std::string>{"CORP\\alice"}));
+    EXPECT_TRUE(Rows(kUserDb, "../x").empty());
+
+    Net("printf 'X\\\\y\\r\\n'\n");
+    ZUVLSZLIST *list = ZUVLCSzListAlloc(512);
+    ZUVLCSzListPush(&list, "../../../../tmp/escape");
+    ZUVLCSzListPush(&list, "a/b");
+    EXPECT_EQ(WINIDomainUGListBuild(0, &list), 0);
+    ZUVLCSzListFree(list);
+    EXPECT_TRUE(NetCalls().empty() || std::all_of(NetCalls().begin(), NetCalls().end(),
+                                                   [](const Args &a) { return a[0] == "getauthuser"; }));
+    EXPECT_FALSE(Exists("/TMP/ESCAPE"));
+    EXPECT_EQ(ReadFile("/usr/zuvo/etc/x"), "EVIL\\x\r\n");
 }
 
 TEST_F(DomainLists, FullRefreshRunsDetachedAndReplacesTheLists)
@@ -266,9 +358,12 @@ TEST_F(DomainLists, FullRefreshRunsDetachedAndReplacesTheLists)
 
     ASSERT_EQ(ZUVOGroupDomainListRefresh(1), 0);
     EXPECT_TRUE(SyslogContains("domain group starts building."));
-    EXPECT_FALSE(Exists("/usr/zuvo/etc/private/domain_group.GONE")) << "the old lists go before the build";
     ASSERT_TRUE(WaitForBuild("/tmp/domain_group.pid", kGroupDb));
     EXPECT_EQ(Rows(kGroupDb, "CORP"), (std::vector<std::string>{"CORP\\staff"}));
+    for (int i = 0; i < 100 && Exists("/usr/zuvo/etc/private/domain_group.GONE"); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_FALSE(Exists("/usr/zuvo/etc/private/domain_group.GONE")) << "a domain no longer listed loses its list";
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 #include "tests/support/domain_fixture.h"
 #include "tests/support/sandbox.h"
@@ -231,6 +232,23 @@ TEST(DomainFreshness, FilesAndCacheRecordsExpireAfterFiveMinutes)
     EXPECT_EQ(ZUVOWinIsFileExpired(nullptr), 1);
     EXPECT_EQ(ZUVOWinBdbIsNeedToRebuild(nullptr), 0);
     EXPECT_EQ(ZUVLCErrGet(), 0x0D00);
+}
+
+// "/tmp/webfm" can be planted by any user: a link there must not steer root's removals into another folder.
+TEST(WebfmCache, RemovesOnlyInsideRootsOwnFolder)
+{
+    WriteFile("/tmp/webfm/webfm.domain.validshare.alice", "x");
+    WriteFile("/tmp/webfm/webfm.other", "x");
+    ASSERT_EQ(ZUVOWinWebfmCacheRemove(), 0);
+    EXPECT_EQ(ListDir("/tmp/webfm"), std::vector<std::string>{"webfm.other"});
+
+    RemoveTree("/tmp/webfm");
+    WriteFile("/volume1/victim/webfm.domain.validshare.bob", "x");
+    ASSERT_EQ(symlink("/volume1/victim", "/tmp/webfm"), 0);
+    ZUVLCErrSet(0);
+    EXPECT_EQ(ZUVOWinWebfmCacheRemove(), -1);
+    EXPECT_EQ(ZUVLCErrGet(), ZUVLC_ERR_OPEN);
+    EXPECT_TRUE(Exists("/volume1/victim/webfm.domain.validshare.bob")) << "removed through the planted link";
 }
 
 } // namespace

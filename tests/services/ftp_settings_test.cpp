@@ -147,8 +147,11 @@ TEST(FtpDefaultPasvPort, GrowsWithTheServicesOfTheModel)
         const char *defaults;
         int high;
     } cases[] = {
-        {"other=\"1\"\n", 55535 + 8},  {"maxservices=\"256\"\n", 55535 + 16}, {"maxservices=\"31\"\n", 55535},
-        {"maxservices=\"\"\n", 55535}, {"maxservices=\"many\"\n", 55535},
+        {"other=\"1\"\n", 55535 + 8},  {"maxservices=\"256\"\n", 55535 + 16}, {"maxservices=\"31\"\n", 55536},
+        {"maxservices=\"\"\n", 55536}, {"maxservices=\"many\"\n", 55536},
+        // Never a range that ends before it starts or past the last port.
+        {"maxservices=\"-6400\"\n", 55536}, {"maxservices=\"9999999999999\"\n", 65535},
+        {"maxservices=\"160000\"\n", 65535},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.defaults);

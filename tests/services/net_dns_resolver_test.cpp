@@ -51,6 +51,13 @@ mode_t Mode(const char *path)
     return stat(path, &st) == 0 ? (st.st_mode & 07777) : 0;
 }
 
+// "/bin/cp" that fails its first call (after writing nothing) and copies from then on.
+void FailFirstCopy()
+{
+    InstallScriptTool("/bin/cp", "if [ -e /tmp/cp.failed ]; then cat \"$1\" > \"$2\"; exit $?; fi\n"
+                                 ": > /tmp/cp.failed; exit 1\n");
+}
+
 ZUVLSZLIST *List(std::initializer_list<const char *> items)
 {
     ZUVLSZLIST *p = ZUVLCSzListAlloc(512);
@@ -226,15 +233,32 @@ TEST(NetDnsUpdate, AFailedCopyPutsThePreviousFileBack)
     WriteFile(kInfo, "dns_mode=\"static\"\n");
     WriteFile(kResolv, "nameserver\t10.0.0.1\n");
     WriteFile(kStatic, "nameserver\t8.8.8.8\n");
-    InstallTool("/bin/cp", ToolAnswer("", 1));
+    FailFirstCopy();
     ZUVLCErrSet(0);
     EXPECT_EQ(ZUVLNetDNSUpdate(), -1);
     EXPECT_EQ(ZUVLCErrGet(), 0x3B00);
     EXPECT_TRUE(SyslogContains("copy /etc/resolv.conf form /etc/resolv.conf.static failed: "));
     EXPECT_EQ(ReadFile(kResolv), "nameserver\t10.0.0.1\n");
     EXPECT_FALSE(Exists(kUpdate));
-    EXPECT_FALSE(Exists(kStatic));
     EXPECT_TRUE(ToolCalls(kRelay).empty());
+    // Mode static is stored: the fixed servers wait for the next refresh instead of being lost.
+    EXPECT_EQ(ReadFile(kStatic), "nameserver\t8.8.8.8\n");
+    EXPECT_EQ(ZUVLNetDNSUpdate(), 0);
+    EXPECT_EQ(ReadFile(kResolv), "nameserver\t8.8.8.8\n");
+    EXPECT_FALSE(Exists(kStatic));
+}
+
+TEST(NetDnsList, AListWhoseInstallFailedIsInstalledByTheNextRefresh)
+{
+    Daemons();
+    WriteFile(kInfo, "dns_mode=\"auto\"\n");
+    WriteFile(kResolv, "nameserver\t10.0.0.1\n");
+    FailFirstCopy();
+    EXPECT_EQ(ZUVLNetDNSSet("8.8.4.4"), -1);
+    EXPECT_EQ(Info("dns_mode"), "static");
+    EXPECT_EQ(ReadFile(kResolv), "nameserver\t10.0.0.1\n");
+    EXPECT_EQ(ZUVLNetDNSUpdate(), 0);
+    EXPECT_EQ(ReadFile(kResolv), "nameserver\t8.8.4.4\n");
 }
 
 TEST(NetDnsUpdate, AHostLockHeldElsewhereChangesNothing)
@@ -252,7 +276,7 @@ TEST(NetDnsUpdate, AHostLockHeldElsewhereChangesNothing)
     EXPECT_TRUE(SyslogContains("ZUVLCFileLock failed.[0x0400 "));
     EXPECT_EQ(ReadFile(kResolv), "nameserver\t10.0.0.1\n");
     EXPECT_EQ(ReadFile(kUpdate), "nameserver\t10.9.9.9\n");
-    EXPECT_FALSE(Exists(kStatic));
+    EXPECT_EQ(ReadFile(kStatic), "nameserver\t8.8.8.8\n") << "kept for the refresh after the holder's";
 }
 
 } // namespace

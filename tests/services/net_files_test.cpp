@@ -6,6 +6,7 @@
 
 #include "tests/support/sandbox.h"
 #include "tests/support/write_faults.h"
+#include "zuvocore/err.h"
 #include "zuvoservices/net.h"
 
 using namespace zuvo::test;
@@ -105,6 +106,43 @@ TEST(NetBridgeFile, NewFileAndRefusedRoles)
     EXPECT_EQ(ReadFile(kIfcfg), "DEVICE=eth1\n");
 }
 
+// The start-up scripts source the interface file as root: every value must be one word a shell takes as it
+// stands, and the file stays as it was when one is not.
+TEST(NetBridgeFile, RefusesValuesTheStartUpScriptWouldRun)
+{
+    WriteFile(kIfcfg, "DEVICE=eth1\n");
+    struct Case {
+        ZUVO_NET_BRIDGE bridge;
+        ZUVO_NET_IP_CONF ip;
+    } bad[] = {
+        {Bridge(1, "eth1;reboot", ""), Address(0, 1, "", "")},
+        {Bridge(2, "eth1", "eth2 $(reboot)"), Address(0, 1, "", "")},
+        {Bridge(3, "eth1", "gw`id`"), Address(0, 1, "", "")},
+        {Bridge(4, "eth1", "br0|x"), Address(0, 1, "", "")},
+        {Bridge(4, "eth1", ""), Address(0, 1, "", "")},
+        {Bridge(2, "eth1", "../x"), Address(0, 1, "", "")},
+        {Bridge(1, "eth1", ""), Address(1, 1, "1.2.3.4;reboot", "255.0.0.0")},
+        {Bridge(1, "eth1", ""), Address(1, 1, "1.2.3.4", "255.0.0.0 x")},
+        {Bridge(1, "eth1", ""), Address(1, 1, "1.2.3.4", "255.0.255.0")},
+    };
+    for (const Case &c : bad) {
+        ZUVLCErrSet(0);
+        EXPECT_EQ(ZUVLNetSetBridgeConfig(&c.ip, &c.bridge), -1) << c.bridge.szIf << " " << c.bridge.szPeer << " "
+                                                                << c.ip.szIP << " " << c.ip.szMask;
+        EXPECT_EQ(ZUVLCErrGet(), 0x0D00);
+    }
+    EXPECT_EQ(ReadFile(kIfcfg), "DEVICE=eth1\n");
+
+    // Addresses are looked at only when they are written.
+    ZUVO_NET_BRIDGE b = Bridge(4, "eth1", "br-0.5");
+    ZUVO_NET_IP_CONF dhcp = Address(0, 1, "junk;x", "junk");
+    ASSERT_EQ(ZUVLNetSetBridgeConfig(&dhcp, &b), 0);
+    const RunResult sourced =
+        RunProgram({"/bin/sh", "-c", ". " + std::string(kIfcfg) + " && printf '%s|%s|%s' \"$DEVICE\" \"$BRIDGE\" "
+                                     "\"$BOOTPROTO\""});
+    EXPECT_EQ(sourced.out, "eth1|br-0.5|dhcp") << sourced.err;
+}
+
 ZUVO_NET_DHCP_SERVER Server()
 {
     ZUVO_NET_DHCP_SERVER s{};
@@ -146,6 +184,26 @@ TEST(NetDhcpServerFiles, ConfigurationLinesAndSwitch)
               "dhcp-option=tag:lan,option:router,192.168.2.1\n"
               "dhcp-option=tag:lan,option:domain-search,corp.example,lab.example\n"
               "dhcp-option=tag:lan,option:dns-server,192.168.2.1,8.8.8.8\n");
+
+    // The DHCP server itself reads both files as it would at start.
+    for (const char *file : {"/etc/dhcpd/dhcpd-gbr-gbr.conf", "/etc/dhcpd/dhcpd-gbr-lan.conf"}) {
+        const RunResult checked = RunProgram({"/usr/sbin/dnsmasq", "--test", "-C", file});
+        EXPECT_EQ(checked.exitCode, 0) << file << ": dnsmasq (Debian package dnsmasq-base) must be installed and "
+                                       << "accept the file: " << checked.err;
+    }
+}
+
+// A write that fails keeps the files the server reads as they were, instead of leaving them cut short.
+TEST(NetDhcpServerFiles, AFailedWriteKeepsTheOldFiles)
+{
+    const std::string old = "interface=gbr\ndhcp-range=set:gbr,10.0.0.2,10.0.0.9,255.0.0.0,600\n";
+    MountFullVolume("/etc/dhcpd", {{"dhcpd-gbr-gbr.conf", old}, {"dhcpd-gbr-gbr.info", "enable=\"no\"\n"}});
+    ZUVO_NET_DHCP_SERVER s = Server();
+    EXPECT_EQ(ZUVLNetSetDHCPServerConfigFiles(&s, 1), 0);
+    EXPECT_EQ(ReadFile("/etc/dhcpd/dhcpd-gbr-gbr.conf"), old);
+    EXPECT_EQ(ReadFile("/etc/dhcpd/dhcpd-gbr-gbr.info"), "enable=\"no\"\n") << "not switched on without its file";
+    EXPECT_EQ(ListDir("/etc/dhcpd"), (std::vector<std::string>{".filler", "dhcpd-gbr-gbr.conf", "dhcpd-gbr-gbr.info"}))
+        << "no temporary file is left";
 }
 
 TEST(NetDhcpServerFiles, FailuresAndUnsafeRecords)

@@ -64,8 +64,8 @@ TEST(NetInterfaceInfo, TypeSelectsWhichInterfacesAreListed)
     };
     for (const Case &c : cases) {
         EXPECT_EQ(Listed(c.type), c.names) << "type " << c.type;
-        EXPECT_EQ(ZUVLNetGetInterfaceInfo(nullptr, 32, c.type), static_cast<int>(c.names.size()) + (c.type == 2))
-            << "a NULL array counts before the VLAN carriers are taken out, type " << c.type;
+        EXPECT_EQ(ZUVLNetGetInterfaceInfo(nullptr, 32, c.type), static_cast<int>(c.names.size()))
+            << "a NULL array counts what the list holds, VLAN carriers taken out, type " << c.type;
     }
     ZUVLCErrSet(0);
     EXPECT_EQ(ZUVLNetGetInterfaceInfo(nullptr, 32, 0), -1);

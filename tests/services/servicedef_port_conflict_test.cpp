@@ -261,6 +261,17 @@ TEST(PortConflict, ServicesOfDefinitionFilesAreKnownToo)
     ZUVOFirewallServiceListFree(list);
 }
 
+// The firewall's list holds a service's name cut to its field; a long-named service must still not conflict
+// with itself.
+TEST(PortConflict, AServiceWithALongNameSkipsItself)
+{
+    const std::string name(70, 'n');
+    WriteFile("/usr/local/etc/services.d/long.sc",
+              "[" + name + "]\ntitle=\"L\"\ndesc=\"L\"\ndst.ports=\"6970/udp\"\n");
+    EXPECT_EQ(Conflict(name.c_str(), "6970", "udp", 4), 0);
+    EXPECT_EQ(Conflict("mine", "6970", "udp", 4), 1);
+}
+
 TEST(PortConflict, SettingsPortsOfBuiltInServices)
 {
     struct Case {

@@ -109,6 +109,50 @@ TEST(ServiceDefStaging, AFailedCopyLeavesNoCopyBehind)
     EXPECT_EQ(ReadFile(std::string(kFirewall) + "/eth0.conf"), "[LIVE]\n");
 }
 
+// A copy or move that writes part of its target and then fails must neither pass for a good copy nor cost
+// the live area: the stand-ins leave a half-made target behind, as a full volume would.
+TEST(ServiceDefStaging, AToolThatFailsHalfWayLosesNoLiveArea)
+{
+    Areas();
+    const std::string halfWay = "mkdir -p \"$3\"; echo half > \"$3/half\"; exit 1";
+    const ZUVO_SERVICE_CONF_SET_REQ req = Req(1 | 2 | 4, 1);
+
+    InstallScriptTool("/bin/cp", halfWay);
+    EXPECT_EQ(ZUVOServiceConfStageCreate(&req), -1);
+    EXPECT_EQ(ZUVLCErrGet(), ZUVLC_ERR_CHILD);
+    EXPECT_TRUE(SyslogContains("Failed to cp -rf /usr/zuvo/etc/services.d"));
+    for (const char *live : {kDir, kFirewall, kRules}) {
+        EXPECT_FALSE(Exists(Copy(live))) << live;
+    }
+
+    // Copies made by hand; a leftover of an earlier commit sits where the live area is set aside.
+    MakeDirs(Copy(kDir));
+    WriteFile(Copy(kDir) + "/copy.sc", "[copy]\n");
+    WriteFile(std::string(kDir) + ".old." + std::to_string(getpid()) + "/stale.sc", "[stale]\n");
+    InstallScriptTool("/bin/mv", halfWay);
+    EXPECT_EQ(ZUVOServiceConfStageCommit(&req), -1);
+    EXPECT_TRUE(SyslogContains("Failed to mv -f /usr/zuvo/etc/services.d.tmp."));
+    EXPECT_EQ(ListDir(kDir), std::vector<std::string>{"a.sc"}) << "the live folder is back, whole";
+    EXPECT_EQ(ReadFile(std::string(kDir) + "/a.sc"), "[a]\n");
+    EXPECT_EQ(ReadFile(std::string(kFirewall) + "/eth0.conf"), "[ADAPTER]\n");
+    EXPECT_EQ(ReadFile(kRules), "[r]\n");
+    EXPECT_FALSE(Exists(std::string(kDir) + ".old." + std::to_string(getpid())));
+}
+
+TEST(ServiceDefStaging, CommitRemovesTheSetAsideAreaAndAnEarlierLeftover)
+{
+    Areas();
+    const ZUVO_SERVICE_CONF_SET_REQ req = Req(1, 1);
+    ASSERT_EQ(ZUVOServiceConfStageCreate(&req), 0);
+    const std::string aside = std::string(kFirewall) + ".old." + std::to_string(getpid());
+    WriteFile(aside + "/stale.conf", "[stale]\n");
+    WriteFile(std::string(kFirewall) + "/eth0.conf", "[CHANGED]\n");
+    ASSERT_EQ(ZUVOServiceConfStageCommit(&req), 0);
+    EXPECT_EQ(ReadFile(std::string(kFirewall) + "/eth0.conf"), "[ADAPTER]\n");
+    EXPECT_FALSE(Exists(aside));
+    EXPECT_FALSE(Exists(Copy(kFirewall)));
+}
+
 TEST(ServiceDefStaging, PathCopyAndRemove)
 {
     WriteFile("/tmp/src/f", "x\n");

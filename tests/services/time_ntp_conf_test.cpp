@@ -50,3 +50,12 @@ TEST(TimeNtpConfUpdate, RefusesAMissingPatternAndReportsAMissingFile)
     EXPECT_TRUE(SyslogContains("Failed to get line in ntp.conf (0x"));
     EXPECT_FALSE(Exists(kNtpConf));
 }
+
+// A long matching line (a server with many options) is replaced like a short one.
+TEST(TimeNtpConfUpdate, ReplacesAMatchingLineOfAnyLength)
+{
+    const std::string longLine = "server a.example " + std::string(300, 'o') + "\n";
+    WriteFile(kNtpConf, "restrict default\n" + longLine);
+    EXPECT_EQ(ZUVOTimeNtpConfUpdate("a.example", "server a.example iburst"), 0);
+    EXPECT_EQ(ReadFile(kNtpConf), "restrict default\nserver a.example iburst\n");
+}

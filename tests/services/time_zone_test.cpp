@@ -79,7 +79,7 @@ TEST(ZoneSet, WritesTheZoneIntoAllFourPlaces)
         WriteFile(kInfo, "hostname=\"box\"\ntimezone=\"Fiji\"\n");
         WriteFile(kClock, kOldClock);
         WriteFile("/etc/TZ", "OLD\n");
-        ASSERT_EQ(ZUVOZoneSet(c.zone, c.flag), 0);
+        ASSERT_EQ(ZUVOZoneSet(c.zone, c.flag), 1);
         EXPECT_EQ(ReadFile("/etc/localtime"), ReadFile(dir + c.stored));
         EXPECT_EQ(KeyValue(kInfo, "timezone"), c.stored);
         EXPECT_EQ(KeyValue(kInfo, "hostname"), "box");
@@ -118,12 +118,34 @@ TEST(ZoneSet, ReplacesALinkedLocaltimeWithoutWritingThroughIt)
     WriteFile(kClock, kOldClock);
     RemoveTree("/etc/localtime");
     ASSERT_EQ(symlink((dir + "Fiji").c_str(), "/etc/localtime"), 0);
-    EXPECT_EQ(ZUVOZoneSet("Berlin", 0), 0);
+    EXPECT_EQ(ZUVOZoneSet("Berlin", 0), 1);
     EXPECT_TRUE(ReadFile(dir + "Fiji") == fiji) << "the linked zone file was written over";
     struct stat st;
     ASSERT_EQ(lstat("/etc/localtime", &st), 0);
     EXPECT_TRUE(S_ISREG(st.st_mode));
     EXPECT_TRUE(ReadFile("/etc/localtime") == ReadFile(dir + "Berlin"));
+}
+
+// The four places must agree: one that could not be written fails the call instead of passing for success.
+TEST(ZoneSet, APlaceThatCannotBeWrittenFailsTheCall)
+{
+    InstallZoneFolder();
+    struct Case {
+        const char *blocked; // made a folder holding a file, so that it can be neither written nor replaced
+    } cases[] = {{"/etc/sysconfig/clock"}, {"/etc/TZ"}, {"/etc/zuvoinfo.conf"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.blocked);
+        for (const char *path : {kInfo, kClock, "/etc/TZ"}) {
+            RemoveTree(path);
+        }
+        WriteFile(kInfo, "timezone=\"Fiji\"\n");
+        WriteFile(kClock, kOldClock);
+        WriteFile("/etc/TZ", "OLD\n");
+        RemoveTree(c.blocked);
+        WriteFile(std::string(c.blocked) + "/x", "");
+        EXPECT_EQ(ZUVOZoneSet("Berlin", 0), -1);
+        EXPECT_FALSE(Exists("/etc/sysconfig/clock.tmp"));
+    }
 }
 
 TEST(ZoneSet, ZoneWithoutShortTextLeavesTzAlone)
@@ -132,7 +154,7 @@ TEST(ZoneSet, ZoneWithoutShortTextLeavesTzAlone)
     WriteFile(dir + "Other", ReadFile(dir + "Fiji"));
     WriteFile("/etc/TZ", "OLD\n");
     WriteFile(kClock, kOldClock);
-    EXPECT_EQ(ZUVOZoneSet("Other", 0), 0);
+    EXPECT_EQ(ZUVOZoneSet("Other", 0), 1);
     EXPECT_EQ(ReadFile("/etc/TZ"), "OLD\n");
     EXPECT_EQ(ReadFile(kClock), "ZONE=Timezone/Other\nUTC=false\nARC=false\n");
     EXPECT_TRUE(SyslogContains("Failed to get the short zone [Other] from [/usr/share/zoneinfo/Timezone/tzlist]"));

@@ -112,6 +112,19 @@ TEST(VHostPorts, ReadsListenLinesAndRefusesTooMany)
     EXPECT_EQ(ZUVOVHostPortGet(nullptr, ports, 3), -1);
 }
 
+// A Listen line may name an address: the port is the number after its last ':', IPv6 in brackets included.
+TEST(VHostPorts, ThePortOfAListenLineWithAnAddress)
+{
+    WriteFile(kPlain, "Listen 192.168.1.5:8080\nListen [2001:db8::1]:8443 https\nListen 8444 https\n"
+                      "Listen 0.0.0.0:81\n");
+    int ports[4] = {};
+    ASSERT_EQ(ZUVOVHostPortGet(kPlain, ports, 4), 4);
+    EXPECT_EQ(ports[0], 8080);
+    EXPECT_EQ(ports[1], 8443);
+    EXPECT_EQ(ports[2], 8444);
+    EXPECT_EQ(ports[3], 81);
+}
+
 TEST(VHostList, ValueTailAndAppend)
 {
     char line[] = "ServerName a b\tc";

@@ -362,6 +362,45 @@ TEST(SmbConfRead, WhatTheDumpWroteReadsBack)
     }
 }
 
+// The file service splits a list at blanks too: an item holding one must reach it as one name. Samba's own
+// parser reads the dump, and the reader gets the names back without their quotes.
+TEST(SmbConfDump, ListItemsWithBlanksStayOneNameForTheFileService)
+{
+    ReaderAppliance();
+    WriteFile("/etc/passwd", *SmallAccounts().passwd + "carol:x:1027:100:::/bin/sh\ncarol x:x:1028:100:::/bin/sh\n");
+    ShareCache cache;
+    ZUVOSHARE s = Share("team", "/volume1/team");
+    s.szInvalidUsers = const_cast<char *>("carol x,carol");
+    s.szReadList = const_cast<char *>("CORP\\john smith,@CORP\\domain admins,bob");
+    s.szWriteList = const_cast<char *>("CORP\\tab\tname,\"odd name\"");
+    cache.Put(s);
+    WriteFile(kSmbConf, "[global]\n\tworkgroup=WORKGROUP\n");
+    ASSERT_EQ(ZUVOShareDBDump(&cache.box), 0) << std::hex << ZUVLCErrGet();
+    EXPECT_TRUE(SyslogContains("user list item [\"odd name\"] holds a blank and a quote"));
+
+    // The folders samba's tools insist on; the appliance's own keys are unknown to Debian's samba and ignored.
+    for (const char *dir : {"/run/samba", "/var/lib/samba/private", "/var/cache/samba", "/var/log/samba"}) {
+        MakeDirs(dir);
+    }
+    const RunResult parsed = RunProgram({"/usr/bin/testparm", "-s", "--suppress-prompt", kSmbConf});
+    ASSERT_EQ(parsed.exitCode, 0) << "samba's testparm (Debian package samba-common-bin) must be installed: "
+                                  << parsed.err;
+    for (const char *line : {"\tinvalid users = nobody \"carol x\" carol nobody\n",
+                             "\tread list = nobody \"CORP\\john smith\" \"@CORP\\domain admins\" bob nobody\n",
+                             // testparm quotes only items with a space; the tab staying shows one item.
+                             "\twrite list = nobody CORP\\tab\tname \"odd name\" nobody\n"}) {
+        EXPECT_NE(parsed.out.find(line), std::string::npos) << line << "\n" << parsed.out;
+    }
+
+    ZUVLSZHASH *h = ZUVLCSzHashAlloc(512);
+    ASSERT_GT(ZUVLCFileGetSection(kSmbConf, "team", &h), 0);
+    Share_ back;
+    back.p = ShareAllocFromConf("team", h);
+    ZUVLCSzHashFree(h);
+    ASSERT_NE(back.p, nullptr);
+    EXPECT_STREQ(back.p->szInvalidUsers, "carol x,carol") << "the quotes are the file's, not the names'";
+}
+
 TEST(SmbConfValues, AccessTypesBothWays)
 {
     const struct {

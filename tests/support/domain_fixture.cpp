@@ -1,8 +1,10 @@
 #include "tests/support/domain_fixture.h"
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <sqlite3.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "tests/support/sandbox.h"
@@ -85,6 +87,24 @@ void WriteDomainUserDb(const std::map<std::string, std::vector<std::string>> &do
         exec(sqlite3_mprintf("COMMIT;"));
     }
     sqlite3_close(db);
+}
+
+pid_t StartFakeListBuilder()
+{
+    const pid_t pid = fork();
+    if (pid == 0) {
+        setpgid(0, 0);
+        pause();
+        _exit(0);
+    }
+    setpgid(pid, pid);
+    return pid;
+}
+
+void EndFakeListBuilder(pid_t pid)
+{
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
 }
 
 } // namespace zuvo::test

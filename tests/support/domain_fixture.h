@@ -2,6 +2,8 @@
 // that answers through the wbinfo stand-in, and the domain user database in SQLite.
 #pragma once
 
+#include <sys/types.h>
+
 #include <map>
 #include <string>
 #include <vector>
@@ -25,5 +27,10 @@ void StopWinbind();
 // Writes "/usr/zuvo/etc/private/.db.domain_user" with one table per domain holding the qualified names
 // (DOMAIN\name) as the domain code stores them.
 void WriteDomainUserDb(const std::map<std::string, std::vector<std::string>> &domainUsers);
+
+// A process that stands for a running domain list build: it leads its own process group, as a builder does.
+// EndFakeListBuilder kills and reaps it.
+pid_t StartFakeListBuilder();
+void EndFakeListBuilder(pid_t pid);
 
 } // namespace zuvo::test
