@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <cstdlib>
+#include <unistd.h>
+#include <sys/wait.h>
+#include <csignal>
 #include <string>
 #include <sys/stat.h>
 #include <utility>
@@ -106,6 +110,55 @@ TEST(ScheduleSet, PercentSignsReachCronEscaped)
     EXPECT_STREQ(back.szCommand, "/usr/bin/a%b");
     ASSERT_EQ(0, ZUVOScheduleRemoveNoHup("/usr/bin/a%b"));
     EXPECT_EQ("", ReadFile(kCrontab));
+}
+
+// Debian's cron daemon reads the written line; its clock starts two seconds before the job's minute.
+TEST(ScheduleSet, CronRunsACommandWithPercentSignsWhole)
+{
+    constexpr char kCron[] = "/usr/sbin/cron";
+    constexpr char kFaketime[] = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1";
+    ASSERT_TRUE(Exists(kCron) && Exists(kFaketime))
+        << "cron and libfaketime (Debian packages cron, libfaketime) must be installed";
+    WriteFile("/etc/passwd", "root:x:0:0:root:/root:/bin/sh\n");
+    WriteFile("/etc/group", "root:x:0:\n");
+    MakeDirs("/var/spool/cron/crontabs", 0730);
+    MakeDirs("/etc/cron.d");
+    MakeDirs("/run");
+    WriteFile("/etc/pam.d/cron", "auth sufficient pam_permit.so\naccount sufficient pam_permit.so\n"
+                                 "session sufficient pam_permit.so\n");
+    WriteFile(kCrontab, "SHELL=/bin/sh\nPATH=/usr/bin:/bin\n");
+    ZUVOSCHEDULE s = Schedule(127, 3, 0, 3, 30, "echo 50%off > /tmp/cron.out");
+    ASSERT_EQ(0, ZUVOScheduleSetNoHup(&s, 0));
+
+    const pid_t cron = fork();
+    ASSERT_GE(cron, 0);
+    if (cron == 0) {
+        setenv("LD_PRELOAD", kFaketime, 1);
+        setenv("FAKETIME", "@2026-01-05 03:29:58", 1);
+        execl(kCron, "cron", "-f", "-L", "15", static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    // cron logs the command it starts as it read it from the line; the job itself cannot change groups in
+    // the sandbox's user namespace, so the log is what shows the command cron would run.
+    auto started = [] {
+        for (const std::string &line : SyslogTexts()) {
+            if (line.find(" CMD (") != std::string::npos) {
+                return line;
+            }
+        }
+        return std::string();
+    };
+    for (int i = 0; i < 200 && started().empty(); ++i) {
+        usleep(100 * 1000);
+    }
+    kill(cron, SIGTERM);
+    waitpid(cron, nullptr, 0);
+    std::string log;
+    for (const std::string &line : SyslogTexts()) {
+        log += line + "\n";
+    }
+    ASSERT_FALSE(started().empty()) << "cron did not start the job; crontab:\n" << ReadFile(kCrontab) << log;
+    EXPECT_TRUE(started().ends_with("] echo 50%off > /tmp/cron.out)")) << started();
 }
 
 TEST(ScheduleSet, AppendCreatesAMissingCrontabButReplaceFails)

@@ -254,6 +254,27 @@ TEST_F(JoinSteps, KerberosLoginWithTheControllersThenWithout)
     EXPECT_EQ(ReadFile(kKrb5), withDns + "\t}\n") << "the file stays";
 }
 
+// libkrb5 reads the written file: each controller becomes a KDC host as listed, IPv6 addresses included
+// (bracketed, with or without a port), and a port after a host is dropped.
+TEST_F(JoinSteps, Krb5ConfControllersAsTheKerberosLibraryReadsThem)
+{
+    ZUVO_WIN_JOIN_INFO info = WorkingCopy("10.0.0.5:88,[2001:db8::5]:88,2001:db8::6,[2001:db8::7],*");
+    ASSERT_EQ(ZUVOWinCreateKrb5Conf(&info, 1, 0), 1);
+    EXPECT_NE(ReadFile(kKrb5).find("\t\tkdc = [2001:db8::5]\n\t\tkdc = [2001:db8::6]\n\t\tkdc = [2001:db8::7]\n"),
+              std::string::npos)
+        << ReadFile(kKrb5);
+    // The sandbox has no network: the library names every KDC it tries, then gives up.
+    const RunResult kinit = RunProgram({"/usr/bin/env", "KRB5_CONFIG=/etc/krb5.conf", "KRB5_TRACE=/dev/stderr",
+                                        "/usr/bin/kinit", "admin@CORP.EXAMPLE"});
+    ASSERT_NE(kinit.err.find("Getting initial credentials for admin@CORP.EXAMPLE"), std::string::npos)
+        << "kinit (Debian package krb5-user) must be installed and read the file: " << kinit.err;
+    for (const char *host : {"10.0.0.5", "2001:db8::5", "2001:db8::6", "2001:db8::7"}) {
+        EXPECT_NE(kinit.err.find(std::string("Resolving hostname ") + host + "\n"), std::string::npos)
+            << host << "\n" << kinit.err;
+    }
+    EXPECT_EQ(kinit.err.find("Resolving hostname [2001"), std::string::npos) << kinit.err;
+}
+
 TEST_F(JoinSteps, ApplianceNameAgainstTheDomain)
 {
     SetHostname("nas1");
