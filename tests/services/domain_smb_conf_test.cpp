@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <map>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <net/if.h>
@@ -267,6 +268,26 @@ TEST(SmbAdvancedOptions, ShareOptionsLeaveTheDomainOptions)
     ::unlink(kSmbInfo);
     EXPECT_EQ(ZUVOWinSetAdvConf(&conf, 1), -1) << "a missing file is not created";
     EXPECT_FALSE(Exists(kSmbInfo));
+}
+
+// The options file is replaced through a temporary file of its own, keeping the old file's mode; a value
+// with a line break is refused and the file stays.
+TEST(SmbAdvancedOptions, TheRewriteKeepsTheModeAndRefusesLineBreaks)
+{
+    WriteFile(kSmbInfo, "[global]\n    own key=kept\n", 0600);
+    ZUVO_WIN_ADV_CONF conf{};
+    conf.iLogLevel = 1;
+    ASSERT_EQ(ZUVOWinSetAdvConf(&conf, 1), 0);
+    struct stat st {};
+    ASSERT_EQ(stat(kSmbInfo, &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    const std::string text = ReadFile(kSmbInfo);
+    std::strcpy(conf.szVetoFiles, "/*.tmp/\n[evil]");
+    EXPECT_EQ(ZUVOWinSetAdvConf(&conf, 1), -1);
+    EXPECT_EQ(ReadFile(kSmbInfo), text);
+    for (const std::string &name : ListDir("/usr/zuvo/etc")) {
+        EXPECT_EQ(name.rfind("smbinfo.conf.", 0), std::string::npos) << name << " left behind";
+    }
 }
 
 TEST(SmbAdvancedOptions, DomainOptionsRegisterOnlyExistingInterfaces)
