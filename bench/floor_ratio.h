@@ -7,17 +7,31 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstddef>
+#include <string>
+#include <type_traits>
 #include <unistd.h>
 
 namespace zuvo::bench {
 
 // ours() and floor() return comparable results; a floor that answers differently would prove nothing.
-template <typename Ours, typename Floor> void RunBesideFloor(benchmark::State &state, Ours &&ours, Floor &&floor)
+// other, when given, is a second floor of another kind (the same answers through another interface, say),
+// reported under otherName as "<otherName>_us" and "<otherName>_ratio"; "ratio" stays against floor.
+template <typename Ours, typename Floor, typename Other = std::nullptr_t>
+void RunBesideFloor(benchmark::State &state, Ours &&ours, Floor &&floor, const char *otherName = nullptr,
+                    Other &&other = nullptr)
 {
     using Clock = std::chrono::steady_clock;
+    constexpr bool kHasOther = !std::is_same_v<std::decay_t<Other>, std::nullptr_t>;
     if (ours() != floor()) {
         std::fprintf(stderr, "a floor and its function give different results\n");
         std::abort();
+    }
+    if constexpr (kHasOther) {
+        if (ours() != other()) {
+            std::fprintf(stderr, "a floor and its function give different results\n");
+            std::abort();
+        }
     }
     auto timed = [](auto &&fn) {
         auto t0 = Clock::now();
@@ -26,6 +40,7 @@ template <typename Ours, typename Floor> void RunBesideFloor(benchmark::State &s
     };
     double oursSeconds = 0;
     double floorSeconds = 0;
+    double otherSeconds = 0;
     bool floorFirst = true;
     for (auto _ : state) {
         // Taking turns at going first, so that neither profits from what the other left in the caches.
@@ -34,6 +49,9 @@ template <typename Ours, typename Floor> void RunBesideFloor(benchmark::State &s
         if (!floorFirst) {
             f = timed(floor);
         }
+        if constexpr (kHasOther) {
+            otherSeconds += timed(other);
+        }
         floorFirst = !floorFirst;
         floorSeconds += f;
         oursSeconds += o;
@@ -41,6 +59,11 @@ template <typename Ours, typename Floor> void RunBesideFloor(benchmark::State &s
     }
     state.counters["floor_us"] = benchmark::Counter(floorSeconds * 1e6, benchmark::Counter::kAvgIterations);
     state.counters["ratio"] = floorSeconds > 0 ? oursSeconds / floorSeconds : 0;
+    if constexpr (kHasOther) {
+        const std::string name = otherName != nullptr ? otherName : "other";
+        state.counters[name + "_us"] = benchmark::Counter(otherSeconds * 1e6, benchmark::Counter::kAvgIterations);
+        state.counters[name + "_ratio"] = otherSeconds > 0 ? oursSeconds / otherSeconds : 0;
+    }
 }
 
 // The benchmarks of the appliance's fixed paths run only inside a sandbox appliance, where tools/bench.sh

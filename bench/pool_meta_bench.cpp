@@ -1,15 +1,24 @@
-// The map rebuild asks the pool meta store once per iSCSI LV: ZUVOSpacePoolMetaGet of every key of a store of
-// 1,000 records (each call opens the store and scans it from the start) beside its floor, one read of the
-// whole file into a std::unordered_map and the same lookups there. The store lives at the fixed path
-// "/dev/vg1/zuvo_vg_reserved_area", so tools/bench.sh runs it in a sandbox appliance; elsewhere it is skipped.
+// The map rebuild asks the pool meta store once per iSCSI LV: ZUVOSpacePoolMetaGet of 1,000 keys spread over a
+// store of 1,000 records, and of 100 keys spread over 10,000 records (a 20 MiB store) to show the growth of a
+// call with its store. Each call opens the
+// store, locks it shared, reads its header and scans it from the start, so its fair floor does the same per
+// key with the least work: one open, the shared lock, one read of the whole store and one scan in memory.
+// Beside it, under "batch_floor", what a batch interface would save: the file read once into a hash map for
+// all the lookups. The store lives at the fixed path "/dev/vg1/zuvo_vg_reserved_area", so tools/bench.sh
+// runs it in a sandbox appliance; elsewhere it is skipped.
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <unordered_map>
+#include <vector>
 
 #include "bench/floor_ratio.h"
 #include "tests/support/pool_meta_fixture.h"
@@ -17,47 +26,89 @@
 
 namespace {
 
-constexpr int kRecords = 1000;
 constexpr char kVg[] = "/dev/vg1";
+constexpr size_t kHeader = 72;
+constexpr size_t kRecord = 2048;
 
 std::string Key(int i)
 {
     return "iscsi_" + std::to_string(i);
 }
 
-void LayOut()
+// The keys asked for, evenly over the store, so that a larger store costs more per call.
+std::vector<std::string> Keys(int records, int lookups)
+{
+    std::vector<std::string> keys;
+    for (int i = 0; i < lookups; ++i) {
+        keys.push_back(Key(static_cast<int>(static_cast<long>(i) * records / lookups)));
+    }
+    return keys;
+}
+
+void LayOut(int records)
 {
     zuvo::test::PoolStoreImage image;
-    for (int i = 0; i < kRecords; ++i) {
+    for (int i = 0; i < records; ++i) {
         image.records.push_back({Key(i), "iqn.2026-01.com.zuvo:target-" + std::to_string(i)});
     }
     zuvo::test::WritePoolStore(kVg, image);
 }
 
-long Ours()
+long Ours(const std::vector<std::string> &keys)
 {
     long found = 0;
     char value[1024];
-    for (int i = 0; i < kRecords; ++i) {
-        std::string key = Key(i);
-        POOL_META_QUERY q{key.data(), nullptr};
+    for (const std::string &key : keys) {
+        POOL_META_QUERY q{const_cast<char *>(key.c_str()), nullptr};
         found += ZUVOSpacePoolMetaGet(kVg, &q, value, sizeof value) == 1;
     }
     return found;
 }
 
-// The least work for the same answers: the file read once, its live records put in a hash map.
-long Floor()
+// One call's least work: open, shared lock, the whole store in one read, a scan of the live records.
+bool PerCallLookup(const std::string &path, const std::string &key, std::vector<char> &buf)
+{
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    struct stat st;
+    bool found = false;
+    if (flock(fd, LOCK_SH) == 0 && fstat(fd, &st) == 0) {
+        buf.resize(static_cast<size_t>(st.st_size));
+        if (read(fd, buf.data(), buf.size()) == static_cast<ssize_t>(buf.size())) {
+            for (size_t pos = kHeader; pos + kRecord <= buf.size() && !found; pos += kRecord) {
+                found = std::strcmp(buf.data() + pos, key.c_str()) == 0;
+            }
+        }
+    }
+    close(fd);
+    return found;
+}
+
+long PerCallFloor(const std::vector<std::string> &keys)
+{
+    static const std::string path = zuvo::test::PoolStorePath(kVg);
+    std::vector<char> buf;
+    long found = 0;
+    for (const std::string &key : keys) {
+        found += PerCallLookup(path, key, buf);
+    }
+    return found;
+}
+
+// A batch interface's floor: the file read once, its live records put in a hash map.
+long BatchFloor(const std::vector<std::string> &keys)
 {
     std::ifstream in(zuvo::test::PoolStorePath(kVg), std::ios::binary);
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::unordered_map<std::string, std::string> map;
-    for (size_t pos = 72; pos + 2048 <= bytes.size(); pos += 2048) {
+    for (size_t pos = kHeader; pos + kRecord <= bytes.size(); pos += kRecord) {
         map.emplace(bytes.c_str() + pos, bytes.c_str() + pos + 1024);
     }
     long found = 0;
-    for (int i = 0; i < kRecords; ++i) {
-        found += map.count(Key(i)) != 0;
+    for (const std::string &key : keys) {
+        found += map.count(key) != 0;
     }
     return found;
 }
@@ -67,18 +118,18 @@ void BM_PoolMetaGetAll(benchmark::State &state)
     if (zuvo::bench::SkippedOutsideAppliance(state)) {
         return;
     }
-    static bool laidOut = false;
-    if (!laidOut) {
-        LayOut();
-        laidOut = true;
-    }
-    if (Ours() != kRecords) {
+    const int records = static_cast<int>(state.range(0));
+    LayOut(records);
+    const std::vector<std::string> keys = Keys(records, static_cast<int>(state.range(1)));
+    if (Ours(keys) != static_cast<long>(keys.size())) {
         std::fprintf(stderr, "the store did not answer every key\n");
         std::abort();
     }
-    zuvo::bench::RunBesideFloor(state, Ours, Floor);
+    zuvo::bench::RunBesideFloor(
+        state, [&] { return Ours(keys); }, [&] { return PerCallFloor(keys); }, "batch_floor",
+        [&] { return BatchFloor(keys); });
 }
 
 } // namespace
 
-BENCHMARK(BM_PoolMetaGetAll)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PoolMetaGetAll)->Args({1000, 1000})->Args({10000, 100})->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -1,7 +1,10 @@
-// A load and a save of one task in a store of 3,000 tasks, each beside its floor: a plain parse of the same
-// file (read once with getline, split into sections and their keys). A load reads its section; a save reads the
-// stored task, lists the store twice (the new content, the crontab lines) and writes both files and the
-// crontab. The store lives at its fixed paths, so tools/bench.sh runs these inside a sandbox appliance.
+// A load and a save of one task in a store of 3,000 tasks, each beside its floor. A load reads its section:
+// its floor is a plain parse of the same file (read once with getline, split into sections and their keys).
+// A save reads the stored task, lists the store twice (the new content, the crontab lines) and replaces both
+// files and the crontab, each through a synced private file renamed over it: its fair floor does that least
+// work, the parse, the changed value, the text written out and the three files replaced with fsync and
+// rename; the parse alone is printed beside it as "parse_floor". The store lives at its fixed paths, so
+// tools/bench.sh runs these inside a sandbox appliance.
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <cstdlib>
@@ -98,6 +101,67 @@ std::string PlainParse(const char *section, const char *key)
     return s != sections.end() && s->second.count(key) ? s->second[key] : "";
 }
 
+// Replaces path with text the way a rewrite that survives a crash must: a file beside it, synced, renamed.
+bool Replace(const std::string &path, const std::string &text)
+{
+    const std::string tmp = path + ".floor";
+    FILE *fp = std::fopen(tmp.c_str(), "w");
+    if (fp == nullptr) {
+        return false;
+    }
+    bool ok = std::fwrite(text.data(), 1, text.size(), fp) == text.size() && std::fflush(fp) == 0 &&
+              fsync(fileno(fp)) == 0;
+    ok = std::fclose(fp) == 0 && ok;
+    return ok && std::rename(tmp.c_str(), path.c_str()) == 0;
+}
+
+std::string ReadAll(const char *path)
+{
+    std::string text;
+    FILE *fp = std::fopen(path, "r");
+    if (fp == nullptr) {
+        return text;
+    }
+    char buf[65536];
+    for (size_t n; (n = std::fread(buf, 1, sizeof buf, fp)) > 0;) {
+        text.append(buf, n);
+    }
+    std::fclose(fp);
+    return text;
+}
+
+// The save's least work: the store parsed, one value changed, the text made again, master and working copy
+// replaced, and the crontab read and replaced.
+std::string SaveFloor()
+{
+    std::map<std::string, std::map<std::string, std::string>> sections;
+    {
+        std::map<std::string, std::string> *current = nullptr;
+        std::string text = ReadAll(kCopy);
+        for (size_t at = 0; at < text.size();) {
+            size_t end = text.find('\n', at);
+            std::string_view line(text.data() + at, (end == std::string::npos ? text.size() : end) - at);
+            at = end == std::string::npos ? text.size() : end + 1;
+            if (!line.empty() && line.front() == '[' && line.back() == ']') {
+                current = &sections[std::string(line.substr(1, line.size() - 2))];
+            } else if (size_t eq = line.find('='); current != nullptr && eq != std::string_view::npos) {
+                (*current)[std::string(line.substr(0, eq))] = std::string(line.substr(eq + 1));
+            }
+        }
+    }
+    auto &task = sections["1500"];
+    task["run min"] = std::to_string((std::atoi(task["run min"].c_str()) + 1) % 60);
+    std::string out = "\n";
+    for (const auto &[name, pairs] : sections) {
+        out += "[" + name + "]\n";
+        for (const auto &[key, value] : pairs) {
+            out += key + "=" + value + "\n";
+        }
+    }
+    bool ok = Replace(kMaster, out) && Replace(kCopy, out) && Replace("/etc/crontab", ReadAll("/etc/crontab"));
+    return ok ? task["id"] : std::string("failed");
+}
+
 void BM_TaskStoreLoad(benchmark::State &state)
 {
     if (zuvo::bench::SkippedOutsideAppliance(state)) {
@@ -132,7 +196,7 @@ void BM_TaskStoreSave(benchmark::State &state)
             task->runMin = (task->runMin + 1) % 60;
             return ZUVOSchedTaskSave(task) == 0 ? std::string("1500") : std::string("failed");
         },
-        [] { return PlainParse("1500", "id"); });
+        SaveFloor, "parse_floor", [] { return PlainParse("1500", "id"); });
     std::free(task);
 }
 

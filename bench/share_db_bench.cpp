@@ -1,5 +1,6 @@
-// The share cache over 1,000 shares, each beside its floor: a rebuild from smb.conf beside a plain parse of
-// the same file into sections and pairs, and the listing of every share (ZUVOShareEnum with 0x307: smb lock,
+// The share cache over 1,000 shares, each beside its floor: a rebuild from smb.conf beside its least work (the
+// same file parsed into sections and pairs, each share packed and put into a fresh B-tree file that is then
+// renamed into place; the parse alone is printed as "parse_floor"), and the listing of every share (ZUVOShareEnum with 0x307: smb lock,
 // cache opened with its age checks, every record unpacked and typed) beside a bare dbopen cursor walk over
 // the cache file. Both need the fixed paths of a sandbox appliance, so tools/bench.sh starts them there;
 // elsewhere they are skipped.
@@ -11,6 +12,7 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include <unistd.h>
 
 #include "bench/floor_ratio.h"
 #include "tests/support/sandbox.h"
@@ -75,8 +77,10 @@ long Listed()
     return n;
 }
 
-// Sections of smb.conf with a path, read into a map of pairs the way any reader of the file must.
-long ParsedShares()
+using Sections = std::map<std::string, std::map<std::string, std::string>>;
+
+// smb.conf read into a map of sections and their pairs, the way any reader of the file must.
+Sections ParseSmbConf()
 {
     std::ifstream in(ZUVO_SMB_CONF_PATH);
     std::map<std::string, std::map<std::string, std::string>> sections;
@@ -95,9 +99,48 @@ long ParsedShares()
             (*current)[line.substr(first, eq - first)] = line.substr(eq + 1);
         }
     }
+    return sections;
+}
+
+// Sections of smb.conf with a path.
+long ParsedShares()
+{
+    const Sections sections = ParseSmbConf();
     long n = 0;
     for (const auto &[name, pairs] : sections) {
         n += pairs.count("path") != 0 && name != "global";
+    }
+    return n;
+}
+
+// The rebuild's least work: the same parse, each share's pairs packed into one value and put into a fresh
+// B-tree file under its name, the file closed and renamed over the previous one.
+long RebuiltShares()
+{
+    const Sections sections = ParseSmbConf();
+    const char *tmp = "/tmp/.floor.db.tmp";
+    unlink(tmp);
+    DB *db = dbopen(tmp, O_RDWR | O_CREAT | O_TRUNC, 0644, DB_BTREE, nullptr);
+    if (db == nullptr) {
+        return -1;
+    }
+    long n = 0;
+    std::string packed;
+    for (const auto &[name, pairs] : sections) {
+        if (pairs.count("path") == 0 || name == "global") {
+            continue;
+        }
+        packed.clear();
+        for (const auto &[key, value] : pairs) {
+            packed.append(key).push_back('\0');
+            packed.append(value).push_back('\0');
+        }
+        DBT key{const_cast<char *>(name.c_str()), name.size() + 1};
+        DBT data{packed.data(), packed.size()};
+        n += db->put(db, &key, &data, 0) == 0;
+    }
+    if (db->close(db) != 0 || std::rename(tmp, "/tmp/.floor.db") != 0) {
+        return -1;
     }
     return n;
 }
@@ -113,7 +156,8 @@ void BM_ShareDBRebuild(benchmark::State &state)
         std::abort();
     }
     zuvo::bench::RunBesideFloor(
-        state, [] { return ZUVOShareDBRebuild() == 0 ? static_cast<long>(kShares) : -1L; }, ParsedShares);
+        state, [] { return ZUVOShareDBRebuild() == 0 ? static_cast<long>(kShares) : -1L; }, RebuiltShares,
+        "parse_floor", ParsedShares);
 }
 
 // Keys of the cache file that are no metadata, counted by a bare cursor walk.

@@ -4,7 +4,9 @@
 // ZUVLCFileLockCheckDir.
 #include <cstdio>
 #include <fcntl.h>
+#include <ctime>
 #include <sys/file.h>
+#include <sys/stat.h>
 
 #include "core/internal.h"
 #include "core/lock/lock_internal.h"
@@ -76,11 +78,51 @@ Attempt TryOnce(unsigned int wanted, int op)
     return result;
 }
 
+// The lock directory as a full check last found it whole: its identity and its change time. A file made,
+// removed or renamed in the directory, and a new owner or mode of the directory itself, give it a new change
+// time, so while lstat shows the same one nothing the check looks at can have changed.
+struct CheckedDir {
+    bool valid = false;
+    dev_t dev = 0;
+    ino_t ino = 0;
+    timespec ctim{};
+};
+CheckedDir gChecked;
+
+bool SameAsChecked(const struct stat &st)
+{
+    return gChecked.valid && st.st_dev == gChecked.dev && st.st_ino == gChecked.ino &&
+           st.st_ctim.tv_sec == gChecked.ctim.tv_sec && st.st_ctim.tv_nsec == gChecked.ctim.tv_nsec;
+}
+
+// Checks the directory and every lock file, unless nothing changed in it since the last check found it
+// whole. Every lock taken checks them, and most processes take several locks, each time a stat of every
+// lock file of the table. A change time is trusted only when it lies over a second before the check that
+// saw it: file times come from a coarse clock, so a change made in the same tick as the check could
+// otherwise leave it as it was.
+int CheckDirOnce()
+{
+    struct stat st;
+    if (lstat("/tmp/lock", &st) == 0 && S_ISDIR(st.st_mode) && SameAsChecked(st)) {
+        return 0;
+    }
+    gChecked.valid = false;
+    if (ZUVLCFileLockCheckDir() != 0) {
+        return -1;
+    }
+    timespec now{};
+    if (lstat("/tmp/lock", &st) == 0 && S_ISDIR(st.st_mode) && clock_gettime(CLOCK_REALTIME, &now) == 0 &&
+        st.st_ctim.tv_sec + 1 < now.tv_sec) {
+        gChecked = {true, st.st_dev, st.st_ino, st.st_ctim};
+    }
+    return 0;
+}
+
 } // namespace
 
 int ZUVLCFileLock(unsigned int what, int timeoutSec)
 {
-    if (ZUVLCFileLockCheckDir() != 0) {
+    if (CheckDirOnce() != 0) {
         return -1;
     }
     int op = static_cast<int>(what & 0xF);

@@ -2,9 +2,13 @@
 // field at the descriptor's position, and the scan over the live records that every operator makes.
 #pragma once
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <string_view>
 #include <sys/types.h>
 #include <syslog.h>
@@ -24,15 +28,6 @@ inline constexpr size_t kPoolTextMax = kPoolField - 1;
 inline bool PoolTextFits(const char *sz)
 {
     return sz != nullptr && std::strlen(sz) <= kPoolTextMax;
-}
-
-// Reads one 1024-byte field. False for a short read or a field without its NUL (damage: the text has no end).
-inline bool PoolFieldRead(int fd, char (&field)[kPoolField])
-{
-    if (SpaceBlockTransfer(fd, field, kPoolField, false) != static_cast<ssize_t>(kPoolField)) {
-        return false;
-    }
-    return std::memchr(field, '\0', kPoolField) != nullptr;
 }
 
 // Writes text as one 1024-byte field, zero-padded. The caller has checked that it fits.
@@ -67,29 +62,81 @@ struct PoolRecord {
     char value[kPoolField];
 };
 
+inline constexpr size_t kPoolRecordSize = 2 * kPoolField;
+
+// Copies one field of a record read in bulk. False for a field without its NUL (damage: the text has no end).
+inline bool PoolFieldTake(const char *field, char (&out)[kPoolField])
+{
+    const void *nul = std::memchr(field, '\0', kPoolField);
+    if (nul == nullptr) {
+        return false;
+    }
+    std::memcpy(out, field, static_cast<const char *>(nul) - field + 1);
+    return true;
+}
+
 // Reads the records from the descriptor's position, passing over free slots, until count live records were
 // seen or visit returns true for one (free slots are shown to freeSlot first, when given). Returns 1 when
 // visit stopped it, 0 when the live records ran out, -1 for a read that failed (logged with the store path).
+// The descriptor is left just after the last record met, where a scan that read record by record would
+// have left it.
+//
+// The records are read many at a time: a lookup walks on average half of a store of a thousand records, and
+// two reads per record made every lookup of the map rebuild cost a thousand system calls.
 template <typename Visit, typename FreeSlot>
 int PoolScan(POOL_META_HANDLE *pHandle, PoolRecord &rec, const char *file, int line, Visit visit, FreeSlot freeSlot)
 {
+    constexpr size_t kChunkRecords = 64;
+    off_t pos = lseek(pHandle->fd, 0, SEEK_CUR);
+    auto failed = [&] {
+        platform::Log(LOG_ERR, "%s:%d failed to read meta from %s ", file, line, pHandle->szPath);
+        return -1;
+    };
+    if (pos < 0) {
+        return failed();
+    }
+    auto settle = [&](int rc) { return lseek(pHandle->fd, pos, SEEK_SET) < 0 ? failed() : rc; };
+    std::unique_ptr<char[]> chunk;
+    size_t have = 0;
+    size_t at = 0;
     uint32_t live = 0;
     while (live < pHandle->count) {
-        rec.pos = lseek(pHandle->fd, 0, SEEK_CUR);
-        if (rec.pos < 0 || !PoolFieldRead(pHandle->fd, rec.key) || !PoolFieldRead(pHandle->fd, rec.value)) {
-            platform::Log(LOG_ERR, "%s:%d failed to read meta from %s ", file, line, pHandle->szPath);
-            return -1;
+        if (at + kPoolRecordSize > have) {
+            if (!chunk) {
+                chunk.reset(new (std::nothrow) char[kChunkRecords * kPoolRecordSize]);
+                if (!chunk) {
+                    return failed();
+                }
+            }
+            // Never more than the records still to be met, so the scan reads no further than before.
+            size_t want = std::min<size_t>(kChunkRecords, pHandle->count - live) * kPoolRecordSize;
+            // From pos itself: a chunk cut short by a failed read leaves the descriptor past a partial record.
+            if (lseek(pHandle->fd, pos, SEEK_SET) < 0) {
+                return failed();
+            }
+            ssize_t got = SpaceBlockTransfer(pHandle->fd, chunk.get(), want, false);
+            if (got < static_cast<ssize_t>(kPoolRecordSize)) {
+                return failed();
+            }
+            have = static_cast<size_t>(got) / kPoolRecordSize * kPoolRecordSize;
+            at = 0;
         }
+        rec.pos = pos;
+        if (!PoolFieldTake(chunk.get() + at, rec.key) || !PoolFieldTake(chunk.get() + at + kPoolField, rec.value)) {
+            return failed();
+        }
+        at += kPoolRecordSize;
+        pos += static_cast<off_t>(kPoolRecordSize);
         if (std::strcmp(rec.key, ZUVO_POOL_META_DELETED_KEY) == 0) {
             freeSlot(rec);
             continue;
         }
         ++live;
         if (visit(rec)) {
-            return 1;
+            return settle(1);
         }
     }
-    return 0;
+    return settle(0);
 }
 
 template <typename Visit>

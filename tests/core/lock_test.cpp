@@ -1,6 +1,7 @@
 #include <chrono>
 #include <climits>
 #include <cstdlib>
+#include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -263,4 +264,35 @@ TEST(LockFiles, LockDescriptorsAreNotInheritedByPrograms)
     closedir(dir);
     EXPECT_EQ(found, 2);
     EXPECT_EQ(ZUVLCFileUnlock(0x800 | 0x40), 0);
+}
+
+// Locks taken after the directory was last found whole skip the check of every lock file; whatever another
+// program changes in the directory afterwards is still seen by the next lock.
+TEST(LockFiles, ChangesAfterAnEarlierCheckAreSeenByTheNextLock)
+{
+    ASSERT_EQ(ZUVLCFileLockCheckDir(), 0);
+    // Until the directory's change time lies over a second back, no check is remembered at all.
+    struct stat st;
+    ASSERT_EQ(lstat("/tmp/lock", &st), 0);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (std::time(nullptr) <= st.st_ctim.tv_sec + 1 && std::chrono::steady_clock::now() < deadline) {
+        usleep(50 * 1000);
+    }
+    ASSERT_GT(std::time(nullptr), st.st_ctim.tv_sec + 1);
+    ASSERT_EQ(ZUVLCFileLock(0x800 | ZUVLC_LOCK_SHARED, 0), 0);
+    ASSERT_EQ(ZUVLCFileUnlock(0x800), 0);
+
+    // Another program removes one lock file: the next lock, of another file, lays it out again.
+    ASSERT_EQ(unlink("/tmp/lock/lock_space"), 0);
+    ASSERT_EQ(ZUVLCFileLock(0x800 | ZUVLC_LOCK_SHARED, 0), 0);
+    ASSERT_EQ(ZUVLCFileUnlock(0x800), 0);
+    ASSERT_EQ(lstat("/tmp/lock/lock_space", &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+
+    // A link planted in a lock file's place is refused as by a full check.
+    ASSERT_EQ(unlink("/tmp/lock/lock_pw"), 0);
+    ASSERT_EQ(symlink("/etc/victim", "/tmp/lock/lock_pw"), 0);
+    EXPECT_EQ(ZUVLCFileLock(0x800 | ZUVLC_LOCK_SHARED, 0), -1);
+    EXPECT_EQ(ZUVLCErrGet(), 0x0900);
+    EXPECT_FALSE(Exists("/etc/victim"));
 }

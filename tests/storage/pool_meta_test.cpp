@@ -153,6 +153,55 @@ TEST(PoolMetaScan, FreeSlotsArePassedOverAndReused)
             {{"volume_1_cache_mode", "1"}, {"iscsi_0", "iqn.t0"}, {"a", "v"}, {"iscsi_1", "iqn.t1"}, {"b", "v"}})));
 }
 
+// A store far larger than one read of the scan, with free slots on both sides of a read's edge and records
+// behind the count: every operator finds, changes and places records exactly where a record-by-record walk
+// would.
+TEST(PoolMetaScan, LargeStoresAreWalkedExactlyAcrossReads)
+{
+    std::vector<PoolRecordImage> records;
+    for (int i = 0; i < 200; ++i) {
+        bool freeSlot = i == 63 || i == 64 || i == 130;
+        records.push_back({freeSlot ? "@deleted" : "k" + std::to_string(i), "v" + std::to_string(i)});
+    }
+    // Two stale records behind the count, as a store shrunk by deletions of its last records leaves them.
+    std::vector<PoolRecordImage> stored = records;
+    stored.push_back({"k200", "stale"});
+    stored.push_back({"k201", "stale"});
+    WritePoolStore(kVg, Image(stored, 197));
+    EXPECT_EQ(Get("k199"), "v199");
+    EXPECT_EQ(Get("k65"), "v65");
+    EXPECT_EQ(Get("k200"), "<0>");
+    ZUVLSZHASH *hash = ZUVLCSzHashAlloc(1024);
+    ASSERT_EQ(ZUVOSpacePoolMetaEnum(kVg, &hash), 0);
+    EXPECT_EQ(hash->nItems, 197);
+    ZUVLCSzHashFree(hash);
+
+    {
+        Opened o;
+        ASSERT_EQ(o.rc, 0);
+        EXPECT_EQ(o.ops.Set(&o.handle, "k150", "new150"), 1);
+    }
+    {
+        Opened o;
+        EXPECT_EQ(o.ops.Delete(&o.handle, "k199"), 1);
+    }
+    for (const char *k : {"a", "b", "c", "d", "e"}) {
+        Opened o;
+        ASSERT_EQ(o.ops.Add(&o.handle, k, "x"), 0);
+    }
+    records[150].value = "new150";
+    records[199].key = "@deleted";
+    records[63] = {"a", "x"};
+    records[64] = {"b", "x"};
+    records[130] = {"c", "x"};
+    records[199] = {"d", "x"};
+    // After the last live record: over the first record behind the count.
+    std::vector<PoolRecordImage> expected = records;
+    expected.push_back({"e", "x"});
+    expected.push_back({"k201", "stale"});
+    EXPECT_EQ(Store(), EncodePoolStore(Image(expected, 201)));
+}
+
 TEST(PoolMetaOps, ChangesAreByteExactAndDuplicatesChangeNothing)
 {
     PoolStoreImage start = Image({{"iscsi_0", "iqn.t0"}, {"iscsi_1", "iqn.t1"}});
