@@ -401,6 +401,9 @@ TEST_F(RaidManage, ToolRefusesBusyMembersAndArraysHeldOpen)
     RAID_CREATE_REQ reuse{"/dev/md3", nullptr, ZUVO_RAID_LEVEL_1, 0, 2, 0, 0, clean.p, 0};
     ASSERT_EQ(ZUVORAIDCreate(&reuse), 0);
     EXPECT_EQ(MdResyncSource(3), "assume-clean");
+    // A mounted array is held open too.
+    MountTmpfs("/volume3", 1 << 20, "/dev/md3");
+    EXPECT_EQ(ZUVORAIDStop("/dev/md3"), -1);
 }
 
 // md delays the resync of md3 while md2, on the same disks, resyncs: the wait goes on for as long as md2
