@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "core/internal.h"
+#include "core/lock/run_dir.h"
 #include "platform/mount.h"
 #include "platform/platform.h"
 #include "updater/boot_lock.h"
@@ -76,6 +77,13 @@ int ZUVOBootPartitionMount(const char *szDevice, int fMount)
 
     if (mkdir(ZUVO_BOOT_MOUNT_POINT, 0777) != 0 && errno != EEXIST) {
         Log(LOG_ERR, "%s(%d): failed to mkdir.", __func__, __LINE__);
+        ZUVOBootPartitionRelease();
+        return -1;
+    }
+    // Checked just before the mount: in world-writable /tmp a link or another user's folder at the mount point
+    // would take the boot partition, and every file the update writes to it, somewhere else.
+    if (zuvo::core::RunDirCheck(ZUVO_BOOT_MOUNT_POINT, 0777) != 1) {
+        Log(LOG_ERR, "%s(%d): %s is no directory of root's, errno=%m", __func__, __LINE__, ZUVO_BOOT_MOUNT_POINT);
         ZUVOBootPartitionRelease();
         return -1;
     }

@@ -1,4 +1,5 @@
-// Makes sure "/tmp/lock/" and every lock file exist, recreating what another program removed.
+// Makes sure "/tmp/lock/" and every lock file exist, creating what another program removed; an existing lock
+// file is never removed or made again (flock holders, and the space locks' keys, are bound to its inode).
 // Returns 0, or -1 with 0x0C00 (the directory) or 0x0900 (a lock file).
 #include <cerrno>
 #include <fcntl.h>
@@ -6,6 +7,7 @@
 
 #include "core/internal.h"
 #include "core/lock/lock_internal.h"
+#include "core/lock/run_dir.h"
 #include "zuvocore/lock.h"
 
 using namespace zuvo::core;
@@ -14,12 +16,11 @@ using namespace zuvo::core::lock;
 int ZUVLCFileLockCheckDir(void)
 {
     struct stat st;
-    // Without the trailing slash, so that a link planted in the directory's place is not taken for it.
-    if (lstat("/tmp/lock", &st) != 0 || !S_ISDIR(st.st_mode)) {
-        if (mkdir(kLockDir, 0700) != 0 || chmod(kLockDir, 0755) != 0) {
-            ZUVLC_ERR_SET(ZUVLC_ERR_LOCK_DIR);
-            return -1;
-        }
+    // Without the trailing slash, so that a link planted in the directory's place is not taken for it. Only
+    // root's own directory is used (run_dir.h); anything else there is refused and left alone.
+    if (RunDirEnsure("/tmp/lock", 0755) != 0) {
+        ZUVLC_ERR_SET(ZUVLC_ERR_LOCK_DIR);
+        return -1;
     }
     for (LockEntry *e = gLockTable; e->bit != 0; ++e) {
         if (lstat(e->path, &st) == 0 && S_ISREG(st.st_mode)) {

@@ -30,9 +30,11 @@ UniqueFd Above2(int fd)
     return UniqueFd(fcntl(fd, F_DUPFD_CLOEXEC, 3));
 }
 
+// Output files lie in shared folders such as /tmp: a link planted at the name would make the caller (often
+// root) truncate or append to the file it leads to, so the last component is never followed.
 UniqueFd OpenOutput(const char *path, bool append)
 {
-    return Above2(open(path, O_WRONLY | O_CREAT | O_CLOEXEC | (append ? O_APPEND : O_TRUNC), 0644));
+    return Above2(open(path, O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | (append ? O_APPEND : O_TRUNC), 0644));
 }
 
 // SIGPIPE is ignored while input is written, so that a program that stops reading early ends the write with

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <initializer_list>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <syslog.h>
@@ -206,5 +207,15 @@ inline int LvmVGChange(const char *szFlag, const char *szVGPath, const char *fil
     }
     return LvmChange(args, LvmFailText::Do, file, line);
 }
+
+// Removes, in passes, the PVs that pick chooses from the pvs listing, each with its VG ("/dev/vg" paths
+// only). With keepSharedVGs a PV whose VG has PVs that pick does not choose (or that are missing) is left
+// alone with its VG and logged. Returns 0 once a pass finds nothing to remove, -1 when the tools cannot be
+// run or every removal of a pass failed.
+int LvmPVsRemove(const std::function<bool(const LVM_PV_SB &)> &pick, bool keepSharedVGs);
+
+// The leftover PVs and VGs on the members of a deleted space: only devices named exactly in members, and
+// never a VG that also lives on other devices.
+int LvmMemberPVsRemove(const std::vector<std::string> &members);
 
 }  // namespace zuvo::storage::detail

@@ -15,10 +15,12 @@ int PlanSystemLayoutGet(int *pVersion)
     return ZUVOPartitionSysMemberGet(pVersion);
 }
 
-bool PlanDiskCarriesArray(const char *szDisk)
+bool PlanDiskCarriesArray(const char *szDisk, bool blSystemToo)
 {
     // Running arrays only: a disk from another appliance may carry old md superblocks and is still new here.
-    // Partitions 1 and 2 are the system arrays' and stay whatever is done to the data partitions.
+    // Partitions 1 and 2 are the system arrays' and stay whatever is done to the data partitions; they count
+    // only when the whole disk is to be repartitioned.
+    const long firstCounted = blSystemToo ? 1 : 3;
     const char *name = std::strncmp(szDisk, "/dev/", 5) == 0 ? szDisk + 5 : szDisk;
     std::string pattern = std::string("/sys/block/md*/md/dev-") + name + "*";
     glob_t g{};
@@ -30,7 +32,7 @@ bool PlanDiskCarriesArray(const char *szDisk)
             const char *rest = base + prefix;
             char *end = nullptr;
             long part = std::strtol(rest, &end, 10);
-            carries = *rest == '\0' || (end != rest && *end == '\0' && part >= 3);
+            carries = *rest == '\0' || (end != rest && *end == '\0' && part >= firstCounted);
         }
     }
     globfree(&g);

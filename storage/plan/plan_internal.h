@@ -38,8 +38,9 @@ int SpaceKZRPlan(const KZR_PLAN_REQ *pReq);
 int PlanSystemLayoutGet(int *pVersion);
 
 // 1 when the disk, or one of its data partitions (3 and up), is a member of a running array: its data partitions carry a
-// space and are never cleaned.
-bool PlanDiskCarriesArray(const char *szDisk);
+// space and are never cleaned. With blSystemToo partitions 1 and 2 count too, for a disk that would be
+// repartitioned whole.
+bool PlanDiskCarriesArray(const char *szDisk, bool blSystemToo = false);
 
 // The partition number and the disk of a member device ("/dev/sda5" gives 5 and "/dev/sda"); -1.
 int PlanMemberSplit(const char *szMember, std::string &disk);

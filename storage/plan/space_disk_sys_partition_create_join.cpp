@@ -27,6 +27,13 @@ void GrowSystemArray(const RAID_INFO *p, int maxDisks)
 
 int Repartition(const char *disk, bool blRaid)
 {
+    // Cleaning takes every partition: a disk that still serves a running array (the root or swap array
+    // included) is never wiped, whatever its layout check said (a table that could not be read looks like
+    // no layout at all).
+    if (zuvo::storage::detail::PlanDiskCarriesArray(disk, true)) {
+        Log(LOG_ERR, "%s:%d %s is a member of a running array, not repartitioned", __FILE_NAME__, __LINE__, disk);
+        return -1;
+    }
     if (ZUVOPartitionClean(disk, ZUVO_PART_CLEAN_ALL) != 0) {
         Log(LOG_ERR, "%s:%d Failed to clean all partition of %s, errno=0x%X", __FILE_NAME__, __LINE__, disk,
             ZUVLCErrGet());

@@ -1,31 +1,37 @@
 // Clears the snapshot-origin target nodes under "/dev/mapper" once after start-up; the marker
 // "/tmp/snap-origin-module-init" tells later calls that it was done. Always 0.
 //
-// Both command lines are constant text, so they stay shell lines (the first needs the shell's pattern).
+// The nodes are found by a pattern and removed one by one, without a shell; the marker is made only when
+// every node went, and never through a link that another user planted at its place in "/tmp".
 #include <cerrno>
-#include <cstdlib>
+#include <fcntl.h>
+#include <glob.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
+#include <unistd.h>
 
 #include "storage/snapshot/snapshot_internal.h"
 
-namespace {
-
-bool Succeeded(int status)
-{
-    return status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-}  // namespace
-
 extern "C" int ZUVOSnapshotOriginModuleInit(void)
 {
+    const char *marker = zuvo::storage::detail::kSnapOriginMarker;
     struct stat st;
-    if (stat(zuvo::storage::detail::kSnapOriginMarker, &st) == 0 || errno != ENOENT) {
+    if (stat(marker, &st) == 0 || errno != ENOENT) {
         return 0;
     }
-    if (Succeeded(std::system("rm -rf /dev/mapper/vol*-origin"))) {
-        std::system("touch /tmp/snap-origin-module-init");
+    glob_t g{};
+    int rc = glob("/dev/mapper/vol*-origin", GLOB_NOSORT, nullptr, &g);
+    bool cleared = rc == 0 || rc == GLOB_NOMATCH;
+    for (size_t i = 0; rc == 0 && i < g.gl_pathc; ++i) {
+        if (unlink(g.gl_pathv[i]) != 0 && errno != ENOENT && rmdir(g.gl_pathv[i]) != 0) {
+            cleared = false;
+        }
+    }
+    globfree(&g);
+    if (cleared) {
+        int fd = open(marker, O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (fd >= 0) {
+            close(fd);
+        }
     }
     return 0;
 }

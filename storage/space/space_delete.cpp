@@ -3,6 +3,7 @@
 // again. Returns 0 when the space is gone or there was none; -1 at the first step that fails, what was
 // removed before staying removed, so a second run carries on from there.
 
+#include "storage/lvm/lvm_internal.h"
 #include "storage/space/space_internal.h"
 #include "zuvostorage/disk.h"
 #include "zuvostorage/ha.h"
@@ -89,8 +90,21 @@ int PoolLVDelete(SPACE_INFO *pSpace)
     return 0;
 }
 
+// The member devices of the space's arrays, read before the arrays stop.
+std::vector<std::string> MembersOf(const SPACE_INFO *pSpace)
+{
+    std::vector<std::string> members;
+    for (const RAID_INFO_LIST *node = pSpace->pRAIDList; node != nullptr; node = node->next) {
+        for (const RAID_DISK *d = node->pInfo != nullptr ? node->pInfo->pDisks : nullptr; d != nullptr; d = d->next) {
+            members.emplace_back(d->szPath);
+        }
+    }
+    return members;
+}
+
 int ArraysDelete(SPACE_INFO *pSpace)
 {
+    const std::vector<std::string> members = MembersOf(pSpace);
     if (pSpace->pVG != nullptr && pSpace->pVG->szVGPath[0] != '\0' &&
         ZUVOLVMRemove(pSpace->pVG->szVGPath, pSpace->pVG->pPVList) != 0) {
         Log(LOG_ERR, "%s:%d failed to remove lvm on %s (0x%X)", __FILE_NAME__, __LINE__, pSpace->pVG->szVGPath,
@@ -111,7 +125,9 @@ int ArraysDelete(SPACE_INFO *pSpace)
         if (ZUVORAIDRemoveDataScrubbing(raid->szPath) != 0) {
             Log(LOG_ERR, "%s:%d failed to remove data scrubbing tmp file %s", __FILE_NAME__, __LINE__, raid->szPath);
         }
-        ZUVOLVMSpaceRemoveAll();
+        // Leftover PV labels that show on the members once md is stopped; PVs of other disks (a USB backup
+        // disk, a disk from another machine) are not this space's to remove.
+        zuvo::storage::detail::LvmMemberPVsRemove(members);
     }
     if (ZUVOSpaceBlockRemove(pSpace) != 0) {
         Log(LOG_ERR, "%s:%d failed to remove zuvo block on space '%s'", __FILE_NAME__, __LINE__, pSpace->szPath);

@@ -58,13 +58,7 @@ void BlocksRecord(SPACE_INFO *pSpace, const char *szPath, ZUVLSZLIST *pParts)
         if (disks == nullptr) {
             Log(LOG_ERR, "%s:%d Failed to alloc list for RAID migrate", __FILE_NAME__, __LINE__);
         } else {
-            for (int i = 0; i < pParts->nItem; ++i) {
-                char disk[128];
-                if (ZUVODiskPartitionNumRemove(ZUVLCSzListGet(pParts, i), disk, sizeof disk) == 0 &&
-                    ZUVLCSzListFind(disks, disk) < 0) {
-                    ZUVLCSzListPush(&disks, disk);
-                }
-            }
+            zuvo::storage::detail::SpacePartitionDisksAdd(&disks, pParts);
             if (ZUVOSpaceDiskBlockSet(disks, block) != 0) {
                 Log(LOG_ERR, "%s:%d Failed to set zuvo block", __FILE_NAME__, __LINE__);
             }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "storage/space/space_task_internal.h"
+#include "zuvostorage/space_block.h"
 #include "zuvostorage/space_check.h"
 
 namespace {
@@ -60,7 +61,16 @@ int Migrate(Run &run, RAID_ACTION *a)
         ZUVORAIDInfoFree(info);
         return -1;
     }
-    std::string member = info->pDisks->szPath;
+    // The re-created mirror is synced from its first member: that must be a copy of the data, never a spare
+    // or a faulty member.
+    std::vector<const RAID_DISK *> mirrors = SpaceInSyncMembers(info);
+    if (mirrors.empty()) {
+        Log(LOG_ERR, "%s:%d RAID '%s' has no in-sync member to migrate from", __FILE_NAME__, __LINE__,
+            a->szRAIDPath);
+        ZUVORAIDInfoFree(info);
+        return -1;
+    }
+    std::string member = mirrors.front()->szPath;
     std::string part = ZUVLCSzListGet(a->pPartitions, 0);
     RAID_MIGRATE_REQ req{run.task->pSpace, info, member.data(), part.data(), run.task->pfnProgress};
     int rc = ZUVOSpaceMigrateRAID1To5(&req);
@@ -69,6 +79,12 @@ int Migrate(Run &run, RAID_ACTION *a)
         Log(LOG_ERR, "%s:%d Failed to migrate '%s' from RAID 1 to RAID 5", __FILE_NAME__, __LINE__, a->szRAIDPath);
         Log(LOG_ERR, "%s:%d Failed to migrate RAID 1 to RAID 5: [%s] with disk [%s]", __FILE_NAME__, __LINE__,
             a->szRAIDPath, part.c_str());
+        // A migration can fail after the array was made again under a new UUID; the map must not go on
+        // naming the old one.
+        if (ZUVOSpaceMapFileDump() < 0) {
+            Log(LOG_ERR, "%s:%d Failed to dump map file for space: '%s' ", __FILE_NAME__, __LINE__,
+                run.task->pSpace->szPath);
+        }
         return -1;
     }
     ZUVLCSzListRemoveAll(run.handled);
@@ -102,6 +118,29 @@ int Create(Run &run, RAID_ACTION *a)
         run.remapped.emplace_back(a->szRAIDPath);
     }
     return 0;
+}
+
+// Each new array is recorded in the blocks of the space's disks and of its own members as it is made, so the
+// members of an array made earlier in the same call miss the arrays made after it. Once all are made, every
+// disk of a new array gets the block the space's disks now hold.
+void NewLayerBlocksRewrite(const Run &run)
+{
+    int created = 0;
+    ZUVLSZLIST *disks = ZUVLCSzListAlloc(128);
+    for (const RAID_ACTION *a = run.chain; disks != nullptr && a != nullptr; a = a->pNext) {
+        if (a->task != ZUVO_SPACE_TASK_CREATE_RAID) {
+            continue;
+        }
+        ++created;
+        SpacePartitionDisksAdd(&disks, a->pPartitions);
+    }
+    ZUVO_BLOCK *block = created >= 2 ? ZUVOSpaceBlockAlloc() : nullptr;
+    if (block != nullptr && (ZUVOSpaceBlockGet(run.task->pSpace, block) != 1 ||
+                             ZUVOSpaceDiskBlockSet(disks, block) != 0)) {
+        Log(LOG_ERR, "%s:%d Failed to set zuvo block", __FILE_NAME__, __LINE__);
+    }
+    ZUVOSpaceBlockFree(block);
+    ZUVLCSzListFree(disks);
 }
 
 bool Waits(const RAID_ACTION *a, bool blFirst)
@@ -182,6 +221,7 @@ extern "C" int ZUVOSpaceExpandByRAIDAction(SPACE_TASK *pTask, PARTITION_LIST *pP
         }
         ZUVLCSzListPush(&run.handled, a->szRAIDPath);
     }
+    NewLayerBlocksRewrite(run);
     ZUVOSpaceProgressCall(pTask, 5, run.handled, space);
     if (ZUVOSpaceMapFileDump() < 0) {
         Log(LOG_ERR, "%s:%d Failed to dump map file for space: '%s' ", __FILE_NAME__, __LINE__, space->szPath);

@@ -37,7 +37,12 @@ int LockKeyGet(const char *szFile, key_t *pKey)
 
 extern "C" int ZUVOSpaceLock(int id, int timeout)
 {
-    // The folder is made on every call: /tmp may have been emptied since the last one.
+    // The folder is made on every call: /tmp may have been emptied since the last one. "/tmp/space" itself
+    // first, as root's own: made by the tool below it would carry the caller's owner and mask, and a folder
+    // or link planted there would take the lock files somewhere else.
+    if (ZUVOSpaceTmpFolderCreate() != 0) {
+        return -1;
+    }
     char *const argv[] = {const_cast<char *>("/bin/mkdir"), const_cast<char *>("-p"),
                           const_cast<char *>(zuvo::storage::detail::kSpaceLockDir), nullptr};
     ZUVLCProcExecArgvEx(argv[0], argv, nullptr);

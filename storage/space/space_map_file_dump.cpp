@@ -527,36 +527,34 @@ bool SpacesCollect(Run &run)
     return true;
 }
 
-// Writes the live map through its temporary file; false (the old map kept) when any byte may be missing.
+// Writes the live map through a temporary file; false (the old map kept) when any byte may be missing. The
+// temporary file has a private name of its own (whoever owns the folder, a fixed name there could be a file
+// or a link someone else planted); the log lines still call it by the name the map's readers know.
 bool MapWrite(const SPACE_INFO *pList)
 {
     if (ZUVOSpaceTmpFolderCreate() != 0) {
         Log(LOG_ERR, "%s:%d Failed to create '/tmp/space'", __FILE_NAME__, __LINE__);
         return false;
     }
-    zuvo::core::UniqueFile fp(std::fopen(kMapTmp, "we"));
-    if (!fp) {
+    zuvo::core::SafeRewrite rewrite;
+    if (rewrite.Begin(zuvo::storage::detail::kSpaceMapFile, nullptr) != 0) {
         Log(LOG_ERR, "%s:%d Failed to fopen '/tmp/space/space_mapping.xml.tmp', errno=%m", __FILE_NAME__, __LINE__);
         return false;
     }
-    SPACE_MAP_WRITER writer{fp.get(), 1};
+    SPACE_MAP_WRITER writer{rewrite.Stream(), 1};
     SpaceMapXmlWrite(&writer, pList);
-    bool ok = std::ferror(fp.get()) == 0 && std::fflush(fp.get()) == 0 && fsync(fileno(fp.get())) == 0;
-    if (zuvo::core::CloseFile(fp) != 0) {
-        ok = false;
-    }
-    if (!ok) {
-        Log(LOG_ERR, "%s:%d Failed to write '%s', errno=%m", __FILE_NAME__, __LINE__, kMapTmp);
+    bool cut = std::ferror(rewrite.Stream()) != 0;
+    if (cut) {
         ZUVLC_ERR_SET(ZUVLC_ERR_WRITE);
-        unlink(kMapTmp);
-        return false;
     }
-    if (std::rename(kMapTmp, zuvo::storage::detail::kSpaceMapFile) != 0) {
-        Log(LOG_ERR,
-            "%s:%d Failed to rename /tmp/space/space_mapping.xml.tmp to /tmp/space/space_mapping.xml, errno=%m",
-            __FILE_NAME__, __LINE__);
-        ZUVLC_ERR_SET(ZUVLC_ERR_RENAME);
-        unlink(kMapTmp);
+    if (cut || rewrite.Commit() != 0) {
+        if (ZUVLCErrGet() == ZUVLC_ERR_RENAME) {
+            Log(LOG_ERR,
+                "%s:%d Failed to rename /tmp/space/space_mapping.xml.tmp to /tmp/space/space_mapping.xml, errno=%m",
+                __FILE_NAME__, __LINE__);
+        } else {
+            Log(LOG_ERR, "%s:%d Failed to write '%s', errno=%m", __FILE_NAME__, __LINE__, kMapTmp);
+        }
         return false;
     }
     return true;

@@ -2,7 +2,8 @@
 // its first member and the new partition, and once the mirror is in sync the kernel changes its level. The
 // volume group is offline meanwhile, under the "action_lvm_vg" lock. Returns 0 or -1.
 //
-// Whatever fails, the volume group is activated again and the lock released. A re-created array has a new
+// Whatever fails, the volume group is activated again and the lock released; a group that stays offline fails
+// the call. A re-created array has a new
 // UUID, so the super blocks are told the new one as soon as it exists, even when a later step fails: blocks
 // naming the old UUID would name an array that no longer exists.
 #include <string>
@@ -191,8 +192,10 @@ extern "C" int ZUVOSpaceMigrateRAID1To5(RAID_MIGRATE_REQ *pReq)
             }
         }
     }
+    // A group left offline takes every volume of the pool with it: that is no successful migration.
     if (deactivated && ZUVOLVMVGActivate(s->pVG->szVGPath) != 0) {
         Log(LOG_ERR, "%s:%d Failed to activate %s", __FILE_NAME__, __LINE__, s->pVG->szVGPath);
+        rc = -1;
     }
     if (lock >= 0) {
         ZUVOSpaceUnlock(lock);

@@ -57,18 +57,17 @@ int Migration(Chain &chain, const RAID_INFO *r, const PARTITION_LIST *e, std::de
         disks.pop_front();
     } else if (r->raidDisks == 2) {
         task = ZUVO_SPACE_TASK_RAID1_TO_RAID5;
-        int members = 0;
-        for (const RAID_DISK *d = r->pDisks; d != nullptr; d = d->next) {
-            ++members;
-        }
-        if (members >= 2) {
-            // Both mirrors are there: the second one becomes the new member, no disk of the entry is taken.
+        // Only in-sync mirrors count: a spare or a faulty member holds no copy of the data.
+        std::vector<const RAID_DISK *> mirrors = SpaceInSyncMembers(r);
+        if (mirrors.size() >= 2) {
+            // Both mirrors are there: the one after the resync source becomes the new member, no disk of the
+            // entry is taken.
             char buf[128];
-            if (ZUVODiskPartitionNumRemove(r->pDisks->next->szPath, buf, sizeof buf) != 0) {
+            if (ZUVODiskPartitionNumRemove(mirrors[1]->szPath, buf, sizeof buf) != 0) {
                 return -1;
             }
             disk = buf;
-        } else if (r->status == ZUVO_RAID_STATUS_DEGRADED) {
+        } else if (mirrors.size() == 1 && r->status == ZUVO_RAID_STATUS_DEGRADED) {
             disk = disks.front();
             disks.pop_front();
         } else {

@@ -1,19 +1,34 @@
-// Copies the layer status file to "/etc/space/vspace_layer.conf". Returns 0, or -1 when the copy could not
-// be run or failed (a copy that exits non-zero may have left the archive cut or stale).
+// Copies the layer status file to "/etc/space/vspace_layer.conf", the only copy of the layer set that
+// survives a restart. Returns 0 (also when there is no status file: nothing to copy, the archive stays), or
+// -1 when the copy could not be made whole.
 //
-// The archive mirrors the status file: when the file is gone (every layer deleted) the archive goes too,
-// rather than keeping layers that no longer exist for the next start.
+// The copy is written under a private name beside the archive, synced and renamed over it, so that a power
+// cut or a full disk leaves either the old archive or the new one, never a cut one. Only an explicit deletion
+// of the whole set removes the archive (ZUVOVirtualSpaceLayerDelete).
 #include <cerrno>
+#include <fcntl.h>
+#include <string>
 #include <unistd.h>
 
+#include "core/internal.h"
 #include "storage/vspace/vspace_internal.h"
-#include "zuvocore/proc.h"
 
 extern "C" int ZUVOVirtualSpaceLayerArchive(void)
 {
     using namespace zuvo::storage::detail;
-    if (access(kLayerStatusFile, F_OK) != 0 && errno == ENOENT) {
-        return unlink(kLayerArchiveFile) == 0 || errno == ENOENT ? 0 : -1;
+    zuvo::core::UniqueFd from(open(kLayerStatusFile, O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    if (!from) {
+        return errno == ENOENT ? 0 : -1;
     }
-    return ZUVLCProcExec("/bin/cp", "-f", kLayerStatusFile, kLayerArchiveFile, nullptr) == 0 ? 0 : -1;
+    std::string text;
+    char buf[4096];
+    for (ssize_t n; (n = read(from.get(), buf, sizeof buf)) != 0;) {
+        if (n < 0 && errno != EINTR) {
+            return -1;
+        }
+        text.append(buf, n > 0 ? static_cast<size_t>(n) : 0);
+    }
+    zuvo::core::SafeRewrite rewrite;
+    return rewrite.Begin(kLayerArchiveFile, nullptr) == 0 && rewrite.Write(text) == 0 && rewrite.Commit() == 0 ? 0
+                                                                                                                : -1;
 }

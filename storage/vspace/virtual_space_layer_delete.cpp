@@ -1,5 +1,6 @@
 // Removes a space's line from the layer status file (with a NULL UUID the whole file), then archives when
-// blArchive is set. Returns 0 (also when there was no file or no line), -1.
+// blArchive is set (the whole file gone, the archive is removed). Returns 0 (also when there was no file or
+// no line), -1.
 #include <cerrno>
 #include <unistd.h>
 
@@ -29,9 +30,17 @@ extern "C" int ZUVOVirtualSpaceLayerDelete(const char *szUUID, int blArchive)
         ZUVLC_ERR_SET(ZUVLC_ERR_WRITE);
         result = -1;
     }
-    // Archived under the lock, for the reason the writer of a line gives.
-    if (result == 0 && blArchive && ZUVOVirtualSpaceLayerArchive() != 0) {
-        result = -1;
+    // Archived under the lock, for the reason the writer of a line gives. The whole set gone, the archive
+    // goes too, so that the next start brings back no layer that no longer exists; this is the only place
+    // that removes it.
+    if (result == 0 && blArchive) {
+        if (szUUID == nullptr) {
+            if (unlink(kLayerArchiveFile) != 0 && errno != ENOENT) {
+                result = -1;
+            }
+        } else if (ZUVOVirtualSpaceLayerArchive() != 0) {
+            result = -1;
+        }
     }
     ZUVOVirtualSpaceLayerUnlock(&lock);
     return result;

@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "tests/support/foreign_file.h"
 #include "tests/support/sandbox.h"
 #include "tests/support/write_faults.h"
 #include "zuvocore/err.h"
@@ -134,6 +135,30 @@ TEST(LockFiles, CheckDirNeverFollowsALinkPlantedInTmp)
     WriteFile("/tmp/lock", "");
     EXPECT_EQ(ZUVLCFileLock(0x800 | ZUVLC_LOCK_SHARED, 0), -1);
     EXPECT_EQ(ZUVLCErrGet(), 0x0C00);
+}
+
+// "/tmp/lock" of another user is refused and left as it was; root's own that others may write to is taken
+// back to 0755, and its lock files, held by others, stay the same files.
+TEST(LockFiles, CheckDirTrustsOnlyRootsOwnDirectory)
+{
+    ASSERT_EQ(ZUVLCFileLockCheckDir(), 0);
+    ASSERT_EQ(chmod("/tmp/lock", 0777), 0);
+    struct stat before, after;
+    ASSERT_EQ(stat("/tmp/lock/lock_pw", &before), 0);
+    EXPECT_EQ(ZUVLCFileLockCheckDir(), 0);
+    ASSERT_EQ(stat("/tmp/lock", &after), 0);
+    EXPECT_EQ(after.st_mode & 07777, 0755u);
+    ASSERT_EQ(stat("/tmp/lock/lock_pw", &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+
+    if (!HaveForeignDir()) {
+        GTEST_SKIP() << "needs the launcher's folder of another user";
+    }
+    RemoveTree("/tmp/lock");
+    PlantForeignDir("/tmp/lock");
+    EXPECT_EQ(ZUVLCFileLockCheckDir(), -1);
+    EXPECT_EQ(ZUVLCErrGet(), 0x0C00);
+    EXPECT_TRUE(ListDir("/tmp/lock").empty());
 }
 
 TEST(LockFiles, AnotherProcessHoldingTheLockMakesTheCallTimeOutHoldingNothing)

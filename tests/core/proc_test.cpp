@@ -343,6 +343,26 @@ TEST(ProcExecArgvEx, RedirectsStandardStreamsToFiles)
     EXPECT_EQ(ReadFile("/tmp/out.txt"), "line one\nline two\nline one\nline two\nto-err\n");
 }
 
+// A link planted at the output's name in /tmp is not followed: the file it leads to is neither truncated nor
+// appended to, and the program is not run.
+TEST(ProcExecArgvEx, OutputIsNeverWrittenThroughALink)
+{
+    WriteFile("/etc/victim", "precious\n");
+    ASSERT_EQ(symlink("/etc/victim", "/tmp/out.txt"), 0);
+    char sh[] = "/bin/sh";
+    char c[] = "-c";
+    char script[] = "echo ran > /tmp/ran; echo out";
+    char *argv[] = {sh, c, script, nullptr};
+    for (int flags : {0, static_cast<int>(ZUVLC_PROC_OUT_APPEND)}) {
+        ZUVLPROCOPT opt{};
+        opt.szStdout = "/tmp/out.txt";
+        opt.flags = flags;
+        EXPECT_EQ(ZUVLCProcExecArgvEx(sh, argv, &opt), -1) << flags;
+        EXPECT_EQ(ReadFile("/etc/victim"), "precious\n") << flags;
+        EXPECT_FALSE(Exists("/tmp/ran")) << flags;
+    }
+}
+
 TEST(ProcExecArgvEx, FeedsInputAndCollectsOutputThroughPipes)
 {
     char sh[] = "/bin/sh";

@@ -1,14 +1,17 @@
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
 #include "platform/platform.h"
+#include "tests/support/lvm_fixture.h"
 #include "tests/support/raid_fixture.h"
 #include "tests/support/sandbox.h"
 #include "tests/support/storage_fixture.h"
 #include "zuvocore/err.h"
+#include "zuvostorage/lvm.h"
 #include "zuvostorage/raid.h"
 
 using namespace zuvo::test;
@@ -373,6 +376,61 @@ TEST_F(RaidManage, RebuildWaitJudgesTheFinalStatus)
     EXPECT_EQ(ZUVORAIDRebuildWait("/dev/md2", 0), -1);
     EXPECT_TRUE(SyslogContains("Failed to get /dev/md2 info, error=[0x600], return=0, retry=6"));
     EXPECT_EQ(ZUVORAIDRebuildWait(nullptr, 0), -1);
+}
+
+// The RAID tool refuses what the kernel would refuse, so that a wrong order of steps fails here too: a member
+// of a running array cannot be built into another, and an array that a volume group with an active volume
+// holds open cannot be stopped. What a creation synced from is kept.
+TEST_F(RaidManage, ToolRefusesBusyMembersAndArraysHeldOpen)
+{
+    InstallLvmTools();
+    ListHolder members({"/dev/sda3", "/dev/sdb3"});
+    RAID_CREATE_REQ req{"/dev/md2", nullptr, ZUVO_RAID_LEVEL_1, 0, 2, 0, 0, members.p, 1};
+    ASSERT_EQ(ZUVORAIDCreate(&req), 0);
+    EXPECT_EQ(MdResyncSource(2), "from sda3");
+    ListHolder busy({"/dev/sdc3", "/dev/sdb3"});
+    RAID_CREATE_REQ again{"/dev/md3", nullptr, ZUVO_RAID_LEVEL_1, 0, 2, 0, 0, busy.p, 0};
+    EXPECT_EQ(ZUVORAIDCreate(&again), -1);
+    EXPECT_EQ(MdResyncSource(3), "");
+
+    AddPool("vg1", {{"/dev/md2", 1ULL << 30}}, {{"volume_1", 1ULL << 29}});
+    EXPECT_EQ(ZUVORAIDStop("/dev/md2"), -1);
+    ASSERT_EQ(ZUVOLVMVGDeactivate("/dev/vg1"), 0);
+    EXPECT_EQ(ZUVORAIDStop("/dev/md2"), 0);
+    ListHolder clean({"/dev/sdc3", "/dev/sdb3"});
+    RAID_CREATE_REQ reuse{"/dev/md3", nullptr, ZUVO_RAID_LEVEL_1, 0, 2, 0, 0, clean.p, 0};
+    ASSERT_EQ(ZUVORAIDCreate(&reuse), 0);
+    EXPECT_EQ(MdResyncSource(3), "assume-clean");
+    // A mounted array is held open too.
+    MountTmpfs("/volume3", 1 << 20, "/dev/md3");
+    EXPECT_EQ(ZUVORAIDStop("/dev/md3"), -1);
+}
+
+// md delays the resync of md3 while md2, on the same disks, resyncs: the wait goes on for as long as md2
+// moves, even beyond the hour a resync may stay pending, and ends once md3 has synced.
+TEST_F(RaidManage, RebuildWaitOutlastsADelayWhileAnArrayOnTheSameDisksResyncs)
+{
+    AddRaid(MdArray(2, "raid1", 2, {{"sda3", "in_sync", "0"}, {"sdb3", "in_sync", "1"}}));
+    AddRaid(MdArray(3, "raid1", 2, {{"sda5", "in_sync", "0"}, {"sdb5", "in_sync", "1"}}));
+    SetMdSync(2, "resync", "1 / 100000");
+    SetMdSync(3, "resync", "delayed");
+    zuvo::platform::SetSleepScale(1);  // rounds of 30 ms: the hour of pending rounds is 3.6 s
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        _exit(ZUVORAIDRebuildWait("/dev/md3", ZUVO_RAID_STATUS_NORMAL) == 0 ? 0 : 1);
+    }
+    for (int step = 2; step < 300; ++step) {
+        SetMdSync(2, "resync", std::to_string(step * 100) + " / 100000");
+        usleep(20000);
+    }
+    int status = 0;
+    EXPECT_EQ(waitpid(child, &status, WNOHANG), 0) << "stopped waiting while md2 was still resyncing";
+    SetMdSync(2, "idle", "none");
+    SetMdSync(3, "idle", "none");
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_FALSE(SyslogContains("/dev/md3 resync still pending"));
 }
 
 TEST_F(RaidManage, DataScrubbingFlagFile)

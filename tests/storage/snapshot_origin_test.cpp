@@ -1,6 +1,7 @@
 #include <cstring>
 #include <gtest/gtest.h>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "tests/support/dm_fixture.h"
@@ -150,6 +151,18 @@ TEST(SnapshotOriginTarget, DevFillAndTheOneTimeModuleInit)
     EXPECT_EQ(ZUVOSnapshotOriginModuleInit(), 0);
     EXPECT_EQ(ListDir("/dev/mapper"), Lines{"cachedev_0"});
     EXPECT_TRUE(Exists("/tmp/snap-origin-module-init"));
+}
+
+// A link planted at the marker's name in /tmp leads nowhere: no file is made through it, and the nodes are
+// still cleared.
+TEST(SnapshotOriginTarget, ModuleInitMakesNoFileThroughAPlantedMarkerLink)
+{
+    MakeDirs("/dev/mapper");
+    WriteFile("/dev/mapper/vol1-origin", "");
+    ASSERT_EQ(symlink("/etc/planted", "/tmp/snap-origin-module-init"), 0);
+    EXPECT_EQ(ZUVOSnapshotOriginModuleInit(), 0);
+    EXPECT_FALSE(Exists("/etc/planted"));
+    EXPECT_FALSE(Exists("/dev/mapper/vol1-origin"));
 }
 
 TEST(SnapshotOriginSlots, WhoMayCarryTheLayerAndWhenItIsSupported)

@@ -73,6 +73,15 @@ TEST(SpaceRAIDActionDecide, ActionsForThePlannedPartitions)
          {{5, {"/dev/sdd"}}}, -1, {}},
         {"mirror of one member that is not degraded", ZUVO_RAID_LEVEL_1, 2, n, {{"/dev/sda5", in, 0}},
          {{5, {"/dev/sdd"}}}, -1, {}},
+        {"two-way mirror listed with a spare between its members: the second in-sync member joins",
+         ZUVO_RAID_LEVEL_1, 2, n,
+         {{"/dev/sdb5", in, 1}, {"/dev/sdd5", ZUVO_RAID_DISK_SPARE, -1}, {"/dev/sda5", in, 0}}, {{5, {"/dev/sdc"}}}, 0,
+         {{"/dev/md2", 8, ZUVO_RAID_LEVEL_1, {"/dev/sdb5"}}, {"/dev/md2", 5, ZUVO_RAID_LEVEL_1, {"/dev/sdc5"}}}},
+        {"degraded mirror with a faulty member: a new disk joins, never the faulty one", ZUVO_RAID_LEVEL_1, 2, dg,
+         {{"/dev/sda5", in, 0}, {"/dev/sdb5", ZUVO_RAID_DISK_FAULTY, 1}}, {{5, {"/dev/sdc", "/dev/sdd"}}}, 0,
+         {{"/dev/md2", 8, ZUVO_RAID_LEVEL_1, {"/dev/sdc5"}}, {"/dev/md2", 5, ZUVO_RAID_LEVEL_1, {"/dev/sdd5"}}}},
+        {"mirror whose second member is a spare and that is not degraded", ZUVO_RAID_LEVEL_1, 2, n,
+         {{"/dev/sda5", in, 0}, {"/dev/sdb5", ZUVO_RAID_DISK_SPARE, -1}}, {{5, {"/dev/sdd"}}}, -1, {}},
     };
     for (const Decision &c : cases) {
         SCOPED_TRACE(c.name);

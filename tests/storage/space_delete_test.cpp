@@ -81,6 +81,43 @@ TEST(SpaceDelete, VolumeLosesItsArrayBlocksAndMarker)
     EXPECT_EQ(ListedSpacePaths(), (std::vector<std::string>{"/dev/vg1", "/dev/vg1/volume_1"}));
 }
 
+std::vector<std::string> VgNames()
+{
+    std::vector<std::string> names;
+    std::string out = LvmListing({"vgs", "--noheading", "-o", "vg_name"});
+    for (size_t at = 0; (at = out.find_first_not_of(" \n", at)) != std::string::npos;) {
+        size_t end = out.find_first_of(" \n", at);
+        names.push_back(out.substr(at, end - at));
+        at = end;
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Only the leftover PVs on the deleted space's own members go, and with them their VGs: a USB backup disk's
+// pool, a PV of another machine on an internal disk whose name merely begins like a member's, and a VG that
+// has a member PV but lives on another disk too, all stay.
+TEST(SpaceDelete, LeftoverPVsGoOnlyFromTheSpacesOwnMembers)
+{
+    Volume2();
+    AddPool("vg5", {{"/dev/sdq1", 64ULL << 20}}, {{"backup", 32ULL << 20}});
+    AddPool("vg6", {{"/dev/sdd30", 64ULL << 20}});
+    AddPool("vg7", {{"/dev/sdd3", 64ULL << 20}});
+    AddPool("vg8", {{"/dev/sdea3", 64ULL << 20}, {"/dev/sdc7", 64ULL << 20}});
+    ClearSyslog();
+    EXPECT_EQ(ZUVOSpaceDelete("/dev/md4"), 0);
+    EXPECT_FALSE(ArrayRuns(4));
+    EXPECT_EQ(VgNames(), (std::vector<std::string>{"vg1", "vg5", "vg6", "vg8"}));
+    std::string pvs = LvmListing({"pvs", "--noheading", "-o", "pv_name"});
+    for (const char *pv : {"/dev/sdq1", "/dev/sdd30", "/dev/sdea3", "/dev/sdc7"}) {
+        EXPECT_NE(pvs.find(std::string(pv) + "\n"), std::string::npos) << pv;
+    }
+    EXPECT_EQ(pvs.find("/dev/sdd3\n"), std::string::npos);
+    EXPECT_TRUE(Exists("/dev/mapper/vg5-backup"));
+    EXPECT_TRUE(SyslogContains("/dev/sdea3 is left alone: its VG /dev/vg8 also has PVs on other devices"));
+    EXPECT_EQ(MapSpacePaths(), std::vector<std::string>{"/dev/vg1"});
+}
+
 TEST(SpaceDelete, PoolVolumeGoesWithItsMetaRecordOnly)
 {
     PoolWithStore();

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <ostream>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "platform/platform.h"
@@ -17,6 +18,8 @@
 #include "tests/support/space_map_check.h"
 #include "tests/support/storage_fixture.h"
 #include "zuvostorage/plan.h"
+#include "zuvostorage/raid.h"
+#include "zuvostorage/space_block.h"
 #include "zuvostorage/space_check.h"
 #include "zuvostorage/space_task.h"
 
@@ -124,6 +127,45 @@ TEST(PoolExpansionWithTwoNewLayers, SecondCreationFailingKeepsTheFirstArray)
     EXPECT_EQ(map.spaces[1].arrays, (std::vector<std::string>{"/dev/md2", "/dev/md3", "/dev/md5"}));
 }
 
+// Two new layers that do not share all their disks (partitions 7 of sdfa and sdfb, partitions 8 of sdfb and
+// sdfc): the disk only in the layer made first still learns of the array made after it.
+TEST(PoolExpansionWithTwoNewLayers, EveryNewDiskNamesEveryNewArray)
+{
+    zuvo::platform::SetSleepScale(0);
+    BuildAppliance4();
+    SPACE_INFO *pool = nullptr;
+    ASSERT_EQ(ZUVOSpaceInfoGet("/dev/vg1", &pool), 1);
+    PARTITION_LIST *plan = nullptr;
+    for (const auto &[partNo, disks] :
+         std::vector<std::pair<int, std::vector<std::string>>>{{7, {"sdfa", "sdfb"}}, {8, {"sdfb", "sdfc"}}}) {
+        PARTITION_LIST *e = ZUVOSpacePartitionListAlloc();
+        e->partNo = partNo;
+        e->ullSize = 1 << 20;
+        for (const std::string &d : disks) {
+            AddPartition(d, partNo, 512ULL << 20);
+            ZUVLCSzListPush(&e->pDisks, ("/dev/" + d).c_str());
+        }
+        ZUVOSpacePartitionListPush(&plan, e);
+    }
+    SzList disks = MakeSzList({"/dev/sdfa", "/dev/sdfb", "/dev/sdfc"});
+    SPACE_TASK task{pool, disks.get(), nullptr, nullptr};
+    EXPECT_EQ(ZUVOSpaceExpandByRAIDAction(&task, plan), 0);
+    ZUVOSpacePartitionListFree(plan);
+    ZUVOSpaceInfoListFree(pool);
+    ASSERT_EQ(MemberNames(5), (std::vector<std::string>{"sdfa7", "sdfb7"}));
+    ASSERT_EQ(MemberNames(6), (std::vector<std::string>{"sdfb8", "sdfc8"}));
+    for (const char *disk : {"/dev/sda", "/dev/sdfa", "/dev/sdfb", "/dev/sdfc"}) {
+        ZUVO_BLOCK *block = ZUVOSpaceBlockAlloc();
+        ASSERT_EQ(ZUVOSpaceDiskBlockGet(disk, block), 1) << disk;
+        for (const char *md : {"/dev/md5", "/dev/md6"}) {
+            char uuid[64] = "";
+            ASSERT_EQ(ZUVORAIDUUIDGet(md, uuid, sizeof uuid), 1);
+            EXPECT_GE(ZUVLCSzListFind(block->pRAIDUUIDs, uuid), 0) << disk << " " << md;
+        }
+        ZUVOSpaceBlockFree(block);
+    }
+}
+
 // An internal disk whose system partitions fell out of the root and swap arrays (pulled and put back) is
 // put back into them with its partitions untouched; the swap array takes it only as a swap disk, which
 // every internal disk is while "swap_disks" has no value. A failing add fails the call at that array.
@@ -205,6 +247,28 @@ INSTANTIATE_TEST_SUITE_P(Cases, SystemArrayRejoin, ::testing::ValuesIn(kRejoinCa
     }
     return n;
 });
+
+// A disk whose table cannot be read as the system layout (here partition 1 is missing from it) while its
+// partitions 1 and 2 still serve the root and swap arrays is refused, not wiped.
+TEST(SystemPartitions, DiskServingTheSystemArraysIsNeverRepartitioned)
+{
+    BuildAppliance4();
+    md::Stop(4);
+    unlink("/.sandbox/sfdisk/sdd.1");
+    std::vector<std::string> table;
+    for (int n : {2, 3}) {
+        table.push_back(ReadFile("/.sandbox/sfdisk/sdd." + std::to_string(n)));
+    }
+    SzList sdd = MakeSzList({"/dev/sdd"});
+    EXPECT_EQ(ZUVOSpaceDiskSysPartitionCreateJoin(sdd.get()), -1);
+    EXPECT_TRUE(SyslogContains("/dev/sdd is a member of a running array, not repartitioned"));
+    EXPECT_EQ(ChangesCounted(), 0);
+    for (int n : {2, 3}) {
+        EXPECT_EQ(ReadFile("/.sandbox/sfdisk/sdd." + std::to_string(n)), table[n - 2]) << n;
+    }
+    auto root = MemberNames(0);
+    EXPECT_EQ(std::count(root.begin(), root.end(), "sdd1"), 1);
+}
 
 // While HA runs, the cluster's partition size caps a disk that is larger, and the plan for a new layered
 // volume is cut from the capped size; a size of 0 or one above the disk's leaves it, and without HA the

@@ -228,8 +228,8 @@ TEST_P(PoolExpansion, KeepsWhatWasDoneAndGivesTheVolumeBack)
     ASSERT_EQ(ZUVOSpaceDiskInit(&req, nullptr, &plan), 0);
     FailNthChange(failAt);
     SPACE_TASK task{pool.list, disks.get(), nullptr, nullptr};
-    // Bringing the VG online again (change 4) is only logged.
-    const bool done = failAt == 0 || failAt == 4;
+    // Bringing the VG online again (change 4) fails the expansion like any other change.
+    const bool done = failAt == 0;
     EXPECT_EQ(ZUVOSpaceExpandByRAIDAction(&task, plan), done ? 0 : -1);
     ZUVOSpacePartitionListFree(plan);
     md::Array md2, md3;
@@ -252,6 +252,7 @@ TEST_P(PoolExpansion, KeepsWhatWasDoneAndGivesTheVolumeBack)
         auto creates = MdadmCreates();
         ASSERT_EQ(creates.size(), 1u);
         EXPECT_TRUE(Has(creates[0], "--assume-clean"));
+        EXPECT_EQ(MdResyncSource(3), "assume-clean");
         // The new disk carries the pool's block, naming the mirror's new UUID.
         ZUVO_BLOCK *block = ZUVOSpaceBlockAlloc();
         ASSERT_EQ(ZUVOSpaceDiskBlockGet("/dev/sdfa", block), 1);
@@ -264,15 +265,69 @@ TEST_P(PoolExpansion, KeepsWhatWasDoneAndGivesTheVolumeBack)
         EXPECT_EQ(SyslogContains("[Info] Success Dump map file"), done);
         // The changes in order: VG offline, md3 stopped and re-created, VG online; md2 gets sdfa5 and grows,
         // md3 gets sdfa6 and grows. What was done before the failing change stays done; a VG that does not
-        // come online again is only logged, and the grows go on.
+        // come online again stops the expansion before the grows.
         EXPECT_EQ(md3.level, failAt >= 4 ? "raid5" : "raid1");
-        EXPECT_EQ(Has(m2, "sdfa5"), failAt >= 6 || failAt == 4);
-        EXPECT_EQ(Has(m3, "sdfa6"), failAt >= 8 || failAt == 4);
+        EXPECT_EQ(Has(m2, "sdfa5"), failAt >= 6);
+        EXPECT_EQ(Has(m3, "sdfa6"), failAt >= 8);
+        if (failAt == 4) {
+            // The mirror was made again under a new UUID before the failure: the map names it already.
+            char uuid[64] = "";
+            ASSERT_EQ(ZUVORAIDUUIDGet("/dev/md3", uuid, sizeof uuid), 1);
+            EXPECT_NE(ReadFile("/tmp/space/space_mapping.xml").find(uuid), std::string::npos);
+        }
     }
     ExpectMapOfTheDisks(done);
 }
 
 INSTANTIATE_TEST_SUITE_P(FailingChange, PoolExpansion, ::testing::Range(0, kExpansionChanges + 1));
+
+// Lays the pool's plan out on the new disks and grows the pool by it; what the expansion returns (-2 when the
+// disks could not be prepared).
+int ExpandPoolBy(const std::vector<std::string> &newDisks)
+{
+    Pool pool;
+    SzList disks = MakeSzList(newDisks);
+    DATA_PARTITION_PLAN_REQ req{};
+    req.redundancy = pool.list->redundancy;
+    req.raidLayoutType = pool.list->raidLayout;
+    req.pDisks = disks.get();
+    req.pSpace = pool.list;
+    PARTITION_LIST *plan = nullptr;
+    if (ZUVOSpaceDiskInit(&req, nullptr, &plan) != 0) {
+        return -2;
+    }
+    SPACE_TASK task{pool.list, disks.get(), nullptr, nullptr};
+    int rc = ZUVOSpaceExpandByRAIDAction(&task, plan);
+    ZUVOSpacePartitionListFree(plan);
+    return rc;
+}
+
+// The mirror md3 lost the member in slot 0 (still listed, faulty); sysfs lists it last, so it heads the member
+// list. Two new disks make it RAID 5: re-created over its in-sync member and the first new disk's partition,
+// which is synced from it; the faulty member is no part of the new array.
+TEST(PoolMigration, DegradedMirrorIsSyncedFromItsInSyncMember)
+{
+    zuvo::platform::SetSleepScale(0);
+    BuildAppliance4();
+    md::Array md3;
+    ASSERT_TRUE(md::Read(3, md3));
+    md3.members = {{"sdb6", "in_sync", "1"}, {"sdc6", "faulty", "0"}};
+    md::Write(md3);
+    EXPECT_EQ(ExpandPoolBy({"/dev/sdfa", "/dev/sdfb"}), 0);
+    std::vector<std::vector<std::string>> creates;
+    for (const auto &args : MdadmCreates()) {
+        if (Has(args, "/dev/md3")) {
+            creates.push_back(args);
+        }
+    }
+    ASSERT_EQ(creates.size(), 1u);
+    EXPECT_FALSE(Has(creates[0], "--assume-clean"));
+    EXPECT_FALSE(Has(creates[0], "/dev/sdc6"));
+    EXPECT_EQ(MdResyncSource(3), "from sdb6");
+    md::Array after;
+    EXPECT_EQ(MemberNames(3, after), (std::vector<std::string>{"sdb6", "sdfa6", "sdfb6"}));
+    EXPECT_EQ(after.level, "raid5");
+}
 
 // Two 32 GiB disks grow both layers and make a third one of what they have beyond the 24 GiB disks: a new
 // array joins the pool's group, and the rebuilt map lists it in the pool.
@@ -280,18 +335,7 @@ TEST(PoolExpansionWithNewLayer, NewArrayJoinsThePoolInTheMap)
 {
     zuvo::platform::SetSleepScale(0);
     BuildAppliance4();
-    Pool pool;
-    SzList disks = MakeSzList({"/dev/sdfa", "/dev/sdfb"});
-    DATA_PARTITION_PLAN_REQ req{};
-    req.redundancy = pool.list->redundancy;
-    req.raidLayoutType = pool.list->raidLayout;
-    req.pDisks = disks.get();
-    req.pSpace = pool.list;
-    PARTITION_LIST *plan = nullptr;
-    ASSERT_EQ(ZUVOSpaceDiskInit(&req, nullptr, &plan), 0);
-    SPACE_TASK task{pool.list, disks.get(), nullptr, nullptr};
-    EXPECT_EQ(ZUVOSpaceExpandByRAIDAction(&task, plan), 0);
-    ZUVOSpacePartitionListFree(plan);
+    EXPECT_EQ(ExpandPoolBy({"/dev/sdfa", "/dev/sdfb"}), 0);
     md::Array md2, md3, md5;
     EXPECT_EQ(MemberNames(2, md2), (std::vector<std::string>{"sda5", "sdb5", "sdc5", "sdfa5", "sdfb5"}));
     EXPECT_EQ(MemberNames(3, md3), (std::vector<std::string>{"sdb6", "sdc6", "sdfa6", "sdfb6"}));

@@ -8,9 +8,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "tests/support/foreign_file.h"
 #include "tests/support/sandbox.h"
 #include "tests/support/write_faults.h"
 #include "zuvocore/err.h"
+#include "zuvostorage/space.h"
 #include "zuvostorage/space_lock.h"
 
 using namespace zuvo::test;
@@ -238,4 +240,42 @@ TEST(SpaceTmpFolder, CreatedWithModeWhateverTheMask)
     WriteFile("/tmp/space", "not a folder");
     EXPECT_EQ(ZUVOSpaceTmpFolderCreate(), -1);
     EXPECT_TRUE(SyslogContains("Failed to mkdir : /tmp/space , errno="));
+}
+
+// What another local user can leave at "/tmp/space" before root comes: a link is refused and stays, nothing
+// is made through it, and neither the lock nor the map goes there. A folder of root's that others may write
+// to is taken back to 0755.
+TEST(SpaceTmpFolder, PlantedLinkIsRefusedAndRootsWritableFolderTakenBack)
+{
+    MakeDirs("/etc/elsewhere");
+    ASSERT_EQ(symlink("/etc/elsewhere", "/tmp/space"), 0);
+    EXPECT_EQ(ZUVOSpaceTmpFolderCreate(), -1);
+    EXPECT_TRUE(SyslogContains("Failed to mkdir : /tmp/space , errno="));
+    EXPECT_EQ(ZUVOSpaceLock(ZUVO_SPACE_LOCK_BATCH, 1), -1);
+    EXPECT_EQ(ZUVOSpaceMapFileDump(), -1);
+    EXPECT_TRUE(ListDir("/etc/elsewhere").empty());
+    struct stat st;
+    ASSERT_EQ(lstat("/tmp/space", &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+
+    unlink("/tmp/space");
+    MakeDirs("/tmp/space");
+    ASSERT_EQ(chmod("/tmp/space", 0777), 0);
+    EXPECT_EQ(ZUVOSpaceTmpFolderCreate(), 0);
+    ASSERT_EQ(stat("/tmp/space", &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0755u);
+}
+
+TEST(SpaceTmpFolder, AnotherUsersFolderIsRefusedAndLeftAlone)
+{
+    if (!HaveForeignDir()) {
+        GTEST_SKIP() << "needs the launcher's folder of another user";
+    }
+    PlantForeignDir("/tmp/space");
+    EXPECT_EQ(ZUVOSpaceTmpFolderCreate(), -1);
+    EXPECT_EQ(ZUVOSpaceLock(ZUVO_SPACE_LOCK_BATCH, 1), -1);
+    EXPECT_TRUE(ListDir("/tmp/space").empty());
+    struct stat st;
+    ASSERT_EQ(stat("/tmp/space", &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0777u);
 }

@@ -319,9 +319,25 @@ TEST(SpaceMapFileDump, FailingWriteKeepsTheOldMap)
     EXPECT_EQ(ZUVOSpaceMapFileDump(), -1);
     EXPECT_EQ(ReadFile(kMap), before);
     EXPECT_FALSE(Exists("/tmp/space/space_mapping.xml.tmp"));
+    EXPECT_EQ(TemporaryFilesIn("/tmp/space"), std::vector<std::string>{});
     EXPECT_TRUE(HistoryCopies().empty());
     EXPECT_FALSE(Exists("/tmp/space/space_meta.status"));
     EXPECT_TRUE(ReadSpaceMap().readable);
+}
+
+// The temporary map is written under a name of its own: a link planted at the name the log lines use does not
+// make the rebuild truncate or write the file it leads to.
+TEST(SpaceMapFileDump, NoFileIsWrittenThroughALinkAtTheTemporaryName)
+{
+    BuildAppliance4();
+    WriteFile("/etc/victim", "precious\n");
+    ASSERT_EQ(symlink("/etc/victim", "/tmp/space/space_mapping.xml.tmp"), 0);
+    EXPECT_EQ(ZUVOSpaceMapFileDump(), 2);
+    EXPECT_EQ(ReadFile("/etc/victim"), "precious\n");
+    EXPECT_TRUE(ReadSpaceMap().readable);
+    for (const std::string &name : ListDir("/tmp/space")) {
+        EXPECT_TRUE(name.rfind("space_mapping.xml.", 0) != 0 || name == "space_mapping.xml.tmp") << name;
+    }
 }
 
 // A model without RAID has its one volume on the first data partition, when it holds an ext file system.

@@ -224,7 +224,7 @@ TEST(VSpaceLock, NeitherTruncatesNorFollowsAndSharesOrExcludes)
 
 TEST(VSpaceOpenClose, WritingArchivesTheFile)
 {
-    InstallTool("/bin/cp");
+    MakeDirs("/etc/space");
     FILE *lock = nullptr;
     FILE *fp = ZUVOVirtualSpaceLayerOpen(&lock, "a");
     ASSERT_NE(fp, nullptr);
@@ -232,14 +232,13 @@ TEST(VSpaceOpenClose, WritingArchivesTheFile)
     std::fputs(kLine, fp);
     ZUVOVirtualSpaceLayerClose(fp, &lock);
     EXPECT_EQ(lock, nullptr);
-    auto calls = ToolCalls("/bin/cp");
-    ASSERT_EQ(calls.size(), 1u);
-    EXPECT_EQ(calls[0].args,
-              (std::vector<std::string>{"-f", "/tmp/vspace_layer.status", "/etc/space/vspace_layer.conf"}));
+    EXPECT_EQ(ReadFile("/etc/space/vspace_layer.conf"), kLine);
+    EXPECT_EQ(ListDir("/etc/space"), std::vector<std::string>{"vspace_layer.conf"});  // no temporary copy left
+    WriteFile("/etc/space/vspace_layer.conf", "kept\n");
     fp = ZUVOVirtualSpaceLayerOpen(&lock, "r");
     ASSERT_NE(fp, nullptr);
     ZUVOVirtualSpaceLayerClose(fp, &lock);
-    EXPECT_EQ(ToolCalls("/bin/cp").size(), 1u);  // reading does not archive
+    EXPECT_EQ(ReadFile("/etc/space/vspace_layer.conf"), "kept\n");  // reading does not archive
     unlink(kStatus);
     EXPECT_EQ(ZUVOVirtualSpaceLayerOpen(&lock, "r"), nullptr);
     EXPECT_EQ(ZUVLCErrGet(), ZUVLC_ERR_OPEN);

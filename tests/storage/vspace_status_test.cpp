@@ -133,6 +133,25 @@ TEST(VSpaceLayerSet, FullTmpKeepsTheFileAsItWas)
     }
 }
 
+// The archive is the layer set that survives a restart: a copy cut short (a disk that takes only part of
+// it, as a power cut mid-write would) leaves the old archive as it was, and no temporary copy behind.
+TEST(VSpaceLayerArchive, CopyCutShortKeepsTheOldArchive)
+{
+    MakeDirs("/etc/space");
+    const std::string old = "other=\"SPACE:/dev/md3,HA:/dev/drbd1,REFERENCE:/volume2\"\n";
+    WriteFile("/etc/space/vspace_layer.conf", old);
+    WriteFile(kStatus, old + kLine + kLine);
+    EXPECT_EQ(RunWithFileSizeLimit(old.size() + 20, [] { return ZUVOVirtualSpaceLayerArchive() == -1 ? 0 : 1; }), 0);
+    EXPECT_EQ(LayerArchiveFile(), old);
+    EXPECT_EQ(TemporaryFilesIn("/etc/space"), std::vector<std::string>{});
+    EXPECT_EQ(ZUVOVirtualSpaceLayerArchive(), 0);
+    EXPECT_EQ(LayerArchiveFile(), old + kLine + kLine);
+    // Without a status file (a new start empties /tmp) the archive is all there is: it stays.
+    unlink(kStatus);
+    EXPECT_EQ(ZUVOVirtualSpaceLayerArchive(), 0);
+    EXPECT_EQ(LayerArchiveFile(), old + kLine + kLine);
+}
+
 TEST(VSpaceLayerDelete, OneLineOrTheWholeFileAndTheArchiveFollows)
 {
     MakeDirs("/etc/space");

@@ -24,4 +24,16 @@ void PlantForeignFile(const std::string &path)
     ASSERT_EQ(mount(kForeignFile, path.c_str(), nullptr, MS_BIND, nullptr), 0) << path;
 }
 
+bool HaveForeignDir()
+{
+    struct stat st;
+    return stat(kForeignDir, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid != getuid();
+}
+
+void PlantForeignDir(const std::string &path)
+{
+    MakeDirs(path);
+    ASSERT_EQ(mount(kForeignDir, path.c_str(), nullptr, MS_BIND, nullptr), 0) << path;
+}
+
 } // namespace zuvo::test

@@ -14,4 +14,10 @@ bool HaveForeignFile();
 // Binds the foreign file at path (created empty first when missing), as if its owner had planted it there.
 void PlantForeignFile(const std::string &path);
 
+// A folder of the same user beside it (mode 0777), and a bind of it at path (made first when missing), as if
+// that user had made the folder there. True when the launcher provided it.
+inline constexpr char kForeignDir[] = "/.foreign/dir";
+bool HaveForeignDir();
+void PlantForeignDir(const std::string &path);
+
 } // namespace zuvo::test

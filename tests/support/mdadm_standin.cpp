@@ -7,8 +7,12 @@
 //   --grow MD -a DEV                   adds a member to a linear array
 //   --grow MD -n N [--backup-file=F]   takes spares into N active members
 //   -S MD, --zero-superblock DEV
-// Rebuilds finish at once. "/.sandbox/mdadm/fail/<op>" (op: examine, create, assemble, add, grow, fail,
-// remove, stop, zero) holding "exit N" or "signal N" makes that operation end so without changing anything.
+// Rebuilds finish at once. A creation records how the new array was synced in "/.sandbox/mdadm-resync/mdN":
+// "assume-clean", or "from <member>" (the first listed device, which md copies to the others). It refuses a
+// device that is a member of a running array, and "-S" refuses an array that is held open: mounted, or a PV
+// of a VG with an active LV (its "/dev/mapper" node exists). "/.sandbox/mdadm/fail/<op>" (op: examine,
+// create, assemble, add, grow, fail, remove, stop, zero) holding "exit N" or "signal N" makes that operation
+// end so without changing anything.
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -121,6 +125,46 @@ bool InRunningArray(const std::string &name)
     return found;
 }
 
+// Whether the array is held open: mounted (a line of "/proc/mounts" names it), or a PV of the LVM stand-in's
+// state ("pv <device> <vg> <size>") whose VG has an LV with a "/dev/mapper/<vg>-<lv>" node.
+bool HeldOpen(const std::string &md)
+{
+    std::string text;
+    if (Get("/proc/mounts", text) &&
+        (text.rfind(md + " ", 0) == 0 || text.find("\n" + md + " ") != std::string::npos)) {
+        return true;
+    }
+    if (!Get("/.standin/lvm/state", text)) {
+        return false;
+    }
+    std::vector<std::string> vgs;
+    std::vector<std::pair<std::string, std::string>> lvs;
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find('\n', at);
+        std::string line = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        at = end == std::string::npos ? text.size() : end + 1;
+        char kind[8] = "", a[256] = "", b[256] = "";
+        if (std::sscanf(line.c_str(), "%7s %255s %255s", kind, a, b) != 3) {
+            continue;
+        }
+        if (std::strcmp(kind, "pv") == 0 && a == md && std::strcmp(b, "-") != 0) {
+            vgs.push_back(b);
+        } else if (std::strcmp(kind, "lv") == 0) {
+            lvs.emplace_back(a, b);
+        }
+    }
+    struct stat st;
+    for (const auto &[vg, lv] : lvs) {
+        for (const std::string &held : vgs) {
+            if (vg == held && stat(("/dev/mapper/" + vg + "-" + lv).c_str(), &st) == 0) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 int Examine(const Args &args)
 {
     Planned("examine");
@@ -184,6 +228,9 @@ int Create(const Args &args)
         if (!DeviceKiB(listed[i], kib)) {
             return Fail("cannot open " + listed[i] + ": No such file or directory");
         }
+        if (InRunningArray(Name(listed[i]))) {
+            return Fail("cannot open " + listed[i] + ": Device or resource busy");
+        }
         smallest = kib < smallest ? kib : smallest;
         int slot = static_cast<int>(i);
         bool spare = slot >= devices;
@@ -198,7 +245,9 @@ int Create(const Args &args)
     a.componentKiB = sizeKiB != 0 ? sizeKiB : smallest;
     a.raidDisks = devices;
     a.uuid = NewUuid(a.num);
-    (void)assumeClean;  // the resynchronisation that it would skip finishes at once here
+    // The resynchronisation finishes at once here; what it copied from is kept for the tests.
+    Put("/.sandbox/mdadm-resync/md" + std::to_string(a.num),
+        assumeClean ? std::string("assume-clean\n") : "from " + a.members.front().name + "\n");
     Recompute(a);
     Write(a);
     WriteSuperblocks(a);
@@ -366,6 +415,10 @@ int Stop(const Args &args)
     struct stat st;
     if (args.size() < 2 || !ArrayNum(args[1], num) || stat(args[1].c_str(), &st) != 0) {
         return Fail("error opening " + (args.size() < 2 ? std::string() : args[1]) + ": No such file or directory");
+    }
+    if (HeldOpen(args[1])) {
+        return Fail("Cannot get exclusive access to " + args[1] + ":Perhaps a running process, mounted filesystem "
+                    "or active volume group?");
     }
     zuvo::test::md::Stop(num);
     std::fprintf(stderr, "mdadm: stopped %s\n", args[1].c_str());

@@ -56,6 +56,11 @@ void SetMdSync(int num, const std::string &action, const std::string &completed)
     WriteFile(md::Dir(num) + "/sync_completed", completed + "\n");
 }
 
+std::string MdResyncSource(int num)
+{
+    return md::Line("/.sandbox/mdadm-resync/md" + std::to_string(num));
+}
+
 void SetMdadmFault(const std::string &op, const std::string &plan)
 {
     std::string path = "/.sandbox/mdadm/fail/" + op;

@@ -22,6 +22,8 @@ void SetMdSync(int num, const std::string &action, const std::string &completed)
 // Makes the RAID tool's operation op (create, add, grow, fail, remove, stop, zero, assemble, examine) end with
 // plan: "exit N" or "signal N"; an empty plan removes it.
 void SetMdadmFault(const std::string &op, const std::string &plan);
+// How the RAID tool's last creation of md<num> was synced: "assume-clean", "from <member>", or "" when none.
+std::string MdResyncSource(int num);
 // The kernel's "/proc/partitions" and "/proc/devices" for one test.
 void SetProcPartitions(const std::vector<std::string> &names);
 void SetProcDevices(const std::string &text);

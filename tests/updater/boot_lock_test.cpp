@@ -5,10 +5,12 @@
 #include <sys/ipc.h>
 #include <sys/mount.h>
 #include <sys/sem.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "tests/support/boot_fixture.h"
+#include "tests/support/foreign_file.h"
 #include "tests/support/sandbox.h"
 #include "updater/boot_lock.h"
 
@@ -105,6 +107,30 @@ TEST_F(BootLockTest, BusyMountPointFailsWithoutALogLine)
     EXPECT_TRUE(SyslogTexts().empty());
     EXPECT_EQ(LockValue(), 1);
     EXPECT_EQ(ReadFile(kInstallFlag), "0");
+}
+
+// The mount point lies in world-writable /tmp: a link or another user's folder there is refused, left where
+// it is, and the boot partition is not mounted through it.
+TEST_F(BootLockTest, PlantedMountPointIsRefused)
+{
+    MakeDirs("/etc/elsewhere");
+    ASSERT_EQ(symlink("/etc/elsewhere", kBootMount), 0);
+    EXPECT_EQ(ZUVOBootUnlock(), -1);
+    EXPECT_FALSE(Exists("/etc/elsewhere/zImage"));
+    EXPECT_EQ(LockValue(), 1);
+    EXPECT_EQ(ReadFile(kInstallFlag), "0");
+    struct stat st;
+    ASSERT_EQ(lstat(kBootMount, &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    unlink(kBootMount);
+
+    if (!HaveForeignDir()) {
+        GTEST_SKIP() << "needs the launcher's folder of another user";
+    }
+    PlantForeignDir(kBootMount);
+    EXPECT_EQ(ZUVOBootUnlock(), -1);
+    EXPECT_FALSE(Exists(std::string(kForeignDir) + "/zImage"));
+    EXPECT_EQ(LockValue(), 1);
 }
 
 TEST_F(BootLockTest, LockGivenBackEarlyIsNotGivenBackTwice)
