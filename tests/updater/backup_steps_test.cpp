@@ -9,7 +9,7 @@
 #include "tests/support/sandbox.h"
 #include "tests/support/sharedb_fixture.h"
 #include "tests/support/update_fixture.h"
-#include "updater/updater_lib/backup_steps.h"
+#include "updater/updater_lib/steps/backup/backup_steps.h"
 #include "updater/updater_lib/config_update.h"
 
 using namespace zuvo::test;

@@ -10,7 +10,7 @@
 #include "tests/support/sched_fixture.h"
 #include "tests/support/storage_fixture.h"
 #include "updater/updater_lib/config_update.h"
-#include "updater/updater_lib/schedule_steps.h"
+#include "updater/updater_lib/steps/schedules/schedule_steps.h"
 #include "zuvosched/sched_store.h"
 #include "zuvosched/sched_task.h"
 
