@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/internal.h"
+#include "zuvocore/szlist.h"
 #include "zuvosched/sched_backend.h"
 
 extern "C" {
@@ -74,6 +75,10 @@ using SectionPairs = std::vector<std::pair<std::string, std::string>>;
 using Sections = std::unordered_map<std::string, SectionPairs>;
 // 0; -1 with 0x0900 or 0x0A00.
 int ReadSections(const char *szFile, Sections &sections);
+
+// The section names of the working copy, in file order, into names. The number of names; -1 with 0x0200 or
+// the code of the read.
+int SectionNames(zuvo::core::UniqueMalloc<ZUVLSZLIST> &names);
 
 // The section name of a task id.
 inline std::string SectionName(long id)

@@ -13,6 +13,7 @@
 #include "core/file/file_internal.h"
 #include "core/section/section_internal.h"
 #include "scheduler/backends/backend_zuvoschedule.h"
+#include "zuvocore/file.h"
 
 namespace zuvo::sched::store {
 
@@ -161,6 +162,18 @@ int Lock::Take()
     ++gLockDepth;
     held_ = true;
     return 0;
+}
+
+int SectionNames(zuvo::core::UniqueMalloc<ZUVLSZLIST> &names)
+{
+    names.reset(ZUVLCSzListAlloc(1024));
+    if (!names) {
+        return -1;
+    }
+    ZUVLSZLIST *pNames = names.release();
+    int count = ZUVLCFileEnumSection(kWorkingCopy, &pNames);
+    names.reset(pNames);
+    return count;
 }
 
 int ReadSections(const char *szFile, Sections &sections)

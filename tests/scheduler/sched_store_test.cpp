@@ -164,7 +164,8 @@ TEST_F(SchedStore, NewTasksGoToBothFilesAndReadBack)
     EXPECT_NE('\0', back->szNextTriggerTime[0]);
 }
 
-// The id a new task gets, for stores of various ids; an unreadable section's id is free again.
+// The id a new task gets, for stores of various ids. A section that makes no task, and a section whose
+// name and id differ, still take their ids: the next new task would overwrite them.
 TEST_F(SchedStore, NewIdFillsTheFirstGap)
 {
     struct Case {
@@ -175,8 +176,10 @@ TEST_F(SchedStore, NewIdFillsTheFirstGap)
         {{Section("1"), Section("2"), Section("5")}, 3},
         {{Section("1"), Section("2"), Section("3")}, 4},
         {{Section("3"), Section("4")}, 1},
-        {{Section("1"), Section("2", {{"name", "-"}}), Section("3")}, 2},
-        {{Section("3"), Section("1"), Section("2", {{"cmd", "no base64!"}})}, 2},
+        {{Section("1"), Section("2", {{"name", "-"}}), Section("3")}, 4},
+        {{Section("3"), Section("1"), Section("2", {{"cmd", "no base64!"}})}, 4},
+        {{Section("1"), Section("3", {{"id", "2"}})}, 4},
+        {{Section("1"), Section("4", {{"id", "x"}}), Section("2")}, 3},
         // Ids below 1 in a spoilt file: a new task never gets one (-1 would read as a task not yet saved).
         {{Section("0"), Section("2")}, 1},
         {{Section("-2")}, 1},

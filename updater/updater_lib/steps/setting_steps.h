@@ -32,9 +32,15 @@ struct SzListFree {
 };
 using UniqueSzList = std::unique_ptr<ZUVLSZLIST, SzListFree>;
 
+// Whether szStored reads as the current encryption of a password: it deciphers to well-formed text without
+// control characters whose encryption is szStored again. Neither stored form carries a marker; a text of an
+// older form (or a plain password) reads so only by chance, roughly once in 2.5 ** (bytes of the password).
+bool ReadsAsCurrentForm(const char *szStored);
+
 // Turns szOld, a password in the older stored form (the older cipher's output in Base64), into the current
 // encryption and hands that to write (0 / -1), which stores it where szOld came from. The plain password lives
-// only in buffers of this function; they, and szOld (cbOld bytes), are cleared before it returns.
+// only in buffers of this function; they, and szOld (cbOld bytes), are cleared before it returns. A value that
+// reads as the current form and not as the older one is already converted and left alone.
 // 0; -1 after logging which conversion or the write failed.
 int ReEncryptOldForm(char *szOld, size_t cbOld, int (*write)(const char *szNew));
 

@@ -14,6 +14,7 @@
 #include "updater/updater_lib/steps/backup/backup_steps.h"
 #include "zuvocore/str.h"
 #include "zuvoshares/share_lookup.h"
+#include "updater/updater_lib/config_update.h"
 
 namespace {
 
@@ -59,12 +60,12 @@ UniqueFd OpenMarker(const char *szSharePath, std::string_view below)
 int TouchFolderMetaUpdate(const char *szSharePath, const char *szFolder, const char *szArchivedPath)
 {
     if (szSharePath == nullptr || szFolder == nullptr || szArchivedPath == nullptr) {
-        Log(LOG_ERR, "%s:%d Invalid parameter", __FILE_NAME__, __LINE__);
+        Log(LOG_ERR, "%s:%d Invalid parameter", CONFIG_UPDATE_STEP_SOURCE, __LINE__);
         return -1;
     }
     char szVolume[1024];
     if (ZUVOShareNamePathGet(szArchivedPath, szVolume, sizeof szVolume) != 0) {
-        Log(LOG_ERR, "%s:%d Fail to invoke ZUVOShareNamePathGet()", __FILE_NAME__, __LINE__);
+        Log(LOG_ERR, "%s:%d Fail to invoke ZUVOShareNamePathGet()", CONFIG_UPDATE_STEP_SOURCE, __LINE__);
         return -1;
     }
     const size_t cbVolume = std::strlen(szVolume);
@@ -75,20 +76,20 @@ int TouchFolderMetaUpdate(const char *szSharePath, const char *szFolder, const c
     zuvo::core::UniqueMalloc<char> path(
         ZUVLCStrGet("%s/%s/%s/%s", szSharePath, szFolder, szBelow, ".MetaUpdate"));
     if (!path) {
-        Log(LOG_ERR, "%s:%d Fail to invoke ZUVLCStrGet()", __FILE_NAME__, __LINE__);
+        Log(LOG_ERR, "%s:%d Fail to invoke ZUVLCStrGet()", CONFIG_UPDATE_STEP_SOURCE, __LINE__);
         return -1;
     }
     const std::string below = std::string(szFolder) + "/" + szBelow;
     UniqueFd marker = OpenMarker(szSharePath, below);
     if (!marker) {
         const int err = errno;
-        Log(LOG_ERR, "%s:%d Fail to invoke ZUVLCFileTouch() (%s) (%d)(%s)", __FILE_NAME__, __LINE__, path.get(), err,
+        Log(LOG_ERR, "%s:%d Fail to invoke ZUVLCFileTouch() (%s) (%d)(%s)", CONFIG_UPDATE_STEP_SOURCE, __LINE__, path.get(), err,
             std::strerror(err));
         return -1;
     }
     if (fchmod(marker.get(), 0777) != 0) {
         const int err = errno;
-        Log(LOG_ERR, "%s:%d Fail to invoke chmod() (%s) (%d)(%s)", __FILE_NAME__, __LINE__, path.get(), err,
+        Log(LOG_ERR, "%s:%d Fail to invoke chmod() (%s) (%d)(%s)", CONFIG_UPDATE_STEP_SOURCE, __LINE__, path.get(), err,
             std::strerror(err));
         return -1;
     }

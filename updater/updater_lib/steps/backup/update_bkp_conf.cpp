@@ -10,15 +10,15 @@ int UpdateBkpConf(void)
 {
     using zuvo::platform::Log;
     if (UpdateBkpConfSharesToFolders("/etc/zuvolocalbkp.conf") != 0) {
-        Log(LOG_ERR, "%s:%d Failed to UpdateLocalBkpConf", __FILE_NAME__, __LINE__);
+        Log(LOG_ERR, "%s:%d Failed to UpdateLocalBkpConf", CONFIG_UPDATE_STEP_SOURCE, __LINE__);
         return -1;
     }
     if (UpdateBkpConfSharesToFolders("/etc/zuvonetbkp.conf") != 0) {
-        Log(LOG_ERR, "%s:%d Failed to UpdateNetBkpConf", __FILE_NAME__, __LINE__);
+        Log(LOG_ERR, "%s:%d Failed to UpdateNetBkpConf", CONFIG_UPDATE_STEP_SOURCE, __LINE__);
         return -1;
     }
     if (UpdateBkpConfSharesToFolders("/etc/zuvonetbkps3.conf") != 0) {
-        Log(LOG_ERR, "%s:%d Failed to UpdateS3BkpConf", __FILE_NAME__, __LINE__);
+        Log(LOG_ERR, "%s:%d Failed to UpdateS3BkpConf", CONFIG_UPDATE_STEP_SOURCE, __LINE__);
         return -1;
     }
     return 0;

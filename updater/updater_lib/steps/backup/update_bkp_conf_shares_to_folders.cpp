@@ -11,6 +11,7 @@
 #include "zuvocore/stat.h"
 #include "zuvocore/szhash.h"
 #include "zuvocore/szlist.h"
+#include "updater/updater_lib/config_update.h"
 
 namespace {
 
@@ -44,7 +45,7 @@ int UpdateBkpConfSharesToFolders(const char *szFile)
     ZUVLSZLIST *pSections = ZUVLCSzListAlloc(1024);
     int ret = 0;
     if (pHash == nullptr || pSections == nullptr) {
-        Log(LOG_ERR, "%s:%d Out of memory", __FILE_NAME__, __LINE__);
+        Log(LOG_ERR, "%s:%d Out of memory", CONFIG_UPDATE_STEP_SOURCE, __LINE__);
         ret = -1;
     }
     const int count = ret == 0 ? ZUVLCFileEnumSection(szFile, &pSections) : 0;
@@ -56,7 +57,7 @@ int UpdateBkpConfSharesToFolders(const char *szFile)
             const char *szShares = ZUVLCSzHashGetValue(pHash, "bkp_shares");
             if (szShares == nullptr || !SharesToFolders(szShares, folders) ||
                 ZUVLCSzHashSetValue(&pHash, "bkp_folders", folders.c_str()) < 0) {
-                Log(LOG_ERR, "%s:%d Fail to convert bkp_share to bkp_folder in %s", __FILE_NAME__, __LINE__,
+                Log(LOG_ERR, "%s:%d Fail to convert bkp_share to bkp_folder in %s", CONFIG_UPDATE_STEP_SOURCE, __LINE__,
                     szFile);
                 ret = -1;
                 break;

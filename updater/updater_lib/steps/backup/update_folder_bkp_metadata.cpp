@@ -9,7 +9,7 @@
 int UpdateFolderBkpMetadata(void)
 {
     if (UpdateShareArchiveMeta() != 0) {
-        zuvo::platform::Log(LOG_ERR, "%s:%d Fail to update folder base metadata", __FILE_NAME__, __LINE__);
+        zuvo::platform::Log(LOG_ERR, "%s:%d Fail to update folder base metadata", CONFIG_UPDATE_STEP_SOURCE, __LINE__);
         return -1;
     }
     return 0;

@@ -1,7 +1,9 @@
 // Turns the dest_type of every LUN-backup task from a number ("1" network, "0" local) into a word:
-// "network", "internal" or "external" by the volume of the share that the task's full_path names. The file
-// is changed as a copy that replaces it at the end, so that a failure part-way leaves it as it was.
-// Returns 0 (also without the file), -1 when the copy, the listing of its tasks or the move back fails.
+// "network", "internal" or "external" by the volume of the share that the task's full_path names. The file is
+// changed in place, one section at a time through the safe rewrite, under the task file's lock: a copy moved
+// back at the end would undo whatever the backup application wrote in between, and a section converted before
+// a failure keeps its word (the conversion of a word finds nothing to do).
+// Returns 0 (also without the file), -1 when the lock cannot be had or the tasks cannot be listed.
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -12,7 +14,7 @@
 #include "updater/updater_lib/config_update.h"
 #include "zuvocore/err.h"
 #include "zuvocore/file.h"
-#include "zuvocore/proc.h"
+#include "zuvocore/lock.h"
 #include "zuvocore/stat.h"
 #include "zuvocore/szlist.h"
 #include "zuvoshares/share.h"
@@ -24,19 +26,21 @@ namespace {
 using zuvo::platform::Log;
 
 constexpr char kConf[] = "/usr/zuvo/etc/lunbkp/lunbkptask.conf";
+// The lock of the task file, which the backup application takes around its own changes of it.
+constexpr unsigned int kTaskLock = 0x4000000;
 
 // The word for a local task's destination, or NULL to leave the section as it is.
-const char *LocalDestType(const char *szCopy, const char *szSection)
+const char *LocalDestType(const char *szConf, const char *szSection)
 {
     char szPath[4095];
-    if (ZUVLCFileGetSectionValue(szCopy, szSection, "full_path", szPath, sizeof szPath) != 0) {
-        Log(LOG_ERR, "%s:%d failed to get path of section \"%s\"" ZUVLC_ERR_FMT, __FILE_NAME__, __LINE__, szSection,
+    if (ZUVLCFileGetSectionValue(szConf, szSection, "full_path", szPath, sizeof szPath) != 0) {
+        Log(LOG_ERR, "%s:%d failed to get path of section \"%s\"" ZUVLC_ERR_FMT, CONFIG_UPDATE_STEP_SOURCE, __LINE__, szSection,
             ZUVLC_ERR_ARGS);
         return nullptr;
     }
     char *slash = std::strchr(szPath, '/');
     if (slash == nullptr) {
-        Log(LOG_ERR, "%s:%d unable to get share name", __FILE_NAME__, __LINE__);
+        Log(LOG_ERR, "%s:%d unable to get share name", CONFIG_UPDATE_STEP_SOURCE, __LINE__);
         return nullptr;
     }
     *slash = '\0';
@@ -44,11 +48,11 @@ const char *LocalDestType(const char *szCopy, const char *szSection)
     const char *szType = nullptr;
     VOLUME_PATH_INFO info{};
     if (ZUVOShareGet(szPath, &pShare) != 0) {
-        Log(LOG_ERR, "%s:%d failed to get share, assume share is external device" ZUVLC_ERR_FMT, __FILE_NAME__,
+        Log(LOG_ERR, "%s:%d failed to get share, assume share is external device" ZUVLC_ERR_FMT, CONFIG_UPDATE_STEP_SOURCE,
             __LINE__, ZUVLC_ERR_ARGS);
         szType = "external";
     } else if (ZUVOVolumeRootPathParse(pShare->szPath, &info) != 0) {
-        Log(LOG_ERR, "%s:%d fail to parse volume infomation" ZUVLC_ERR_FMT, __FILE_NAME__, __LINE__, ZUVLC_ERR_ARGS);
+        Log(LOG_ERR, "%s:%d fail to parse volume infomation" ZUVLC_ERR_FMT, CONFIG_UPDATE_STEP_SOURCE, __LINE__, ZUVLC_ERR_ARGS);
     } else if (info.kind == ZUVO_VOLUME_USB || info.kind == ZUVO_VOLUME_SATA) {
         szType = "external";
     } else if (info.kind == ZUVO_VOLUME_INTERNAL || info.kind == ZUVO_VOLUME_EUNIT) {
@@ -58,13 +62,13 @@ const char *LocalDestType(const char *szCopy, const char *szSection)
     return szType;
 }
 
-void ConvertSections(const char *szCopy, const ZUVLSZLIST *pSections, int count)
+void ConvertSections(const char *szConf, const ZUVLSZLIST *pSections, int count)
 {
     for (int i = 0; i < count; ++i) {
         const char *szSection = ZUVLCSzListGet(pSections, i);
         char szOld[1024];
-        if (ZUVLCFileGetSectionValue(szCopy, szSection, "dest_type", szOld, sizeof szOld) != 0) {
-            Log(LOG_ERR, "%s:%d failed to get the dest type of section \"%s\"" ZUVLC_ERR_FMT, __FILE_NAME__, __LINE__,
+        if (ZUVLCFileGetSectionValue(szConf, szSection, "dest_type", szOld, sizeof szOld) != 0) {
+            Log(LOG_ERR, "%s:%d failed to get the dest type of section \"%s\"" ZUVLC_ERR_FMT, CONFIG_UPDATE_STEP_SOURCE, __LINE__,
                 szSection, ZUVLC_ERR_ARGS);
             continue;
         }
@@ -72,12 +76,12 @@ void ConvertSections(const char *szCopy, const ZUVLSZLIST *pSections, int count)
         if (std::strcmp(szOld, "1") == 0) {
             szNew = "network";
         } else if (std::strcmp(szOld, "0") == 0) {
-            szNew = LocalDestType(szCopy, szSection);
+            szNew = LocalDestType(szConf, szSection);
         } else {
-            Log(LOG_ERR, "%s:%d illegal value for dest_type", __FILE_NAME__, __LINE__);
+            Log(LOG_ERR, "%s:%d illegal value for dest_type", CONFIG_UPDATE_STEP_SOURCE, __LINE__);
         }
-        if (szNew != nullptr && ZUVLCFileSetSectionValue(szCopy, szSection, "dest_type", szNew, "\t%s=%s\n") < 0) {
-            Log(LOG_ERR, "%s:%d failed to set dest loc type" ZUVLC_ERR_FMT, __FILE_NAME__, __LINE__, ZUVLC_ERR_ARGS);
+        if (szNew != nullptr && ZUVLCFileSetSectionValue(szConf, szSection, "dest_type", szNew, "\t%s=%s\n") < 0) {
+            Log(LOG_ERR, "%s:%d failed to set dest loc type" ZUVLC_ERR_FMT, CONFIG_UPDATE_STEP_SOURCE, __LINE__, ZUVLC_ERR_ARGS);
         }
     }
 }
@@ -89,43 +93,29 @@ int UpdateLunBkpTaskConf(void)
     if (ZUVLCFileExist(kConf) != 1) {
         return 0;
     }
-    // The copy lives in a folder of its own rather than under a fixed name in "/tmp", where anyone could have
-    // planted a link for root's "/bin/cp" to write through or a file to be moved over the configuration.
-    char szDir[] = "/tmp/lunbkptask.XXXXXX";
-    if (mkdtemp(szDir) == nullptr) {
-        ZUVLC_ERR_SET(ZUVLC_ERR_OPEN);
-        Log(LOG_ERR, "%s:%d failed to copy LUN backup config file" ZUVLC_ERR_FMT, __FILE_NAME__, __LINE__,
+    if (ZUVLCFileLock(kTaskLock | ZUVLC_LOCK_EXCLUSIVE, 300) != 0) {
+        Log(LOG_ERR, "%s:%d failed to lock LUN backup config file" ZUVLC_ERR_FMT, CONFIG_UPDATE_STEP_SOURCE, __LINE__,
             ZUVLC_ERR_ARGS);
         return -1;
     }
-    const std::string copy = std::string(szDir) + "/lunbkptask.conf";
-    int ret = -1;
-    ZUVLSZLIST *pSections = nullptr;
-    // A copy that did not complete (a full "/tmp") must never be moved over the configuration, so cp and mv
-    // count as failed unless they exit with 0.
-    if (ZUVLCProcExec("/bin/cp", kConf, copy.c_str(), nullptr, nullptr) != 0) {
-        Log(LOG_ERR, "%s:%d failed to copy LUN backup config file" ZUVLC_ERR_FMT, __FILE_NAME__, __LINE__,
-            ZUVLC_ERR_ARGS);
-    } else if ((pSections = ZUVLCSzListAlloc(1024)) == nullptr) {
+    struct Unlock {
+        ~Unlock() { ZUVLCFileUnlock(kTaskLock); }
+    } unlock;
+    ZUVLSZLIST *pSections = ZUVLCSzListAlloc(1024);
+    if (pSections == nullptr) {
         ZUVLC_ERR_SET(ZUVLC_ERR_OUT_OF_MEMORY);
-        Log(LOG_ERR, "%s:%d Failed to ZUVLCSzListAlloc, errno=0X%X", __FILE_NAME__, __LINE__, ZUVLCErrGet());
+        Log(LOG_ERR, "%s:%d Failed to ZUVLCSzListAlloc, errno=0X%X", CONFIG_UPDATE_STEP_SOURCE, __LINE__, ZUVLCErrGet());
+        return -1;
+    }
+    int ret = -1;
+    const int count = ZUVLCFileEnumSection(kConf, &pSections);
+    if (count <= 0) {
+        Log(LOG_ERR, "%s:%d failed to enum LUN backup task" ZUVLC_ERR_FMT, CONFIG_UPDATE_STEP_SOURCE, __LINE__,
+            ZUVLC_ERR_ARGS);
     } else {
-        const int count = ZUVLCFileEnumSection(copy.c_str(), &pSections);
-        if (count <= 0) {
-            Log(LOG_ERR, "%s:%d failed to enum LUN backup task" ZUVLC_ERR_FMT, __FILE_NAME__, __LINE__,
-                ZUVLC_ERR_ARGS);
-        } else {
-            ConvertSections(copy.c_str(), pSections, count);
-            if (ZUVLCProcExec("/bin/mv", copy.c_str(), kConf, nullptr, nullptr) != 0) {
-                Log(LOG_ERR, "%s:%d failed to move LUN backup config file back" ZUVLC_ERR_FMT, __FILE_NAME__,
-                    __LINE__, ZUVLC_ERR_ARGS);
-            } else {
-                ret = 0;
-            }
-        }
+        ConvertSections(kConf, pSections, count);
+        ret = 0;
     }
     ZUVLCSzListFree(pSections);
-    unlink(copy.c_str());
-    rmdir(szDir);
     return ret;
 }

@@ -12,6 +12,7 @@
 #include "zuvocore/stat.h"
 #include "zuvocore/szlist.h"
 #include "zuvoshares/share_lookup.h"
+#include "updater/updater_lib/config_update.h"
 
 namespace {
 
@@ -29,26 +30,26 @@ void MarkDestination(const char *szSharePath, const char *szFolder, const std::s
     // The database lies in a share that its users can write: it is only read, never changed.
     bool ok = sqlite3_open_v2(dbPath.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK;
     if (!ok) {
-        Log(LOG_ERR, "%s:%d Fail to open backup database (%s)", __FILE_NAME__, __LINE__, dbPath.c_str());
+        Log(LOG_ERR, "%s:%d Fail to open backup database (%s)", CONFIG_UPDATE_STEP_SOURCE, __LINE__, dbPath.c_str());
     } else if (sqlite3_prepare_v2(db, "select * from share_archive_tb;", -1, &stmt, nullptr) != SQLITE_OK) {
-        Log(LOG_ERR, "%s:%d Fail to query archive database", __FILE_NAME__, __LINE__);
+        Log(LOG_ERR, "%s:%d Fail to query archive database", CONFIG_UPDATE_STEP_SOURCE, __LINE__);
         ok = false;
     } else {
         int rc;
         while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
             const auto *szArchived = reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0));
             if (TouchFolderMetaUpdate(szSharePath, szFolder, szArchived) != 0) {
-                Log(LOG_ERR, "%s:%d Fail to mark folder base backup", __FILE_NAME__, __LINE__);
+                Log(LOG_ERR, "%s:%d Fail to mark folder base backup", CONFIG_UPDATE_STEP_SOURCE, __LINE__);
             }
         }
         if (rc != SQLITE_DONE) {
-            Log(LOG_ERR, "%s:%d sqlite3_step: [%d] %s\n", __FILE_NAME__, __LINE__, rc, sqlite3_errmsg(db));
+            Log(LOG_ERR, "%s:%d sqlite3_step: [%d] %s\n", CONFIG_UPDATE_STEP_SOURCE, __LINE__, rc, sqlite3_errmsg(db));
         }
     }
     sqlite3_finalize(stmt);
     sqlite3_close(db);
     if (!ok) {
-        Log(LOG_ERR, "%s:%d Fail to check folder base backup", __FILE_NAME__, __LINE__);
+        Log(LOG_ERR, "%s:%d Fail to check folder base backup", CONFIG_UPDATE_STEP_SOURCE, __LINE__);
     }
 }
 
@@ -56,12 +57,12 @@ void MarkShare(const char *szShare)
 {
     char szSharePath[1024];
     if (ZUVOSharePathGet(szShare, szSharePath, sizeof szSharePath) != 0) {
-        Log(LOG_ERR, "%s:%d Fail to get share path (%s)", __FILE_NAME__, __LINE__, szShare);
+        Log(LOG_ERR, "%s:%d Fail to get share path (%s)", CONFIG_UPDATE_STEP_SOURCE, __LINE__, szShare);
         return;
     }
     std::unique_ptr<DIR, DirCloser> dir(opendir(szSharePath));
     if (!dir) {
-        Log(LOG_ERR, "%s:%d Fail to open folder (%s) (%m)", __FILE_NAME__, __LINE__, szSharePath);
+        Log(LOG_ERR, "%s:%d Fail to open folder (%s) (%m)", CONFIG_UPDATE_STEP_SOURCE, __LINE__, szSharePath);
         return;
     }
     while (const dirent *entry = readdir(dir.get())) {
@@ -88,12 +89,12 @@ int UpdateShareArchiveMeta(void)
 {
     ZUVLSZLIST *pShares = ZUVLCSzListAlloc(1024);
     if (pShares == nullptr) {
-        Log(LOG_ERR, "%s:%d Out of memory", __FILE_NAME__, __LINE__);
+        Log(LOG_ERR, "%s:%d Out of memory", CONFIG_UPDATE_STEP_SOURCE, __LINE__);
         return -1;
     }
     const int count = ZUVOShareEnum(&pShares, 0x207);
     if (count < 0) {
-        Log(LOG_ERR, "%s:%d Fail to enum share folder", __FILE_NAME__, __LINE__);
+        Log(LOG_ERR, "%s:%d Fail to enum share folder", CONFIG_UPDATE_STEP_SOURCE, __LINE__);
         ZUVLCSzListFree(pShares);
         return -1;
     }

@@ -4,8 +4,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <string>
 
 #include "core/internal.h"
+#include "core/log/log_internal.h"
 #include "updater/updater_lib/steps/logs/log_convert.h"
 #include "zuvocore/log.h"
 
@@ -92,13 +94,19 @@ int ConvertLogLine(FILE *fp, const unsigned char *pBody, size_t cbBody)
             return 0;
         }
     }
-    UniqueMalloc<char> event(ZUVOLogEventTextGet(eventId, "enu", texts[2].get(), texts[3].get(), texts[4].get(),
-                                                 texts[5].get()));
+    // A line break in a subject or an argument would start a forged line of the text log: each control
+    // character becomes a blank, as in the live log.
+    std::array<std::string, 6> clean;
+    for (size_t i = 1; i < texts.size(); ++i) {
+        clean[i] = zuvo::core::log::WithoutControls(texts[i].get());
+    }
+    UniqueMalloc<char> event(ZUVOLogEventTextGet(eventId, "enu", clean[2].c_str(), clean[3].c_str(),
+                                                 clean[4].c_str(), clean[5].c_str()));
     if (!event || event.get()[0] == '\0') {
         return 0;
     }
     // The record's time is an unsigned count of seconds, so that it stays right past 2038.
     std::fprintf(fp, "%s\t%s\t%s:\t%s\n", LevelWord(level), ZUVOLogTimeStrGet(static_cast<time_t>(time)),
-                 texts[1].get(), event.get());
+                 clean[1].c_str(), event.get());
     return 0;
 }

@@ -77,6 +77,10 @@ int ConvertOldLogRing(FILE *fpIn, FILE *fpOut)
     }
     const uint64_t start = zuvo::platform::LoadBe32(header);
     const uint64_t end = zuvo::platform::LoadBe32(header + 4);
+    // Offsets below the record area point into the header, whose bytes are no records.
+    if (start < kRecordArea) {
+        return 0;
+    }
     RecordRun records(fpIn, fpOut);
     RunEnd result;
     if (end < start) {

@@ -1,6 +1,8 @@
 // Creates the guest network "gbr" on a model with a wireless card: the subnet that follows the wireless
 // bridge lbr0's, its DHCP server (configured, but left switched off unless it was on) and the guest bridge's
-// interface file. Every failure is only logged; always returns 0.
+// interface file. A bridge subnet of prefix 31 or 32 leaves no guest addresses, and one whose next subnet is no
+// unicast network (it wraps round, or lands on 127 or above 223) gives a network that cannot be used: in both
+// cases nothing is written. Every failure is only logged; always returns 0.
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -23,7 +25,7 @@ void ReadKey(const char *szKey, char *szBuf, int cbBuf)
 {
     if (ZUVLCFileGetKeyValue(kLbr0, szKey, szBuf, cbBuf, 0) <= 0) {
         szBuf[0] = '\0';
-        zuvo::platform::Log(LOG_ERR, "%s:%d Failed to get key %s from file %s.", __FILE_NAME__, __LINE__, szKey, kLbr0);
+        zuvo::platform::Log(LOG_ERR, "%s:%d Failed to get key %s from file %s.", CONFIG_UPDATE_STEP_SOURCE, __LINE__, szKey, kLbr0);
     }
 }
 
@@ -42,7 +44,7 @@ void Dotted(uint32_t v, char *szBuf, size_t cbBuf)
 void SetKey(const char *szKey, const char *szValue)
 {
     if (ZUVLCFileSetKeyValue(kGbr, szKey, szValue, "%s=%s\n") < 0) {
-        zuvo::platform::Log(LOG_ERR, "%s:%d Failed to set key[%s] in [%s].", __FILE_NAME__, __LINE__, szKey, kGbr);
+        zuvo::platform::Log(LOG_ERR, "%s:%d Failed to set key[%s] in [%s].", CONFIG_UPDATE_STEP_SOURCE, __LINE__, szKey, kGbr);
     }
 }
 
@@ -64,12 +66,18 @@ int UpdateGuestNetConf(void)
     int a[4] = {};
     int m[4] = {};
     if (ZUVLNetSepIP(addr, a) != 4 || ZUVLNetSepIP(mask, m) != 4) {
-        zuvo::platform::Log(LOG_ERR, "%s:%d Failed to get dhcp config value of Guest Net", __FILE_NAME__, __LINE__);
+        zuvo::platform::Log(LOG_ERR, "%s:%d Failed to get dhcp config value of Guest Net", CONFIG_UPDATE_STEP_SOURCE, __LINE__);
         return 0;
     }
     const uint32_t A = Value(a);
     const uint32_t M = Value(m);
     const uint32_t N = (A + ~M + 1u) & M;
+    const uint32_t firstOctet = N >> 24;
+    if (~M < 3u || firstOctet < 1 || firstOctet > 223 || firstOctet == 127) {
+        zuvo::platform::Log(LOG_ERR, "%s:%d No guest subnet follows %s/%s", CONFIG_UPDATE_STEP_SOURCE, __LINE__, addr,
+                            mask);
+        return 0;
+    }
 
     ZUVO_NET_DHCP_SERVER server{};
     char gateway[20];
@@ -105,7 +113,7 @@ int UpdateGuestNetConf(void)
     std::snprintf(bridge.szIf, sizeof bridge.szIf, "%s", "gbr");
     std::snprintf(bridge.szPeer, sizeof bridge.szPeer, "%s", "gwlan");
     if (ZUVLNetSetBridgeConfig(&ip, &bridge) != 0) {
-        zuvo::platform::Log(LOG_ERR, "%s:%d Failed to set ifcfg-gbr", __FILE_NAME__, __LINE__);
+        zuvo::platform::Log(LOG_ERR, "%s:%d Failed to set ifcfg-gbr", CONFIG_UPDATE_STEP_SOURCE, __LINE__);
     }
     return 0;
 }

@@ -1,5 +1,7 @@
 // Encrypts the plain password ("passwd") of every provider section of "/etc/ddns.conf" with the current
-// encryption. A section whose password cannot be read or does not fit encrypted keeps its old value. Always 0.
+// encryption. A section whose password cannot be read or does not fit encrypted keeps its old value, and so does
+// one whose password already reads as the current encryption (an earlier run converted it: encrypting it again
+// would lose it). Always 0.
 #include <string.h>
 
 #include "updater/updater_lib/config_update.h"
@@ -19,7 +21,7 @@ void EncryptSection(const char *szSection)
     char szPlain[kPasswdSize] = {};
     char szEncrypted[kPasswdSize] = {};
     if (ZUVLCFileGetSectionValue(kDdnsFile, szSection, "passwd", szPlain, sizeof(szPlain)) >= 0 &&
-        ZUVLCryptSzEncrypt(szPlain, szEncrypted, sizeof(szEncrypted)) != nullptr) {
+        !ReadsAsCurrentForm(szPlain) && ZUVLCryptSzEncrypt(szPlain, szEncrypted, sizeof(szEncrypted)) != nullptr) {
         ZUVLCFileSetSectionValue(kDdnsFile, szSection, "passwd", szEncrypted, "\t%s=%s\n");
     }
     explicit_bzero(szPlain, sizeof(szPlain));

@@ -28,13 +28,13 @@ int StoreCrypted(char *szPlain, int cbPlain)
     // The encoder's buffer holds the form of some 2300 bytes of password; a longer one gets no stored form
     // and stays where it is.
     if (szEncoded == nullptr) {
-        zuvo::platform::Log(LOG_ERR, "%s:%d ZUVOEncodingBase64EncodeStr failed", __FILE_NAME__, __LINE__);
+        zuvo::platform::Log(LOG_ERR, "%s:%d ZUVOEncodingBase64EncodeStr failed", CONFIG_UPDATE_STEP_SOURCE, __LINE__);
         return -1;
     }
     r = ZUVLCFileSetKeyValue(kInfoFile, "eventpasscrypted", szEncoded, kInfoFormat);
     explicit_bzero(szEncoded, std::strlen(szEncoded));
     if (r < 0) {
-        zuvo::platform::Log(LOG_ERR, "%s:%d ZUVLCFileSetKeyValue failed", __FILE_NAME__, __LINE__);
+        zuvo::platform::Log(LOG_ERR, "%s:%d ZUVLCFileSetKeyValue failed", CONFIG_UPDATE_STEP_SOURCE, __LINE__);
         return -1;
     }
     return 0;
@@ -52,7 +52,7 @@ int UpdateEventPassCrypted(void)
         return -1;
     }
     if (ZUVLCFileRemoveKey(kInfoFile, "eventpass") < 0) {
-        zuvo::platform::Log(LOG_ERR, "%s:%d ZUVLCFileRemoveKey failed", __FILE_NAME__, __LINE__);
+        zuvo::platform::Log(LOG_ERR, "%s:%d ZUVLCFileRemoveKey failed", CONFIG_UPDATE_STEP_SOURCE, __LINE__);
         return -1;
     }
     return 0;

@@ -6,13 +6,14 @@
 #include "updater/updater_lib/steps/samba/samba_steps.h"
 #include "zuvocore/err.h"
 #include "zuvoservices/domain.h"
+#include "updater/updater_lib/config_update.h"
 
 int IsDomainEnabled(void)
 {
     char name[256];
     int fDomain = 0;
     if (WINIQuery1(name, sizeof name, &fDomain, nullptr) != 0) {
-        zuvo::platform::Log(LOG_ERR, "%s:%d Failed to WINIQuery1." ZUVLC_ERR_FMT, __FILE_NAME__, __LINE__,
+        zuvo::platform::Log(LOG_ERR, "%s:%d Failed to WINIQuery1." ZUVLC_ERR_FMT, CONFIG_UPDATE_STEP_SOURCE, __LINE__,
                             ZUVLC_ERR_ARGS);
         return 0;
     }

@@ -15,13 +15,13 @@ int UpdateNsswitchConf(void)
     constexpr char kSwitch[] = "/etc/nsswitch.conf";
     if (ZUVLCFileCheckKeyValue(kInfo, "ldapbinded", "yes", 0) == 1) {
         if (ZUVOLDAPNsswitchSet(1) != 0) {
-            Log(LOG_ERR, "%s:%d Failed to set ldap to [%s]", __FILE_NAME__, __LINE__, kSwitch);
+            Log(LOG_ERR, "%s:%d Failed to set ldap to [%s]", CONFIG_UPDATE_STEP_SOURCE, __LINE__, kSwitch);
             return -1;
         }
         return 0;
     }
     if (ZUVLCFileCheckKeyValue(kInfo, "domainjoined", "yes", 0) == 1 && ZUVOWinNsswitchSet(1) != 0) {
-        Log(LOG_ERR, "%s:%d Failed to set winbind to [%s]", __FILE_NAME__, __LINE__, kSwitch);
+        Log(LOG_ERR, "%s:%d Failed to set winbind to [%s]", CONFIG_UPDATE_STEP_SOURCE, __LINE__, kSwitch);
         return -1;
     }
     return 0;

@@ -51,12 +51,12 @@ int UpdateSmbPasswdDropSystemUsers(void)
     char tmpPath[] = "/usr/zuvo/etc/private/smbpasswd.XXXXXX";
     const int fd = ::mkstemp(tmpPath);
     if (fd < 0) {
-        Log(LOG_ERR, "%s:%d mkstemp tmpfile failed, %m", __FILE_NAME__, __LINE__);
+        Log(LOG_ERR, "%s:%d mkstemp tmpfile failed, %m", CONFIG_UPDATE_STEP_SOURCE, __LINE__);
         return -1;
     }
     zuvo::core::UniqueFile out(::fdopen(fd, "w"));
     if (!out) {
-        Log(LOG_ERR, "%s:%d open tmpfile failed, %m", __FILE_NAME__, __LINE__);
+        Log(LOG_ERR, "%s:%d open tmpfile failed, %m", CONFIG_UPDATE_STEP_SOURCE, __LINE__);
         ::close(fd);
         ::unlink(tmpPath);
         return -1;
@@ -69,17 +69,17 @@ int UpdateSmbPasswdDropSystemUsers(void)
         }
         if (std::fputs(line, out.get()) == EOF) {
             // The line carries the user's password hashes: only its user name goes into the log.
-            Log(LOG_ERR, "%s:%d fputs failed (%m) %.*s", __FILE_NAME__, __LINE__,
+            Log(LOG_ERR, "%s:%d fputs failed (%m) %.*s", CONFIG_UPDATE_STEP_SOURCE, __LINE__,
                 static_cast<int>(std::strcspn(line, ":\n")), line);
         }
     }
     std::free(line);
     bool failed = false;
     if (std::ferror(in.get())) {
-        Log(LOG_ERR, "%s:%d read smbpasswd failed (%m) %d", __FILE_NAME__, __LINE__, std::ferror(in.get()));
+        Log(LOG_ERR, "%s:%d read smbpasswd failed (%m) %d", CONFIG_UPDATE_STEP_SOURCE, __LINE__, std::ferror(in.get()));
         failed = true;
     } else if (std::fflush(out.get()) != 0 || std::ferror(out.get()) || ::fsync(::fileno(out.get())) != 0) {
-        Log(LOG_ERR, "%s:%d write [%s] failed (%m) %d", __FILE_NAME__, __LINE__, tmpPath, std::ferror(out.get()));
+        Log(LOG_ERR, "%s:%d write [%s] failed (%m) %d", CONFIG_UPDATE_STEP_SOURCE, __LINE__, tmpPath, std::ferror(out.get()));
         failed = true;
     }
     in.reset();

@@ -2,7 +2,8 @@
 // days, first hour, hour step and last hour), saves it, removes the line (crond signalled), and records the new
 // task's id as "schedule_id" of the task's section; without a line the section gets "-1" and no task is made.
 // A LUN-backup task's section also gets "dest_type" ("0" local, "1" network). The line goes only after its task
-// was saved and its id read.
+// was saved and its id read. A section that already names a task (an id above 0) and has no line left keeps
+// its id and is not touched: that is a section converted by an earlier run, and -1 would orphan its task.
 // Returns 0; -1 (logged) when the task cannot be made, saved or read back, or "schedule_id" not written.
 #include <cstdio>
 #include <memory>
@@ -30,7 +31,7 @@ int SetValue(const char *szFile, const char *szSection, const char *szKey, const
 {
     if (ZUVLCFileSetSectionValue(szFile, szSection, szKey, szValue, "\t%s=\"%s\"\n") < 0) {
         zuvo::platform::Log(LOG_ERR, "%s:%d ZUVLCFileSetSectionValue() failed!! task=[%s], zuvoerr=[0x%04X]",
-                            __FILE_NAME__, __LINE__, szSection, ZUVLCErrGet());
+                            CONFIG_UPDATE_STEP_SOURCE, __LINE__, szSection, ZUVLCErrGet());
         return -1;
     }
     return 0;
@@ -46,7 +47,7 @@ int ConvertBackupTaskToSchedule(const char *szCommand, const char *szConfFile, c
     if (ZUVOScheduleGet(szCommand, &schedule) == 1) {
         task.reset(ZUVOSchedTaskAlloc());
         if (!task) {
-            zuvo::platform::Log(LOG_ERR, "%s:%d Failed to new task. " ZUVLC_ERR_FMT, __FILE_NAME__, __LINE__,
+            zuvo::platform::Log(LOG_ERR, "%s:%d Failed to new task. " ZUVLC_ERR_FMT, CONFIG_UPDATE_STEP_SOURCE, __LINE__,
                                 ZUVLC_ERR_ARGS);
             return -1;
         }
@@ -77,16 +78,18 @@ int ConvertBackupTaskToSchedule(const char *szCommand, const char *szConfFile, c
         ZUVOSchedTaskCanEditNameSet(t, 0);
         ZUVOSchedTaskCanEditOwnerSet(t, 0);
         if (ZUVOSchedTaskSave(t) < 0) {
-            zuvo::platform::Log(LOG_ERR, "%s:%d Save task failed. " ZUVLC_ERR_FMT, __FILE_NAME__, __LINE__,
+            zuvo::platform::Log(LOG_ERR, "%s:%d Save task failed. " ZUVLC_ERR_FMT, CONFIG_UPDATE_STEP_SOURCE, __LINE__,
                                 ZUVLC_ERR_ARGS);
             return -1;
         }
         if (ZUVOSchedTaskIDGet(&id, t) < 0) {
-            zuvo::platform::Log(LOG_ERR, "%s:%d Get schedule id failed. " ZUVLC_ERR_FMT, __FILE_NAME__, __LINE__,
+            zuvo::platform::Log(LOG_ERR, "%s:%d Get schedule id failed. " ZUVLC_ERR_FMT, CONFIG_UPDATE_STEP_SOURCE, __LINE__,
                                 ZUVLC_ERR_ARGS);
             return -1;
         }
         ZUVOScheduleRemove(szCommand);
+    } else if (RecordedTaskId(szConfFile, szSection) > 0) {
+        return 0;
     }
     char text[32];
     std::snprintf(text, sizeof text, "%ld", id);

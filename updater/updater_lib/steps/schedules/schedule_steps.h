@@ -105,6 +105,10 @@ inline std::string BackupCommand(std::string_view format, std::string_view tool,
     return out;
 }
 
+// The id of the scheduled task that section szSection of szConfFile records as "schedule_id" (strtol, base
+// 10), or 0 when it records none or one of 0 or less.
+long RecordedTaskId(const char *szConfFile, const char *szSection);
+
 } // namespace zuvo::updater::schedule
 
 extern "C" {
@@ -112,6 +116,6 @@ extern "C" {
 // when the task has no line) as "schedule_id" of its section. 0; -1.
 int ConvertBackupTaskToSchedule(const char *szCommand, const char *szConfFile, const char *szSection, int kind);
 // Gives every scheduled task of the backup tasks of szConfFile the command made from szFormat. 0; -1 only when
-// memory runs out or a task cannot be loaded.
+// memory runs out.
 int UpdateBackupSchedSetting(const char *szConfFile, const char *szTool, const char *szFormat);
 }

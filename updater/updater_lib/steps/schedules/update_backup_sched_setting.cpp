@@ -1,7 +1,8 @@
 // Gives the scheduled task of every backup task of szConfFile (its "schedule_id", when above 0) the command
 // made from szFormat with szTool and the section name, and lets it run beside other tasks and its application.
-// A task that cannot be saved is logged and the others go on.
-// Returns 0; -1 (logged) when memory runs out or a task of a recorded id cannot be loaded.
+// A task that cannot be loaded (one deleted since) or saved is logged and the others go on: one stale id must
+// not keep the other tasks of the kind on their old command.
+// Returns 0; -1 (logged) when memory runs out.
 #include <cstdlib>
 #include <memory>
 #include <syslog.h>
@@ -17,11 +18,25 @@
 
 using namespace zuvo::updater::schedule;
 
+namespace zuvo::updater::schedule {
+
+long RecordedTaskId(const char *szConfFile, const char *szSection)
+{
+    char value[1024] = {};
+    if (ZUVLCFileGetSectionValue(szConfFile, szSection, "schedule_id", value, sizeof value) < 0) {
+        return 0;
+    }
+    long id = std::strtol(value, nullptr, 10);
+    return id > 0 ? id : 0;
+}
+
+} // namespace zuvo::updater::schedule
+
 int UpdateBackupSchedSetting(const char *szConfFile, const char *szTool, const char *szFormat)
 {
     ZUVLSZLIST *pList = ZUVLCSzListAlloc(1024);
     if (pList == nullptr) {
-        zuvo::platform::Log(LOG_ERR, "%s:%d Out of memory.", __FILE_NAME__, __LINE__);
+        zuvo::platform::Log(LOG_ERR, "%s:%d Out of memory.", CONFIG_UPDATE_STEP_SOURCE, __LINE__);
         return -1;
     }
     struct ListHolder {
@@ -35,30 +50,26 @@ int UpdateBackupSchedSetting(const char *szConfFile, const char *szTool, const c
     int count = ZUVLCFileEnumSection(szConfFile, &pList);
     for (int i = 0; i < count; ++i) {
         const char *szSection = ZUVLCSzListGet(pList, i);
-        char value[1024] = {};
-        if (ZUVLCFileGetSectionValue(szConfFile, szSection, "schedule_id", value, sizeof value) < 0) {
-            continue;
-        }
-        long id = std::strtol(value, nullptr, 10);
+        long id = RecordedTaskId(szConfFile, szSection);
         if (id <= 0) {
             continue;
         }
         task.reset();
         task.reset(ZUVOSchedTaskAlloc());
         if (!task) {
-            zuvo::platform::Log(LOG_ERR, "%s:%d Failed to malloc task", __FILE_NAME__, __LINE__);
+            zuvo::platform::Log(LOG_ERR, "%s:%d Failed to malloc task", CONFIG_UPDATE_STEP_SOURCE, __LINE__);
             return -1;
         }
         if (ZUVOSchedTaskLoad(id, task.get()) < 0) {
-            zuvo::platform::Log(LOG_ERR, "%s:%d Failed to load schedule.", __FILE_NAME__, __LINE__);
-            return -1;
+            zuvo::platform::Log(LOG_ERR, "%s:%d Failed to load schedule.", CONFIG_UPDATE_STEP_SOURCE, __LINE__);
+            continue;
         }
         std::string command = BackupCommand(szFormat, szTool, szSection);
         ZUVOSchedTaskCmdSet(task.get(), command.c_str());
         ZUVOSchedTaskCanRunAppSameTimeSet(task.get(), 1);
         ZUVOSchedTaskCanRunTaskSameTimeSet(task.get(), 1);
         if (ZUVOSchedTaskSave(task.get()) < 0) {
-            zuvo::platform::Log(LOG_ERR, "%s:%d Save task failed. " ZUVLC_ERR_FMT, __FILE_NAME__, __LINE__,
+            zuvo::platform::Log(LOG_ERR, "%s:%d Save task failed. " ZUVLC_ERR_FMT, CONFIG_UPDATE_STEP_SOURCE, __LINE__,
                                 ZUVLC_ERR_ARGS);
         }
     }

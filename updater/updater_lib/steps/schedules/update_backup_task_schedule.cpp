@@ -47,7 +47,7 @@ int UpdateBackupTaskSchedule(void)
     bool ok = ForEachSection(kLunBkpFile, [](const char *szSection) {
         ZUVO_LUNBKP_TASK task{};
         if (ZUVOLunBkpTaskConfigGet(szSection, &task) <= 0) {
-            zuvo::platform::Log(LOG_ERR, "%s:%d Failed to get task config, task = %s", __FILE_NAME__, __LINE__,
+            zuvo::platform::Log(LOG_ERR, "%s:%d Failed to get task config, task = %s", CONFIG_UPDATE_STEP_SOURCE, __LINE__,
                                 szSection);
             return;
         }

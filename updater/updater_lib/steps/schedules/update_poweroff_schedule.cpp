@@ -15,7 +15,7 @@ int UpdatePoweroffSchedule(void)
     int found;
     while ((found = ZUVOScheduleGet("/sbin/poweroff", &schedule)) == 1) {
         if (ZUVOScheduleRemoveNoHup("/sbin/poweroff") < 0) {
-            zuvo::platform::Log(LOG_ERR, "%s:%d Failed to remove poweroff task", __FILE_NAME__, __LINE__);
+            zuvo::platform::Log(LOG_ERR, "%s:%d Failed to remove poweroff task", CONFIG_UPDATE_STEP_SOURCE, __LINE__);
             return -1;
         }
         std::snprintf(schedule.szCommand, sizeof schedule.szCommand, "%s",
@@ -24,7 +24,7 @@ int UpdatePoweroffSchedule(void)
         schedule = ZUVOSCHEDULE{};
     }
     if (found == -1) {
-        zuvo::platform::Log(LOG_ERR, "%s:%d Failed to get poweroff task", __FILE_NAME__, __LINE__);
+        zuvo::platform::Log(LOG_ERR, "%s:%d Failed to get poweroff task", CONFIG_UPDATE_STEP_SOURCE, __LINE__);
         return -1;
     }
     return 0;

@@ -1,21 +1,29 @@
 // Turns each SMART-test schedule of "/usr/zuvo/etc/smarttasks.info" (a line "disks<TAB>type<TAB>hex weekday
 // mask<TAB>hour:minute") into a scheduled task that runs the SMART test tool, then removes the old smartctl
-// crontab lines and the file. A line without all five fields makes no task. After a failure the file stays,
-// so that the schedules not yet converted are not lost.
+// crontab lines and the file. A line without all five fields makes no task, nor does one whose disk list or
+// test type holds anything but letters, digits and ",._-": those go into the task's JSON arguments and its
+// command line, and such a line was never written by the appliance. After a failure the file stays, so that
+// the schedules not yet converted are not lost; the tasks made before it are removed again while every old
+// smartctl line is still there, so that the next run does not make them twice (once a line is gone, they
+// stay: they are then the only form of that schedule).
 // Returns 0 (also without the file); -1 (logged) when a task cannot be made or saved, or a crontab line not
 // removed.
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <syslog.h>
 #include <unistd.h>
+#include <vector>
 
 #include "core/internal.h"
+#include "scheduler/backends/backend_zuvoschedule.h"
 #include "updater/updater_lib/config_update.h"
 #include "updater/updater_lib/steps/schedules/schedule_steps.h"
 #include "zuvosched/sched_store.h"
 #include "zuvosched/sched_task.h"
+#include "zuvosched/zuvoschedgetter.h"
 #include "zuvosched/zuvoschedsetter.h"
 #include "zuvoservices/crontab.h"
 #include "zuvostorage/disk.h"
@@ -87,19 +95,32 @@ void Fill(ZUVO_SCHED_TASK *t, const char *szDisks, const char *szType, int mask,
     ZUVOSchedTaskCmdSet(t, command.c_str());
 }
 
-// Converts every line of the file. true on success.
-bool ConvertAll(FILE *fp)
+// A field of the file that may go into JSON text and a command line as it is.
+bool IsPlainField(std::string_view field)
+{
+    for (char c : field) {
+        bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ',' ||
+                     c == '.' || c == '_' || c == '-';
+        if (!plain) {
+            return false;
+        }
+    }
+    return !field.empty();
+}
+
+// Converts every line of the file, noting the id of each task saved. true on success.
+bool ConvertAll(FILE *fp, std::vector<long> &saved)
 {
     std::unique_ptr<ZUVO_SCHED_TASK, TaskFree> task(ZUVOSchedTaskAlloc());
     if (!task) {
-        zuvo::platform::Log(LOG_ERR, "%s:%d Failed to new task. " ZUVLC_ERR_FMT, __FILE_NAME__, __LINE__,
+        zuvo::platform::Log(LOG_ERR, "%s:%d Failed to new task. " ZUVLC_ERR_FMT, CONFIG_UPDATE_STEP_SOURCE, __LINE__,
                             ZUVLC_ERR_ARGS);
         return false;
     }
     char line[4096];
     while (true) {
         if (ZUVOSchedTaskLoad(-1, task.get()) < 0) {
-            zuvo::platform::Log(LOG_ERR, "%s:%d Load default task failed. " ZUVLC_ERR_FMT, __FILE_NAME__, __LINE__,
+            zuvo::platform::Log(LOG_ERR, "%s:%d Load default task failed. " ZUVLC_ERR_FMT, CONFIG_UPDATE_STEP_SOURCE, __LINE__,
                                 ZUVLC_ERR_ARGS);
             return false;
         }
@@ -111,21 +132,27 @@ bool ConvertAll(FILE *fp)
         unsigned int mask = 0;
         int hour = 0;
         int minute = 0;
-        if (std::sscanf(line, "%15s\t%15s\t%x\t%d:%d", disks, type, &mask, &hour, &minute) != 5) {
-            zuvo::platform::Log(LOG_ERR, "%s:%d Skip smart test schedule [%s]", __FILE_NAME__, __LINE__, disks);
+        if (std::sscanf(line, "%15s\t%15s\t%x\t%d:%d", disks, type, &mask, &hour, &minute) != 5 ||
+            !IsPlainField(disks) || !IsPlainField(type)) {
+            zuvo::platform::Log(LOG_ERR, "%s:%d Skip smart test schedule [%s]", CONFIG_UPDATE_STEP_SOURCE, __LINE__, disks);
             continue;
         }
         Fill(task.get(), disks, type, static_cast<int>(mask), hour, minute);
         if (ZUVOSchedTaskSave(task.get()) < 0) {
-            zuvo::platform::Log(LOG_ERR, "%s:%d Save task failed. " ZUVLC_ERR_FMT, __FILE_NAME__, __LINE__,
+            zuvo::platform::Log(LOG_ERR, "%s:%d Save task failed. " ZUVLC_ERR_FMT, CONFIG_UPDATE_STEP_SOURCE, __LINE__,
                                 ZUVLC_ERR_ARGS);
             return false;
+        }
+        long id = -1;
+        if (ZUVOSchedTaskIDGet(&id, task.get()) == 0 && id > 0) {
+            saved.push_back(id);
         }
     }
 }
 
-// Removes every crontab line of smartctl. false when one cannot be removed.
-bool RemoveSmartctlLines()
+// Removes every crontab line of smartctl. false when one cannot be removed; *pRemovedAny tells whether a line
+// went before that.
+bool RemoveSmartctlLines(bool *pRemovedAny)
 {
     constexpr char kSmartctl[] = "/usr/zuvo/bin/smartctl";
     ZUVOSCHEDULE schedule{};
@@ -133,6 +160,7 @@ bool RemoveSmartctlLines()
         if (ZUVOScheduleRemoveNoHup(kSmartctl) < 0) {
             return false;
         }
+        *pRemovedAny = true;
     }
     return true;
 }
@@ -146,8 +174,15 @@ int UpdateSmartTestSchedule(void)
         unlink(kSmartTasks);
         return 0;
     }
-    if (!ConvertAll(fp.get()) || !RemoveSmartctlLines()) {
-        zuvo::platform::Log(LOG_ERR, "%s:%d Failed to move smarttasks.info to task scheduler", __FILE_NAME__, __LINE__);
+    std::vector<long> saved;
+    bool removedAny = false;
+    if (!ConvertAll(fp.get(), saved) || !RemoveSmartctlLines(&removedAny)) {
+        if (!removedAny) {
+            for (long id : saved) {
+                zuvoschedule_delete(id);
+            }
+        }
+        zuvo::platform::Log(LOG_ERR, "%s:%d Failed to move smarttasks.info to task scheduler", CONFIG_UPDATE_STEP_SOURCE, __LINE__);
         return -1;
     }
     fp.reset();

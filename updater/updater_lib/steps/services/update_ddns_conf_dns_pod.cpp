@@ -15,7 +15,7 @@ int UpdateDDNSConfDNSPod(void)
     UniqueSzHash china(ZUVLCSzHashAlloc(1024));
     UniqueSzHash intl(ZUVLCSzHashAlloc(1024));
     if (!china || !intl) {
-        zuvo::platform::Log(LOG_ERR, "%s:%d Out of memory", __FILE_NAME__, __LINE__);
+        zuvo::platform::Log(LOG_ERR, "%s:%d Out of memory", CONFIG_UPDATE_STEP_SOURCE, __LINE__);
         return 0;
     }
     ZUVLSZHASH *pChina = china.release();
@@ -35,12 +35,12 @@ int UpdateDDNSConfDNSPod(void)
     intl.reset(pIntl);
     // The old section goes only once its settings, the password among them, are safe in the new one.
     if (set < 0) {
-        zuvo::platform::Log(LOG_ERR, "[%s (%s:%d)] Failed to set hash for name %s\n", __func__, __FILE_NAME__, __LINE__,
+        zuvo::platform::Log(LOG_ERR, "[%s (%s:%d)] Failed to set hash for name %s\n", __func__, CONFIG_UPDATE_STEP_SOURCE, __LINE__,
                             "provider");
         return 0;
     }
     bool added = ZUVLCFileAddSection(kDdnsFile, kDdnsChinaSection, intl.get(), "\t%s=%s\n") == 1;
-    zuvo::platform::Log(LOG_INFO, "%s:%d [%s] Add section [%s] %s", __FILE_NAME__, __LINE__, __func__,
+    zuvo::platform::Log(LOG_INFO, "%s:%d [%s] Add section [%s] %s", CONFIG_UPDATE_STEP_SOURCE, __LINE__, __func__,
                         kDdnsChinaSection, added ? "Success" : "Failed");
     if (added) {
         ZUVLCFileRemoveSection(kDdnsFile, kDdnsIntlSection);

@@ -13,7 +13,7 @@ int UpdateDDNSHeartbeat(void)
 {
     UniqueSzHash hash(ZUVLCSzHashAlloc(1024));
     if (!hash) {
-        zuvo::platform::Log(LOG_ERR, "%s:%d Out of memory", __FILE_NAME__, __LINE__);
+        zuvo::platform::Log(LOG_ERR, "%s:%d Out of memory", CONFIG_UPDATE_STEP_SOURCE, __LINE__);
         return 0;
     }
     ZUVLSZHASH *pHash = hash.release();

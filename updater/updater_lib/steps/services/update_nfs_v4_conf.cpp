@@ -23,7 +23,7 @@ int UpdateNfsV4Conf(void)
     }
     if (ZUVLCFileSetKeyValue(kNfsConf, kKey, "yes", nullptr) < 0) {
         zuvo::platform::Log(LOG_ERR, "%s:%d ZUVLCFileSetKeyValue fail szFile=[%s], szKey=[%s], zuvoerr=[0x%04X]",
-                            __FILE_NAME__, __LINE__, kNfsConf, kKey, ZUVLCErrGet());
+                            CONFIG_UPDATE_STEP_SOURCE, __LINE__, kNfsConf, kKey, ZUVLCErrGet());
     }
     return 0;
 }

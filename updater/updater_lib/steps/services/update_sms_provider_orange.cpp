@@ -15,14 +15,14 @@ using namespace zuvo::updater::steps;
 int UpdateSmsProviderOrange(void)
 {
     if (ZUVLCFileRemoveSection(kSmsFile, "Orange") < 0) {
-        zuvo::platform::Log(LOG_ERR, "%s:%d Failed to remove section [%s] from %s" ZUVLC_ERR_FMT, __FILE_NAME__,
+        zuvo::platform::Log(LOG_ERR, "%s:%d Failed to remove section [%s] from %s" ZUVLC_ERR_FMT, CONFIG_UPDATE_STEP_SOURCE,
                             __LINE__, "Orange", kSmsFile, ZUVLC_ERR_ARGS);
         return -1;
     }
     char szServer[64] = {};
     if (ZUVLCFileGetSectionValue(kSmsFile, kSmsSection, "server", szServer, sizeof(szServer)) < 0) {
         zuvo::platform::Log(LOG_ERR, "%s:%d Failed to get section value [%s] from %s in %s" ZUVLC_ERR_FMT,
-                            __FILE_NAME__, __LINE__, "server", kSmsSection, kSmsFile, ZUVLC_ERR_ARGS);
+                            CONFIG_UPDATE_STEP_SOURCE, __LINE__, "server", kSmsSection, kSmsFile, ZUVLC_ERR_ARGS);
         return -1;
     }
     if (std::strcmp(szServer, "Orange") != 0) {
@@ -33,7 +33,7 @@ int UpdateSmsProviderOrange(void)
     for (const auto &kv : kKeys) {
         if (ZUVLCFileSetSectionValue(kSmsFile, kSmsSection, kv[0], kv[1], "\t%s=\"%s\"\n") < 0) {
             zuvo::platform::Log(LOG_ERR, "%s:%d Failed to set section value [%s] from %s in %s" ZUVLC_ERR_FMT,
-                                __FILE_NAME__, __LINE__, kv[0], kSmsSection, kSmsFile, ZUVLC_ERR_ARGS);
+                                CONFIG_UPDATE_STEP_SOURCE, __LINE__, kv[0], kSmsSection, kSmsFile, ZUVLC_ERR_ARGS);
             return -1;
         }
     }

@@ -14,8 +14,8 @@ int UpdateTftpServiceConf(void)
     using zuvo::platform::Log;
     constexpr const char *kDir = "/usr/zuvo/etc/services.d/";
     struct stat st {};
-    if (stat(kDir, &st) != 0 && mkdir(kDir, 0777) != 0) {
-        Log(LOG_ERR, "%s:%d failed to mkdir %s", __FILE_NAME__, __LINE__, kDir);
+    if (stat(kDir, &st) != 0 && mkdir(kDir, 0755) != 0) {
+        Log(LOG_ERR, "%s:%d failed to mkdir %s", CONFIG_UPDATE_STEP_SOURCE, __LINE__, kDir);
     }
     ZUVO_SERVICE_CONF_PORT port{};
     port.direction = ZUVO_SERVICE_PORT_DST;
@@ -51,7 +51,7 @@ int UpdateTftpServiceConf(void)
     req.location = 1;
     int ret = 0;
     if (ZUVOServiceConfSectionSet(&req, sections) < 0) {
-        Log(LOG_ERR, "%s:%d set section fail! (%s, %s)\n", __FILE_NAME__, __LINE__, req.szFile, std::strerror(errno));
+        Log(LOG_ERR, "%s:%d set section fail! (%s, %s)\n", CONFIG_UPDATE_STEP_SOURCE, __LINE__, req.szFile, std::strerror(errno));
         ret = -1;
     }
     ZUVOServiceSectionListFree(sections);

@@ -13,16 +13,16 @@ int MigrateCheckInfoMaxLanPort(void)
     char value[32] = {};
     if (ZUVLCFileGetKeyValue("/etc.defaults/zuvoinfo.conf", "maxlanport", value, sizeof value, 0) < 1) {
         Log(LOG_ERR, "%s:%d [%s] failed to get maxlanport from /etc.defaults/zuvoinfo.conf errno=" ZUVLC_ERR_FMT,
-            __FILE_NAME__, __LINE__, __func__, ZUVLC_ERR_ARGS);
-        Log(LOG_ERR, "%s:%d [%s] %s !", __FILE_NAME__, __LINE__, __func__, "Failed");
+            CONFIG_UPDATE_STEP_SOURCE, __LINE__, __func__, ZUVLC_ERR_ARGS);
+        Log(LOG_ERR, "%s:%d [%s] %s !", CONFIG_UPDATE_STEP_SOURCE, __LINE__, __func__, "Failed");
         return -1;
     }
     if (ZUVLCFileSetKeyValue("/etc/zuvoinfo.conf", "maxlanport", value, "%s=\"%s\"\n") < 0) {
         Log(LOG_ERR, "%s:%d [%s] failed to set maxlanport(%s) into /etc/zuvoinfo.conf errno=" ZUVLC_ERR_FMT,
-            __FILE_NAME__, __LINE__, __func__, value, ZUVLC_ERR_ARGS);
-        Log(LOG_ERR, "%s:%d [%s] %s !", __FILE_NAME__, __LINE__, __func__, "Failed");
+            CONFIG_UPDATE_STEP_SOURCE, __LINE__, __func__, value, ZUVLC_ERR_ARGS);
+        Log(LOG_ERR, "%s:%d [%s] %s !", CONFIG_UPDATE_STEP_SOURCE, __LINE__, __func__, "Failed");
         return -1;
     }
-    Log(LOG_ERR, "%s:%d [%s] %s !", __FILE_NAME__, __LINE__, __func__, "Success");
+    Log(LOG_ERR, "%s:%d [%s] %s !", CONFIG_UPDATE_STEP_SOURCE, __LINE__, __func__, "Success");
     return 0;
 }

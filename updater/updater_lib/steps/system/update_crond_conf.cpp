@@ -1,66 +1,102 @@
 // Drops two kinds of job that older releases put in the system crontab: the database vacuum and the removal
-// of the HTML logs. grep does the selecting, so the patterns keep grep's meaning; its output replaces the
-// crontab through the safe rewrite, and only when grep read the whole crontab: a crontab that grep could not
-// read stays as it was (a missing one becomes an empty crontab). Failures are logged; always returns 0.
+// of the HTML logs. The lines are filtered here, byte by byte, and never through a tool: a crontab with a
+// zero-filled tail after a power cut, or a byte that is no text in the tool's locale, would make a text tool
+// print nothing (or cut its output) and still succeed, and that output would replace every job. The new text
+// replaces the crontab through the safe rewrite, and only when the whole crontab was read: a crontab that
+// cannot be read stays as it was (a missing one becomes an empty crontab). Failures are logged; always
+// returns 0.
 #include <cerrno>
+#include <string>
 #include <string_view>
 #include <sys/stat.h>
 #include <syslog.h>
 
+#include "core/file/file_internal.h"
 #include "core/internal.h"
 #include "platform/platform.h"
 #include "updater/updater_lib/config_update.h"
-#include "zuvocore/proc.h"
 
 namespace {
 
 constexpr const char *kCrontab = "/etc/crontab";
 
+bool HasVacuum(std::string_view line)
+{
+    return line.find("vacuumdb") != std::string_view::npos;
+}
+
+// "/bin/rm -f /var/log/*", any one byte, "html": the star is literal, the byte is any.
+bool HasHtmlLogRemoval(std::string_view line)
+{
+    constexpr std::string_view kHead = "/bin/rm -f /var/log/*";
+    for (size_t at = line.find(kHead); at != std::string_view::npos; at = line.find(kHead, at + 1)) {
+        size_t tail = at + kHead.size() + 1;
+        if (tail + 4 <= line.size() && line.substr(tail, 4) == "html") {
+            return true;
+        }
+    }
+    return false;
+}
+
 struct Filter {
-    const char *pattern;      // a basic regular expression of grep
-    const char *szRunFailed;  // grep could not be run or could not read the crontab
+    bool (*drops)(std::string_view line);
+    const char *szReadFailed; // the crontab could not be read
     const char *szSaveFailed; // the crontab could not be replaced
 };
 
 constexpr Filter kFilters[] = {
-    {"vacuumdb", "Failed to remove vacuumdb from crontab.", "Failed to remove vacuumdb from crontab."},
-    {"/bin/rm -f /var/log/\\*.html", "Failed to remove \"rm -f /var/log/\\*.html\" from crontab.",
+    {HasVacuum, "Failed to remove vacuumdb from crontab.", "Failed to remove vacuumdb from crontab."},
+    {HasHtmlLogRemoval, "Failed to remove \"rm -f /var/log/\\*.html\" from crontab.",
      "Failed to remove \"rm -f /var/log/*.html\" from crontab."},
 };
 
-// Replaces the crontab by text, keeping its owner and mode.
-bool Save(std::string_view text)
+// The crontab without the lines that filter drops; a last line without a newline is kept as it is.
+// 1 read (also an empty text for a missing crontab), 0 when it cannot be read; dropped counts the lines dropped.
+int Filtered(const Filter &filter, std::string &kept, struct stat &st, bool &exists, size_t &dropped)
 {
-    struct stat old {};
-    bool exists = stat(kCrontab, &old) == 0;
-    zuvo::core::SafeRewrite rewrite;
-    return rewrite.Begin(kCrontab, exists ? &old : nullptr) == 0 && rewrite.Write(text) == 0 && rewrite.Commit() == 0;
+    zuvo::core::UniqueFile fp(zuvo::core::file::OpenToRead(kCrontab));
+    if (!fp) {
+        struct stat none {};
+        exists = false;
+        return stat(kCrontab, &none) != 0 && errno == ENOENT ? 1 : 0;
+    }
+    if (fstat(fileno(fp.get()), &st) != 0 || !S_ISREG(st.st_mode)) {
+        return 0;
+    }
+    exists = true;
+    zuvo::core::file::LineReader reader(fp.get());
+    std::string_view line;
+    while (reader.Next(line)) {
+        std::string_view body = line;
+        if (!body.empty() && body.back() == '\n') {
+            body.remove_suffix(1);
+        }
+        if (filter.drops(body)) {
+            ++dropped;
+        } else {
+            kept.append(line);
+        }
+    }
+    return reader.Failed() ? 0 : 1;
 }
 
 void Drop(const Filter &filter)
 {
     using zuvo::platform::Log;
-    const char *argv[] = {"grep", "-v", filter.pattern, kCrontab, nullptr};
-    char *output = nullptr;
-    size_t cbOutput = 0;
-    ZUVLPROCOPT opt{};
-    opt.pszOutput = &output;
-    opt.pcbOutput = &cbOutput;
-    int rc = ZUVLCProcExecArgvEx("/bin/grep", const_cast<char *const *>(argv), &opt);
-    zuvo::core::UniqueMalloc<char> owned(output);
-    // 0: some lines are left; 1: none is; above 1 grep could not read the crontab, which is harmless only
-    // when there is none.
+    std::string kept;
     struct stat st {};
-    if (rc < 0 || (rc > 1 && (stat(kCrontab, &st) == 0 || errno != ENOENT))) {
-        Log(LOG_ERR, "%s:%d %s", __FILE_NAME__, __LINE__, filter.szRunFailed);
+    bool exists = false;
+    size_t dropped = 0;
+    if (Filtered(filter, kept, st, exists, dropped) == 0) {
+        Log(LOG_ERR, "%s:%d %s", CONFIG_UPDATE_STEP_SOURCE, __LINE__, filter.szReadFailed);
         return;
     }
-    std::string_view text;
-    if (rc <= 1 && output != nullptr) {
-        text = std::string_view(output, cbOutput);
+    if (exists && dropped == 0) {
+        return;
     }
-    if (!Save(text)) {
-        Log(LOG_ERR, "%s:%d %s", __FILE_NAME__, __LINE__, filter.szSaveFailed);
+    zuvo::core::SafeRewrite rewrite;
+    if (rewrite.Begin(kCrontab, exists ? &st : nullptr) != 0 || rewrite.Write(kept) != 0 || rewrite.Commit() != 0) {
+        Log(LOG_ERR, "%s:%d %s", CONFIG_UPDATE_STEP_SOURCE, __LINE__, filter.szSaveFailed);
     }
 }
 
@@ -71,6 +107,6 @@ int UpdateCrondConf(void)
     for (const Filter &filter : kFilters) {
         Drop(filter);
     }
-    zuvo::platform::Log(LOG_ERR, "%s:%d %s", __FILE_NAME__, __LINE__, __func__);
+    zuvo::platform::Log(LOG_ERR, "%s:%d %s", CONFIG_UPDATE_STEP_SOURCE, __LINE__, __func__);
     return 0;
 }

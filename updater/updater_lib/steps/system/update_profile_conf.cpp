@@ -14,13 +14,13 @@ int UpdateProfileConf(void)
     constexpr const char *kProfile = "/etc/profile";
     constexpr const char *kAdminProfile = "/var/services/homes/admin/.profile";
     if (ZUVLCProcExec("/bin/rm", "-f", kPreload, nullptr, nullptr) < 0) {
-        Log(LOG_ERR, "%s:%d Fail to remove [%s]", __FILE_NAME__, __LINE__, kPreload);
+        Log(LOG_ERR, "%s:%d Fail to remove [%s]", CONFIG_UPDATE_STEP_SOURCE, __LINE__, kPreload);
     }
     if (ZUVLCProcExec("/bin/cp", "-f", kDefaults, kProfile, nullptr) < 0) {
-        Log(LOG_ERR, "%s:%d Fail to cp [%s] to [%s]", __FILE_NAME__, __LINE__, kDefaults, kProfile);
+        Log(LOG_ERR, "%s:%d Fail to cp [%s] to [%s]", CONFIG_UPDATE_STEP_SOURCE, __LINE__, kDefaults, kProfile);
     }
     if (ZUVLCProcExec("/bin/rm", "-f", kAdminProfile, nullptr, nullptr) < 0) {
-        Log(LOG_ERR, "%s:%d Fail to remove [%s]", __FILE_NAME__, __LINE__, kAdminProfile);
+        Log(LOG_ERR, "%s:%d Fail to remove [%s]", CONFIG_UPDATE_STEP_SOURCE, __LINE__, kAdminProfile);
     }
     return 0;
 }

@@ -27,7 +27,7 @@ bool ChoosePreferLine(char *szLine, size_t cbLine)
     char szFound[128] = {};
     int r = ZUVLCFileGetLine(kNtpConf, "prefer", szFound, sizeof(szFound), 0);
     if (r < 0) {
-        zuvo::platform::Log(LOG_ERR, "%s:%d Failed to get prefer line in /etc/ntp.conf." ZUVLC_ERR_FMT, __FILE_NAME__,
+        zuvo::platform::Log(LOG_ERR, "%s:%d Failed to get prefer line in /etc/ntp.conf." ZUVLC_ERR_FMT, CONFIG_UPDATE_STEP_SOURCE,
                             __LINE__, ZUVLC_ERR_ARGS);
         return false;
     }
@@ -37,7 +37,7 @@ bool ChoosePreferLine(char *szLine, size_t cbLine)
     }
     r = ZUVLCFileGetLine(kNtpConf, "server", szFound, sizeof(szFound), 0);
     if (r < 0) {
-        zuvo::platform::Log(LOG_ERR, "%s:%d Failed to get server line in /etc/ntp.conf." ZUVLC_ERR_FMT, __FILE_NAME__,
+        zuvo::platform::Log(LOG_ERR, "%s:%d Failed to get server line in /etc/ntp.conf." ZUVLC_ERR_FMT, CONFIG_UPDATE_STEP_SOURCE,
                             __LINE__, ZUVLC_ERR_ARGS);
         return false;
     }
@@ -54,7 +54,7 @@ bool ChoosePreferLine(char *szLine, size_t cbLine)
 int UpdateNtpConf(void)
 {
     if (ZUVOCrontabUpdate("/usr/sbin/ntpdate", nullptr, 0) < 0) {
-        zuvo::platform::Log(LOG_ERR, "%s:%d Failed to remove ntpdate in /etc/crontab." ZUVLC_ERR_FMT, __FILE_NAME__,
+        zuvo::platform::Log(LOG_ERR, "%s:%d Failed to remove ntpdate in /etc/crontab." ZUVLC_ERR_FMT, CONFIG_UPDATE_STEP_SOURCE,
                             __LINE__, ZUVLC_ERR_ARGS);
     }
     if (ZUVLCFileExist(kNtpConf) != 1) {
@@ -62,7 +62,7 @@ int UpdateNtpConf(void)
     }
     for (const char *szPattern : {"logfile", "fudge", "driftfile"}) {
         if (ZUVOTimeNtpConfUpdate(szPattern, nullptr) < 0) {
-            zuvo::platform::Log(LOG_ERR, "%s:%d Failed to remove %s in /etc/ntp.conf." ZUVLC_ERR_FMT, __FILE_NAME__,
+            zuvo::platform::Log(LOG_ERR, "%s:%d Failed to remove %s in /etc/ntp.conf." ZUVLC_ERR_FMT, CONFIG_UPDATE_STEP_SOURCE,
                                 __LINE__, szPattern, ZUVLC_ERR_ARGS);
         }
     }
@@ -73,7 +73,7 @@ int UpdateNtpConf(void)
             int r = ZUVLCFileSetLine(kNtpConf, "server", nullptr, 0);
             if (r < 0) {
                 zuvo::platform::Log(LOG_ERR, "%s:%d Failed to remove server line in /etc/ntp.conf." ZUVLC_ERR_FMT,
-                                    __FILE_NAME__, __LINE__, ZUVLC_ERR_ARGS);
+                                    CONFIG_UPDATE_STEP_SOURCE, __LINE__, ZUVLC_ERR_ARGS);
             }
             if (r <= 0) {
                 break;
@@ -81,11 +81,11 @@ int UpdateNtpConf(void)
         }
         if (ZUVOTimeNtpConfUpdate("prefer", szPrefer) < 0) {
             zuvo::platform::Log(LOG_ERR, "%s:%d Failed to insert prefer server in /etc/ntp.conf." ZUVLC_ERR_FMT,
-                                __FILE_NAME__, __LINE__, ZUVLC_ERR_ARGS);
+                                CONFIG_UPDATE_STEP_SOURCE, __LINE__, ZUVLC_ERR_ARGS);
         }
     }
     if (ZUVOTimeNtpConfUpdate(kPoolInclude, nullptr) < 0) {
-        zuvo::platform::Log(LOG_ERR, "%s:%d Failed to remove includefile /etc/ntp.conf.pool", __FILE_NAME__, __LINE__);
+        zuvo::platform::Log(LOG_ERR, "%s:%d Failed to remove includefile /etc/ntp.conf.pool", CONFIG_UPDATE_STEP_SOURCE, __LINE__);
     } else {
         unlink("/etc/ntp.conf.pool");
     }

@@ -11,6 +11,6 @@ using namespace zuvo::updater::steps;
 int UpdateNtpToNtpd(void)
 {
     int result = MoveInfoKey("run_ntpdate", "run_ntpd", "") < 0 ? -1 : 0;
-    zuvo::platform::Log(LOG_ERR, "%s:%d updater: %s, err=%d", __FILE_NAME__, __LINE__, __func__, result);
+    zuvo::platform::Log(LOG_ERR, "%s:%d updater: %s, err=%d", CONFIG_UPDATE_STEP_SOURCE, __LINE__, __func__, result);
     return result;
 }

@@ -15,7 +15,7 @@ int UpdateNtpdToNtpClientServer(void)
     int result = MoveInfoKey("run_ntpd", "run_ntp_client", " ") < 0 ? -1 : 0;
     if (ZUVLCFileSetKeyValue(kInfoFile, "run_ntp_server", "no", kInfoFormat) < 0) {
         zuvo::platform::Log(LOG_ERR, "%s:%d Failed to add run_ntp_server in /etc/zuvoinfo.conf. " ZUVLC_ERR_FMT,
-                            __FILE_NAME__, __LINE__, ZUVLC_ERR_ARGS);
+                            CONFIG_UPDATE_STEP_SOURCE, __LINE__, ZUVLC_ERR_ARGS);
         return -1;
     }
     return result;

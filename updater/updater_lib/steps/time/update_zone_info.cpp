@@ -26,7 +26,7 @@ int UpdateZoneInfo(void)
             ok = ZUVOZoneGet(szZone, cbNeeded, &cbNeeded) == 0;
         }
         if (!ok) {
-            zuvo::platform::Log(LOG_ERR, "%s:%d get timezone failed", __FILE_NAME__, __LINE__);
+            zuvo::platform::Log(LOG_ERR, "%s:%d get timezone failed", CONFIG_UPDATE_STEP_SOURCE, __LINE__);
             return -1;
         }
     }
@@ -36,7 +36,7 @@ int UpdateZoneInfo(void)
         flag = 0;
     }
     if (ZUVOZoneSet(szZone, flag) < 0) {
-        zuvo::platform::Log(LOG_ERR, "%s:%d set timezone failed", __FILE_NAME__, __LINE__);
+        zuvo::platform::Log(LOG_ERR, "%s:%d set timezone failed", CONFIG_UPDATE_STEP_SOURCE, __LINE__);
         return -1;
     }
     return 0;

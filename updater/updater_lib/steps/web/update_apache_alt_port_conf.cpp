@@ -23,7 +23,7 @@ int UpdateApacheAltPortConf(void)
         "-exec",        "sed",  "-i",       "s/RewriteEngine on/RewriteEngine on\\nRewriteOptions Inherit/g",
         "{}",           ";",    nullptr};
     if (ZUVLCProcExecArgv("/bin/busybox", const_cast<char *const *>(argv), 1) != 0) {
-        zuvo::platform::Log(LOG_ERR, "%s:%d Fail to UpdateApacheAltPortConf", __FILE_NAME__, __LINE__);
+        zuvo::platform::Log(LOG_ERR, "%s:%d Fail to UpdateApacheAltPortConf", CONFIG_UPDATE_STEP_SOURCE, __LINE__);
     }
     return 0;
 }

@@ -11,7 +11,7 @@ int UpdateBackupOldMailConf(void)
 {
     using zuvo::platform::Log;
     if (std::system("/bin/mkdir -p /usr/zuvo/etc/packages/PostQuay/OldConf > /dev/null 2>&1") != 0) {
-        Log(LOG_ERR, "%s:%d backup aliases failed.", __FILE_NAME__, __LINE__);
+        Log(LOG_ERR, "%s:%d backup aliases failed.", CONFIG_UPDATE_STEP_SOURCE, __LINE__);
     }
     struct Copy {
         const char *source;
@@ -25,7 +25,7 @@ int UpdateBackupOldMailConf(void)
     };
     for (const Copy &copy : kCopies) {
         if (ZUVLCProcExec("/bin/cp", copy.source, "/usr/zuvo/etc/packages/PostQuay/OldConf/", nullptr, nullptr) < 0) {
-            Log(LOG_ERR, "%s:%d backup %s failed.", __FILE_NAME__, __LINE__, copy.name);
+            Log(LOG_ERR, "%s:%d backup %s failed.", CONFIG_UPDATE_STEP_SOURCE, __LINE__, copy.name);
         }
     }
     return 0;

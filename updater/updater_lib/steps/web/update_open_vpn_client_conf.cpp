@@ -30,7 +30,7 @@ int UpdateOpenVpnClientConf(void)
     using zuvo::platform::Log;
     std::unique_ptr<DIR, DirCloser> dir(opendir(kFolder));
     if (!dir) {
-        Log(LOG_ERR, "%s:%d Fail to open folder (%s) (%m)", __FILE_NAME__, __LINE__, kFolder);
+        Log(LOG_ERR, "%s:%d Fail to open folder (%s) (%m)", CONFIG_UPDATE_STEP_SOURCE, __LINE__, kFolder);
         return 0;
     }
     // The names are taken before any file changes: each rewrite renames a new file into the folder, which
@@ -49,11 +49,11 @@ int UpdateOpenVpnClientConf(void)
         std::string_view n(name);
         if (n.starts_with("ovpn_") && n.ends_with(".conf")) {
             if (ZUVLCFileSetKeyValue(path.c_str(), "plugin", kPlugin, nullptr) < 0) {
-                Log(LOG_ERR, "%s:%d Failed to Set key %s to file %s.", __FILE_NAME__, __LINE__, "plugin", path.c_str());
+                Log(LOG_ERR, "%s:%d Failed to Set key %s to file %s.", CONFIG_UPDATE_STEP_SOURCE, __LINE__, "plugin", path.c_str());
             }
         } else if (n.starts_with("client_o")) {
             if (ZUVLCFileSetLine(path.c_str(), "plugin", line.c_str(), 0) < 0) {
-                Log(LOG_ERR, "%s:%d Failed to Set line to file %s.", __FILE_NAME__, __LINE__, path.c_str());
+                Log(LOG_ERR, "%s:%d Failed to Set line to file %s.", CONFIG_UPDATE_STEP_SOURCE, __LINE__, path.c_str());
             }
         }
     }
