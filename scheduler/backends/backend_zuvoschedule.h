@@ -62,8 +62,10 @@ public:
     Lock(const Lock &) = delete;
     Lock &operator=(const Lock &) = delete;
     ~Lock();
-    // 0; -1 with 0x0900 (the master's folder cannot be opened) or 0x0400.
-    int Take();
+    // 0; -1 with 0x0900 (the master's folder cannot be opened) or 0x0400. With orNoStore, a missing folder
+    // of the master is 0 without a lock: no store can change there either (for the writers of other files
+    // that the store's changes touch, such as the power schedules and the crontab).
+    int Take(bool orNoStore = false);
 
 private:
     bool held_ = false;

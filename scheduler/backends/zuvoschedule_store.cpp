@@ -135,13 +135,16 @@ Lock::~Lock()
     }
 }
 
-int Lock::Take()
+int Lock::Take(bool orNoStore)
 {
     if (held_) {
         return 0;
     }
     if (gLockDepth == 0) {
         core::UniqueFd fd(open(kMasterDir, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (!fd && orNoStore && errno == ENOENT) {
+            return 0;
+        }
         if (!fd) {
             ZUVLC_ERR_SET(ZUVLC_ERR_OPEN);
             zuvo::platform::Log(LOG_ERR, "%s:%d Lock [%s] failed. %m " ZUVLC_ERR_FMT, __FILE_NAME__, __LINE__,

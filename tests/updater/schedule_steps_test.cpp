@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 #include "tests/support/migration_steps_fixture.h"
@@ -12,6 +13,8 @@
 #include "tests/support/write_faults.h"
 #include "updater/updater_lib/config_update.h"
 #include "updater/updater_lib/steps/schedules/schedule_steps.h"
+#include "zuvosched/sched_autopower.h"
+#include "zuvosched/sched_backend.h"
 #include "zuvosched/sched_store.h"
 #include "zuvosched/sched_task.h"
 
@@ -155,15 +158,50 @@ TEST(SmartTestStep, AFailureHalfWayRemovesTheTasksItMade)
     EXPECT_EQ(-1, ZUVOSchedTaskLoad(3, none.get()));
 }
 
+// Each old line's times also become power-off entries, one per hour it runs, so that the power backend's next
+// synchronisation, which rebuilds the power-off lines from the list alone, keeps them where the user set them.
 TEST(PoweroffStep, OldLinesRunTheCheckProgram)
 {
     WriteFile(kCrontab,
               "0\t23\t*\t*\t5\troot\t/sbin/poweroff\n" + kOther + "30\t1-5/2\t*\t*\t*\troot\t/sbin/poweroff -f\n");
+    WriteFile("/dev/zuvobios", "");
     ASSERT_EQ(0, UpdatePoweroffSchedule());
     EXPECT_EQ(kOther + "0\t23\t*\t*\t5\troot\t/usr/zuvo/bin/zuvo_poweroff_feasible_check\n" +
                   "30\t1-5/2\t*\t*\t*\troot\t/usr/zuvo/bin/zuvo_poweroff_feasible_check\n",
               ReadFile(kCrontab));
+    ZUVO_AUTOPOWER_SCHED e[ZUVO_AUTOPOWER_MAX_ENTRIES];
+    ASSERT_EQ(4, ZUVOAutoPowerConfGet(1, ZUVO_AUTOPOWER_MAX_ENTRIES, e));
+    const int expected[4][4] = {{1, 32, 23, 0}, {1, 127, 1, 30}, {1, 127, 3, 30}, {1, 127, 5, 30}};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ((std::vector<int>{e[i].enabled, e[i].mask, e[i].hour, e[i].minute}),
+                  std::vector<int>(expected[i], expected[i] + 4));
+    }
+    // A second run finds no old line and changes nothing.
+    const std::string conf = ReadFile("/etc/power_sched.conf");
     EXPECT_EQ(0, UpdatePoweroffSchedule());
+    EXPECT_EQ(conf, ReadFile("/etc/power_sched.conf"));
+
+    // The backend's next synchronisation keeps every time.
+    ASSERT_EQ(0, zuvoautopower_sync());
+    const std::string crontab = ReadFile(kCrontab);
+    for (const char *times : {"0\t23\t*\t*\t5\t", "30\t1\t*\t*\t*\t", "30\t3\t*\t*\t*\t", "30\t5\t*\t*\t*\t"}) {
+        EXPECT_NE(std::string::npos,
+                  crontab.find(std::string(times) + "root\t/usr/zuvo/bin/zuvo_poweroff_feasible_check\n"))
+            << times << " in\n" << crontab;
+    }
+}
+
+// A list that cannot be written leaves the old lines where they were, for the next run.
+TEST(PoweroffStep, AListThatCannotBeWrittenKeepsTheLines)
+{
+    const std::string crontab = "0\t23\t*\t*\t5\troot\t/sbin/poweroff\n" + kOther;
+    WriteFile(kCrontab, crontab, 0600);
+    MakeDirs("/etc/power_sched.conf");
+    EXPECT_EQ(-1, UpdatePoweroffSchedule());
+    EXPECT_EQ(crontab, ReadFile(kCrontab));
+    struct stat st {};
+    ASSERT_EQ(0, stat(kCrontab, &st));
+    EXPECT_EQ(0600u, st.st_mode & 07777);
 }
 
 TEST(BackupTaskStep, CrontabLinesBecomeTasksWithTheirIds)
