@@ -78,8 +78,8 @@ int zuvoschedule_next_id(long *pID)
             }
         } catch (const std::bad_alloc &) {
             ZUVLC_ERR_SET(ZUVLC_ERR_OUT_OF_MEMORY);
-            zuvo::platform::Log(LOG_ERR, "%s:%d Alloc id slot failed. num:[%d] " ZUVLC_ERR_FMT, __FILE_NAME__,
-                                __LINE__, count, ZUVLC_ERR_ARGS);
+            zuvo::platform::Log(LOG_ERR, "%s:%d Alloc id slot failed. num:[%d] " ZUVLC_ERR_FMT, __FILE_NAME__, __LINE__,
+                                count, ZUVLC_ERR_ARGS);
             return -1;
         }
     }

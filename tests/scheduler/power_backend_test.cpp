@@ -3,10 +3,10 @@
 #include <chrono>
 #include <cstring>
 #include <fcntl.h>
+#include <string>
 #include <sys/file.h>
 #include <sys/wait.h>
 #include <thread>
-#include <string>
 #include <unistd.h>
 #include <vector>
 

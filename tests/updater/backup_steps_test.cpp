@@ -1,11 +1,11 @@
 #include <chrono>
 #include <gtest/gtest.h>
 #include <optional>
-#include <sys/file.h>
-#include <thread>
 #include <sqlite3.h>
 #include <string>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -14,8 +14,8 @@
 #include "tests/support/sandbox.h"
 #include "tests/support/sharedb_fixture.h"
 #include "tests/support/update_fixture.h"
-#include "updater/updater_lib/steps/backup/backup_steps.h"
 #include "updater/updater_lib/config_update.h"
+#include "updater/updater_lib/steps/backup/backup_steps.h"
 
 using namespace zuvo::test;
 

@@ -1,13 +1,13 @@
 #include <algorithm>
 #include <array>
 #include <filesystem>
-#include <map>
-#include <sstream>
-#include <sys/stat.h>
 #include <gtest/gtest.h>
+#include <map>
 #include <regex>
 #include <set>
+#include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <utility>
 #include <vector>
 
@@ -361,20 +361,22 @@ void LayOutOldAppliance()
 {
     MakeDirs("/usr/zuvo/etc");
     WriteFile("/etc.defaults/zuvoinfo.conf", "maxlanport=\"2\"\nsupport_pci_wifi=\"no\"\n");
-    WriteFile("/etc/zuvoinfo.conf", "hostname=\"nas-7\"\neventpass=\"mail secret\"\nrun_ntpdate=\"yes\"\n"
-                                    "runsnmpd=\"yes\"\ndomain_dns=\"192.168.1.1\"\nsata_deep_sleep_en=\"1\"\n"
-                                    "usb_disk_warning_percent=\"1\"\nsdcard_warning_percent=\"2\"\n"
-                                    "esata_disk_warning_percent=\"3\"\nusb_partition_warning_percent=\"10\"\n"
-                                    "sdcard_partition_warning_percent=\"20\"\nesata_partition_warning_percent=\"30\"\n");
-    WriteFile("/etc/crontab", "#minute\thour\tmday\tmonth\twday\twho\tcommand\n"
-                              "0\t3\t*\t*\t*\troot\t/usr/bin/vacuumdb -a\n"
-                              "5\t4\t*\t*\t*\troot\t/bin/rm -f /var/log/*.html\n"
-                              "0\t23\t*\t*\t5\troot\t/sbin/poweroff\n"
-                              "0\t3\t*\t*\t*\troot\t/usr/zuvo/bin/smartctl -t short /dev/sda\n"
-                              "15\t2\t*\t*\t1\troot\t/usr/zuvo/bin/zuvolocalbkp -a \"daily\"\n"
-                              "5\t4\t*\t*\t2\troot\t/usr/zuvo/bin/autoupdate.php\n"
-                              "0\t1\t*\t*\t*\troot\t/usr/sbin/ntpdate pool.ntp.org\n"
-                              "10\t2\t*\t*\t*\troot\t/usr/zuvo/bin/other\n",
+    WriteFile("/etc/zuvoinfo.conf",
+              "hostname=\"nas-7\"\neventpass=\"mail secret\"\nrun_ntpdate=\"yes\"\n"
+              "runsnmpd=\"yes\"\ndomain_dns=\"192.168.1.1\"\nsata_deep_sleep_en=\"1\"\n"
+              "usb_disk_warning_percent=\"1\"\nsdcard_warning_percent=\"2\"\n"
+              "esata_disk_warning_percent=\"3\"\nusb_partition_warning_percent=\"10\"\n"
+              "sdcard_partition_warning_percent=\"20\"\nesata_partition_warning_percent=\"30\"\n");
+    WriteFile("/etc/crontab",
+              "#minute\thour\tmday\tmonth\twday\twho\tcommand\n"
+              "0\t3\t*\t*\t*\troot\t/usr/bin/vacuumdb -a\n"
+              "5\t4\t*\t*\t*\troot\t/bin/rm -f /var/log/*.html\n"
+              "0\t23\t*\t*\t5\troot\t/sbin/poweroff\n"
+              "0\t3\t*\t*\t*\troot\t/usr/zuvo/bin/smartctl -t short /dev/sda\n"
+              "15\t2\t*\t*\t1\troot\t/usr/zuvo/bin/zuvolocalbkp -a \"daily\"\n"
+              "5\t4\t*\t*\t2\troot\t/usr/zuvo/bin/autoupdate.php\n"
+              "0\t1\t*\t*\t*\troot\t/usr/sbin/ntpdate pool.ntp.org\n"
+              "10\t2\t*\t*\t*\troot\t/usr/zuvo/bin/other\n",
               0644);
     WriteFile("/usr/zuvo/etc/smarttasks.info", "sda\tquick\t7f\t3:30\n");
     WriteFile("/etc/zuvolocalbkp.conf", "[daily]\n\tbkp_shares=\"photo,music\"\n");
@@ -424,7 +426,8 @@ TEST(ConfigUpdateBothTables, ASecondRunChangesNothingMore)
         ZUVOConfigUpdateRun(installed, event, gConfigUpdateTable);
         ZUVOConfigUpdateRun(installed, event, gConfigUpdateEventTable);
     }
-    const std::vector<std::string> roots = {"/etc", "/usr/zuvo/etc", "/var/log", "/var/lib/dpkg", "/tmp/scheduled_tasks"};
+    const std::vector<std::string> roots = {"/etc", "/usr/zuvo/etc", "/var/log", "/var/lib/dpkg",
+                                            "/tmp/scheduled_tasks"};
     std::map<std::string, FileState> first = Snapshot(roots);
     // The first run did its work.
     EXPECT_EQ(first.at("/etc/crontab").content.find("/sbin/poweroff"), std::string::npos);

@@ -100,13 +100,16 @@ TEST(CrondConf, FiltersEveryByteWhateverTheLineHolds)
     const Case cases[] = {
         {"ZeroFilledTail", job + "0\t3\t*\t*\t*\troot\t/usr/bin/vacuumdb -a\n" + std::string(64, '\0'),
          job + std::string(64, '\0')},
-        {"NulInsideAKeptLine", "1\t2\t*\t*\t*\troot\t/bin/echo a\0b\n"s + job, "1\t2\t*\t*\t*\troot\t/bin/echo a\0b\n"s + job},
+        {"NulInsideAKeptLine", "1\t2\t*\t*\t*\troot\t/bin/echo a\0b\n"s + job,
+         "1\t2\t*\t*\t*\troot\t/bin/echo a\0b\n"s + job},
         {"NulInsideADroppedLine", "0\t3\t*\t*\t*\troot\t\0/usr/bin/vacuumdb\n"s + job, job},
-        {"NotUtf8", "5\t4\t*\t*\t*\troot\t/bin/echo \xff\xfe\n" + job + "0\t3\t*\t*\t*\troot\t/bin/rm -f /var/log/*.html\n",
+        {"NotUtf8",
+         "5\t4\t*\t*\t*\troot\t/bin/echo \xff\xfe\n" + job + "0\t3\t*\t*\t*\troot\t/bin/rm -f /var/log/*.html\n",
          "5\t4\t*\t*\t*\troot\t/bin/echo \xff\xfe\n" + job},
         // Any one byte between the star and "html", also one that is no character.
-        {"AnyByteBeforeHtml", "0\t3\t*\t*\t*\troot\t/bin/rm -f /var/log/*\xffhtml\n" + job +
-                                  "0\t3\t*\t*\t*\troot\t/bin/rm -f /var/log/*html\n",
+        {"AnyByteBeforeHtml",
+         "0\t3\t*\t*\t*\troot\t/bin/rm -f /var/log/*\xffhtml\n" + job +
+             "0\t3\t*\t*\t*\troot\t/bin/rm -f /var/log/*html\n",
          job + "0\t3\t*\t*\t*\troot\t/bin/rm -f /var/log/*html\n"},
         {"LastLineWithoutNewline", job + "30\t1\t*\t*\t0\troot\t/bin/false", job + "30\t1\t*\t*\t0\troot\t/bin/false"},
         {"DroppedLastLineWithoutNewline", job + "0\t3\t*\t*\t*\troot\tvacuumdb", job},

@@ -187,7 +187,8 @@ TEST(PoweroffStep, OldLinesRunTheCheckProgram)
     for (const char *times : {"0\t23\t*\t*\t5\t", "30\t1\t*\t*\t*\t", "30\t3\t*\t*\t*\t", "30\t5\t*\t*\t*\t"}) {
         EXPECT_NE(std::string::npos,
                   crontab.find(std::string(times) + "root\t/usr/zuvo/bin/zuvo_poweroff_feasible_check\n"))
-            << times << " in\n" << crontab;
+            << times << " in\n"
+            << crontab;
     }
 }
 

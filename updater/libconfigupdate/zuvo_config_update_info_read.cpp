@@ -53,8 +53,8 @@ int ZUVOConfigUpdateInfoRead(const char *szVersionFile, const char *szEvent, CON
     }
     pInfo->buildnumber = static_cast<int32_t>(std::strtol(szBuild, nullptr, 10));
     if (pInfo->buildnumber == 0) {
-        zuvo::platform::Log(LOG_ERR, "%s:%d bad original version number: %s, event: %s", CONFIG_UPDATE_RUN_SOURCE, __LINE__,
-                            szBuild, szEvent);
+        zuvo::platform::Log(LOG_ERR, "%s:%d bad original version number: %s, event: %s", CONFIG_UPDATE_RUN_SOURCE,
+                            __LINE__, szBuild, szEvent);
         return -1;
     }
 

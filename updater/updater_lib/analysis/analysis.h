@@ -12,12 +12,12 @@ extern "C" {
 
 // The installed system's version; zero-filled by the caller before reading.
 typedef struct {
-    char unique[33];   // model key "unique" of <root>/etc.defaults/zuvoinfo.conf
-    int majorversion;  // of <root>/etc.defaults/VERSION
+    char unique[33];  // model key "unique" of <root>/etc.defaults/zuvoinfo.conf
+    int majorversion; // of <root>/etc.defaults/VERSION
     int minorversion;
-    int kxoversion;    // majorversion * 100 + minorversion % 100
+    int kxoversion; // majorversion * 100 + minorversion % 100
     int buildnumber;
-    int buildphase;    // 0 when the key is not a number
+    int buildphase; // 0 when the key is not a number
 } UPDT_SYS_INFO;
 
 // The update's "VERSION"; zero-filled by the reader.
@@ -28,9 +28,9 @@ typedef struct {
     int buildphase;
     int buildnumber;
     int kxoversion;
-    int64_t extractsize;         // KB that the extracted root-file-system archive needs
-    int64_t packageextractsize;  // KB that the extracted packages need
-    int64_t indexdbextractsize;  // KB that the extracted index database needs
+    int64_t extractsize;        // KB that the extracted root-file-system archive needs
+    int64_t packageextractsize; // KB that the extracted packages need
+    int64_t indexdbextractsize; // KB that the extracted index database needs
 } UPDT_PATCH_VERSION;
 
 // The mount point of the system partition of the disks (network installation and the on-disk check).

@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <initializer_list>
 #include <span>
-#include <vector>
 #include <sys/wait.h>
 #include <syslog.h>
+#include <vector>
 
 #include "platform/platform.h"
 #include "updater/updater_lib/analysis/analysis.h"
@@ -70,4 +70,4 @@ inline int MountSystemDisk()
     return 0;
 }
 
-}  // namespace zuvo::updater::detail
+} // namespace zuvo::updater::detail

@@ -51,8 +51,8 @@ int CheckPackageRoom(int64_t packageextractsize)
     }
     int listedCount = pList->nItem;
     if (listedCount != external || !sizeUsable) {
-        zuvo::platform::Log(LOG_ERR, "%s:%d [%s] Find [%d] internal volume, external volume count= [%d]",
-                            __FILE_NAME__, __LINE__, "CheckPackageSize", listedCount, external);
+        zuvo::platform::Log(LOG_ERR, "%s:%d [%s] Find [%d] internal volume, external volume count= [%d]", __FILE_NAME__,
+                            __LINE__, "CheckPackageSize", listedCount, external);
         if (!room) {
             char szMsg[256];
             std::snprintf(szMsg, sizeof szMsg,
@@ -106,7 +106,7 @@ int Analyse(int isNetInstall, UPDT_PATCH_VERSION *pPatch)
     }
     UPDT_SYS_INFO onDisk{};
     if (UPDTGetSysVersionInfo(UPDT_ROOT_MOUNT_DIR, &onDisk, &code) != 0) {
-        return 0;  // no system installed yet
+        return 0; // no system installed yet
     }
     if (UPDTCheckVersion(&onDisk, pPatch, 1, 1, &code) != 0) {
         return code;
@@ -114,7 +114,7 @@ int Analyse(int isNetInstall, UPDT_PATCH_VERSION *pPatch)
     return 0;
 }
 
-}  // namespace
+} // namespace
 
 // The analysis of stage A: the update's "VERSION" (left in *pPatch for the archive stage), room on the system
 // partition, the installed version and model, room for the packages, and in a network installation the system

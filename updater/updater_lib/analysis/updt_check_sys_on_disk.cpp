@@ -11,7 +11,7 @@ int CheckMounted(const char *szDir)
     UPDT_SYS_INFO onDisk{};
     int code = 0;
     if (UPDTGetSysVersionInfo(UPDT_ROOT_MOUNT_DIR, &onDisk, &code) != 0) {
-        return 0;  // no system installed yet: any release may go on
+        return 0; // no system installed yet: any release may go on
     }
     UPDT_PATCH_VERSION patch{};
     if (UPDTGetPatchVersionInfo(szDir, &patch, &code) != 0) {
@@ -23,7 +23,7 @@ int CheckMounted(const char *szDir)
     return 0;
 }
 
-}  // namespace
+} // namespace
 
 // The on-disk check of a network installation: may the update in szDir be installed over the system found on
 // the disks (the same build again included)? Returns the exit code (0, 5, 7, 9, 10 or 13), or -1 outside a

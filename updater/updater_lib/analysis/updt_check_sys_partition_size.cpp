@@ -46,7 +46,7 @@ uint32_t SystemPartitionKB()
     return static_cast<uint32_t>(sectors / 2);
 }
 
-}  // namespace
+} // namespace
 
 // Returns 1 when the system partition holds at least 10,240 KB more than the extracted archive needs, else 0.
 // A negative size, or one too large to add the margin to, comes from a broken "VERSION" and never fits.
@@ -54,8 +54,8 @@ int UPDTCheckSysPartitionSize(int64_t extractsize)
 {
     int64_t needed = 0;
     if (extractsize < 0 || __builtin_add_overflow(extractsize, int64_t{10239}, &needed)) {
-        zuvo::platform::Log(LOG_ERR, "%s:%d System Partition is not sufficient. (bad extract size %lld)",
-                            __FILE_NAME__, __LINE__, static_cast<long long>(extractsize));
+        zuvo::platform::Log(LOG_ERR, "%s:%d System Partition is not sufficient. (bad extract size %lld)", __FILE_NAME__,
+                            __LINE__, static_cast<long long>(extractsize));
         return 0;
     }
     uint32_t kb = SystemPartitionKB();

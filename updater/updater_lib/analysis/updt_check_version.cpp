@@ -37,9 +37,9 @@ int UPDTCheckVersion(UPDT_SYS_INFO *pSys, UPDT_PATCH_VERSION *pPatch, int isNetI
         return -1;
     }
     char szLine[128];
-    std::snprintf(szLine, sizeof szLine, "Upgrade from version %d.%d.%d.%d to version %d.%d.%d.%d",
-                  pSys->majorversion, pSys->minorversion, pSys->buildphase, pSys->buildnumber, pPatch->majorversion,
-                  pPatch->minorversion, pPatch->buildphase, pPatch->buildnumber);
+    std::snprintf(szLine, sizeof szLine, "Upgrade from version %d.%d.%d.%d to version %d.%d.%d.%d", pSys->majorversion,
+                  pSys->minorversion, pSys->buildphase, pSys->buildnumber, pPatch->majorversion, pPatch->minorversion,
+                  pPatch->buildphase, pPatch->buildnumber);
     UPDTWriteUpdateLog(szLine);
     return 0;
 }

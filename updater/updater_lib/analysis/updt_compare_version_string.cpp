@@ -36,7 +36,7 @@ const char *ComponentEnd(const char *p)
     return p;
 }
 
-}  // namespace
+} // namespace
 
 // Compares two dotted version texts component by component. Each is taken up to 31 characters. Returns 1 when
 // a is the later version, -1 when b is, 0 when they are equal (also for a NULL text).

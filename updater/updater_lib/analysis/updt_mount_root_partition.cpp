@@ -32,8 +32,8 @@ int UPDTMountRootPartition(const char *szDev, const char *szDir)
     }
     status = zuvo::updater::detail::RunArgv({"/bin/mount", szDev, szDir});
     if (status != 0) {
-        zuvo::platform::Log(LOG_ERR, "%s:%d mount root partition failed. devPath=%s, path=%s", __FILE_NAME__,
-                            __LINE__, szDev, szDir);
+        zuvo::platform::Log(LOG_ERR, "%s:%d mount root partition failed. devPath=%s, path=%s", __FILE_NAME__, __LINE__,
+                            szDev, szDir);
     }
     return status;
 }

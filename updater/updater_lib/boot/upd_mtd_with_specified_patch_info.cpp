@@ -5,10 +5,10 @@
 #include <syslog.h>
 
 #include "platform/platform.h"
+#include "updater/updater_lib/boot/uboot.h"
 #include "updater/updater_lib/flash/flash_internal.h"
 #include "updater/updater_lib/flash/flash_patch.h"
 #include "updater/updater_lib/mtd/mtd.h"
-#include "updater/updater_lib/boot/uboot.h"
 
 int UpdMTDWithSpecifiedPatchInfo(const UPDT_PATCH_INFO *pInfo, const char *szDevice)
 {

@@ -10,11 +10,11 @@
 
 #include "platform/platform.h"
 #include "updater/updater_lib/boot/boot_patch.h"
+#include "updater/updater_lib/boot/uboot.h"
 #include "updater/updater_lib/flash/flash_internal.h"
 #include "updater/updater_lib/flash/flash_patch.h"
 #include "updater/updater_lib/mtd/mtd.h"
 #include "updater/updater_lib/report/report.h"
-#include "updater/updater_lib/boot/uboot.h"
 
 namespace {
 

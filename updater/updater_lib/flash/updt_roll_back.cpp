@@ -4,8 +4,8 @@
 // or half-written directory would refuse. Stops at the first failure. Returns 0 or -1.
 #include <cstdio>
 #include <strings.h>
-#include <vector>
 #include <syslog.h>
+#include <vector>
 
 #include "platform/platform.h"
 #include "updater/updater_lib/flash/flash_internal.h"

@@ -11,9 +11,9 @@ extern "C" {
 #define UPDT_PROGRESS_FILE "/tmp/update.progress"
 #define UPDT_MESSAGE_FILE "/tmp/update.message"
 #define UPDT_MESSAGE_KEY "extramsg"
-#define UPDT_MESSAGE_LINE_FORMAT "%s=\"%s\"\n"  // key line of the message file
+#define UPDT_MESSAGE_LINE_FORMAT "%s=\"%s\"\n" // key line of the message file
 #define UPDT_UPDATE_LOG "/var/log/zuvoupdate.log"
-#define UPDT_UPDATE_LOG_MAX_SIZE 10000  // bytes; a larger log is emptied when a run starts
+#define UPDT_UPDATE_LOG_MAX_SIZE 10000 // bytes; a larger log is emptied when a run starts
 
 // fRetry of UPDTWriteStatusFile for a line that must not be dropped: about five seconds of retries.
 #define UPDT_STATUS_RETRY_LONG 2

@@ -31,7 +31,7 @@ bool TakeLock(int fd, int retry)
     }
 }
 
-}  // namespace
+} // namespace
 
 // Writes szText at offset 0 of the status file szPath under an exclusive non-blocking flock. The file is
 // never truncated, so a polling reader never finds it empty; a shorter text overwrites only the start of a

@@ -1,11 +1,11 @@
 #include <cerrno>
 #include <cstdio>
-#include <fcntl.h>
-#include <syslog.h>
-#include <unistd.h>
 #include <cstring>
 #include <ctime>
+#include <fcntl.h>
 #include <string>
+#include <syslog.h>
+#include <unistd.h>
 
 #include "core/internal.h"
 #include "platform/platform.h"
@@ -32,14 +32,14 @@ void UPDTWriteUpdateLog(const char *szText)
         line += '\n';
         zuvo::core::UniqueFd fd(UPDTReportFileOpen(UPDT_UPDATE_LOG, O_WRONLY | O_APPEND | O_CREAT));
         if (!fd) {
-            zuvo::platform::Log(LOG_ERR, "%s:%d fail to open %s, errno = %d", __FILE_NAME__, __LINE__,
-                                UPDT_UPDATE_LOG, errno);
+            zuvo::platform::Log(LOG_ERR, "%s:%d fail to open %s, errno = %d", __FILE_NAME__, __LINE__, UPDT_UPDATE_LOG,
+                                errno);
             return;
         }
         // One write, so that the line lands whole after whatever another writer appended.
         if (write(fd.get(), line.data(), line.size()) != static_cast<ssize_t>(line.size()) || fsync(fd.get()) != 0) {
-            zuvo::platform::Log(LOG_ERR, "%s:%d fail to write %s, errno = %d", __FILE_NAME__, __LINE__,
-                                UPDT_UPDATE_LOG, errno);
+            zuvo::platform::Log(LOG_ERR, "%s:%d fail to write %s, errno = %d", __FILE_NAME__, __LINE__, UPDT_UPDATE_LOG,
+                                errno);
         }
     } catch (...) {
         // Out of memory: the line is dropped, as the run cannot do better.

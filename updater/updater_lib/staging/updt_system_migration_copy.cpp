@@ -3,11 +3,11 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
-#include <vector>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/wait.h>
 #include <syslog.h>
+#include <vector>
 
 #include "platform/platform.h"
 #include "updater/updater_lib/analysis/analysis.h"

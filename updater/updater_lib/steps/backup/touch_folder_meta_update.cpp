@@ -11,10 +11,10 @@
 
 #include "core/internal.h"
 #include "platform/platform.h"
+#include "updater/updater_lib/config_update.h"
 #include "updater/updater_lib/steps/backup/backup_steps.h"
 #include "zuvocore/str.h"
 #include "zuvoshares/share_lookup.h"
-#include "updater/updater_lib/config_update.h"
 
 namespace {
 
@@ -73,8 +73,7 @@ int TouchFolderMetaUpdate(const char *szSharePath, const char *szFolder, const c
     if (std::strchr(szBelow, '/') == nullptr) {
         return 0;
     }
-    zuvo::core::UniqueMalloc<char> path(
-        ZUVLCStrGet("%s/%s/%s/%s", szSharePath, szFolder, szBelow, ".MetaUpdate"));
+    zuvo::core::UniqueMalloc<char> path(ZUVLCStrGet("%s/%s/%s/%s", szSharePath, szFolder, szBelow, ".MetaUpdate"));
     if (!path) {
         Log(LOG_ERR, "%s:%d Fail to invoke ZUVLCStrGet()", CONFIG_UPDATE_STEP_SOURCE, __LINE__);
         return -1;
@@ -83,8 +82,8 @@ int TouchFolderMetaUpdate(const char *szSharePath, const char *szFolder, const c
     UniqueFd marker = OpenMarker(szSharePath, below);
     if (!marker) {
         const int err = errno;
-        Log(LOG_ERR, "%s:%d Fail to invoke ZUVLCFileTouch() (%s) (%d)(%s)", CONFIG_UPDATE_STEP_SOURCE, __LINE__, path.get(), err,
-            std::strerror(err));
+        Log(LOG_ERR, "%s:%d Fail to invoke ZUVLCFileTouch() (%s) (%d)(%s)", CONFIG_UPDATE_STEP_SOURCE, __LINE__,
+            path.get(), err, std::strerror(err));
         return -1;
     }
     if (fchmod(marker.get(), 0777) != 0) {

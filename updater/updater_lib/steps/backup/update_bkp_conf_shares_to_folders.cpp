@@ -6,12 +6,12 @@
 #include <syslog.h>
 
 #include "platform/platform.h"
+#include "updater/updater_lib/config_update.h"
 #include "updater/updater_lib/steps/backup/backup_steps.h"
 #include "zuvocore/file.h"
 #include "zuvocore/stat.h"
 #include "zuvocore/szhash.h"
 #include "zuvocore/szlist.h"
-#include "updater/updater_lib/config_update.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <syslog.h>
 
 #include "platform/platform.h"
-#include "updater/updater_lib/steps/backup/backup_steps.h"
 #include "updater/updater_lib/config_update.h"
+#include "updater/updater_lib/steps/backup/backup_steps.h"
 
 int UpdateFolderBkpMetadata(void)
 {

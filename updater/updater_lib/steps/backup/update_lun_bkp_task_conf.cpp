@@ -34,8 +34,8 @@ const char *LocalDestType(const char *szConf, const char *szSection)
 {
     char szPath[4095];
     if (ZUVLCFileGetSectionValue(szConf, szSection, "full_path", szPath, sizeof szPath) != 0) {
-        Log(LOG_ERR, "%s:%d failed to get path of section \"%s\"" ZUVLC_ERR_FMT, CONFIG_UPDATE_STEP_SOURCE, __LINE__, szSection,
-            ZUVLC_ERR_ARGS);
+        Log(LOG_ERR, "%s:%d failed to get path of section \"%s\"" ZUVLC_ERR_FMT, CONFIG_UPDATE_STEP_SOURCE, __LINE__,
+            szSection, ZUVLC_ERR_ARGS);
         return nullptr;
     }
     char *slash = std::strchr(szPath, '/');
@@ -48,11 +48,12 @@ const char *LocalDestType(const char *szConf, const char *szSection)
     const char *szType = nullptr;
     VOLUME_PATH_INFO info{};
     if (ZUVOShareGet(szPath, &pShare) != 0) {
-        Log(LOG_ERR, "%s:%d failed to get share, assume share is external device" ZUVLC_ERR_FMT, CONFIG_UPDATE_STEP_SOURCE,
-            __LINE__, ZUVLC_ERR_ARGS);
+        Log(LOG_ERR, "%s:%d failed to get share, assume share is external device" ZUVLC_ERR_FMT,
+            CONFIG_UPDATE_STEP_SOURCE, __LINE__, ZUVLC_ERR_ARGS);
         szType = "external";
     } else if (ZUVOVolumeRootPathParse(pShare->szPath, &info) != 0) {
-        Log(LOG_ERR, "%s:%d fail to parse volume infomation" ZUVLC_ERR_FMT, CONFIG_UPDATE_STEP_SOURCE, __LINE__, ZUVLC_ERR_ARGS);
+        Log(LOG_ERR, "%s:%d fail to parse volume infomation" ZUVLC_ERR_FMT, CONFIG_UPDATE_STEP_SOURCE, __LINE__,
+            ZUVLC_ERR_ARGS);
     } else if (info.kind == ZUVO_VOLUME_USB || info.kind == ZUVO_VOLUME_SATA) {
         szType = "external";
     } else if (info.kind == ZUVO_VOLUME_INTERNAL || info.kind == ZUVO_VOLUME_EUNIT) {
@@ -68,8 +69,8 @@ void ConvertSections(const char *szConf, const ZUVLSZLIST *pSections, int count)
         const char *szSection = ZUVLCSzListGet(pSections, i);
         char szOld[1024];
         if (ZUVLCFileGetSectionValue(szConf, szSection, "dest_type", szOld, sizeof szOld) != 0) {
-            Log(LOG_ERR, "%s:%d failed to get the dest type of section \"%s\"" ZUVLC_ERR_FMT, CONFIG_UPDATE_STEP_SOURCE, __LINE__,
-                szSection, ZUVLC_ERR_ARGS);
+            Log(LOG_ERR, "%s:%d failed to get the dest type of section \"%s\"" ZUVLC_ERR_FMT, CONFIG_UPDATE_STEP_SOURCE,
+                __LINE__, szSection, ZUVLC_ERR_ARGS);
             continue;
         }
         const char *szNew = nullptr;
@@ -81,7 +82,8 @@ void ConvertSections(const char *szConf, const ZUVLSZLIST *pSections, int count)
             Log(LOG_ERR, "%s:%d illegal value for dest_type", CONFIG_UPDATE_STEP_SOURCE, __LINE__);
         }
         if (szNew != nullptr && ZUVLCFileSetSectionValue(szConf, szSection, "dest_type", szNew, "\t%s=%s\n") < 0) {
-            Log(LOG_ERR, "%s:%d failed to set dest loc type" ZUVLC_ERR_FMT, CONFIG_UPDATE_STEP_SOURCE, __LINE__, ZUVLC_ERR_ARGS);
+            Log(LOG_ERR, "%s:%d failed to set dest loc type" ZUVLC_ERR_FMT, CONFIG_UPDATE_STEP_SOURCE, __LINE__,
+                ZUVLC_ERR_ARGS);
         }
     }
 }
@@ -104,7 +106,8 @@ int UpdateLunBkpTaskConf(void)
     ZUVLSZLIST *pSections = ZUVLCSzListAlloc(1024);
     if (pSections == nullptr) {
         ZUVLC_ERR_SET(ZUVLC_ERR_OUT_OF_MEMORY);
-        Log(LOG_ERR, "%s:%d Failed to ZUVLCSzListAlloc, errno=0X%X", CONFIG_UPDATE_STEP_SOURCE, __LINE__, ZUVLCErrGet());
+        Log(LOG_ERR, "%s:%d Failed to ZUVLCSzListAlloc, errno=0X%X", CONFIG_UPDATE_STEP_SOURCE, __LINE__,
+            ZUVLCErrGet());
         return -1;
     }
     int ret = -1;

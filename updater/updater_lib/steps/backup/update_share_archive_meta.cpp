@@ -8,11 +8,11 @@
 
 #include "core/internal.h"
 #include "platform/platform.h"
+#include "updater/updater_lib/config_update.h"
 #include "updater/updater_lib/steps/backup/backup_steps.h"
 #include "zuvocore/stat.h"
 #include "zuvocore/szlist.h"
 #include "zuvoshares/share_lookup.h"
-#include "updater/updater_lib/config_update.h"
 
 namespace {
 

@@ -100,8 +100,8 @@ int ConvertLogLine(FILE *fp, const unsigned char *pBody, size_t cbBody)
     for (size_t i = 1; i < texts.size(); ++i) {
         clean[i] = zuvo::core::log::WithoutControls(texts[i].get());
     }
-    UniqueMalloc<char> event(ZUVOLogEventTextGet(eventId, "enu", clean[2].c_str(), clean[3].c_str(),
-                                                 clean[4].c_str(), clean[5].c_str()));
+    UniqueMalloc<char> event(
+        ZUVOLogEventTextGet(eventId, "enu", clean[2].c_str(), clean[3].c_str(), clean[4].c_str(), clean[5].c_str()));
     if (!event || event.get()[0] == '\0') {
         return 0;
     }

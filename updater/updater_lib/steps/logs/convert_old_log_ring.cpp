@@ -72,7 +72,8 @@ private:
 int ConvertOldLogRing(FILE *fpIn, FILE *fpOut)
 {
     unsigned char header[8];
-    if (fpIn == nullptr || fseeko(fpIn, 8, SEEK_SET) != 0 || std::fread(header, 1, sizeof header, fpIn) != sizeof header) {
+    if (fpIn == nullptr || fseeko(fpIn, 8, SEEK_SET) != 0 ||
+        std::fread(header, 1, sizeof header, fpIn) != sizeof header) {
         return 0;
     }
     const uint64_t start = zuvo::platform::LoadBe32(header);

@@ -25,7 +25,8 @@ void ReadKey(const char *szKey, char *szBuf, int cbBuf)
 {
     if (ZUVLCFileGetKeyValue(kLbr0, szKey, szBuf, cbBuf, 0) <= 0) {
         szBuf[0] = '\0';
-        zuvo::platform::Log(LOG_ERR, "%s:%d Failed to get key %s from file %s.", CONFIG_UPDATE_STEP_SOURCE, __LINE__, szKey, kLbr0);
+        zuvo::platform::Log(LOG_ERR, "%s:%d Failed to get key %s from file %s.", CONFIG_UPDATE_STEP_SOURCE, __LINE__,
+                            szKey, kLbr0);
     }
 }
 
@@ -44,7 +45,8 @@ void Dotted(uint32_t v, char *szBuf, size_t cbBuf)
 void SetKey(const char *szKey, const char *szValue)
 {
     if (ZUVLCFileSetKeyValue(kGbr, szKey, szValue, "%s=%s\n") < 0) {
-        zuvo::platform::Log(LOG_ERR, "%s:%d Failed to set key[%s] in [%s].", CONFIG_UPDATE_STEP_SOURCE, __LINE__, szKey, kGbr);
+        zuvo::platform::Log(LOG_ERR, "%s:%d Failed to set key[%s] in [%s].", CONFIG_UPDATE_STEP_SOURCE, __LINE__, szKey,
+                            kGbr);
     }
 }
 
@@ -66,7 +68,8 @@ int UpdateGuestNetConf(void)
     int a[4] = {};
     int m[4] = {};
     if (ZUVLNetSepIP(addr, a) != 4 || ZUVLNetSepIP(mask, m) != 4) {
-        zuvo::platform::Log(LOG_ERR, "%s:%d Failed to get dhcp config value of Guest Net", CONFIG_UPDATE_STEP_SOURCE, __LINE__);
+        zuvo::platform::Log(LOG_ERR, "%s:%d Failed to get dhcp config value of Guest Net", CONFIG_UPDATE_STEP_SOURCE,
+                            __LINE__);
         return 0;
     }
     const uint32_t A = Value(a);

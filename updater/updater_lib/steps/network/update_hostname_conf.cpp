@@ -20,8 +20,8 @@ int UpdateHostnameConf(void)
     constexpr const char *kNetwork = "/etc/sysconfig/network";
     char name[128] = {};
     if (ZUVLCFileGetKeyValue(kNetwork, "HOSTNAME", name, sizeof name, 0) <= 0) {
-        Log(LOG_ERR, "%s:%d failed to get HOSTNAME from %s" ZUVLC_ERR_FMT, CONFIG_UPDATE_STEP_SOURCE, __LINE__, kNetwork,
-            ZUVLC_ERR_ARGS);
+        Log(LOG_ERR, "%s:%d failed to get HOSTNAME from %s" ZUVLC_ERR_FMT, CONFIG_UPDATE_STEP_SOURCE, __LINE__,
+            kNetwork, ZUVLC_ERR_ARGS);
         return -1;
     }
     bool plain = name[0] != '-';

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "updater/updater_lib/config_update.h"
 #include "updater/updater_lib/steps/setting_steps.h"
 #include "zuvocore/base64.h"
 #include "zuvocore/crypt.h"
-#include "updater/updater_lib/config_update.h"
 
 namespace zuvo::updater::steps {
 namespace {

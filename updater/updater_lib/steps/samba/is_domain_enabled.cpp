@@ -3,10 +3,10 @@
 #include <syslog.h>
 
 #include "platform/platform.h"
+#include "updater/updater_lib/config_update.h"
 #include "updater/updater_lib/steps/samba/samba_steps.h"
 #include "zuvocore/err.h"
 #include "zuvoservices/domain.h"
-#include "updater/updater_lib/config_update.h"
 
 int IsDomainEnabled(void)
 {

@@ -17,8 +17,8 @@ int MigrateCheckDomainConf(void)
     constexpr unsigned kInfoLock = 0x800;
     auto supported = [] { return ZUVLCFileCheckKeyValue("/etc.defaults/zuvoinfo.conf", "supportdomain", "yes", 0); };
     if (supported() == 1 || IsDomainEnabled() == 0) {
-        Log(LOG_ERR, "%s:%d [%s] Skip removing domain config (is_support: %d, is_enabled: %d)", CONFIG_UPDATE_STEP_SOURCE,
-            __LINE__, __func__, supported(), IsDomainEnabled());
+        Log(LOG_ERR, "%s:%d [%s] Skip removing domain config (is_support: %d, is_enabled: %d)",
+            CONFIG_UPDATE_STEP_SOURCE, __LINE__, __func__, supported(), IsDomainEnabled());
         return 0;
     }
     char workgroup[] = "WorkGroup";
@@ -32,16 +32,19 @@ int MigrateCheckDomainConf(void)
     if (ZUVOWinJoin1(&leave) < 0) {
         Log(LOG_ERR, "%s:%d Failed to clear domain info, errno=[0x%04X %s:%d]", CONFIG_UPDATE_STEP_SOURCE, __LINE__,
             ZUVLC_ERR_ARGS);
-        Log(LOG_ERR, "%s:%d [%s] %s to removing config of domain", CONFIG_UPDATE_STEP_SOURCE, __LINE__, __func__, "Failed");
+        Log(LOG_ERR, "%s:%d [%s] %s to removing config of domain", CONFIG_UPDATE_STEP_SOURCE, __LINE__, __func__,
+            "Failed");
         return -1;
     }
     if (ZUVOWinSetDomainJoined(0) != 0) {
-        Log(LOG_ERR, "%s:%d set domain config fail, errno=[0x%04X %s:%d]", CONFIG_UPDATE_STEP_SOURCE, __LINE__, ZUVLC_ERR_ARGS);
+        Log(LOG_ERR, "%s:%d set domain config fail, errno=[0x%04X %s:%d]", CONFIG_UPDATE_STEP_SOURCE, __LINE__,
+            ZUVLC_ERR_ARGS);
     }
     if (ZUVLCFileLock(kInfoLock | ZUVLC_LOCK_EXCLUSIVE, 5) == 0) {
         ZUVLCFileSetKeyValue("/etc/zuvoinfo.conf", "enableduserhome", "no", "%s=\"%s\"\n");
         ZUVLCFileUnlock(kInfoLock);
     }
-    Log(LOG_ERR, "%s:%d [%s] %s to removing config of domain", CONFIG_UPDATE_STEP_SOURCE, __LINE__, __func__, "Success");
+    Log(LOG_ERR, "%s:%d [%s] %s to removing config of domain", CONFIG_UPDATE_STEP_SOURCE, __LINE__, __func__,
+        "Success");
     return 0;
 }

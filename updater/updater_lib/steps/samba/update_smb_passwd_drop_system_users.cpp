@@ -79,7 +79,8 @@ int UpdateSmbPasswdDropSystemUsers(void)
         Log(LOG_ERR, "%s:%d read smbpasswd failed (%m) %d", CONFIG_UPDATE_STEP_SOURCE, __LINE__, std::ferror(in.get()));
         failed = true;
     } else if (std::fflush(out.get()) != 0 || std::ferror(out.get()) || ::fsync(::fileno(out.get())) != 0) {
-        Log(LOG_ERR, "%s:%d write [%s] failed (%m) %d", CONFIG_UPDATE_STEP_SOURCE, __LINE__, tmpPath, std::ferror(out.get()));
+        Log(LOG_ERR, "%s:%d write [%s] failed (%m) %d", CONFIG_UPDATE_STEP_SOURCE, __LINE__, tmpPath,
+            std::ferror(out.get()));
         failed = true;
     }
     in.reset();

@@ -47,8 +47,8 @@ int ConvertBackupTaskToSchedule(const char *szCommand, const char *szConfFile, c
     if (ZUVOScheduleGet(szCommand, &schedule) == 1) {
         task.reset(ZUVOSchedTaskAlloc());
         if (!task) {
-            zuvo::platform::Log(LOG_ERR, "%s:%d Failed to new task. " ZUVLC_ERR_FMT, CONFIG_UPDATE_STEP_SOURCE, __LINE__,
-                                ZUVLC_ERR_ARGS);
+            zuvo::platform::Log(LOG_ERR, "%s:%d Failed to new task. " ZUVLC_ERR_FMT, CONFIG_UPDATE_STEP_SOURCE,
+                                __LINE__, ZUVLC_ERR_ARGS);
             return -1;
         }
         ZUVO_SCHED_TASK *t = task.get();
@@ -83,8 +83,8 @@ int ConvertBackupTaskToSchedule(const char *szCommand, const char *szConfFile, c
             return -1;
         }
         if (ZUVOSchedTaskIDGet(&id, t) < 0) {
-            zuvo::platform::Log(LOG_ERR, "%s:%d Get schedule id failed. " ZUVLC_ERR_FMT, CONFIG_UPDATE_STEP_SOURCE, __LINE__,
-                                ZUVLC_ERR_ARGS);
+            zuvo::platform::Log(LOG_ERR, "%s:%d Get schedule id failed. " ZUVLC_ERR_FMT, CONFIG_UPDATE_STEP_SOURCE,
+                                __LINE__, ZUVLC_ERR_ARGS);
             return -1;
         }
         ZUVOScheduleRemove(szCommand);

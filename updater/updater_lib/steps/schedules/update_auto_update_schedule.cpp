@@ -16,14 +16,14 @@ int UpdateAutoUpdateSchedule(void)
         return 0;
     }
     if (ZUVOScheduleRemove(kOld) < 0) {
-        zuvo::platform::Log(LOG_ERR, "%s:%d Fail to remove autoupdate schedule. " ZUVLC_ERR_FMT, CONFIG_UPDATE_STEP_SOURCE,
-                            __LINE__, ZUVLC_ERR_ARGS);
+        zuvo::platform::Log(LOG_ERR, "%s:%d Fail to remove autoupdate schedule. " ZUVLC_ERR_FMT,
+                            CONFIG_UPDATE_STEP_SOURCE, __LINE__, ZUVLC_ERR_ARGS);
         return -1;
     }
     std::snprintf(schedule.szCommand, sizeof schedule.szCommand, "%s", "/usr/zuvo/sbin/zuvoupgrade --fetch-all");
     if (ZUVOScheduleSet(&schedule, 0) < 0) {
-        zuvo::platform::Log(LOG_ERR, "%s:%d Fail to set autoupdate schedule. " ZUVLC_ERR_FMT, CONFIG_UPDATE_STEP_SOURCE, __LINE__,
-                            ZUVLC_ERR_ARGS);
+        zuvo::platform::Log(LOG_ERR, "%s:%d Fail to set autoupdate schedule. " ZUVLC_ERR_FMT, CONFIG_UPDATE_STEP_SOURCE,
+                            __LINE__, ZUVLC_ERR_ARGS);
         return -1;
     }
     return 0;

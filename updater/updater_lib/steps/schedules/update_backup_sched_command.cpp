@@ -19,8 +19,8 @@ int UpdateBackupSchedCommand(void)
     for (int kind = 0; kind <= kLunLocal; ++kind) {
         const BackupKind &k = kBackupKinds[kind];
         if (UpdateBackupSchedSetting(k.szFile, k.szTool, k.szFormat) != 0) {
-            zuvo::platform::Log(LOG_ERR, "%s:%d UpdateBackupSchedSetting() failed, %s", CONFIG_UPDATE_STEP_SOURCE, __LINE__,
-                                failures[kind]);
+            zuvo::platform::Log(LOG_ERR, "%s:%d UpdateBackupSchedSetting() failed, %s", CONFIG_UPDATE_STEP_SOURCE,
+                                __LINE__, failures[kind]);
         }
     }
     return 0;

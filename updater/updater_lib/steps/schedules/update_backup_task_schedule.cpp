@@ -47,8 +47,8 @@ int UpdateBackupTaskSchedule(void)
     bool ok = ForEachSection(kLunBkpFile, [](const char *szSection) {
         ZUVO_LUNBKP_TASK task{};
         if (ZUVOLunBkpTaskConfigGet(szSection, &task) <= 0) {
-            zuvo::platform::Log(LOG_ERR, "%s:%d Failed to get task config, task = %s", CONFIG_UPDATE_STEP_SOURCE, __LINE__,
-                                szSection);
+            zuvo::platform::Log(LOG_ERR, "%s:%d Failed to get task config, task = %s", CONFIG_UPDATE_STEP_SOURCE,
+                                __LINE__, szSection);
             return;
         }
         int kind = (task.bkp_server[0] != '\0' || task.bkp_ip[0] != '\0') ? kLunNetwork : kLunLocal;

@@ -120,8 +120,8 @@ bool ConvertAll(FILE *fp, std::vector<long> &saved)
     char line[4096];
     while (true) {
         if (ZUVOSchedTaskLoad(-1, task.get()) < 0) {
-            zuvo::platform::Log(LOG_ERR, "%s:%d Load default task failed. " ZUVLC_ERR_FMT, CONFIG_UPDATE_STEP_SOURCE, __LINE__,
-                                ZUVLC_ERR_ARGS);
+            zuvo::platform::Log(LOG_ERR, "%s:%d Load default task failed. " ZUVLC_ERR_FMT, CONFIG_UPDATE_STEP_SOURCE,
+                                __LINE__, ZUVLC_ERR_ARGS);
             return false;
         }
         if (std::fgets(line, sizeof line, fp) == nullptr) {
@@ -134,7 +134,8 @@ bool ConvertAll(FILE *fp, std::vector<long> &saved)
         int minute = 0;
         if (std::sscanf(line, "%15s\t%15s\t%x\t%d:%d", disks, type, &mask, &hour, &minute) != 5 ||
             !IsPlainField(disks) || !IsPlainField(type)) {
-            zuvo::platform::Log(LOG_ERR, "%s:%d Skip smart test schedule [%s]", CONFIG_UPDATE_STEP_SOURCE, __LINE__, disks);
+            zuvo::platform::Log(LOG_ERR, "%s:%d Skip smart test schedule [%s]", CONFIG_UPDATE_STEP_SOURCE, __LINE__,
+                                disks);
             continue;
         }
         Fill(task.get(), disks, type, static_cast<int>(mask), hour, minute);
@@ -182,7 +183,8 @@ int UpdateSmartTestSchedule(void)
                 zuvoschedule_delete(id);
             }
         }
-        zuvo::platform::Log(LOG_ERR, "%s:%d Failed to move smarttasks.info to task scheduler", CONFIG_UPDATE_STEP_SOURCE, __LINE__);
+        zuvo::platform::Log(LOG_ERR, "%s:%d Failed to move smarttasks.info to task scheduler",
+                            CONFIG_UPDATE_STEP_SOURCE, __LINE__);
         return -1;
     }
     fp.reset();

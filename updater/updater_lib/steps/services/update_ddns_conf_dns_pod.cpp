@@ -35,8 +35,8 @@ int UpdateDDNSConfDNSPod(void)
     intl.reset(pIntl);
     // The old section goes only once its settings, the password among them, are safe in the new one.
     if (set < 0) {
-        zuvo::platform::Log(LOG_ERR, "[%s (%s:%d)] Failed to set hash for name %s\n", __func__, CONFIG_UPDATE_STEP_SOURCE, __LINE__,
-                            "provider");
+        zuvo::platform::Log(LOG_ERR, "[%s (%s:%d)] Failed to set hash for name %s\n", __func__,
+                            CONFIG_UPDATE_STEP_SOURCE, __LINE__, "provider");
         return 0;
     }
     bool added = ZUVLCFileAddSection(kDdnsFile, kDdnsChinaSection, intl.get(), "\t%s=%s\n") == 1;

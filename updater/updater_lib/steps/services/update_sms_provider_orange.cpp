@@ -15,8 +15,8 @@ using namespace zuvo::updater::steps;
 int UpdateSmsProviderOrange(void)
 {
     if (ZUVLCFileRemoveSection(kSmsFile, "Orange") < 0) {
-        zuvo::platform::Log(LOG_ERR, "%s:%d Failed to remove section [%s] from %s" ZUVLC_ERR_FMT, CONFIG_UPDATE_STEP_SOURCE,
-                            __LINE__, "Orange", kSmsFile, ZUVLC_ERR_ARGS);
+        zuvo::platform::Log(LOG_ERR, "%s:%d Failed to remove section [%s] from %s" ZUVLC_ERR_FMT,
+                            CONFIG_UPDATE_STEP_SOURCE, __LINE__, "Orange", kSmsFile, ZUVLC_ERR_ARGS);
         return -1;
     }
     char szServer[64] = {};

@@ -34,7 +34,8 @@ int UpdateSnmpCommunity(void)
     zuvo::core::UniqueFile fp(std::fopen(kSnmpdConf, bAppend ? "a" : "w"));
     if (!fp) {
         int err = errno;
-        zuvo::platform::Log(LOG_ERR, "%s:%d fail to open [%s]! errno=%d/%m", CONFIG_UPDATE_STEP_SOURCE, __LINE__, kSnmpdConf, err);
+        zuvo::platform::Log(LOG_ERR, "%s:%d fail to open [%s]! errno=%d/%m", CONFIG_UPDATE_STEP_SOURCE, __LINE__,
+                            kSnmpdConf, err);
         return -1;
     }
     char szLine[512];
@@ -43,7 +44,8 @@ int UpdateSnmpCommunity(void)
     bool written = (!bAppend || std::fputs("\n", fp.get()) >= 0) && std::fprintf(fp.get(), "%s\n", szLine) >= 0;
     if (zuvo::core::CloseFile(fp) != 0 || !written) {
         int err = errno;
-        zuvo::platform::Log(LOG_ERR, "%s:%d fail to write [%s]! errno=%d/%m", CONFIG_UPDATE_STEP_SOURCE, __LINE__, kSnmpdConf, err);
+        zuvo::platform::Log(LOG_ERR, "%s:%d fail to write [%s]! errno=%d/%m", CONFIG_UPDATE_STEP_SOURCE, __LINE__,
+                            kSnmpdConf, err);
         return -1;
     }
     return 0;

@@ -51,7 +51,8 @@ int UpdateTftpServiceConf(void)
     req.location = 1;
     int ret = 0;
     if (ZUVOServiceConfSectionSet(&req, sections) < 0) {
-        Log(LOG_ERR, "%s:%d set section fail! (%s, %s)\n", CONFIG_UPDATE_STEP_SOURCE, __LINE__, req.szFile, std::strerror(errno));
+        Log(LOG_ERR, "%s:%d set section fail! (%s, %s)\n", CONFIG_UPDATE_STEP_SOURCE, __LINE__, req.szFile,
+            std::strerror(errno));
         ret = -1;
     }
     ZUVOServiceSectionListFree(sections);

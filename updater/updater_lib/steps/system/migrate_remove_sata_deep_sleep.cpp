@@ -17,10 +17,12 @@ int MigrateRemoveSataDeepSleep(void)
         return 0;
     }
     if (ZUVLCFileRemoveKey(kInfo, "sata_deep_sleep_en") < 0) {
-        Log(LOG_ERR, "%s:%d Failed to ZUVLCFiIleRemoveKey: %s", CONFIG_UPDATE_STEP_SOURCE, __LINE__, "sata_deep_sleep_en");
+        Log(LOG_ERR, "%s:%d Failed to ZUVLCFiIleRemoveKey: %s", CONFIG_UPDATE_STEP_SOURCE, __LINE__,
+            "sata_deep_sleep_en");
     }
     if (ZUVLCFileRemoveKey(kInfo, "satadeepsleeptimer") < 0) {
-        Log(LOG_ERR, "%s:%d Failed to ZUVLCFileRemoveKey: %s", CONFIG_UPDATE_STEP_SOURCE, __LINE__, "satadeepsleeptimer");
+        Log(LOG_ERR, "%s:%d Failed to ZUVLCFileRemoveKey: %s", CONFIG_UPDATE_STEP_SOURCE, __LINE__,
+            "satadeepsleeptimer");
     }
     return 0;
 }

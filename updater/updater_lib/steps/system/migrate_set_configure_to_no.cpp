@@ -15,11 +15,11 @@ int MigrateSetConfigureToNo(void)
         return 0;
     }
     if (ZUVLCINFOSetKeyValue("configured", "no") < 0) {
-        Log(LOG_ERR, "%s:%d [%s] Failed to set 'configured' of /etc/zuvoinfo.conf to no", CONFIG_UPDATE_STEP_SOURCE, __LINE__,
-            __func__);
+        Log(LOG_ERR, "%s:%d [%s] Failed to set 'configured' of /etc/zuvoinfo.conf to no", CONFIG_UPDATE_STEP_SOURCE,
+            __LINE__, __func__);
         return -1;
     }
-    Log(LOG_ERR, "%s:%d [%s] Success to set 'configured' of /etc/zuvoinfo.conf to no", CONFIG_UPDATE_STEP_SOURCE, __LINE__,
-        __func__);
+    Log(LOG_ERR, "%s:%d [%s] Success to set 'configured' of /etc/zuvoinfo.conf to no", CONFIG_UPDATE_STEP_SOURCE,
+        __LINE__, __func__);
     return 0;
 }

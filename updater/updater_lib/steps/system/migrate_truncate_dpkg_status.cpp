@@ -11,7 +11,8 @@ int MigrateTruncateDpkgStatus(void)
     constexpr const char *kStatus = "/var/lib/dpkg/status";
     std::FILE *fp = std::fopen(kStatus, "w");
     if (fp == nullptr) {
-        zuvo::platform::Log(LOG_ERR, "%s:%d Failed to truncate the file [%s] [%m]", CONFIG_UPDATE_STEP_SOURCE, __LINE__, kStatus);
+        zuvo::platform::Log(LOG_ERR, "%s:%d Failed to truncate the file [%s] [%m]", CONFIG_UPDATE_STEP_SOURCE, __LINE__,
+                            kStatus);
         return -1;
     }
     std::fclose(fp);

@@ -16,7 +16,8 @@ constexpr int kValueSize = 32;
 bool Get(const char *szKey, char *szValue)
 {
     if (ZUVLCFileGetKeyValue(kInfo, szKey, szValue, kValueSize, 0) < 1) {
-        zuvo::platform::Log(LOG_ERR, "%s:%d Failed to get key %s from file %s.", CONFIG_UPDATE_STEP_SOURCE, __LINE__, szKey, kInfo);
+        zuvo::platform::Log(LOG_ERR, "%s:%d Failed to get key %s from file %s.", CONFIG_UPDATE_STEP_SOURCE, __LINE__,
+                            szKey, kInfo);
         return false;
     }
     return true;
@@ -25,7 +26,8 @@ bool Get(const char *szKey, char *szValue)
 bool Set(const char *szKey, const char *szValue)
 {
     if (ZUVLCFileSetKeyValue(kInfo, szKey, szValue, "%s=\"%s\"\n") < 0) {
-        zuvo::platform::Log(LOG_ERR, "%s:%d Failed to Set key %s to file %s.", CONFIG_UPDATE_STEP_SOURCE, __LINE__, szKey, kInfo);
+        zuvo::platform::Log(LOG_ERR, "%s:%d Failed to Set key %s to file %s.", CONFIG_UPDATE_STEP_SOURCE, __LINE__,
+                            szKey, kInfo);
         return false;
     }
     return true;

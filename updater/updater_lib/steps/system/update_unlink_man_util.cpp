@@ -12,7 +12,8 @@ int UpdateUnlinkManUtil(void)
     constexpr const char *kPath = "/usr/zuvo/etc/manutil.conf";
     int result = 0;
     if (unlink(kPath) != 0 && errno != ENOENT) {
-        zuvo::platform::Log(LOG_ERR, "%s:%d Failed to update [%s], errno=%m", CONFIG_UPDATE_STEP_SOURCE, __LINE__, kPath);
+        zuvo::platform::Log(LOG_ERR, "%s:%d Failed to update [%s], errno=%m", CONFIG_UPDATE_STEP_SOURCE, __LINE__,
+                            kPath);
         result = -1;
     }
     zuvo::platform::Log(LOG_ERR, "%s:%d %s, err: %d", CONFIG_UPDATE_STEP_SOURCE, __LINE__, __func__, result);

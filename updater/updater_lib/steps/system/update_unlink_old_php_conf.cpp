@@ -11,8 +11,8 @@ int UpdateUnlinkOldPHPConf(void)
 {
     int result = 0;
     if (unlink("/usr/zuvo/etc/php.ini") != 0 && errno != ENOENT) {
-        zuvo::platform::Log(LOG_ERR, "%s:%d Failed to remove /usr/zuvo/etc/php.ini, errno=(%m)", CONFIG_UPDATE_STEP_SOURCE,
-                            __LINE__);
+        zuvo::platform::Log(LOG_ERR, "%s:%d Failed to remove /usr/zuvo/etc/php.ini, errno=(%m)",
+                            CONFIG_UPDATE_STEP_SOURCE, __LINE__);
         result = -1;
     }
     zuvo::platform::Log(LOG_ERR, "%s:%d %s, err: %d", CONFIG_UPDATE_STEP_SOURCE, __LINE__, __func__, result);

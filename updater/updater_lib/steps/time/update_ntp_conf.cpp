@@ -27,8 +27,8 @@ bool ChoosePreferLine(char *szLine, size_t cbLine)
     char szFound[128] = {};
     int r = ZUVLCFileGetLine(kNtpConf, "prefer", szFound, sizeof(szFound), 0);
     if (r < 0) {
-        zuvo::platform::Log(LOG_ERR, "%s:%d Failed to get prefer line in /etc/ntp.conf." ZUVLC_ERR_FMT, CONFIG_UPDATE_STEP_SOURCE,
-                            __LINE__, ZUVLC_ERR_ARGS);
+        zuvo::platform::Log(LOG_ERR, "%s:%d Failed to get prefer line in /etc/ntp.conf." ZUVLC_ERR_FMT,
+                            CONFIG_UPDATE_STEP_SOURCE, __LINE__, ZUVLC_ERR_ARGS);
         return false;
     }
     if (r > 0) {
@@ -37,8 +37,8 @@ bool ChoosePreferLine(char *szLine, size_t cbLine)
     }
     r = ZUVLCFileGetLine(kNtpConf, "server", szFound, sizeof(szFound), 0);
     if (r < 0) {
-        zuvo::platform::Log(LOG_ERR, "%s:%d Failed to get server line in /etc/ntp.conf." ZUVLC_ERR_FMT, CONFIG_UPDATE_STEP_SOURCE,
-                            __LINE__, ZUVLC_ERR_ARGS);
+        zuvo::platform::Log(LOG_ERR, "%s:%d Failed to get server line in /etc/ntp.conf." ZUVLC_ERR_FMT,
+                            CONFIG_UPDATE_STEP_SOURCE, __LINE__, ZUVLC_ERR_ARGS);
         return false;
     }
     if (r > 0) {
@@ -54,16 +54,16 @@ bool ChoosePreferLine(char *szLine, size_t cbLine)
 int UpdateNtpConf(void)
 {
     if (ZUVOCrontabUpdate("/usr/sbin/ntpdate", nullptr, 0) < 0) {
-        zuvo::platform::Log(LOG_ERR, "%s:%d Failed to remove ntpdate in /etc/crontab." ZUVLC_ERR_FMT, CONFIG_UPDATE_STEP_SOURCE,
-                            __LINE__, ZUVLC_ERR_ARGS);
+        zuvo::platform::Log(LOG_ERR, "%s:%d Failed to remove ntpdate in /etc/crontab." ZUVLC_ERR_FMT,
+                            CONFIG_UPDATE_STEP_SOURCE, __LINE__, ZUVLC_ERR_ARGS);
     }
     if (ZUVLCFileExist(kNtpConf) != 1) {
         return 0;
     }
     for (const char *szPattern : {"logfile", "fudge", "driftfile"}) {
         if (ZUVOTimeNtpConfUpdate(szPattern, nullptr) < 0) {
-            zuvo::platform::Log(LOG_ERR, "%s:%d Failed to remove %s in /etc/ntp.conf." ZUVLC_ERR_FMT, CONFIG_UPDATE_STEP_SOURCE,
-                                __LINE__, szPattern, ZUVLC_ERR_ARGS);
+            zuvo::platform::Log(LOG_ERR, "%s:%d Failed to remove %s in /etc/ntp.conf." ZUVLC_ERR_FMT,
+                                CONFIG_UPDATE_STEP_SOURCE, __LINE__, szPattern, ZUVLC_ERR_ARGS);
         }
     }
     // Room for a read line of 127 characters and the " prefer" added to it.
@@ -85,7 +85,8 @@ int UpdateNtpConf(void)
         }
     }
     if (ZUVOTimeNtpConfUpdate(kPoolInclude, nullptr) < 0) {
-        zuvo::platform::Log(LOG_ERR, "%s:%d Failed to remove includefile /etc/ntp.conf.pool", CONFIG_UPDATE_STEP_SOURCE, __LINE__);
+        zuvo::platform::Log(LOG_ERR, "%s:%d Failed to remove includefile /etc/ntp.conf.pool", CONFIG_UPDATE_STEP_SOURCE,
+                            __LINE__);
     } else {
         unlink("/etc/ntp.conf.pool");
     }

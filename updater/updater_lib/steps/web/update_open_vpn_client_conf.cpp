@@ -49,7 +49,8 @@ int UpdateOpenVpnClientConf(void)
         std::string_view n(name);
         if (n.starts_with("ovpn_") && n.ends_with(".conf")) {
             if (ZUVLCFileSetKeyValue(path.c_str(), "plugin", kPlugin, nullptr) < 0) {
-                Log(LOG_ERR, "%s:%d Failed to Set key %s to file %s.", CONFIG_UPDATE_STEP_SOURCE, __LINE__, "plugin", path.c_str());
+                Log(LOG_ERR, "%s:%d Failed to Set key %s to file %s.", CONFIG_UPDATE_STEP_SOURCE, __LINE__, "plugin",
+                    path.c_str());
             }
         } else if (n.starts_with("client_o")) {
             if (ZUVLCFileSetLine(path.c_str(), "plugin", line.c_str(), 0) < 0) {

@@ -21,7 +21,8 @@ bool Run(const char *szCommand)
     if (status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0) {
         return true;
     }
-    zuvo::platform::Log(LOG_ERR, "%s:%d %s failed.(errno:%d/%m)", CONFIG_UPDATE_STEP_SOURCE, __LINE__, szCommand, errno);
+    zuvo::platform::Log(LOG_ERR, "%s:%d %s failed.(errno:%d/%m)", CONFIG_UPDATE_STEP_SOURCE, __LINE__, szCommand,
+                        errno);
     return false;
 }
 
