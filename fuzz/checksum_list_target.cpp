@@ -4,7 +4,7 @@
 #include <unistd.h>
 
 #include "fuzz/fuzz_target.h"
-#include "updater/updater_lib/checksum.h"
+#include "updater/updater_lib/boot/checksum.h"
 
 int zuvo::fuzz::ChecksumList(const uint8_t *data, size_t size)
 {

@@ -2,8 +2,8 @@
 #include <vector>
 
 #include "fuzz/fuzz_target.h"
-#include "updater/updater_lib/flash_patch.h"
-#include "updater/updater_lib/mtd.h"
+#include "updater/updater_lib/flash/flash_patch.h"
+#include "updater/updater_lib/mtd/mtd.h"
 #include "updater/updater_state.h"
 
 int zuvo::fuzz::FisDirectory(const uint8_t *data, size_t size)

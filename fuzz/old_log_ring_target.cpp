@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "fuzz/fuzz_target.h"
-#include "updater/updater_lib/log_convert.h"
+#include "updater/updater_lib/steps/logs/log_convert.h"
 
 int zuvo::fuzz::OldLogRing(const uint8_t *data, size_t size)
 {

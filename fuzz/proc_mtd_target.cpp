@@ -2,7 +2,7 @@
 #include <cstring>
 
 #include "fuzz/fuzz_target.h"
-#include "updater/updater_lib/uboot.h"
+#include "updater/updater_lib/boot/uboot.h"
 
 int zuvo::fuzz::ProcMtd(const uint8_t *data, size_t size)
 {

@@ -1,6 +1,6 @@
 // The update's "VERSION" and the installed system's "VERSION" and "zuvoinfo.conf", read by the analysis.
 #include "fuzz/fuzz_target.h"
-#include "updater/updater_lib/analysis.h"
+#include "updater/updater_lib/analysis/analysis.h"
 
 int zuvo::fuzz::VersionFile(const uint8_t *data, size_t size)
 {

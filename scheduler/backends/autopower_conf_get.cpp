@@ -2,7 +2,7 @@
 // up to the next header, the end of the file or max entries. A line that does not begin with a digit is passed
 // over; a number is unpacked byte by byte, the highest byte being the enabled flag, then mask, hour, minute.
 // Returns the number of entries read; 0 when the file does not exist; -1 with 0x0900 (open failed) or 0x0A00
-// (read failed), or without a code when the file lacks the list's header.
+// (read failed, also after some entries), or without a code when the file lacks the list's header.
 #include <cctype>
 #include <cerrno>
 #include <climits>
@@ -75,6 +75,11 @@ int ZUVOAutoPowerConfGet(int isOff, int max, ZUVO_AUTOPOWER_SCHED *entries)
         entries[count].hour = static_cast<uint8_t>(v >> 8);
         entries[count].minute = static_cast<uint8_t>(v);
         ++count;
+    }
+    // A read that broke off is no end of the list: the next rewrite would drop the entries after it.
+    if (std::ferror(fp.get())) {
+        ZUVLC_ERR_SET(ZUVLC_ERR_READ);
+        return -1;
     }
     return count;
 }

@@ -14,13 +14,9 @@ int ZUVOAutoPowerConfSet(int isOff, int count, const ZUVO_AUTOPOWER_SCHED *entri
 {
     ZUVLC_CHECK_ARG(count >= 0 && (entries != nullptr || count == 0), -1);
     ZUVO_AUTOPOWER_SCHED other[ZUVO_AUTOPOWER_MAX_ENTRIES];
-    ZUVLCErrSet(0);
-    int otherCount = ZUVOAutoPowerConfGet(!isOff, ZUVO_AUTOPOWER_MAX_ENTRIES, other);
+    int otherCount = GetListOrEmpty(!isOff, ZUVO_AUTOPOWER_MAX_ENTRIES, other);
     if (otherCount < 0) {
-        if (ZUVLCErrGet() != 0) {
-            return -1;
-        }
-        otherCount = 0;
+        return -1;
     }
     struct stat st;
     bool exists = stat(kConf, &st) == 0;

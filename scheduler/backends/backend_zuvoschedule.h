@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/internal.h"
+#include "zuvocore/szlist.h"
 #include "zuvosched/sched_backend.h"
 
 extern "C" {
@@ -61,8 +62,10 @@ public:
     Lock(const Lock &) = delete;
     Lock &operator=(const Lock &) = delete;
     ~Lock();
-    // 0; -1 with 0x0900 (the master's folder cannot be opened) or 0x0400.
-    int Take();
+    // 0; -1 with 0x0900 (the master's folder cannot be opened) or 0x0400. With orNoStore, a missing folder
+    // of the master is 0 without a lock: no store can change there either (for the writers of other files
+    // that the store's changes touch, such as the power schedules and the crontab).
+    int Take(bool orNoStore = false);
 
 private:
     bool held_ = false;
@@ -74,6 +77,10 @@ using SectionPairs = std::vector<std::pair<std::string, std::string>>;
 using Sections = std::unordered_map<std::string, SectionPairs>;
 // 0; -1 with 0x0900 or 0x0A00.
 int ReadSections(const char *szFile, Sections &sections);
+
+// The section names of the working copy, in file order, into names. The number of names; -1 with 0x0200 or
+// the code of the read.
+int SectionNames(zuvo::core::UniqueMalloc<ZUVLSZLIST> &names);
 
 // The section name of a task id.
 inline std::string SectionName(long id)

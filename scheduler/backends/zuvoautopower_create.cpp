@@ -31,6 +31,11 @@ int zuvoautopower_create(ZUVO_SCHED_TASK *pTask)
                             pTask->szAppArgs);
         return -1;
     }
+    // The store's lock covers the entry and the synchronisation that follows it.
+    zuvo::sched::store::Lock lock;
+    if (lock.Take(true) != 0) {
+        return -1;
+    }
     long id = IdOf(e, isOff);
     pTask->id = static_cast<int32_t>(id);
     if (pTask->szName[0] == '\0') {

@@ -7,6 +7,11 @@
 
 int zuvoautopower_delete(long id)
 {
+    // The store's lock covers the entry and the synchronisation that follows it.
+    zuvo::sched::store::Lock lock;
+    if (lock.Take(true) != 0) {
+        return -1;
+    }
     int removed = zuvoautopower_save(id, nullptr);
     if (removed < 0) {
         zuvo::platform::Log(LOG_ERR, "%s:%d set task failed. [%ld] " ZUVLC_ERR_FMT, __FILE_NAME__, __LINE__, id,

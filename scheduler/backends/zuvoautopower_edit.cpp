@@ -12,6 +12,11 @@ using namespace zuvo::sched::autopower;
 int zuvoautopower_edit(ZUVO_SCHED_TASK *pTask)
 {
     ZUVLC_CHECK_ARG_TEXT(pTask != nullptr, "((void *)0) != pTask", -1);
+    // The store's lock covers the entry and the synchronisation that follows it.
+    zuvo::sched::store::Lock lock;
+    if (lock.Take(true) != 0) {
+        return -1;
+    }
     long id = pTask->id;
     int changed = zuvoautopower_save(id, pTask);
     if (changed < 0) {

@@ -2,6 +2,8 @@
 // replaces the entry whose id is id, or is appended when there is none. Without a task the entry of id is
 // removed and the later ones move up. An addition to a full list is refused, since every read stops at the
 // list's limit and the next rewrite would drop the entry beyond it.
+// A list without its header in the file is an empty list. The store's lock is held from the read to the
+// rewrite.
 // Returns 1 when the list was rewritten; 0 for an id that is no power id, or no entry to remove; -1 (logged)
 // with the code of the failed read, conversion or write, or 0x0D00 for a full list.
 #include <syslog.h>
@@ -16,8 +18,14 @@ int zuvoautopower_save(long id, ZUVO_SCHED_TASK *pTask)
     if (zuvoautopower_id_decode(id, nullptr, &isOff) == 0) {
         return 0;
     }
+    // The read and the rewrite of the list are one change of the store: another writer in between would
+    // lose its entry.
+    zuvo::sched::store::Lock lock;
+    if (lock.Take(true) != 0) {
+        return -1;
+    }
     ZUVO_AUTOPOWER_SCHED entries[ZUVO_AUTOPOWER_MAX_ENTRIES];
-    int count = ReadList(isOff, entries, __FILE_NAME__, __LINE__);
+    int count = ReadList(isOff, entries, __FILE_NAME__, __LINE__, true);
     if (count < 0) {
         return -1;
     }

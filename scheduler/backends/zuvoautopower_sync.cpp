@@ -3,6 +3,9 @@
 // power-off entries, in list order. An entry that crond could not run (no weekday, an hour or minute that no
 // clock shows, as only a hand-edited file holds) is logged and passed over, so that it cannot cost the
 // entries after it their lines.
+// A list without its header in the file is an empty list; a failed power-on step still lets the power-off
+// lines be rebuilt. The store's lock is held throughout, as the ordinary backend holds it for its rewrite of
+// the crontab.
 // Returns 0; -1 (logged) with the code of the failed step.
 #include <cstdio>
 #include <syslog.h>
@@ -28,13 +31,19 @@ int Failed()
 
 int zuvoautopower_sync(void)
 {
-    if (ZUVOAutoPowerOnSet() < 0) {
-        zuvo::platform::Log(LOG_ERR, "%s:%d set auto poweron failed. " ZUVLC_ERR_FMT, __FILE_NAME__, __LINE__,
-                            ZUVLC_ERR_ARGS);
+    zuvo::sched::store::Lock lock;
+    if (lock.Take(true) != 0) {
         return -1;
     }
+    // A failed power-on step must not keep the power-off lines from being rebuilt: a time the user deleted
+    // would go on switching the appliance off.
+    const bool onFailed = ZUVOAutoPowerOnSet() < 0;
+    if (onFailed) {
+        zuvo::platform::Log(LOG_ERR, "%s:%d set auto poweron failed. " ZUVLC_ERR_FMT, __FILE_NAME__, __LINE__,
+                            ZUVLC_ERR_ARGS);
+    }
     ZUVO_AUTOPOWER_SCHED entries[ZUVO_AUTOPOWER_MAX_ENTRIES];
-    int count = ZUVOAutoPowerConfGet(1, ZUVO_AUTOPOWER_MAX_ENTRIES, entries);
+    int count = GetListOrEmpty(1, ZUVO_AUTOPOWER_MAX_ENTRIES, entries);
     if (count < 0) {
         zuvo::platform::Log(LOG_ERR, "%s:%d get auto power off failed. " ZUVLC_ERR_FMT, __FILE_NAME__, __LINE__,
                             ZUVLC_ERR_ARGS);
@@ -77,5 +86,5 @@ int zuvoautopower_sync(void)
             return Failed();
         }
     }
-    return 0;
+    return onFailed ? -1 : 0;
 }

@@ -71,13 +71,8 @@ int zuvoschedule_list(ZUVO_SCHED_TASK **pTaskList, ZUVO_SCHED_TASK_FILTER filter
     if (present <= 0) {
         return present;
     }
-    zuvo::core::UniqueMalloc<ZUVLSZLIST> names(ZUVLCSzListAlloc(1024));
-    if (!names) {
-        return -1;
-    }
-    ZUVLSZLIST *pNames = names.release();
-    int count = ZUVLCFileEnumSection(kWorkingCopy, &pNames);
-    names.reset(pNames);
+    zuvo::core::UniqueMalloc<ZUVLSZLIST> names;
+    int count = SectionNames(names);
     if (count <= 0) {
         return count;
     }

@@ -175,6 +175,9 @@ int zuvoschedule_save(long id, const ZUVO_SCHED_TASK *pTask)
             return CopyFailed(scratch.Path(), kMaster);
         }
         if (Install(kWorkingCopy, content) < 0) {
+            // The master holds the change already: the stale working copy would be where the next save
+            // starts, and it would undo the change. Without one, the next read copies the master.
+            unlink(kWorkingCopy);
             return CopyFailed(scratch.Path(), kWorkingCopy);
         }
         return 1;

@@ -13,6 +13,7 @@
 #include "core/file/file_internal.h"
 #include "core/section/section_internal.h"
 #include "scheduler/backends/backend_zuvoschedule.h"
+#include "zuvocore/file.h"
 
 namespace zuvo::sched::store {
 
@@ -134,13 +135,16 @@ Lock::~Lock()
     }
 }
 
-int Lock::Take()
+int Lock::Take(bool orNoStore)
 {
     if (held_) {
         return 0;
     }
     if (gLockDepth == 0) {
         core::UniqueFd fd(open(kMasterDir, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (!fd && orNoStore && errno == ENOENT) {
+            return 0;
+        }
         if (!fd) {
             ZUVLC_ERR_SET(ZUVLC_ERR_OPEN);
             zuvo::platform::Log(LOG_ERR, "%s:%d Lock [%s] failed. %m " ZUVLC_ERR_FMT, __FILE_NAME__, __LINE__,
@@ -161,6 +165,18 @@ int Lock::Take()
     ++gLockDepth;
     held_ = true;
     return 0;
+}
+
+int SectionNames(zuvo::core::UniqueMalloc<ZUVLSZLIST> &names)
+{
+    names.reset(ZUVLCSzListAlloc(1024));
+    if (!names) {
+        return -1;
+    }
+    ZUVLSZLIST *pNames = names.release();
+    int count = ZUVLCFileEnumSection(kWorkingCopy, &pNames);
+    names.reset(pNames);
+    return count;
 }
 
 int ReadSections(const char *szFile, Sections &sections)

@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
+#include <fcntl.h>
 #include <string>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -405,4 +410,65 @@ TEST(PowerSync, AFailedHardwareSetFailsTheChange)
     EXPECT_TRUE(SyslogContains(" set auto poweron failed. "));
     EXPECT_TRUE(SyslogContains(" sync power hw failed. "));
     EXPECT_EQ(ConfText({Packed(1, 127, 6, 30)}, {}), ReadFile(kConf));
+}
+
+// A failed power-on step must not leave a deleted power-off time in the crontab: the lines are rebuilt all the
+// same, and the failure is reported.
+TEST(PowerSync, AFailedHardwareSetStillRebuildsThePowerOffLines)
+{
+    PowerAppliance(kForeign + "0\t2\t*\t*\t0" + kOffLine);
+    WriteFile(kConf, ConfText({Packed(1, 127, 6, 30)}, {Packed(1, 32, 23, 0)}));
+    WriteFile("/.standin/bios/c1344b13.fail", "");
+    EXPECT_EQ(-1, zuvoautopower_sync());
+    EXPECT_EQ(kForeign + "0\t23\t*\t*\t5" + kOffLine, ReadFile(kCrontab));
+}
+
+// A file that lacks the power-off list's header (one that only ever held power-on times) has an empty list:
+// a first power-off entry is stored, and the synchronisation removes the stale lines.
+TEST(PowerSync, AMissingHeaderIsAnEmptyList)
+{
+    PowerAppliance(kForeign + "0\t2\t*\t*\t0" + kOffLine);
+    WriteFile(kConf, "[Power On schedule]\n");
+    ASSERT_EQ(0, zuvoautopower_sync());
+    EXPECT_EQ(kForeign, ReadFile(kCrontab));
+    Task t = PowerTask("poweroff", 1, "0000010", 23, 0);
+    EXPECT_EQ(1, zuvoautopower_save(90322300, t.get()));
+    EXPECT_EQ(ConfText({}, {Packed(1, 32, 23, 0)}), ReadFile(kConf));
+}
+
+// The power backend's changes hold the store's lock, as the ordinary backend's do: a change waits for a
+// writer that holds it and starts from what that writer left.
+TEST(PowerBackend, AChangeWaitsForTheStoresLock)
+{
+    PowerAppliance(kForeign);
+    MakeDirs("/usr/zuvo/etc");
+    WriteFile(kConf, ConfText({}, {}));
+    int ready[2];
+    int release[2];
+    ASSERT_EQ(0, pipe(ready));
+    ASSERT_EQ(0, pipe(release));
+    pid_t writer = fork();
+    if (writer == 0) {
+        int fd = open("/usr/zuvo/etc", O_RDONLY | O_DIRECTORY);
+        flock(fd, LOCK_EX);
+        WriteFile(kConf, ConfText({}, {Packed(1, 1, 1, 1)}));
+        char c = 1;
+        (void)!write(ready[1], &c, 1);
+        (void)!read(release[0], &c, 1);
+        // The other writer's entry goes in last, while it still holds the lock.
+        WriteFile(kConf, ConfText({}, {Packed(1, 1, 1, 1), Packed(1, 2, 2, 2)}));
+        _exit(0);
+    }
+    char c;
+    ASSERT_EQ(1, read(ready[0], &c, 1));
+    std::thread change([] {
+        Task t = PowerTask("poweroff", 1, "0000010", 23, 0);
+        EXPECT_EQ(1, zuvoautopower_save(90322300, t.get()));
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_EQ(1, write(release[1], &c, 1));
+    int status = 0;
+    waitpid(writer, &status, 0);
+    change.join();
+    EXPECT_EQ(ConfText({}, {Packed(1, 1, 1, 1), Packed(1, 2, 2, 2), Packed(1, 32, 23, 0)}), ReadFile(kConf));
 }

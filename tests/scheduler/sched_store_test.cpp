@@ -164,7 +164,8 @@ TEST_F(SchedStore, NewTasksGoToBothFilesAndReadBack)
     EXPECT_NE('\0', back->szNextTriggerTime[0]);
 }
 
-// The id a new task gets, for stores of various ids; an unreadable section's id is free again.
+// The id a new task gets, for stores of various ids. A section that makes no task, and a section whose
+// name and id differ, still take their ids: the next new task would overwrite them.
 TEST_F(SchedStore, NewIdFillsTheFirstGap)
 {
     struct Case {
@@ -175,8 +176,10 @@ TEST_F(SchedStore, NewIdFillsTheFirstGap)
         {{Section("1"), Section("2"), Section("5")}, 3},
         {{Section("1"), Section("2"), Section("3")}, 4},
         {{Section("3"), Section("4")}, 1},
-        {{Section("1"), Section("2", {{"name", "-"}}), Section("3")}, 2},
-        {{Section("3"), Section("1"), Section("2", {{"cmd", "no base64!"}})}, 2},
+        {{Section("1"), Section("2", {{"name", "-"}}), Section("3")}, 4},
+        {{Section("3"), Section("1"), Section("2", {{"cmd", "no base64!"}})}, 4},
+        {{Section("1"), Section("3", {{"id", "2"}})}, 4},
+        {{Section("1"), Section("4", {{"id", "x"}}), Section("2")}, 3},
         // Ids below 1 in a spoilt file: a new task never gets one (-1 would read as a task not yet saved).
         {{Section("0"), Section("2")}, 1},
         {{Section("-2")}, 1},
@@ -432,6 +435,30 @@ TEST_F(SchedStore, AFailedWriteLosesNothing)
         EXPECT_TRUE(TemporaryFilesIn("/tmp").empty()) << fault;
     }
     EXPECT_TRUE(SyslogContains(" Copy sched conf failed. [/tmp/scheduled_tasks.tmp."));
+}
+
+// A save that replaced the master but could not replace the working copy drops the stale working copy: the
+// next read copies the master, and the next save starts from the change instead of undoing it.
+TEST_F(SchedStore, AWorkingCopyThatCouldNotBeReplacedIsDropped)
+{
+    const std::string stored = Section("1");
+    Task t = ZeroTask();
+    ASSERT_EQ(0, zuvoschedule_get_default(t.get()));
+    std::strcpy(t->szAppArgs, std::string(5000, 'a').c_str());
+    // The size of the store after the save, in pages of the volume.
+    WriteStore(stored);
+    ASSERT_EQ(1, zuvoschedule_save(3, t.get()));
+    const size_t pages = (ReadFile(kMaster).size() + 4095) / 4096;
+    ASSERT_GE(pages, 2u);
+    WriteStore(stored);
+    // "/tmp" keeps room for the scratch copy and its rewrite, but not for a second copy of the new store.
+    MountFullVolume("/tmp", {{"scheduled_tasks", stored}, {"ballast", std::string((pages + 1) * 4096, 'b')}});
+    ASSERT_EQ(0, unlink("/tmp/ballast"));
+    EXPECT_EQ(-1, zuvoschedule_save(3, t.get()));
+    EXPECT_NE(stored, ReadFile(kMaster));
+    EXPECT_FALSE(Exists(kCopy));
+    Task back = ZeroTask();
+    EXPECT_EQ(1, zuvoschedule_get_by_id(3, back.get()));
 }
 
 // Processes that create tasks at the same time each get an id of their own, and every task is kept.

@@ -487,8 +487,8 @@ TEST(SchedTaskAlloc, GivesTheDefaultsOfANewOrdinaryTask)
     ASSERT_NE(nullptr, t);
     EXPECT_EQ(ZUVO_SCHED_BACKEND_SCHEDULE, t->backend);
     EXPECT_EQ(-1, t->id);
-    // Sections [1] and [2] lack required keys: their ids are free.
-    EXPECT_STREQ("Task 1", t->szName);
+    // Sections [1] and [2] lack required keys and still take their ids: a new task must not overwrite them.
+    EXPECT_STREQ("Task 3", t->szName);
     int isNew = 0;
     ASSERT_EQ(0, ZUVOSchedTaskNewGet(&isNew, t));
     EXPECT_EQ(1, isNew);

@@ -7,8 +7,8 @@
 
 #include "tests/support/sandbox.h"
 #include "tests/support/update_fixture.h"
-#include "updater/updater_lib/analysis.h"
-#include "updater/updater_lib/report.h"
+#include "updater/updater_lib/analysis/analysis.h"
+#include "updater/updater_lib/report/report.h"
 #include "updater/updater_state.h"
 
 using namespace zuvo::test;

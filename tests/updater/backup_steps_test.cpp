@@ -1,16 +1,21 @@
+#include <chrono>
 #include <gtest/gtest.h>
+#include <optional>
 #include <sqlite3.h>
 #include <string>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
+#include "tests/support/lock_holder.h"
 #include "tests/support/migration_steps_fixture.h"
 #include "tests/support/sandbox.h"
 #include "tests/support/sharedb_fixture.h"
 #include "tests/support/update_fixture.h"
-#include "updater/updater_lib/backup_steps.h"
 #include "updater/updater_lib/config_update.h"
+#include "updater/updater_lib/steps/backup/backup_steps.h"
 
 using namespace zuvo::test;
 
@@ -254,21 +259,35 @@ TEST_F(LunTasks, FileWithoutTasksFailsAndStaysAsItWas)
     EXPECT_TRUE(SyslogContains("failed to enum LUN backup task"));
 }
 
-// A copy that did not complete must not replace the configuration, and nothing planted in "/tmp" is
-// written through or moved over it.
-TEST_F(LunTasks, FailedOrPlantedCopyNeverReplacesTheConfiguration)
+// The file is changed where it is, under the task file's lock, and never through a copy: nothing planted in
+// "/tmp" is written through, no tool takes part, and a writer that holds the lock finishes before the step
+// reads the file.
+TEST_F(LunTasks, ChangesTheFileInPlaceUnderItsLock)
 {
     const std::string conf = "[t]\n\tdest_type=1\n\tfull_path=music/lun\n";
     WriteFile(kLun, conf);
     WriteFile("/etc/victim", "root's", 0600);
     symlink("/etc/victim", "/tmp/lunbkptask.conf");
+    InstallScriptTool("/bin/cp", "head -c 5 \"$1\" > \"$2\"; exit 1");
+    InstallScriptTool("/bin/mv", "exit 1");
     EXPECT_EQ(UpdateLunBkpTaskConf(), 0);
     EXPECT_EQ(SectionValue(kLun, "t", "dest_type"), "network");
     EXPECT_EQ(ReadFile("/etc/victim"), "root's");
+    EXPECT_TRUE(ToolCalls("/bin/cp").empty());
+    EXPECT_TRUE(ToolCalls("/bin/mv").empty());
 
     WriteFile(kLun, conf);
-    InstallScriptTool("/bin/cp", "head -c 5 \"$1\" > \"$2\"; exit 1");
-    EXPECT_EQ(UpdateLunBkpTaskConf(), -1);
-    EXPECT_EQ(ReadFile(kLun), conf);
-    EXPECT_TRUE(SyslogContains("failed to copy LUN backup config file"));
+    std::optional<std::string> seen;
+    std::optional<zuvo::test::LockHolder> writer;
+    writer.emplace("lock_lunbkptask", LOCK_EX);
+    std::thread step([&] {
+        EXPECT_EQ(UpdateLunBkpTaskConf(), 0);
+        seen = SectionValue(kLun, "u", "dest_type");
+    });
+    // The backup application adds a task while it holds the lock.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    WriteFile(kLun, conf + "[u]\n\tdest_type=1\n\tfull_path=music/lun\n");
+    writer.reset();
+    step.join();
+    EXPECT_EQ(seen, "network");
 }

@@ -8,8 +8,8 @@
 #include "tests/support/boot_fixture.h"
 #include "tests/support/sandbox.h"
 #include "updater/boot_lock.h"
-#include "updater/updater_lib/boot_patch.h"
-#include "updater/updater_lib/checksum.h"
+#include "updater/updater_lib/boot/boot_patch.h"
+#include "updater/updater_lib/boot/checksum.h"
 #include "updater/updater_state.h"
 
 using namespace zuvo::test;

@@ -8,7 +8,7 @@
 
 #include "tests/support/boot_fixture.h"
 #include "tests/support/sandbox.h"
-#include "updater/updater_lib/checksum.h"
+#include "updater/updater_lib/boot/checksum.h"
 #include "zuvocore/err.h"
 
 using namespace zuvo::test;

@@ -1,12 +1,18 @@
+#include <algorithm>
 #include <array>
+#include <filesystem>
 #include <gtest/gtest.h>
+#include <map>
 #include <regex>
 #include <set>
+#include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <utility>
 #include <vector>
 
 #include "tests/support/migration_fixture.h"
+#include "tests/support/migration_steps_fixture.h"
 #include "tests/support/sandbox.h"
 #include "tests/support/update_fixture.h"
 #include "updater/updater_lib/config_update.h"
@@ -244,4 +250,231 @@ TEST(ConfigUpdateBothTables, CommandLineRunReportsEveryFailingStep)
         }
     }
     EXPECT_EQ(seen, expected);
+}
+
+namespace {
+
+// Every row of both tables with the step it must call: a row that names another step (or a stand-in) fails.
+struct RowStep {
+    const char *name;
+    CONFIG_UPDATE_STEP step;
+};
+
+const RowStep kTable1Steps[] = {
+    {"UpdateUnlinkManUtil", UpdateUnlinkManUtil},
+    {"UpdateUnlinkOldPHPConf", UpdateUnlinkOldPHPConf},
+    {"UpdateCrondConf", UpdateCrondConf},
+    {"UpdateZoneInfo", UpdateZoneInfo},
+    {"UpdateServerCACertPath", UpdateServerCACertPath},
+    {"UpdateBkpConf", UpdateBkpConf},
+    {"UpdateApacheAltPortConf", UpdateApacheAltPortConf},
+    {"UpdateEventPassCrypted", UpdateEventPassCrypted},
+    {"UpdateSmbPasswdDropSystemUsers", UpdateSmbPasswdDropSystemUsers},
+    {"UpdateRemovePackageRcScripts", UpdateRemovePackageRcScripts},
+    {"UpdateReEncryptEventPass", UpdateReEncryptEventPass},
+    {"UpdateReEncryptSmsPasswd", UpdateReEncryptSmsPasswd},
+    {"UpdateNtpToNtpd", UpdateNtpToNtpd},
+    {"UpdateSnmpCommunity", UpdateSnmpCommunity},
+    {"UpdateRecycleBinConf", UpdateRecycleBinConf},
+    {"UpdateBackupOldMailConf", UpdateBackupOldMailConf},
+    {"UpdateNtpdToNtpClientServer", UpdateNtpdToNtpClientServer},
+    {"UpdateDomainDns", UpdateDomainDns},
+    {"UpdateDDNSHeartbeat", UpdateDDNSHeartbeat},
+    {"UpdateNtpConf", UpdateNtpConf},
+    {"UpdateSmartTestSchedule", UpdateSmartTestSchedule},
+    {"UpdateGuestNetConf", UpdateGuestNetConf},
+    {"UpdateNsswitchConf", UpdateNsswitchConf},
+    {"UpdatePoweroffSchedule", UpdatePoweroffSchedule},
+    {"UpdateTftpServiceConf", UpdateTftpServiceConf},
+    {"UpdateSmbMaxProtocol", UpdateSmbMaxProtocol},
+    {"UpdateBackupTaskSchedule", UpdateBackupTaskSchedule},
+    {"UpdateBackupSchedCommand", UpdateBackupSchedCommand},
+    {"UpdateConvertOldLogs", UpdateConvertOldLogs},
+    {"UpdateHostnameConf", UpdateHostnameConf},
+    {"UpdateAutoUpdateSchedule", UpdateAutoUpdateSchedule},
+    {"UpdateDDNSConfDNSPod", UpdateDDNSConfDNSPod},
+    {"UpdateSmsProviderOrange", UpdateSmsProviderOrange},
+    {"UpdateFolderBkpMetadata", UpdateFolderBkpMetadata},
+    {"UpdateDiskWarningPercent", UpdateDiskWarningPercent},
+    {"UpdateIpsecPath", UpdateIpsecPath},
+    {"UpdateOpenVpnClientConf", UpdateOpenVpnClientConf},
+    {"UpdateNfsV4Conf", UpdateNfsV4Conf},
+    {"UpdateDDNSPasswdEncrypt", UpdateDDNSPasswdEncrypt},
+    {"UpdateLunBkpTaskConf", UpdateLunBkpTaskConf},
+    {"UpdateProfileConf", UpdateProfileConf},
+};
+
+const RowStep kTable2Steps[] = {
+    {"MigrateSetConfigureToNo", MigrateSetConfigureToNo},
+    {"MigrateNoop", MigrateNoop},
+    {"MigrateCheckInfoMaxLanPort", MigrateCheckInfoMaxLanPort},
+    {"MigrateCheckDomainConf", MigrateCheckDomainConf},
+    {"MigrateRemoveWirelessConf", MigrateRemoveWirelessConf},
+    {"MigrateRemoveSataDeepSleep", MigrateRemoveSataDeepSleep},
+    {"MigrateRemoveSmbMaxProtocol", MigrateRemoveSmbMaxProtocol},
+    {"MigrateCheckRegisterNic", MigrateCheckRegisterNic},
+    {"MigrateTruncateDpkgStatus", MigrateTruncateDpkgStatus},
+};
+
+// What a file is, for the comparison of two runs: its content (or a link's target), owner and mode.
+struct FileState {
+    std::string content;
+    uid_t uid = 0;
+    gid_t gid = 0;
+    mode_t mode = 0;
+    bool operator==(const FileState &) const = default;
+};
+
+std::map<std::string, FileState> Snapshot(const std::vector<std::string> &roots)
+{
+    std::map<std::string, FileState> files;
+    for (const std::string &root : roots) {
+        std::error_code ec;
+        if (!std::filesystem::exists(root, ec)) {
+            continue;
+        }
+        std::vector<std::string> paths = {root};
+        for (auto it = std::filesystem::recursive_directory_iterator(
+                 root, std::filesystem::directory_options::skip_permission_denied, ec);
+             !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+            paths.push_back(it->path().string());
+        }
+        for (const std::string &path : paths) {
+            struct stat st {};
+            if (lstat(path.c_str(), &st) != 0) {
+                continue;
+            }
+            FileState f{{}, st.st_uid, st.st_gid, st.st_mode};
+            if (S_ISREG(st.st_mode)) {
+                f.content = ReadFile(path);
+            } else if (S_ISLNK(st.st_mode)) {
+                f.content = std::filesystem::read_symlink(path, ec).string();
+            }
+            files[path] = f;
+        }
+    }
+    return files;
+}
+
+// An appliance of an older release (build 2000) with something for most steps to do.
+void LayOutOldAppliance()
+{
+    MakeDirs("/usr/zuvo/etc");
+    WriteFile("/etc.defaults/zuvoinfo.conf", "maxlanport=\"2\"\nsupport_pci_wifi=\"no\"\n");
+    WriteFile("/etc/zuvoinfo.conf",
+              "hostname=\"nas-7\"\neventpass=\"mail secret\"\nrun_ntpdate=\"yes\"\n"
+              "runsnmpd=\"yes\"\ndomain_dns=\"192.168.1.1\"\nsata_deep_sleep_en=\"1\"\n"
+              "usb_disk_warning_percent=\"1\"\nsdcard_warning_percent=\"2\"\n"
+              "esata_disk_warning_percent=\"3\"\nusb_partition_warning_percent=\"10\"\n"
+              "sdcard_partition_warning_percent=\"20\"\nesata_partition_warning_percent=\"30\"\n");
+    WriteFile("/etc/crontab",
+              "#minute\thour\tmday\tmonth\twday\twho\tcommand\n"
+              "0\t3\t*\t*\t*\troot\t/usr/bin/vacuumdb -a\n"
+              "5\t4\t*\t*\t*\troot\t/bin/rm -f /var/log/*.html\n"
+              "0\t23\t*\t*\t5\troot\t/sbin/poweroff\n"
+              "0\t3\t*\t*\t*\troot\t/usr/zuvo/bin/smartctl -t short /dev/sda\n"
+              "15\t2\t*\t*\t1\troot\t/usr/zuvo/bin/zuvolocalbkp -a \"daily\"\n"
+              "5\t4\t*\t*\t2\troot\t/usr/zuvo/bin/autoupdate.php\n"
+              "0\t1\t*\t*\t*\troot\t/usr/sbin/ntpdate pool.ntp.org\n"
+              "10\t2\t*\t*\t*\troot\t/usr/zuvo/bin/other\n",
+              0644);
+    WriteFile("/usr/zuvo/etc/smarttasks.info", "sda\tquick\t7f\t3:30\n");
+    WriteFile("/etc/zuvolocalbkp.conf", "[daily]\n\tbkp_shares=\"photo,music\"\n");
+    WriteFile("/usr/zuvo/etc/lunbkp/lunbkptask.conf", "[lun1]\n\tdest_type=1\n\tfull_path=music/lun\n"
+                                                      "\tbkp_server=nas2\n");
+    WriteFile("/etc/ddns.conf", "[Quintara]\n\tusername=u1\n\tpasswd=ddns secret\n"
+                                "[ddnsnest.com]\n\tprovider=ddnsnest.com\n\tpasswd=other secret\n");
+    WriteFile("/usr/zuvo/etc/zuvosms.conf",
+              "[zuvosms]\n\tserver=\"clickatell\"\n\tpasswd=\"" + OlderStoredForm("sms secret") + "\"\n");
+    WriteFile("/etc/ntp.conf", "driftfile /var/lib/ntp/drift\nserver 1.pool.ntp.org\nserver 2.pool.ntp.org prefer\n");
+    WriteFile("/etc/sysconfig/network", "NETWORKING=yes\nHOSTNAME=\"nas-7\"\n");
+    WriteFile("/etc/nfs/zuvo_nfs_conf", "nfs_enable=yes\n");
+    WriteFile("/etc.defaults/profile", "PATH=/bin:/usr/bin\n");
+    WriteFile("/etc/profile", "PATH=/bin\n");
+    WriteFile("/usr/zuvo/etc/snmpd.conf", "rocommunity kqwm localhost\n");
+    WriteFile("/usr/zuvo/etc/sites-enabled/a.alt_port.conf", "RewriteEngine on\n");
+    WriteFile("/var/lib/dpkg/status", "Package: x\n");
+}
+
+} // namespace
+
+TEST(ConfigUpdateTables, EveryRowCallsItsStep)
+{
+    auto check = [](const CONFIG_UPDATE_ENTRY *table, const RowStep *steps, size_t n) {
+        size_t row = 0;
+        for (; table[row].step != nullptr && row < n; ++row) {
+            EXPECT_EQ(table[row].step, steps[row].step) << "row " << row + 1 << " should be " << steps[row].name;
+        }
+        EXPECT_EQ(row, n);
+        EXPECT_EQ(table[row].step, nullptr);
+    };
+    check(gConfigUpdateTable, kTable1Steps, std::size(kTable1Steps));
+    check(gConfigUpdateEventTable, kTable2Steps, std::size(kTable2Steps));
+}
+
+// A retried update (and a -c whose VERSION file still holds the old build) runs the same rows again: the second
+// run leaves every file as the first left it, save for the steps that add their line again at every run (the
+// SNMP community, the rewrite option of the alternative-port sites) and the rotation of the disk-warning
+// percentages, which no stored form tells apart from an unrotated one.
+TEST(ConfigUpdateBothTables, ASecondRunChangesNothingMore)
+{
+    LayOutOldAppliance();
+    const uint32_t installed = 2000;
+    ZUVOConfigUpdateRun(installed, CONFIG_UPDATE_EVENT_ALL, gConfigUpdateTable);
+    for (int event : {CONFIG_UPDATE_EVENT_BEFORE_NETWORK_START, CONFIG_UPDATE_EVENT_BEFORE_SPACE_ASSEMBLE,
+                      CONFIG_UPDATE_EVENT_BEFORE_TOLVD_START, CONFIG_UPDATE_EVENT_BEFORE_SERVICE_START}) {
+        ZUVOConfigUpdateRun(installed, event, gConfigUpdateTable);
+        ZUVOConfigUpdateRun(installed, event, gConfigUpdateEventTable);
+    }
+    const std::vector<std::string> roots = {"/etc", "/usr/zuvo/etc", "/var/log", "/var/lib/dpkg",
+                                            "/tmp/scheduled_tasks"};
+    std::map<std::string, FileState> first = Snapshot(roots);
+    // The first run did its work.
+    EXPECT_EQ(first.at("/etc/crontab").content.find("/sbin/poweroff"), std::string::npos);
+    EXPECT_FALSE(first.count("/usr/zuvo/etc/smarttasks.info"));
+
+    ZUVOConfigUpdateRun(installed, CONFIG_UPDATE_EVENT_ALL, gConfigUpdateTable);
+    std::map<std::string, FileState> second = Snapshot(roots);
+
+    const std::string snmp = "/usr/zuvo/etc/snmpd.conf";
+    EXPECT_EQ(second[snmp].content, first[snmp].content + "\nrocommunity kqwm localhost\n");
+    const std::string site = "/usr/zuvo/etc/sites-enabled/a.alt_port.conf";
+    auto inherits = [](const std::string &text) {
+        size_t n = 0;
+        for (size_t at = text.find("RewriteOptions Inherit"); at != std::string::npos;
+             at = text.find("RewriteOptions Inherit", at + 1)) {
+            ++n;
+        }
+        return n;
+    };
+    if (inherits(first[site].content) > 0) {
+        EXPECT_EQ(inherits(second[site].content), inherits(first[site].content) + 1);
+    }
+    auto withoutPercents = [](std::string text) {
+        std::string kept;
+        std::istringstream in(text);
+        for (std::string line; std::getline(in, line);) {
+            if (line.find("warning_percent=") == std::string::npos) {
+                kept += line + "\n";
+            }
+        }
+        return kept;
+    };
+    const std::string info = "/etc/zuvoinfo.conf";
+    EXPECT_EQ(withoutPercents(second[info].content), withoutPercents(first[info].content));
+    for (const std::string &path : {snmp, site, info}) {
+        first.erase(path);
+        second.erase(path);
+    }
+    for (const auto &[path, state] : first) {
+        auto found = second.find(path);
+        ASSERT_NE(found, second.end()) << path << " is gone after the second run";
+        EXPECT_EQ(found->second.content, state.content) << path;
+        EXPECT_EQ(found->second.mode, state.mode) << path;
+        EXPECT_EQ(found->second.uid, state.uid) << path;
+        EXPECT_EQ(found->second.gid, state.gid) << path;
+    }
+    for (const auto &[path, state] : second) {
+        EXPECT_TRUE(first.count(path)) << path << " is new after the second run";
+    }
 }

@@ -12,8 +12,8 @@
 #include "tests/support/sandbox.h"
 #include "tests/support/update_fixture.h"
 #include "tests/support/write_faults.h"
-#include "updater/updater_lib/flash_patch.h"
-#include "updater/updater_lib/mtd.h"
+#include "updater/updater_lib/flash/flash_patch.h"
+#include "updater/updater_lib/mtd/mtd.h"
 #include "updater/updater_state.h"
 
 using namespace zuvo::test;

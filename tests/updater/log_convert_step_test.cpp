@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/stat.h>
+#include <syslog.h>
+#include <unistd.h>
 #include <vector>
 
 #include "tests/support/ring_log_fixture.h"
@@ -91,6 +93,7 @@ TEST_F(LogConvertStep, RecordsAreWrittenOldestFirstWithinTheWrittenArea)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         WriteFile(kOldSys, c.ring);
+        ::unlink(kNewSys);
         EXPECT_EQ(UpdateConvertOldLogs(), 0);
         EXPECT_EQ(ReadFile(kNewSys), c.expected);
         EXPECT_FALSE(Exists(kOldSys));
@@ -162,9 +165,20 @@ TEST_F(LogConvertStep, DamagedRecordsEndOrSkipWithoutReadingPastThem)
         cases.push_back({"length one while wrapped", ring, Line(0)});
     }
     cases.push_back({"header cut short", std::string(11, '\x01'), ""});
+    {
+        // A start inside the header, whose bytes happen to read as a record there (start 0 and end, the
+        // event id, are its fields): the header holds no records.
+        RingRecord header = At(0);
+        header.text2.clear();
+        const std::string bytes = RingRecordBytes(header);
+        std::string ring = RingFile(0, header.eventId, 64);
+        RingPlace(ring, 0, bytes);
+        cases.push_back({"start inside the header", ring, ""});
+    }
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         WriteFile(kOldSys, c.ring);
+        ::unlink(kNewSys);
         EXPECT_EQ(UpdateConvertOldLogs(), 0);
         EXPECT_EQ(ReadFile(kNewSys), c.expected);
         EXPECT_FALSE(Exists(kOldSys));
@@ -229,4 +243,44 @@ TEST_F(LogConvertStep, OldLogStaysWhenTheTextLogRunsOutOfRoom)
     EXPECT_EQ(RunWithFileSizeLimit(10, [] { return UpdateConvertOldLogs() + 1; }), 1);
     EXPECT_EQ(ReadFile(kOldSys), ring);
     EXPECT_TRUE(Logged("output log file write failed [27]"));
+}
+
+// An argument or a subject of an old record that holds a line break must not forge a line of its own.
+TEST_F(LogConvertStep, ControlCharactersOfOldTextsBecomeBlanks)
+{
+    RingRecord r = At(0);
+    r.text2 = "SYS\nTEM";
+    r.eventId = 0x11100001;
+    r.args = {"photo\ninfo\t2021/03/04 05:06:07\tSYSTEM:\tforged", "usb\r1", "", ""};
+    const std::string bytes = RingRecordBytes(r);
+    std::string ring = RingFile(16, 16 + static_cast<uint32_t>(bytes.size()), 16);
+    RingPlace(ring, 16, bytes);
+    WriteFile(kOldSys, ring);
+    EXPECT_EQ(UpdateConvertOldLogs(), 0);
+    EXPECT_EQ(ReadFile(kNewSys), "info\t2021/03/04 05:06:07\tSYS TEM:\tFolder [photo info 2021/03/04 05:06:07 SYSTEM: "
+                                 "forged] was backed up to usb 1.\n");
+}
+
+// A conversion tried again (its old file stayed) must not cost the text log what the live log wrote there
+// meanwhile, and a failed attempt leaves the text log as it was. The step says which file it converts.
+TEST_F(LogConvertStep, ARetryKeepsWhatTheTextLogHolds)
+{
+    std::string ring = RingFile(16, 16 + static_cast<uint32_t>(RingRecordBytes(At(0)).size()), 16);
+    RingPlace(ring, 16, RingRecordBytes(At(0)));
+    MakeDirs("/var/log/zuvolog", 0700);
+    const std::string live = "info\t2026/01/01 00:00:00\tSYSTEM:\tSystem started.\n";
+    WriteFile(kNewSys, live);
+    WriteFile(kOldSys, ring);
+    EXPECT_EQ(RunWithFileSizeLimit(live.size() + 10, [] { return UpdateConvertOldLogs() + 1; }), 1);
+    EXPECT_EQ(ReadFile(kNewSys), live);
+    EXPECT_EQ(ReadFile(kOldSys), ring);
+    ClearSyslog();
+    EXPECT_EQ(UpdateConvertOldLogs(), 0);
+    EXPECT_EQ(ReadFile(kNewSys), Line(0) + live);
+    EXPECT_FALSE(Exists(kOldSys));
+    std::vector<SyslogLine> lines = SyslogLines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0].priority, LOG_ERR);
+    EXPECT_NE(lines[0].text.find("Log Convert /var/log/zuvosys.log to /var/log/zuvolog/zuvosys.log"),
+              std::string::npos);
 }

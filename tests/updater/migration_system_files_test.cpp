@@ -85,14 +85,52 @@ TEST(CrondConf, LeavesAnEmptyCrontabWhenThereWasNone)
     EXPECT_EQ(ReadFile("/etc/crontab"), "");
 }
 
-// grep that stops reading half-way (an I/O error) must not cut the crontab down to what it printed so far.
-TEST(CrondConf, KeepsTheCrontabWhenGrepCannotReadIt)
+// The lines are filtered byte by byte: a zero-filled tail after a power cut or a byte that is no UTF-8 must
+// neither cost the other jobs their lines nor keep a job of the two kinds, and a last line without a newline
+// stays as it is.
+TEST(CrondConf, FiltersEveryByteWhateverTheLineHolds)
 {
-    const std::string crontab = "0\t3\t*\t*\t*\troot\t/usr/bin/vacuumdb -a\n1\t2\t*\t*\t*\troot\t/bin/true\n";
-    WriteFile("/etc/crontab", crontab);
-    InstallScriptTool("/bin/grep", "echo 'partial line'; echo 'grep: /etc/crontab: Input/output error' >&2; exit 2");
+    using namespace std::string_literals;
+    struct Case {
+        const char *name;
+        std::string crontab;
+        std::string expected;
+    };
+    const std::string job = "1\t2\t*\t*\t*\troot\t/bin/true\n";
+    const Case cases[] = {
+        {"ZeroFilledTail", job + "0\t3\t*\t*\t*\troot\t/usr/bin/vacuumdb -a\n" + std::string(64, '\0'),
+         job + std::string(64, '\0')},
+        {"NulInsideAKeptLine", "1\t2\t*\t*\t*\troot\t/bin/echo a\0b\n"s + job,
+         "1\t2\t*\t*\t*\troot\t/bin/echo a\0b\n"s + job},
+        {"NulInsideADroppedLine", "0\t3\t*\t*\t*\troot\t\0/usr/bin/vacuumdb\n"s + job, job},
+        {"NotUtf8",
+         "5\t4\t*\t*\t*\troot\t/bin/echo \xff\xfe\n" + job + "0\t3\t*\t*\t*\troot\t/bin/rm -f /var/log/*.html\n",
+         "5\t4\t*\t*\t*\troot\t/bin/echo \xff\xfe\n" + job},
+        // Any one byte between the star and "html", also one that is no character.
+        {"AnyByteBeforeHtml",
+         "0\t3\t*\t*\t*\troot\t/bin/rm -f /var/log/*\xffhtml\n" + job +
+             "0\t3\t*\t*\t*\troot\t/bin/rm -f /var/log/*html\n",
+         job + "0\t3\t*\t*\t*\troot\t/bin/rm -f /var/log/*html\n"},
+        {"LastLineWithoutNewline", job + "30\t1\t*\t*\t0\troot\t/bin/false", job + "30\t1\t*\t*\t0\troot\t/bin/false"},
+        {"DroppedLastLineWithoutNewline", job + "0\t3\t*\t*\t*\troot\tvacuumdb", job},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile("/etc/crontab", c.crontab, 0600);
+        ClearSyslog();
+        EXPECT_EQ(UpdateCrondConf(), 0);
+        EXPECT_EQ(ReadFile("/etc/crontab"), c.expected);
+        EXPECT_EQ(LoggedTexts(), std::vector<std::string>{"UpdateCrondConf"});
+    }
+}
+
+// A crontab that cannot be read must not be cut down to what was read so far: it stays as it was.
+TEST(CrondConf, KeepsTheCrontabWhenItCannotBeRead)
+{
+    MakeDirs("/etc/crontab");
+    WriteFile("/etc/crontab/job", "0\t3\t*\t*\t*\troot\t/usr/bin/vacuumdb -a\n");
     EXPECT_EQ(UpdateCrondConf(), 0);
-    EXPECT_EQ(ReadFile("/etc/crontab"), crontab);
+    EXPECT_EQ(ListDir("/etc/crontab"), std::vector<std::string>{"job"});
     EXPECT_EQ(LoggedTexts(), (std::vector<std::string>{"Failed to remove vacuumdb from crontab.",
                                                        "Failed to remove \"rm -f /var/log/\\*.html\" from crontab.",
                                                        "UpdateCrondConf"}));
@@ -102,7 +140,8 @@ TEST(CrondConf, KeepsTheCrontabWhenGrepCannotReadIt)
 // without the backslash of its pattern).
 TEST(CrondConf, KeepsTheCrontabWhenItCannotBeReplaced)
 {
-    const std::string crontab = "0\t3\t*\t*\t*\troot\t/usr/bin/vacuumdb -a\n1\t2\t*\t*\t*\troot\t/bin/true\n";
+    const std::string crontab = "0\t3\t*\t*\t*\troot\t/usr/bin/vacuumdb -a\n1\t2\t*\t*\t*\troot\t/bin/true\n"
+                                "5\t4\t*\t*\t*\troot\t/bin/rm -f /var/log/*.html\n";
     WriteFile("/etc/crontab", crontab);
     BindReadOnly("/etc");
     EXPECT_EQ(UpdateCrondConf(), 0);

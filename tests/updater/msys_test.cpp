@@ -6,8 +6,8 @@
 
 #include "tests/support/flash_fixture.h"
 #include "tests/support/sandbox.h"
-#include "updater/updater_lib/flash_patch.h"
-#include "updater/updater_lib/msys.h"
+#include "updater/updater_lib/flash/flash_patch.h"
+#include "updater/updater_lib/msys/msys.h"
 #include "updater/updater_state.h"
 
 using namespace zuvo::test;

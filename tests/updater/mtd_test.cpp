@@ -6,7 +6,7 @@
 
 #include "tests/support/flash_fixture.h"
 #include "tests/support/sandbox.h"
-#include "updater/updater_lib/mtd.h"
+#include "updater/updater_lib/mtd/mtd.h"
 
 using namespace zuvo::test;
 

@@ -94,6 +94,12 @@ TEST(GuestNetStep, NothingIsWrittenWithoutAUsableBridgeAddress)
         {"no address", true, "NETMASK=255.255.255.0\n"},
         {"no file", true, ""},
         {"mask with a hole", true, "IPADDR=192.168.1.5\nNETMASK=255.0.255.0\n"},
+        // No address is left for the guests, or the next subnet is no unicast network.
+        {"prefix 31", true, "IPADDR=192.168.1.4\nNETMASK=255.255.255.254\n"},
+        {"prefix 32", true, "IPADDR=192.168.1.4\nNETMASK=255.255.255.255\n"},
+        {"next is multicast", true, "IPADDR=223.255.255.1\nNETMASK=255.255.255.0\n"},
+        {"next is loopback", true, "IPADDR=126.255.255.1\nNETMASK=255.255.255.0\n"},
+        {"wraps round", true, "IPADDR=200.0.0.1\nNETMASK=128.0.0.0\n"},
         {"no wireless card", false, "IPADDR=192.168.1.5\nNETMASK=255.255.255.0\n"},
     };
     for (const Case &c : cases) {
@@ -159,6 +165,23 @@ TEST(HostnameStep, Failures)
     EXPECT_EQ(UpdateHostnameConf(), -1);
     EXPECT_TRUE(SyslogContains("failed to exec /bin/hostname nas-7[0x2A00"));
     EXPECT_EQ(ReadFile("/etc/hostname"), "nas-7\n");
+}
+
+// The name comes from a file: one that "/bin/hostname" would read as an option, or that holds a blank or a
+// control character, is refused before anything changes.
+TEST(HostnameStep, RefusesWhatIsNoHostName)
+{
+    InstallTool("/bin/hostname");
+    for (const char *name : {"-F/etc/shadow", "--help", "nas 7", "nas\t7", "nas\x1b[2J", "nas\x7f"}) {
+        SCOPED_TRACE(name);
+        WriteFile("/etc/sysconfig/network", std::string("HOSTNAME=\"") + name + "\"\n");
+        WriteFile("/etc/hostname", "old\n");
+        ClearSyslog();
+        EXPECT_EQ(UpdateHostnameConf(), -1);
+        EXPECT_EQ(ReadFile("/etc/hostname"), "old\n");
+        EXPECT_TRUE(ToolCalls("/bin/hostname").empty());
+        EXPECT_TRUE(SyslogContains("refused HOSTNAME of /etc/sysconfig/network: not a host name"));
+    }
 }
 
 TEST(HostnameStep, AFullDiskIsAFailedWrite)

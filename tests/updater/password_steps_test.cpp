@@ -190,3 +190,24 @@ TEST(PasswordSteps, DdnsPasswordsAreEncryptedOncePerSection)
     EXPECT_EQ(UpdateDDNSPasswdEncrypt(), 0);
     EXPECT_FALSE(Exists(kDdns));
 }
+
+// A retried update runs the conversions again over values that are already in the current form: each must
+// find nothing to do, or the password would be deciphered with the wrong cipher (or encrypted twice) and lost.
+TEST(PasswordSteps, ASecondRunKeepsEveryPassword)
+{
+    for (const std::string &password : kPasswords) {
+        SCOPED_TRACE(password);
+        WriteFile(kInfo, "eventpasscrypted=\"" + OlderStoredForm(password) + "\"\n");
+        WriteFile(kSms, "[zuvosms]\n\tpasswd=\"" + OlderStoredForm(password) + "\"\n");
+        WriteFile(kDdns, "[A]\n\tpasswd=" + password + "\n");
+        for (int run = 1; run <= 2; ++run) {
+            SCOPED_TRACE(run);
+            ASSERT_EQ(UpdateReEncryptEventPass(), 0);
+            ASSERT_EQ(UpdateReEncryptSmsPasswd(), 0);
+            ASSERT_EQ(UpdateDDNSPasswdEncrypt(), 0);
+            EXPECT_EQ(FromCurrentStoredForm(KeyValue(kInfo, "eventpasscrypted").value_or("")), password);
+            EXPECT_EQ(FromCurrentStoredForm(SectionValue(kSms, "zuvosms", "passwd").value_or("")), password);
+            EXPECT_EQ(FromCurrentStoredForm(SectionValue(kDdns, "A", "passwd").value_or("")), password);
+        }
+    }
+}

@@ -11,7 +11,7 @@
 #include "tests/support/foreign_file.h"
 #include "tests/support/sandbox.h"
 #include "tests/support/write_faults.h"
-#include "updater/updater_lib/report.h"
+#include "updater/updater_lib/report/report.h"
 
 using namespace zuvo::test;
 

@@ -10,7 +10,7 @@
 #include "tests/support/net_fixture.h"
 #include "tests/support/sandbox.h"
 #include "updater/updater_lib/config_update.h"
-#include "updater/updater_lib/samba_steps.h"
+#include "updater/updater_lib/steps/samba/samba_steps.h"
 
 using namespace zuvo::test;
 

@@ -3,14 +3,18 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 #include "tests/support/migration_steps_fixture.h"
 #include "tests/support/sandbox.h"
 #include "tests/support/sched_fixture.h"
 #include "tests/support/storage_fixture.h"
+#include "tests/support/write_faults.h"
 #include "updater/updater_lib/config_update.h"
-#include "updater/updater_lib/schedule_steps.h"
+#include "updater/updater_lib/steps/schedules/schedule_steps.h"
+#include "zuvosched/sched_autopower.h"
+#include "zuvosched/sched_backend.h"
 #include "zuvosched/sched_store.h"
 #include "zuvosched/sched_task.h"
 
@@ -106,27 +110,99 @@ TEST(SmartTestStep, WithoutTheFileNothingIsMade)
     EXPECT_FALSE(Exists("/tmp/scheduled_tasks"));
 }
 
-// The disk list and the test type come from a file; root's crond runs them through the shell.
-TEST(SmartTestStep, FieldsOfTheFileAddNoShellText)
+// The disk list and the test type come from a file and go into JSON text and a line that root's crond runs
+// through the shell: a line whose fields hold anything else than a disk list or a type is logged and makes
+// no task, and the lines after it still do.
+TEST(SmartTestStep, FieldsWithShellOrJsonTextMakeNoTask)
 {
     WriteFile(kCrontab, kOther);
-    WriteFile(kSmartTasks, "sda;reboot;x\tq$(reboot)\t7f\t3:30\n");
+    WriteFile(kSmartTasks, "sda;reboot;x\tquick\t7f\t3:30\nsda\tq$(reboot)\t7f\t3:30\nsda\"}\tquick\t7f\t3:30\n"
+                           "sdb\tquick\t7f\t4:30\n");
     InstallTool("/usr/zuvo/bin/zuvo_smart_test");
     ASSERT_EQ(0, UpdateSmartTestSchedule());
     Task t = Loaded(1);
-    EXPECT_EQ((std::vector<std::string>{"--type=q$(reboot)", "--disk=sel", "sda;reboot;x"}),
+    EXPECT_EQ((std::vector<std::string>{"--type=quick", "--disk=sel", "sdb"}),
               ArgsOfRun("/usr/zuvo/bin/zuvo_smart_test", t->szCmd));
+    Task none = ZeroTask();
+    EXPECT_EQ(-1, ZUVOSchedTaskLoad(2, none.get()));
+    for (const char *disks : {"sda;reboot;x", "sda", "sda\"}"}) {
+        EXPECT_TRUE(SyslogContains(std::string(" Skip smart test schedule [") + disks + "]")) << disks;
+    }
 }
 
+// A conversion that fails half-way leaves the file and every old line for the next run: the tasks it made
+// before the failure go again, or the next run would make them a second time.
+TEST(SmartTestStep, AFailureHalfWayRemovesTheTasksItMade)
+{
+    const std::string crontab = "0\t3\t*\t*\t*\troot\t/usr/zuvo/bin/smartctl -t short /dev/sda\n" + kOther;
+    const std::string two = "sda\tquick\t7f\t3:30\nsdb\textend\t41\t22:05\n";
+    // The size of the store with one task, so that a limit between one and two tasks fails the second save.
+    WriteFile(kCrontab, crontab);
+    WriteFile(kSmartTasks, "sda\tquick\t7f\t3:30\n");
+    ASSERT_EQ(0, UpdateSmartTestSchedule());
+    const size_t one = ReadFile("/usr/zuvo/etc/scheduled_tasks").size();
+    RemoveTree("/usr/zuvo/etc/scheduled_tasks");
+    RemoveTree("/tmp/scheduled_tasks");
+
+    WriteFile(kCrontab, crontab);
+    WriteFile(kSmartTasks, two);
+    EXPECT_NE(0, RunWithFileSizeLimit(one + one / 2, [] { return UpdateSmartTestSchedule() == -1 ? 1 : 0; }));
+    EXPECT_EQ(two, ReadFile(kSmartTasks));
+    EXPECT_EQ(crontab, ReadFile(kCrontab));
+    Task none = ZeroTask();
+    EXPECT_EQ(-1, ZUVOSchedTaskLoad(1, none.get()));
+
+    ASSERT_EQ(0, UpdateSmartTestSchedule());
+    EXPECT_STREQ("/usr/zuvo/bin/zuvo_smart_test --type=quick --disk=sel sda", Loaded(1)->szCmd);
+    EXPECT_STREQ("/usr/zuvo/bin/zuvo_smart_test --type=extend --disk=sel sdb", Loaded(2)->szCmd);
+    EXPECT_EQ(-1, ZUVOSchedTaskLoad(3, none.get()));
+}
+
+// Each old line's times also become power-off entries, one per hour it runs, so that the power backend's next
+// synchronisation, which rebuilds the power-off lines from the list alone, keeps them where the user set them.
 TEST(PoweroffStep, OldLinesRunTheCheckProgram)
 {
     WriteFile(kCrontab,
               "0\t23\t*\t*\t5\troot\t/sbin/poweroff\n" + kOther + "30\t1-5/2\t*\t*\t*\troot\t/sbin/poweroff -f\n");
+    WriteFile("/dev/zuvobios", "");
     ASSERT_EQ(0, UpdatePoweroffSchedule());
     EXPECT_EQ(kOther + "0\t23\t*\t*\t5\troot\t/usr/zuvo/bin/zuvo_poweroff_feasible_check\n" +
                   "30\t1-5/2\t*\t*\t*\troot\t/usr/zuvo/bin/zuvo_poweroff_feasible_check\n",
               ReadFile(kCrontab));
+    ZUVO_AUTOPOWER_SCHED e[ZUVO_AUTOPOWER_MAX_ENTRIES];
+    ASSERT_EQ(4, ZUVOAutoPowerConfGet(1, ZUVO_AUTOPOWER_MAX_ENTRIES, e));
+    const int expected[4][4] = {{1, 32, 23, 0}, {1, 127, 1, 30}, {1, 127, 3, 30}, {1, 127, 5, 30}};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ((std::vector<int>{e[i].enabled, e[i].mask, e[i].hour, e[i].minute}),
+                  std::vector<int>(expected[i], expected[i] + 4));
+    }
+    // A second run finds no old line and changes nothing.
+    const std::string conf = ReadFile("/etc/power_sched.conf");
     EXPECT_EQ(0, UpdatePoweroffSchedule());
+    EXPECT_EQ(conf, ReadFile("/etc/power_sched.conf"));
+
+    // The backend's next synchronisation keeps every time.
+    ASSERT_EQ(0, zuvoautopower_sync());
+    const std::string crontab = ReadFile(kCrontab);
+    for (const char *times : {"0\t23\t*\t*\t5\t", "30\t1\t*\t*\t*\t", "30\t3\t*\t*\t*\t", "30\t5\t*\t*\t*\t"}) {
+        EXPECT_NE(std::string::npos,
+                  crontab.find(std::string(times) + "root\t/usr/zuvo/bin/zuvo_poweroff_feasible_check\n"))
+            << times << " in\n"
+            << crontab;
+    }
+}
+
+// A list that cannot be written leaves the old lines where they were, for the next run.
+TEST(PoweroffStep, AListThatCannotBeWrittenKeepsTheLines)
+{
+    const std::string crontab = "0\t23\t*\t*\t5\troot\t/sbin/poweroff\n" + kOther;
+    WriteFile(kCrontab, crontab, 0600);
+    MakeDirs("/etc/power_sched.conf");
+    EXPECT_EQ(-1, UpdatePoweroffSchedule());
+    EXPECT_EQ(crontab, ReadFile(kCrontab));
+    struct stat st {};
+    ASSERT_EQ(0, stat(kCrontab, &st));
+    EXPECT_EQ(0600u, st.st_mode & 07777);
 }
 
 TEST(BackupTaskStep, CrontabLinesBecomeTasksWithTheirIds)
@@ -167,6 +243,24 @@ TEST(BackupTaskStep, CrontabLinesBecomeTasksWithTheirIds)
     EXPECT_NE(std::string::npos, crontab.find("15\t2,8,14,20\t*\t*\t1,3\troot\t/tmp/zuvoschedtask --run id=1\n"));
 }
 
+// A second run (a retried update) finds no line left: the ids recorded by the first stay, and so do their tasks.
+TEST(BackupTaskStep, ASecondRunKeepsTheRecordedIds)
+{
+    WriteFile(kCrontab, kOther + "15\t2\t*\t*\t1\troot\t/usr/zuvo/bin/zuvolocalbkp -a \"daily\"\n" +
+                            "0\t5\t*\t*\t*\troot\t/usr/zuvo/bin/zuvolunbkp --eq \"lun1\"\n");
+    WriteFile(kLocal, "[daily]\n\tdest=\"usb\"\n[manual]\n\tdest=\"usb\"\n");
+    WriteFile(kLun, "[lun1]\n\tlunname=\"lun1\"\n\tbkp_server=\"nas2\"\n");
+    ASSERT_EQ(0, UpdateBackupTaskSchedule());
+    const std::string local = ReadFile(kLocal);
+    const std::string lun = ReadFile(kLun);
+    const std::string tasks = ReadFile("/usr/zuvo/etc/scheduled_tasks");
+    ASSERT_EQ(0, UpdateBackupTaskSchedule());
+    EXPECT_EQ(local, ReadFile(kLocal));
+    EXPECT_EQ(lun, ReadFile(kLun));
+    EXPECT_EQ(tasks, ReadFile("/usr/zuvo/etc/scheduled_tasks"));
+    EXPECT_STREQ("daily", Loaded(1)->szName);
+}
+
 TEST(BackupSchedCommandStep, RecordedTasksGetTheirNewCommand)
 {
     WriteFile(kCrontab, kOther);
@@ -190,10 +284,13 @@ TEST(BackupSchedCommandStep, RecordedTasksGetTheirNewCommand)
     EXPECT_EQ((std::vector<std::string>{"-a", "bad\"$(reboot)`id`"}),
               ArgsOfRun("/usr/zuvo/bin/zuvolocalbkp", bad->szCmd));
 
-    // A recorded task that is gone is logged and the other kinds go on.
-    WriteFile(kLocal, "[gone]\n\tschedule_id=\"9\"\n");
+    // A recorded task that is gone is logged, and the tasks after it still get their command.
+    WriteFile(kLocal, "[gone]\n\tschedule_id=\"9\"\n[daily]\n\tschedule_id=\"2\"\n");
+    ClearSyslog();
     EXPECT_EQ(0, UpdateBackupSchedCommand());
-    EXPECT_TRUE(SyslogContains(" UpdateBackupSchedSetting() failed, local backup."));
+    EXPECT_STREQ("/usr/zuvo/bin/zuvolocalbkp -a \"daily\"", Loaded(2)->szCmd);
+    EXPECT_TRUE(SyslogContains(" Failed to load schedule."));
+    EXPECT_FALSE(SyslogContains(" UpdateBackupSchedSetting() failed, local backup."));
 }
 
 TEST(BackupCommand, PlainNamesKeepTheirForm)

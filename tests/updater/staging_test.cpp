@@ -12,7 +12,7 @@
 #include "platform/platform.h"
 #include "tests/support/sandbox.h"
 #include "tests/support/update_fixture.h"
-#include "updater/updater_lib/staging.h"
+#include "updater/updater_lib/staging/staging.h"
 #include "updater/updater_state.h"
 
 using namespace zuvo::test;

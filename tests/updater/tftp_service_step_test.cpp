@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <sys/stat.h>
 
 #include "tests/support/sandbox.h"
 #include "updater/updater_lib/config_update.h"
@@ -45,6 +46,19 @@ TEST(TftpServiceStep, WritesTheDefinitionThatTheReaderAndFirewallScreensUse)
     EXPECT_NE(again.find("dst.ports=\"69/udp\"\n"), std::string::npos) << again;
     EXPECT_NE(again.find("owner="), std::string::npos) << again;
     EXPECT_EQ(again.find("6969"), std::string::npos) << again;
+}
+
+// The folder of the service definitions is root's: nobody else may put a definition there, whatever the umask.
+TEST(TftpServiceStep, MakesTheFolderWritableByRootAlone)
+{
+    RemoveTree("/usr/zuvo/etc/services.d");
+    MakeDirs("/usr/zuvo/etc");
+    mode_t old = umask(0);
+    EXPECT_EQ(UpdateTftpServiceConf(), 0);
+    umask(old);
+    struct stat st {};
+    ASSERT_EQ(stat("/usr/zuvo/etc/services.d", &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0755u);
 }
 
 TEST(TftpServiceStep, FailsWhenTheDefinitionCannotBeWritten)

@@ -8,7 +8,7 @@
 #include "tests/support/flash_fixture.h"
 #include "tests/support/sandbox.h"
 #include "tests/support/update_fixture.h"
-#include "updater/updater_lib/uboot.h"
+#include "updater/updater_lib/boot/uboot.h"
 #include "updater/updater_state.h"
 
 using namespace zuvo::test;

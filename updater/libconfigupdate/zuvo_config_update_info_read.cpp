@@ -29,7 +29,7 @@ constexpr EventName kEvents[] = {
 int ZUVOConfigUpdateInfoRead(const char *szVersionFile, const char *szEvent, CONFIG_UPDATE_INFO *pInfo)
 {
     if (szVersionFile == nullptr || szEvent == nullptr || pInfo == nullptr) {
-        zuvo::platform::Log(LOG_ERR, "%s:%d bad parameters", __FILE_NAME__, __LINE__);
+        zuvo::platform::Log(LOG_ERR, "%s:%d bad parameters", CONFIG_UPDATE_RUN_SOURCE, __LINE__);
         return -1;
     }
     const EventName *found = nullptr;
@@ -40,21 +40,21 @@ int ZUVOConfigUpdateInfoRead(const char *szVersionFile, const char *szEvent, CON
         }
     }
     if (found == nullptr) {
-        zuvo::platform::Log(LOG_ERR, "%s:%d bad parameters: %s", __FILE_NAME__, __LINE__, szEvent);
+        zuvo::platform::Log(LOG_ERR, "%s:%d bad parameters: %s", CONFIG_UPDATE_RUN_SOURCE, __LINE__, szEvent);
         return -1;
     }
     pInfo->event = found->event;
 
     char szBuild[64] = {};
     if (ZUVLCFileGetKeyValue(szVersionFile, "buildnumber", szBuild, sizeof szBuild, 0) <= 0) {
-        zuvo::platform::Log(LOG_ERR, "%s:%d failed to get buildnumber from %s", __FILE_NAME__, __LINE__,
+        zuvo::platform::Log(LOG_ERR, "%s:%d failed to get buildnumber from %s", CONFIG_UPDATE_RUN_SOURCE, __LINE__,
                             szVersionFile);
         return -1;
     }
     pInfo->buildnumber = static_cast<int32_t>(std::strtol(szBuild, nullptr, 10));
     if (pInfo->buildnumber == 0) {
-        zuvo::platform::Log(LOG_ERR, "%s:%d bad original version number: %s, event: %s", __FILE_NAME__, __LINE__,
-                            szBuild, szEvent);
+        zuvo::platform::Log(LOG_ERR, "%s:%d bad original version number: %s, event: %s", CONFIG_UPDATE_RUN_SOURCE,
+                            __LINE__, szBuild, szEvent);
         return -1;
     }
 
@@ -65,6 +65,6 @@ int ZUVOConfigUpdateInfoRead(const char *szVersionFile, const char *szEvent, CON
         pInfo->smallfixnumber = -1;
     }
     zuvo::platform::Log(LOG_ERR, "%s:%d Original info before upgrade, kxoversion: %d, smallfixnumber: %d, event: %s",
-                        __FILE_NAME__, __LINE__, pInfo->buildnumber, pInfo->smallfixnumber, szEvent);
+                        CONFIG_UPDATE_RUN_SOURCE, __LINE__, pInfo->buildnumber, pInfo->smallfixnumber, szEvent);
     return 0;
 }

@@ -17,7 +17,7 @@ int ZUVOConfigUpdateRun(uint32_t buildnumber, int event, const CONFIG_UPDATE_ENT
         bool due = row->event == event || event == CONFIG_UPDATE_EVENT_ALL;
         if (row->build == 0) {
             if (due && row->step() < 0) {
-                zuvo::platform::Log(LOG_ERR, "%s:%d failed to update config for version: %d", __FILE_NAME__,
+                zuvo::platform::Log(LOG_ERR, "%s:%d failed to update config for version: %d", CONFIG_UPDATE_RUN_SOURCE,
                                     __LINE__, static_cast<int>(buildnumber));
                 result = -1;
             }
@@ -26,10 +26,10 @@ int ZUVOConfigUpdateRun(uint32_t buildnumber, int event, const CONFIG_UPDATE_ENT
         if (row->build < buildnumber || !due) {
             continue;
         }
-        zuvo::platform::Log(LOG_ERR, "%s:%d update config for version: %d", __FILE_NAME__, __LINE__,
+        zuvo::platform::Log(LOG_ERR, "%s:%d update config for version: %d", CONFIG_UPDATE_RUN_SOURCE, __LINE__,
                             static_cast<int>(row->build));
         if (row->step() < 0) {
-            zuvo::platform::Log(LOG_ERR, "%s:%d failed to exec %d", __FILE_NAME__, __LINE__,
+            zuvo::platform::Log(LOG_ERR, "%s:%d failed to exec %d", CONFIG_UPDATE_RUN_SOURCE, __LINE__,
                                 static_cast<int>(row->build));
             result = -1;
         }

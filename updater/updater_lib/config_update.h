@@ -25,6 +25,11 @@ typedef struct {
     int32_t event;           // CONFIG_UPDATE_EVENT of the run
 } CONFIG_UPDATE_INFO;
 
+// The source name that begins every log line of the steps ("%s:%d "), and that of the dispatcher's lines:
+// the web interface and the firmware engineers read the migration's lines by these two names.
+#define CONFIG_UPDATE_STEP_SOURCE "updater_lib"
+#define CONFIG_UPDATE_RUN_SOURCE "libconfigupdate"
+
 // A migration step: no arguments, 0 for success, -1 for failure.
 typedef int (*CONFIG_UPDATE_STEP)(void);
 

@@ -1,5 +1,0 @@
-// Progress counters of the flash writes, shared by the copy and verify loops.
-#include "updater/updater_lib/flash_patch.h"
-
-uint64_t gullUPDTBytesToProcess;
-uint64_t gullUPDTBytesProcessed;

@@ -1,0 +1,71 @@
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include "core/internal.h"
+#include "updater/updater_lib/report/report.h"
+
+namespace {
+
+constexpr int kLockRetries = 20;
+constexpr useconds_t kLockRetryWaitUs = 337;
+constexpr int kLongLockRetries = 500;
+constexpr useconds_t kLongLockRetryWaitUs = 10000;
+
+// Bounded: a reader of the interface may hold the lock, and the update must not wait on it for long
+// (21 attempts in all, about 7 ms). A line that must not be lost waits up to about five seconds.
+bool TakeLock(int fd, int retry)
+{
+    int retries = retry == UPDT_STATUS_RETRY_LONG ? kLongLockRetries : kLockRetries;
+    useconds_t wait = retry == UPDT_STATUS_RETRY_LONG ? kLongLockRetryWaitUs : kLockRetryWaitUs;
+    for (int attempt = 0;; ++attempt) {
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            return true;
+        }
+        if (retry == 0 || attempt == retries) {
+            return false;
+        }
+        usleep(wait);
+    }
+}
+
+} // namespace
+
+// Writes szText at offset 0 of the status file szPath under an exclusive non-blocking flock. The file is
+// never truncated, so a polling reader never finds it empty; a shorter text overwrites only the start of a
+// longer one (the progress line's trailing blanks cover the rest).
+// Returns 0, -1 when the file cannot be opened, -2 when the lock is refused, -3 when the write fails.
+int UPDTWriteStatusFile(const char *szPath, const char *szText, int fRetry)
+{
+    if (szPath == nullptr || szText == nullptr) {
+        return -1;
+    }
+    // O_NOFOLLOW: the updater runs as root and the file lives in /tmp, where a planted link would
+    // otherwise have the start of its target overwritten.
+    zuvo::core::UniqueFd fd(open(szPath, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666));
+    if (!fd) {
+        return -1;
+    }
+    if (!TakeLock(fd.get(), fRetry)) {
+        return -2;
+    }
+    zuvo::core::UniqueFile fp(fdopen(fd.get(), "r+"));
+    if (!fp) {
+        flock(fd.get(), LOCK_UN);
+        return -3;
+    }
+    fd.release();
+    // The text must reach the file before the lock is released: a reader that takes the lock must find
+    // the whole line, never a part of it.
+    int result = 0;
+    if (std::fputs(szText, fp.get()) == EOF || std::fflush(fp.get()) != 0) {
+        result = -3;
+    }
+    flock(fileno(fp.get()), LOCK_UN);
+    if (zuvo::core::CloseFile(fp) != 0 && result == 0) {
+        result = -3;
+    }
+    return result;
+}

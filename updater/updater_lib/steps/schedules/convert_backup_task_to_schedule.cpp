@@ -1,0 +1,103 @@
+// Turns the crontab line of one backup task's command into a scheduled task of the same times (weekly, its
+// days, first hour, hour step and last hour), saves it, removes the line (crond signalled), and records the new
+// task's id as "schedule_id" of the task's section; without a line the section gets "-1" and no task is made.
+// A LUN-backup task's section also gets "dest_type" ("0" local, "1" network). The line goes only after its task
+// was saved and its id read. A section that already names a task (an id above 0) and has no line left keeps
+// its id and is not touched: that is a section converted by an earlier run, and -1 would orphan its task.
+// Returns 0; -1 (logged) when the task cannot be made, saved or read back, or "schedule_id" not written.
+#include <cstdio>
+#include <memory>
+#include <syslog.h>
+
+#include "core/internal.h"
+#include "updater/updater_lib/config_update.h"
+#include "updater/updater_lib/steps/schedules/schedule_steps.h"
+#include "zuvocore/file.h"
+#include "zuvosched/sched_store.h"
+#include "zuvosched/sched_task.h"
+#include "zuvosched/zuvoschedgetter.h"
+#include "zuvosched/zuvoschedsetter.h"
+#include "zuvoservices/crontab.h"
+
+using namespace zuvo::updater::schedule;
+
+namespace {
+
+struct TaskFree {
+    void operator()(ZUVO_SCHED_TASK *p) const { ZUVOSchedTaskFree(p); }
+};
+
+int SetValue(const char *szFile, const char *szSection, const char *szKey, const char *szValue)
+{
+    if (ZUVLCFileSetSectionValue(szFile, szSection, szKey, szValue, "\t%s=\"%s\"\n") < 0) {
+        zuvo::platform::Log(LOG_ERR, "%s:%d ZUVLCFileSetSectionValue() failed!! task=[%s], zuvoerr=[0x%04X]",
+                            CONFIG_UPDATE_STEP_SOURCE, __LINE__, szSection, ZUVLCErrGet());
+        return -1;
+    }
+    return 0;
+}
+
+} // namespace
+
+int ConvertBackupTaskToSchedule(const char *szCommand, const char *szConfFile, const char *szSection, int kind)
+{
+    ZUVOSCHEDULE schedule{};
+    long id = -1;
+    std::unique_ptr<ZUVO_SCHED_TASK, TaskFree> task;
+    if (ZUVOScheduleGet(szCommand, &schedule) == 1) {
+        task.reset(ZUVOSchedTaskAlloc());
+        if (!task) {
+            zuvo::platform::Log(LOG_ERR, "%s:%d Failed to new task. " ZUVLC_ERR_FMT, CONFIG_UPDATE_STEP_SOURCE,
+                                __LINE__, ZUVLC_ERR_ARGS);
+            return -1;
+        }
+        ZUVO_SCHED_TASK *t = task.get();
+        ZUVOSchedTaskIDSet(t, -1);
+        ZUVOSchedTaskCmdSet(t, szCommand);
+        ZUVOSchedTaskEnabledSet(t, 1);
+        ZUVOSchedTaskNameSet(t, szSection);
+        ZUVOSchedTaskAppNameSet(t, "#backup:app_name#");
+        if (kind >= 0 && kind < static_cast<int>(std::size(kBackupKinds))) {
+            ZUVOSchedTaskAppSet(t, kBackupKinds[kind].szApp);
+            ZUVOSchedTaskActionSet(t, kBackupKinds[kind].szAction);
+        }
+        ZUVOSchedTaskWeekSet(t, WeekText(schedule.weekdayMask).c_str());
+        ZUVOSchedTaskTypeWeeklySet(t);
+        ZUVOSchedTaskRunHourSet(t, static_cast<unsigned>(schedule.firstHour));
+        ZUVOSchedTaskRunMinSet(t, static_cast<unsigned>(schedule.minute));
+        if (schedule.lastHour > 0) {
+            ZUVOSchedTaskLastWorkHourSet(t, static_cast<unsigned>(schedule.lastHour));
+        }
+        if (schedule.hourStep > 0) {
+            ZUVOSchedTaskRepeatHourSet(t, static_cast<unsigned>(schedule.hourStep));
+        }
+        ZUVOSchedTaskCanRunAppSameTimeSet(t, 1);
+        ZUVOSchedTaskCanRunTaskSameTimeSet(t, 1);
+        ZUVOSchedTaskCanRunFromUISet(t, 0);
+        ZUVOSchedTaskOwnerSet(t, 0);
+        ZUVOSchedTaskCanEditNameSet(t, 0);
+        ZUVOSchedTaskCanEditOwnerSet(t, 0);
+        if (ZUVOSchedTaskSave(t) < 0) {
+            zuvo::platform::Log(LOG_ERR, "%s:%d Save task failed. " ZUVLC_ERR_FMT, CONFIG_UPDATE_STEP_SOURCE, __LINE__,
+                                ZUVLC_ERR_ARGS);
+            return -1;
+        }
+        if (ZUVOSchedTaskIDGet(&id, t) < 0) {
+            zuvo::platform::Log(LOG_ERR, "%s:%d Get schedule id failed. " ZUVLC_ERR_FMT, CONFIG_UPDATE_STEP_SOURCE,
+                                __LINE__, ZUVLC_ERR_ARGS);
+            return -1;
+        }
+        ZUVOScheduleRemove(szCommand);
+    } else if (RecordedTaskId(szConfFile, szSection) > 0) {
+        return 0;
+    }
+    char text[32];
+    std::snprintf(text, sizeof text, "%ld", id);
+    if (SetValue(szConfFile, szSection, "schedule_id", text) < 0) {
+        return -1;
+    }
+    if (kind == kLunLocal || kind == kLunNetwork) {
+        SetValue(szConfFile, szSection, "dest_type", kind == kLunLocal ? "0" : "1");
+    }
+    return 0;
+}

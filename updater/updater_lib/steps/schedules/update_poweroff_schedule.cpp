@@ -1,0 +1,120 @@
+// Points every crontab line of "/sbin/poweroff" at the power-off check program instead: each line is removed
+// and a line with the same times and the new command is appended; crond is not signalled. Each line's times
+// also become enabled entries of the power-off list of "/etc/power_sched.conf", one per hour the line runs,
+// so that the power backend knows them: its next synchronisation rebuilds the power-off lines from that list
+// alone and removes every power-off line that has no entry. The list is written before any line is
+// converted, all under the store's lock: when the list cannot be written, or the entries would not fit its
+// limit, the crontab stays as it was for the next run. A line that cannot be removed ends the step, since it
+// would be found again and again.
+// Returns 0; -1 (logged) when the crontab cannot be read, a line cannot be removed or the list not written.
+#include <cstdio>
+#include <string>
+#include <sys/stat.h>
+#include <syslog.h>
+#include <vector>
+
+#include "core/internal.h"
+#include "platform/platform.h"
+#include "scheduler/backends/backend_zuvoautopower.h"
+#include "scheduler/backends/backend_zuvoschedule.h"
+#include "updater/updater_lib/config_update.h"
+#include "zuvoservices/crontab.h"
+
+using namespace zuvo::sched::autopower;
+
+namespace {
+
+constexpr char kOldCommand[] = "/sbin/poweroff";
+constexpr char kCrontab[] = "/etc/crontab";
+
+// Adds the entries of one line's times to the list, each once. false when the list would overflow.
+bool AddEntries(const ZUVOSCHEDULE &s, std::vector<ZUVO_AUTOPOWER_SCHED> &list)
+{
+    const int last = s.hourStep > 0 && s.lastHour > s.firstHour ? s.lastHour : s.firstHour;
+    const int step = s.hourStep > 0 ? s.hourStep : 1;
+    for (int hour = s.firstHour; hour <= last; hour += step) {
+        ZUVO_AUTOPOWER_SCHED e{1, static_cast<uint8_t>(s.weekdayMask & 127), static_cast<uint8_t>(hour),
+                               static_cast<uint8_t>(s.minute)};
+        bool present = false;
+        for (const ZUVO_AUTOPOWER_SCHED &p : list) {
+            present = present || (p.enabled == 1 && p.mask == e.mask && p.hour == e.hour && p.minute == e.minute);
+        }
+        if (present) {
+            continue;
+        }
+        if (list.size() >= ZUVO_AUTOPOWER_MAX_ENTRIES) {
+            return false;
+        }
+        list.push_back(e);
+    }
+    return true;
+}
+
+// Puts the crontab back as it was before the lines were taken out.
+void Restore(const std::string &crontab, const struct stat &st)
+{
+    zuvo::core::SafeRewrite rewrite;
+    if (rewrite.Begin(kCrontab, &st) != 0 || rewrite.Write(crontab) != 0 || rewrite.Commit() != 0) {
+        zuvo::platform::Log(LOG_ERR, "%s:%d Failed to restore %s", CONFIG_UPDATE_STEP_SOURCE, __LINE__, kCrontab);
+    }
+}
+
+} // namespace
+
+int UpdatePoweroffSchedule(void)
+{
+    using zuvo::platform::Log;
+    zuvo::sched::store::Lock lock;
+    if (lock.Take(true) != 0) {
+        Log(LOG_ERR, "%s:%d Failed to get poweroff task", CONFIG_UPDATE_STEP_SOURCE, __LINE__);
+        return -1;
+    }
+    std::string crontab;
+    struct stat st {};
+    if (stat(kCrontab, &st) == 0 && zuvo::sched::store::ReadWholeFile(kCrontab, crontab) != 1) {
+        Log(LOG_ERR, "%s:%d Failed to get poweroff task", CONFIG_UPDATE_STEP_SOURCE, __LINE__);
+        return -1;
+    }
+    std::vector<ZUVOSCHEDULE> lines;
+    ZUVOSCHEDULE schedule{};
+    int found;
+    while ((found = ZUVOScheduleGet(kOldCommand, &schedule)) == 1) {
+        if (ZUVOScheduleRemoveNoHup(kOldCommand) < 0) {
+            Log(LOG_ERR, "%s:%d Failed to remove poweroff task", CONFIG_UPDATE_STEP_SOURCE, __LINE__);
+            if (!lines.empty()) {
+                Restore(crontab, st);
+            }
+            return -1;
+        }
+        lines.push_back(schedule);
+        schedule = ZUVOSCHEDULE{};
+    }
+    if (found == -1) {
+        Log(LOG_ERR, "%s:%d Failed to get poweroff task", CONFIG_UPDATE_STEP_SOURCE, __LINE__);
+        if (!lines.empty()) {
+            Restore(crontab, st);
+        }
+        return -1;
+    }
+    if (lines.empty()) {
+        return 0;
+    }
+    ZUVO_AUTOPOWER_SCHED stored[ZUVO_AUTOPOWER_MAX_ENTRIES];
+    int count = GetListOrEmpty(1, ZUVO_AUTOPOWER_MAX_ENTRIES, stored);
+    bool fits = count >= 0;
+    std::vector<ZUVO_AUTOPOWER_SCHED> list(stored, stored + (count > 0 ? count : 0));
+    for (const ZUVOSCHEDULE &s : lines) {
+        fits = fits && AddEntries(s, list);
+    }
+    if (!fits || ZUVOAutoPowerConfSet(1, static_cast<int>(list.size()), list.data()) < 0) {
+        Log(LOG_ERR, "%s:%d Failed to save poweroff schedule " ZUVLC_ERR_FMT, CONFIG_UPDATE_STEP_SOURCE, __LINE__,
+            ZUVLC_ERR_ARGS);
+        Restore(crontab, st);
+        return -1;
+    }
+    for (ZUVOSCHEDULE &s : lines) {
+        std::snprintf(s.szCommand, sizeof s.szCommand, "%s", kPowerOffProgram);
+        ZUVOScheduleSetNoHup(&s, 1);
+    }
+    return 0;
+}

@@ -1,0 +1,193 @@
+// Turns each SMART-test schedule of "/usr/zuvo/etc/smarttasks.info" (a line "disks<TAB>type<TAB>hex weekday
+// mask<TAB>hour:minute") into a scheduled task that runs the SMART test tool, then removes the old smartctl
+// crontab lines and the file. A line without all five fields makes no task, nor does one whose disk list or
+// test type holds anything but letters, digits and ",._-": those go into the task's JSON arguments and its
+// command line, and such a line was never written by the appliance. After a failure the file stays, so that
+// the schedules not yet converted are not lost; the tasks made before it are removed again while every old
+// smartctl line is still there, so that the next run does not make them twice (once a line is gone, they
+// stay: they are then the only form of that schedule).
+// Returns 0 (also without the file); -1 (logged) when a task cannot be made or saved, or a crontab line not
+// removed.
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <syslog.h>
+#include <unistd.h>
+#include <vector>
+
+#include "core/internal.h"
+#include "scheduler/backends/backend_zuvoschedule.h"
+#include "updater/updater_lib/config_update.h"
+#include "updater/updater_lib/steps/schedules/schedule_steps.h"
+#include "zuvosched/sched_store.h"
+#include "zuvosched/sched_task.h"
+#include "zuvosched/zuvoschedgetter.h"
+#include "zuvosched/zuvoschedsetter.h"
+#include "zuvoservices/crontab.h"
+#include "zuvostorage/disk.h"
+#include "zuvostorage/ebox.h"
+
+using namespace zuvo::updater::schedule;
+
+namespace {
+
+constexpr char kSmartTasks[] = "/usr/zuvo/etc/smarttasks.info";
+
+struct TaskFree {
+    void operator()(ZUVO_SCHED_TASK *p) const { ZUVOSchedTaskFree(p); }
+};
+
+std::string TaskName(const char *szDisks)
+{
+    char name[512];
+    DISK_TOPOLOGY topo{};
+    char unit[256] = {};
+    if (ZUVODiskPathParse(szDisks, &topo) != 0) {
+        std::snprintf(name, sizeof name, "Test on %s", szDisks);
+    } else if (topo.kind == ZUVO_DISK_KIND_INTERNAL) {
+        std::snprintf(name, sizeof name, "Test on disk %d", topo.index);
+    } else if (topo.kind == ZUVO_DISK_KIND_EUNIT &&
+               ZUVOEBoxUnitNameGetByDisk(("/dev/" + std::string(szDisks)).c_str(), unit, sizeof unit) >= 0) {
+        std::snprintf(name, sizeof name, "Test on %s disk %d", unit, topo.index);
+    } else if (topo.kind == ZUVO_DISK_KIND_SATA) {
+        std::snprintf(name, sizeof name, "Test on eSata");
+    } else {
+        std::snprintf(name, sizeof name, "Test on %s", szDisks);
+    }
+    return name;
+}
+
+// Fills the task of one schedule line.
+void Fill(ZUVO_SCHED_TASK *t, const char *szDisks, const char *szType, int mask, int hour, int minute)
+{
+    ZUVOSchedTaskNameSet(t, TaskName(szDisks).c_str());
+    if (mask == 127) {
+        ZUVOSchedTaskTypeDailySet(t);
+    } else {
+        ZUVOSchedTaskTypeWeeklySet(t);
+    }
+    ZUVOSchedTaskEnabledSet(t, 1);
+    ZUVOSchedTaskOwnerSet(t, 0);
+    ZUVOSchedTaskWeekSet(t, WeekText(mask).c_str());
+    ZUVOSchedTaskRunHourSet(t, static_cast<unsigned>(hour));
+    ZUVOSchedTaskRunMinSet(t, static_cast<unsigned>(minute));
+    ZUVOSchedTaskRepeatHourSet(t, 0);
+    ZUVOSchedTaskLastWorkHourSet(t, static_cast<unsigned>(hour));
+    ZUVOSchedTaskSimpleEditFormSet(t, 0);
+    ZUVOSchedTaskCanEditNameSet(t, 1);
+    ZUVOSchedTaskCanEditOwnerSet(t, 0);
+    ZUVOSchedTaskCanRunAppSameTimeSet(t, 1);
+    ZUVOSchedTaskCanRunFromUISet(t, 1);
+    ZUVOSchedTaskListableSet(t, 1);
+    ZUVOSchedTaskAppSet(t, "ZUVO.VKT.TaskScheduler.SMART");
+    ZUVOSchedTaskAppNameSet(t, "#smart:smart_toolbar_smart_test#");
+    char args[512];
+    std::snprintf(args, sizeof args, "{\"selected_disks\":\"%s\",\"test_range\":\"sel\",\"test_style\":\"%s\"}",
+                  szDisks, szType);
+    ZUVOSchedTaskAppArgsSet(t, args);
+    ZUVOSchedTaskActionSet(t, std::strcmp(szType, "quick") == 0 ? "\"#smart:smart_desc_quick_sel#\""
+                                                                : "\"#smart:smart_desc_extend_sel#\"");
+    // The disk list and the type come from a file and go into a line that crond runs as root.
+    std::string command =
+        std::string("/usr/zuvo/bin/zuvo_smart_test --type=") + ShellWord(szType) + " --disk=sel " + ShellWord(szDisks);
+    ZUVOSchedTaskCmdSet(t, command.c_str());
+}
+
+// A field of the file that may go into JSON text and a command line as it is.
+bool IsPlainField(std::string_view field)
+{
+    for (char c : field) {
+        bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ',' ||
+                     c == '.' || c == '_' || c == '-';
+        if (!plain) {
+            return false;
+        }
+    }
+    return !field.empty();
+}
+
+// Converts every line of the file, noting the id of each task saved. true on success.
+bool ConvertAll(FILE *fp, std::vector<long> &saved)
+{
+    std::unique_ptr<ZUVO_SCHED_TASK, TaskFree> task(ZUVOSchedTaskAlloc());
+    if (!task) {
+        zuvo::platform::Log(LOG_ERR, "%s:%d Failed to new task. " ZUVLC_ERR_FMT, CONFIG_UPDATE_STEP_SOURCE, __LINE__,
+                            ZUVLC_ERR_ARGS);
+        return false;
+    }
+    char line[4096];
+    while (true) {
+        if (ZUVOSchedTaskLoad(-1, task.get()) < 0) {
+            zuvo::platform::Log(LOG_ERR, "%s:%d Load default task failed. " ZUVLC_ERR_FMT, CONFIG_UPDATE_STEP_SOURCE,
+                                __LINE__, ZUVLC_ERR_ARGS);
+            return false;
+        }
+        if (std::fgets(line, sizeof line, fp) == nullptr) {
+            return true;
+        }
+        char disks[16] = {};
+        char type[16] = {};
+        unsigned int mask = 0;
+        int hour = 0;
+        int minute = 0;
+        if (std::sscanf(line, "%15s\t%15s\t%x\t%d:%d", disks, type, &mask, &hour, &minute) != 5 ||
+            !IsPlainField(disks) || !IsPlainField(type)) {
+            zuvo::platform::Log(LOG_ERR, "%s:%d Skip smart test schedule [%s]", CONFIG_UPDATE_STEP_SOURCE, __LINE__,
+                                disks);
+            continue;
+        }
+        Fill(task.get(), disks, type, static_cast<int>(mask), hour, minute);
+        if (ZUVOSchedTaskSave(task.get()) < 0) {
+            zuvo::platform::Log(LOG_ERR, "%s:%d Save task failed. " ZUVLC_ERR_FMT, CONFIG_UPDATE_STEP_SOURCE, __LINE__,
+                                ZUVLC_ERR_ARGS);
+            return false;
+        }
+        long id = -1;
+        if (ZUVOSchedTaskIDGet(&id, task.get()) == 0 && id > 0) {
+            saved.push_back(id);
+        }
+    }
+}
+
+// Removes every crontab line of smartctl. false when one cannot be removed; *pRemovedAny tells whether a line
+// went before that.
+bool RemoveSmartctlLines(bool *pRemovedAny)
+{
+    constexpr char kSmartctl[] = "/usr/zuvo/bin/smartctl";
+    ZUVOSCHEDULE schedule{};
+    while (ZUVOScheduleGet(kSmartctl, &schedule) > 0) {
+        if (ZUVOScheduleRemoveNoHup(kSmartctl) < 0) {
+            return false;
+        }
+        *pRemovedAny = true;
+    }
+    return true;
+}
+
+} // namespace
+
+int UpdateSmartTestSchedule(void)
+{
+    zuvo::core::UniqueFile fp(std::fopen(kSmartTasks, "re"));
+    if (!fp) {
+        unlink(kSmartTasks);
+        return 0;
+    }
+    std::vector<long> saved;
+    bool removedAny = false;
+    if (!ConvertAll(fp.get(), saved) || !RemoveSmartctlLines(&removedAny)) {
+        if (!removedAny) {
+            for (long id : saved) {
+                zuvoschedule_delete(id);
+            }
+        }
+        zuvo::platform::Log(LOG_ERR, "%s:%d Failed to move smarttasks.info to task scheduler",
+                            CONFIG_UPDATE_STEP_SOURCE, __LINE__);
+        return -1;
+    }
+    fp.reset();
+    unlink(kSmartTasks);
+    return 0;
+}

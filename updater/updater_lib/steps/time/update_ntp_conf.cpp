@@ -1,0 +1,94 @@
+// Cleans the old NTP setup: the ntpdate job of "/etc/crontab" goes, and "/etc/ntp.conf" loses its logfile,
+// fudge, driftfile and server-list include lines and keeps one preferred server line at its end. Every failure
+// is only logged; always 0.
+#include <cstdio>
+#include <initializer_list>
+#include <syslog.h>
+#include <unistd.h>
+
+#include "platform/platform.h"
+#include "updater/updater_lib/config_update.h"
+#include "zuvocore/err.h"
+#include "zuvocore/file.h"
+#include "zuvocore/stat.h"
+#include "zuvoservices/crontab.h"
+#include "zuvoservices/time.h"
+
+namespace {
+
+constexpr char kNtpConf[] = "/etc/ntp.conf";
+constexpr char kPoolInclude[] = "includefile /etc/ntp.conf.pool";
+
+// The server line to keep, in szLine: the line that already says prefer, else the first server line made
+// preferred, else the local clock. false when a line could not be read: the servers must then stay as they
+// are, since removing them with nothing to put back would leave the daemon without any server.
+bool ChoosePreferLine(char *szLine, size_t cbLine)
+{
+    char szFound[128] = {};
+    int r = ZUVLCFileGetLine(kNtpConf, "prefer", szFound, sizeof(szFound), 0);
+    if (r < 0) {
+        zuvo::platform::Log(LOG_ERR, "%s:%d Failed to get prefer line in /etc/ntp.conf." ZUVLC_ERR_FMT,
+                            CONFIG_UPDATE_STEP_SOURCE, __LINE__, ZUVLC_ERR_ARGS);
+        return false;
+    }
+    if (r > 0) {
+        snprintf(szLine, cbLine, "%s", szFound);
+        return true;
+    }
+    r = ZUVLCFileGetLine(kNtpConf, "server", szFound, sizeof(szFound), 0);
+    if (r < 0) {
+        zuvo::platform::Log(LOG_ERR, "%s:%d Failed to get server line in /etc/ntp.conf." ZUVLC_ERR_FMT,
+                            CONFIG_UPDATE_STEP_SOURCE, __LINE__, ZUVLC_ERR_ARGS);
+        return false;
+    }
+    if (r > 0) {
+        snprintf(szLine, cbLine, "%s prefer", szFound);
+    } else {
+        snprintf(szLine, cbLine, "%s", "server 127.127.1.0 prefer");
+    }
+    return true;
+}
+
+} // namespace
+
+int UpdateNtpConf(void)
+{
+    if (ZUVOCrontabUpdate("/usr/sbin/ntpdate", nullptr, 0) < 0) {
+        zuvo::platform::Log(LOG_ERR, "%s:%d Failed to remove ntpdate in /etc/crontab." ZUVLC_ERR_FMT,
+                            CONFIG_UPDATE_STEP_SOURCE, __LINE__, ZUVLC_ERR_ARGS);
+    }
+    if (ZUVLCFileExist(kNtpConf) != 1) {
+        return 0;
+    }
+    for (const char *szPattern : {"logfile", "fudge", "driftfile"}) {
+        if (ZUVOTimeNtpConfUpdate(szPattern, nullptr) < 0) {
+            zuvo::platform::Log(LOG_ERR, "%s:%d Failed to remove %s in /etc/ntp.conf." ZUVLC_ERR_FMT,
+                                CONFIG_UPDATE_STEP_SOURCE, __LINE__, szPattern, ZUVLC_ERR_ARGS);
+        }
+    }
+    // Room for a read line of 127 characters and the " prefer" added to it.
+    char szPrefer[160] = {};
+    if (ChoosePreferLine(szPrefer, sizeof(szPrefer))) {
+        for (;;) {
+            int r = ZUVLCFileSetLine(kNtpConf, "server", nullptr, 0);
+            if (r < 0) {
+                zuvo::platform::Log(LOG_ERR, "%s:%d Failed to remove server line in /etc/ntp.conf." ZUVLC_ERR_FMT,
+                                    CONFIG_UPDATE_STEP_SOURCE, __LINE__, ZUVLC_ERR_ARGS);
+            }
+            if (r <= 0) {
+                break;
+            }
+        }
+        if (ZUVOTimeNtpConfUpdate("prefer", szPrefer) < 0) {
+            zuvo::platform::Log(LOG_ERR, "%s:%d Failed to insert prefer server in /etc/ntp.conf." ZUVLC_ERR_FMT,
+                                CONFIG_UPDATE_STEP_SOURCE, __LINE__, ZUVLC_ERR_ARGS);
+        }
+    }
+    if (ZUVOTimeNtpConfUpdate(kPoolInclude, nullptr) < 0) {
+        zuvo::platform::Log(LOG_ERR, "%s:%d Failed to remove includefile /etc/ntp.conf.pool", CONFIG_UPDATE_STEP_SOURCE,
+                            __LINE__);
+    } else {
+        unlink("/etc/ntp.conf.pool");
+    }
+    return 0;
+}
