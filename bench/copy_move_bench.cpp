@@ -96,14 +96,24 @@ void Run(benchmark::State &state, Ours &&ours, Floor &&floor, Reset &&reset, con
     state.counters["ratio"] = floorSeconds > 0 ? oursSeconds / floorSeconds : 0;
 }
 
-void BM_CopyTree(benchmark::State &state)
+// The volumes and the tree, once; false when the benchmark must not run here.
+bool Ready(benchmark::State &state, ZUVO_COPY_OPT &opt)
 {
     if (zuvo::bench::SkippedOutsideAppliance(state)) {
-        return;
+        return false;
     }
     LayOut();
-    ZUVO_COPY_OPT opt = {};
+    opt = {};
     opt.keepOwner = 1;
+    return true;
+}
+
+void BM_CopyTree(benchmark::State &state)
+{
+    ZUVO_COPY_OPT opt;
+    if (!Ready(state, opt)) {
+        return;
+    }
     Run(
         state, [&] { return ZUVOCopyFileCopyDirectory("/volume1/s/tree", "/volume2/copy", &opt) == 0; },
         [] { return Sh("/bin/cp -a /volume1/s/tree /volume2/floor") == 0; },
@@ -112,12 +122,10 @@ void BM_CopyTree(benchmark::State &state)
 
 void BM_MoveTree(benchmark::State &state)
 {
-    if (zuvo::bench::SkippedOutsideAppliance(state)) {
+    ZUVO_COPY_OPT opt;
+    if (!Ready(state, opt)) {
         return;
     }
-    LayOut();
-    ZUVO_COPY_OPT opt = {};
-    opt.keepOwner = 1;
     Run(
         state, [&] { return ZUVOCopyDirToExternal("/volume1/s/a", "/volume2/a", 0, &opt) == 0; },
         [] { return Sh("/bin/cp -a /volume1/s/b /volume2/b && /bin/rm -rf /volume1/s/b") == 0; },

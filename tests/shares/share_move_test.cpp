@@ -8,6 +8,7 @@
 
 #include "tests/support/extdisk_fixture.h"
 #include "tests/support/sandbox.h"
+#include "tests/support/storage_fixture.h"
 #include "zuvocore/err.h"
 #include "zuvoshares/share_move.h"
 
@@ -183,6 +184,30 @@ TEST_F(ShareMove, DirectCopyLeavesATargetThatHeldDataAsItWas)
     EXPECT_EQ(ReadFile("/volume2/docs/sub/b.txt"), "b");
     EXPECT_FALSE(Exists("/volume1/docs"));
     EXPECT_TRUE(ListDir("/volume1/@tmp").empty());
+}
+
+// A source that cannot be parked stays where it is, and nothing is removed in its name.
+TEST_F(ShareMove, DirectCopyKeepsASourceThatCannotBeParked)
+{
+    ASSERT_EQ(::mount(nullptr, "/volume1", nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0);
+    EXPECT_EQ(ZUVOShareMove("/volume1/docs", "/volume2/docs", 8, nullptr), 0);
+    EXPECT_TRUE(SyslogContains("Move /volume1/docs to @tmp failed. zuvoerr=0x8400"));
+    EXPECT_EQ(ReadFile("/volume2/docs/sub/b.txt"), "b");
+    ExpectSourceWhole();
+}
+
+// On models whose shares live on USB volumes the volume part of a path is cut before its third '/'.
+TEST_F(ShareMove, UsbVolumeModelStagesOnTheUsbShare)
+{
+    SetDefaultsKey("support_usb_volume", "yes");
+    AddUsbDisk("sdq", 1);
+    MountExtVolume("sdq1", "/volumeUSB1/usbshare1-1", 16 * kExtMiB);
+    SetDiskApplying("sdz", "init");
+    ASSERT_EQ(ZUVOShareMove("/volume1/docs", "/volumeUSB1/usbshare1-1/docs", 1, nullptr), 0);
+    EXPECT_EQ(ReadFile("/volumeUSB1/usbshare1-1/@tmp/docs/a.txt"), "a");
+    ASSERT_EQ(ZUVOShareMove("/volume1/docs", "/volumeUSB1/usbshare1-1/docs", 2, nullptr), 0);
+    EXPECT_EQ(ReadFile("/volumeUSB1/usbshare1-1/docs/sub/b.txt"), "b");
+    EXPECT_FALSE(Exists("/volume1/docs"));
 }
 
 TEST_F(ShareMove, TargetVolumeMustBeKnownAndWritable)
