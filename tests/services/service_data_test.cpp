@@ -439,6 +439,19 @@ TEST_F(ServiceData, LinkTargetsOutsideTheServiceFolderAreNeverTouched)
     EXPECT_FALSE(Exists("/volume1/@download"));
 }
 
+// A target volume that is not in the volume list, or a path outside the volumes: the data stays where it was.
+TEST_F(ServiceData, MoveToAVolumeThatIsNotThereKeepsTheData)
+{
+    WriteFile("/volume1/@download/f", "dl");
+    Link("/volume1/@download", "/var/services/download");
+    for (const char *target : {"/volume7", "/etc"}) {
+        SCOPED_TRACE(target);
+        EXPECT_EQ(ZUVOServiceSet(ZUVO_SERVICE_DOWNLOAD, target), -1);
+        EXPECT_EQ(ReadFile("/volume1/@download/f"), "dl");
+        EXPECT_EQ(LinkOf("/var/services/download"), "/volume1/@download");
+    }
+}
+
 // Share set and share delete are not built yet: the service share rows fail without removing anything.
 TEST_F(ServiceData, ShareRowsWhileShareSetIsNotBuilt)
 {
