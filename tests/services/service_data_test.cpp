@@ -373,6 +373,8 @@ TEST_F(ServiceData, DataMovesBetweenVolumes)
         }
     }
     EXPECT_EQ(ReadFile("/volume2/@tmp/mysql/theirs"), "keep");
+    // The moves keep owners (a copy's default owner is 1024:100).
+    EXPECT_FALSE(SyslogContains("failed to fchown destination to uid=1024"));
 }
 
 TEST_F(ServiceData, DatabaseOnAReadOnlyVolumeIsCopiedAndKept)

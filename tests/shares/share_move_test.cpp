@@ -71,6 +71,14 @@ TEST_F(ShareMove, StepsThreeAndOneTwoMoveTheTreeThroughTmp)
         }
         EXPECT_TRUE(aclOfTarget);
     }
+    // Without options a move keeps owners and carries every file's ACL (a copy's default owner is 1024:100).
+    EXPECT_FALSE(SyslogContains("failed to fchown destination to uid=1024"));
+    bool aclOfFile = false;
+    for (const ToolCall &c : ToolCalls(kAcl)) {
+        aclOfFile |=
+            c.args == std::vector<std::string>{"-copy", "/volume1/docs/sub/b.txt", "/volume2/@tmp/docs/sub/b.txt"};
+    }
+    EXPECT_TRUE(aclOfFile);
 }
 
 TEST_F(ShareMove, StepOneReplacesACrashLeftoverAndStepFourDropsTheCopy)
