@@ -35,20 +35,22 @@ bool UnwrapOutputValue(const std::string &output, char *szValue, size_t cbValue)
 // tree: always -1, logged, so that the action reports that the new status did not reach the share database.
 int ShareSetNotBuilt(const char *szName, const ZUVOSHARE *pShare);
 
-// A name that would leave the key folder or "/tmp" when put into a path.
+// False for a text that is no share name: it would leave the key folder or "/tmp" when put into a path, or
+// break the header lines of an export.
 bool NameUsable(const char *szName);
 // The wrapping passphrase of a share: MD5-crypt of its name with the salt setting.
-void ShareEncWrapPassphraseGet(const char *szName, char *szBuf, size_t cbBuf);
+// false (logged) when the salt setting is too long.
+bool ShareEncWrapPassphraseGet(const char *szName, char *szBuf, size_t cbBuf);
 // The passphrase of an exported key file: "$1$" and the salt setting.
-void ExportPassphraseGet(char *szBuf, size_t cbBuf);
+bool ExportPassphraseGet(char *szBuf, size_t cbBuf);
 // MD5-crypt of text with the setting ("$1$<salt>" or a whole earlier result); an empty text on failure.
 std::string Md5Crypt(const char *szText, const char *szSetting);
 // The key file of a share name, and the request's key file filled in when empty.
 std::string KeyFileOf(const char *szName);
 void KeyFileFill(ZUVOSHAREENC *pEnc);
-// Runs a tool with text on its standard input (and its output collected when asked); false when it could not
-// be started. Its exit status is not looked at: the tools are judged by whether they run.
-bool RunTool(const char *szPath, char *const argv[], const std::string &input, char **pszOutput = nullptr);
+// Runs a tool with text on its standard input (and its output collected when asked) and waits: its exit
+// status, or -1 when it could not be started.
+int RunTool(const char *szPath, char *const argv[], const std::string &input, char **pszOutput = nullptr);
 // Runs a tool and waits: its exit status, or -1 when it could not be started.
 int RunPlain(const char *szPath, char *const argv[]);
 // Makes a folder that is missing (a file in its way removed first); -1 for a folder state that cannot be had.

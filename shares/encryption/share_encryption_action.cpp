@@ -45,12 +45,6 @@ int ShareEncPluginArgsSet(int phase, ZUVO_SHARE_ENC_PLUGIN_CTX *pCtx)
 
 int ActionRun(int action, ZUVOSHAREENC *pEnc)
 {
-    // Every action but the lower-folder one puts the name into a path of the key folder or of "/tmp".
-    if (action != ZUVO_SHARE_ENC_PATH_GET && action >= ZUVO_SHARE_ENC_LOCK && action <= ZUVO_SHARE_ENC_DATA_REMOVE &&
-        pEnc->szName[0] != '\0' && !NameUsable(pEnc->szName)) {
-        ZUVLCErrSetEx(ZUVLC_ERR_BAD_PARAMETER, kSource, __LINE__);
-        return -1;
-    }
     switch (action) {
     case ZUVO_SHARE_ENC_LOCK:
         return ShareEncLock(pEnc);
@@ -83,6 +77,13 @@ int ZUVOShareEncryptionAction(int action, ZUVOSHAREENC *pEnc)
 {
     ZUVLCErrSet(0);
     if (pEnc == nullptr) {
+        ZUVLCErrSetEx(ZUVLC_ERR_BAD_PARAMETER, kSource, __LINE__);
+        return -1;
+    }
+    // Every action but the lower-folder one puts the name into a path of the key folder or of "/tmp", and the
+    // plug-ins of a lock or mount get it too: a text that is no share name goes no further.
+    if (action != ZUVO_SHARE_ENC_PATH_GET && action >= ZUVO_SHARE_ENC_LOCK && action <= ZUVO_SHARE_ENC_DATA_REMOVE &&
+        pEnc->szName[0] != '\0' && !NameUsable(pEnc->szName)) {
         ZUVLCErrSetEx(ZUVLC_ERR_BAD_PARAMETER, kSource, __LINE__);
         return -1;
     }

@@ -18,6 +18,7 @@
 #include "zuvocore/log.h"
 #include "zuvocore/proc.h"
 #include "zuvocore/unicode.h"
+#include "zuvoshares/share.h"
 #include "zuvoshares/share_lookup.h"
 #include "zuvostorage/volume.h"
 
@@ -31,32 +32,45 @@ constexpr const char kSaltSettingsFile[] = "/etc.defaults/zuvoinfo.conf";
 constexpr const char kSaltSettingKey[] = "share_enc_salt";
 // The salt every appliance shipped with; a setting, so that an appliance may be given its own.
 constexpr const char kDefaultSalt[] = "Kp4Wx7Rm";
+// "$1$", the salt and the NUL fit the 64-byte passphrase buffers.
+constexpr size_t kMaxSaltChars = 60;
 constexpr uint32_t kEventServiceLinkInvalid = 0x11100A04;
 
-void SaltGet(char *szSalt, size_t cbSalt)
+// The salt setting into szSalt. false (logged, 0x0100) for a setting too long for the passphrases built from
+// it: a cut salt would wrap the keys with another passphrase than the one the setting names.
+bool SaltGet(char *szSalt, size_t cbSalt)
 {
     std::snprintf(szSalt, cbSalt, "%s", kDefaultSalt);
     struct stat st;
     if (::stat(kSaltSettingsFile, &st) != 0 || !S_ISREG(st.st_mode)) {
-        return;
+        return true;
     }
     int saved = ZUVLCErrGet();
     const char *savedFile = ZUVLCErrGetFile();
     int savedLine = ZUVLCErrGetLine();
-    char value[64] = {};
-    if (ZUVLCFileGetKeyValue(kSaltSettingsFile, kSaltSettingKey, value, sizeof value, 0) > 1) {
+    char value[256] = {};
+    const int rc = ZUVLCFileGetKeyValue(kSaltSettingsFile, kSaltSettingKey, value, sizeof value, 0);
+    const bool tooLong = (rc < 0 && ZUVLCErrGet() == ZUVLC_ERR_BUFFER_TOO_SMALL) ||
+                         (rc > 1 && std::strlen(value) > kMaxSaltChars);
+    if (rc > 1 && !tooLong) {
         std::snprintf(szSalt, cbSalt, "%s", value);
     }
     ZUVLCErrSetEx(saved, savedFile, savedLine);
     explicit_bzero(value, sizeof value);
+    if (tooLong) {
+        Log(LOG_ERR, "%s:%d %s in %s is longer than %zu characters", kSource, __LINE__, kSaltSettingKey,
+            kSaltSettingsFile, kMaxSaltChars);
+        ZUVLCErrSetEx(ZUVLC_ERR_BUFFER_TOO_SMALL, kSource, __LINE__);
+        return false;
+    }
+    return true;
 }
 
 } // namespace
 
 bool NameUsable(const char *szName)
 {
-    return szName[0] != '\0' && std::strchr(szName, '/') == nullptr && std::strcmp(szName, ".") != 0 &&
-           std::strcmp(szName, "..") != 0;
+    return BlZUVLIsShareName(szName) == 1;
 }
 
 std::string Md5Crypt(const char *szText, const char *szSetting)
@@ -69,20 +83,24 @@ std::string Md5Crypt(const char *szText, const char *szSetting)
     return result;
 }
 
-void ShareEncWrapPassphraseGet(const char *szName, char *szBuf, size_t cbBuf)
+bool ShareEncWrapPassphraseGet(const char *szName, char *szBuf, size_t cbBuf)
 {
-    char salt[64];
-    SaltGet(salt, sizeof salt);
+    char salt[kMaxSaltChars + 1];
+    if (!SaltGet(salt, sizeof salt)) {
+        return false;
+    }
     const std::string setting = std::string("$1$") + salt;
     const std::string pass = Md5Crypt(szName, setting.c_str());
-    std::snprintf(szBuf, cbBuf, "%s", pass.c_str());
+    return std::snprintf(szBuf, cbBuf, "%s", pass.c_str()) < static_cast<int>(cbBuf);
 }
 
-void ExportPassphraseGet(char *szBuf, size_t cbBuf)
+bool ExportPassphraseGet(char *szBuf, size_t cbBuf)
 {
-    char salt[64];
-    SaltGet(salt, sizeof salt);
-    std::snprintf(szBuf, cbBuf, "$1$%s", salt);
+    char salt[kMaxSaltChars + 1];
+    if (!SaltGet(salt, sizeof salt)) {
+        return false;
+    }
+    return std::snprintf(szBuf, cbBuf, "$1$%s", salt) < static_cast<int>(cbBuf);
 }
 
 std::string KeyFileOf(const char *szName)
@@ -97,12 +115,12 @@ void KeyFileFill(ZUVOSHAREENC *pEnc)
     }
 }
 
-bool RunTool(const char *szPath, char *const argv[], const std::string &input, char **pszOutput)
+int RunTool(const char *szPath, char *const argv[], const std::string &input, char **pszOutput)
 {
     ZUVLPROCOPT opt{};
     opt.szInput = input.c_str();
     opt.pszOutput = pszOutput;
-    return ZUVLCProcExecArgvEx(szPath, argv, &opt) >= 0;
+    return ZUVLCProcExecArgvEx(szPath, argv, &opt);
 }
 
 int RunPlain(const char *szPath, char *const argv[])

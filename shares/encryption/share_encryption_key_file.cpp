@@ -5,7 +5,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
+#include <memory>
 #include <string>
 #include <sys/stat.h>
 #include <syslog.h>
@@ -64,6 +66,52 @@ std::string BackupWrite(const ZUVOSHAREENC *pEnc)
     return ok ? std::string(backup) : std::string();
 }
 
+// Runs the wrap tool on a name inside a fresh root-only folder made from szTemplate and renames its result over
+// target only after a zero exit and a non-empty file: a failing tool never touches the key file it replaces,
+// and no other user can reach the file while it is written. 0; -1 (logged) with target untouched.
+int WrapInto(const std::string &target, std::string szTemplate, const std::string &input)
+{
+    if (::mkdtemp(szTemplate.data()) == nullptr) {
+        Log(LOG_ERR, "%s:%d wrap key failed.", kSource, __LINE__);
+        return -1;
+    }
+    std::string written = szTemplate + "/key";
+    char tool[] = "/usr/zuvo/sbin/ecryptfs-wrap-passphrase";
+    char *argv[] = {tool, written.data(), nullptr};
+    // The tool creates the file with the umask it inherits: root-only from its first byte.
+    const mode_t savedMask = ::umask(077);
+    const int status = RunTool(tool, argv, input);
+    ::umask(savedMask);
+    bool ok = false;
+    {
+        zuvo::core::UniqueFd fd(::open(written.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+        struct stat st {};
+        ok = status == 0 && fd && ::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 &&
+             ::fchmod(fd.get(), 0600) == 0;
+    }
+    if (!ok) {
+        Log(LOG_ERR, "%s:%d wrap key failed.", kSource, __LINE__);
+    } else if (::rename(written.c_str(), target.c_str()) != 0) {
+        Log(LOG_ERR, "%s:%d Rename [%s] to [%s] failed, errno=%d/%m", kSource, __LINE__, written.c_str(),
+            target.c_str(), errno);
+        ok = false;
+    }
+    ::unlink(written.c_str());
+    ::rmdir(szTemplate.c_str());
+    if (!ok) {
+        ZUVLCErrSetEx(ZUVLC_ERR_CHILD, kSource, __LINE__);
+        return -1;
+    }
+    return 0;
+}
+
+// The folder of a path ("." for a bare name).
+std::string FolderOf(const std::string &path)
+{
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
 int KeyWrapMode(ZUVOSHAREENC *pEnc, int mode)
 {
     if (pEnc->szName[0] == '\0') {
@@ -72,7 +120,10 @@ int KeyWrapMode(ZUVOSHAREENC *pEnc, int mode)
     }
     KeyFileFill(pEnc);
     char pass[64];
-    ShareEncWrapPassphraseGet(pEnc->szName, pass, sizeof pass);
+    if (mode == ZUVO_SHARE_ENC_MODE_EXPORT ? !ExportPassphraseGet(pass, sizeof pass)
+                                           : !ShareEncWrapPassphraseGet(pEnc->szName, pass, sizeof pass)) {
+        return -1;
+    }
     std::string value;
     std::string target = pEnc->szKeyFile;
     switch (mode) {
@@ -90,7 +141,6 @@ int KeyWrapMode(ZUVOSHAREENC *pEnc, int mode)
         break;
     case ZUVO_SHARE_ENC_MODE_EXPORT:
         value = pEnc->szKey;
-        ExportPassphraseGet(pass, sizeof pass);
         target = std::string(kExportKeyPrefix) + pEnc->szName;
         break;
     default:
@@ -102,31 +152,18 @@ int KeyWrapMode(ZUVOSHAREENC *pEnc, int mode)
     if (KeyDirEnsure() != 0) {
         return -1;
     }
-    if (mode == ZUVO_SHARE_ENC_MODE_EXPORT) {
-        // Whatever lies at that name in "/tmp" is not ours to write through: a link planted there goes first.
-        ::unlink(target.c_str());
-    }
     std::string input = value + "\n" + pass + "\n";
-    char tool[] = "/usr/zuvo/sbin/ecryptfs-wrap-passphrase";
-    char *argv[] = {tool, target.data(), nullptr};
-    // The tool creates the file with the umask it inherits: root-only from its first byte.
-    const mode_t savedMask = ::umask(077);
-    bool started = RunTool(tool, argv, input);
-    ::umask(savedMask);
+    // The export is written in a private folder of "/tmp" itself, so that the final rename stays on one file
+    // system and replaces (never follows) whatever another user planted at the export name. A key file is
+    // written beside itself, under a name without '@' that no backup lookup takes.
+    const std::string templ = mode == ZUVO_SHARE_ENC_MODE_EXPORT ? std::string(kExportKeyPrefix) + "XXXXXX"
+                                                                 : FolderOf(target) + "/.wrap_XXXXXX";
+    const int wrapped = WrapInto(target, templ, input);
     explicit_bzero(input.data(), input.size());
     explicit_bzero(value.data(), value.size());
     explicit_bzero(pass, sizeof pass);
-    if (!started) {
-        Log(LOG_ERR, "%s:%d wrap key failed.", kSource, __LINE__);
-        return -1;
-    }
-    // A wrapped key is for root alone, whatever mode the tool chose; a link is not followed.
-    zuvo::core::UniqueFd written(::open(target.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
-    if (written) {
-        ::fchmod(written.get(), 0600);
-    }
-    if (mode == ZUVO_SHARE_ENC_MODE_EXPORT) {
-        return 0;
+    if (wrapped != 0 || mode == ZUVO_SHARE_ENC_MODE_EXPORT) {
+        return wrapped;
     }
     char backup[512];
     int found = ShareEncKeyFileFind(kKeyDir, pEnc->szName, backup, sizeof backup);
@@ -135,8 +172,13 @@ int KeyWrapMode(ZUVOSHAREENC *pEnc, int mode)
         struct stat st;
         bool not64 = ::stat(backupPath.c_str(), &st) != 0 || st.st_size != 64;
         if (mode == ZUVO_SHARE_ENC_MODE_KEY || (mode == ZUVO_SHARE_ENC_MODE_RECOVER && not64)) {
-            ::unlink(backupPath.c_str());
-            if (!BackupWrite(pEnc).empty()) {
+            // The old backup may be the only copy of an auto-mounted share's key: it goes only once the new
+            // one is written.
+            const std::string written = BackupWrite(pEnc);
+            if (!written.empty()) {
+                if (written != backupPath) {
+                    ::unlink(backupPath.c_str());
+                }
                 Log(LOG_ERR, "%s:%d share[%s] restore key file", kSource, __LINE__, pEnc->szName);
             }
         }
@@ -150,6 +192,40 @@ int KeyWrapMode(ZUVOSHAREENC *pEnc, int mode)
     return 0;
 }
 
+// 1 when the share's lower folder is missing or empty, 0 when it holds anything, -1 when it cannot be told.
+// The folder is the request's, else that of its record, else that of the share read by name.
+int LowerFolderFresh(const ZUVOSHAREENC *pEnc)
+{
+    auto probe = std::make_unique<ZUVOSHAREENC>();
+    std::memcpy(probe->szEncPath, pEnc->szEncPath, sizeof probe->szEncPath);
+    probe->pShare = pEnc->pShare;
+    ZUVOSHARE *pOwn = nullptr;
+    if (probe->szEncPath[0] == '\0' && probe->pShare == nullptr) {
+        if (ZUVOShareGet(pEnc->szName, &pOwn) != 0) {
+            Log(LOG_ERR, "%s:%d ShareGet(%s) failed, zuvoerr=0x%04X", kSource, __LINE__, pEnc->szName, ZUVLCErrGet());
+            ZUVOShareFree(pOwn);
+            return -1;
+        }
+        probe->pShare = pOwn;
+    }
+    const bool found = probe->szEncPath[0] != '\0' || ZUVOShareEncryptionPathGet(probe.get()) == 0;
+    ZUVOShareFree(pOwn);
+    if (!found) {
+        Log(LOG_ERR, "%s:%d get EncPath failed.", kSource, __LINE__);
+        return -1;
+    }
+    std::unique_ptr<DIR, int (*)(DIR *)> dir(::opendir(probe->szEncPath), ::closedir);
+    if (!dir) {
+        return errno == ENOENT ? 1 : 0;
+    }
+    while (const struct dirent *ent = ::readdir(dir.get())) {
+        if (std::strcmp(ent->d_name, ".") != 0 && std::strcmp(ent->d_name, "..") != 0) {
+            return 0;
+        }
+    }
+    return 1;
+}
+
 int KeyVerifyMode(ZUVOSHAREENC *pEnc, int mode)
 {
     if (pEnc->szName[0] == '\0' || mode < ZUVO_SHARE_ENC_MODE_BY_SHARE || mode > ZUVO_SHARE_ENC_MODE_EXPORT) {
@@ -158,10 +234,9 @@ int KeyVerifyMode(ZUVOSHAREENC *pEnc, int mode)
     }
     KeyFileFill(pEnc);
     char pass[64];
-    if (mode == ZUVO_SHARE_ENC_MODE_EXPORT) {
-        ExportPassphraseGet(pass, sizeof pass);
-    } else {
-        ShareEncWrapPassphraseGet(pEnc->szName, pass, sizeof pass);
+    if (mode == ZUVO_SHARE_ENC_MODE_EXPORT ? !ExportPassphraseGet(pass, sizeof pass)
+                                           : !ShareEncWrapPassphraseGet(pEnc->szName, pass, sizeof pass)) {
+        return -1;
     }
     if (mode == ZUVO_SHARE_ENC_MODE_BY_SHARE) {
         ZUVOSHARE *pShare = nullptr;
@@ -182,7 +257,18 @@ int KeyVerifyMode(ZUVOSHAREENC *pEnc, int mode)
         }
         if (mode == ZUVO_SHARE_ENC_MODE_KEY || mode == ZUVO_SHARE_ENC_MODE_CHECK) {
             Log(LOG_ERR, "%s:%d %s not found!", kSource, __LINE__, pEnc->szKeyFile);
-            KeyWrapMode(pEnc, mode);
+            // Any key would do for a share that holds nothing yet; data already encrypted under another key
+            // would be locked away for good by a key file of the wrong key.
+            const int fresh = LowerFolderFresh(pEnc);
+            if (fresh <= 0) {
+                if (fresh == 0) {
+                    ZUVLCErrSetEx(ZUVO_ERR_SHARE_ENC_NO_KEY_FILE, kSource, __LINE__);
+                }
+                return -1;
+            }
+            if (KeyWrapMode(pEnc, mode) != 0) {
+                return -1;
+            }
             ZUVLCErrSet(0);
             return 0;
         }
@@ -190,7 +276,7 @@ int KeyVerifyMode(ZUVOSHAREENC *pEnc, int mode)
     char tool[] = "/usr/zuvo/sbin/ecryptfs-unwrap-passphrase";
     char *argv[] = {tool, pEnc->szKeyFile, nullptr};
     char *output = nullptr;
-    bool started = RunTool(tool, argv, pass, &output);
+    bool started = RunTool(tool, argv, pass, &output) >= 0;
     std::string out = output != nullptr ? output : "";
     if (output != nullptr) {
         explicit_bzero(output, std::strlen(output));

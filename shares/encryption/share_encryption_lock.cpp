@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <syslog.h>
 
+#include "platform/mount.h"
 #include "platform/platform.h"
 #include "shares/encryption/encryption_internal.h"
 #include "zuvocore/err.h"
@@ -34,8 +35,17 @@ int ShareEncLock(ZUVOSHAREENC *pEnc)
     char umount[] = "/bin/umount";
     char fk[] = "-fk";
     char *umountArgv[] = {umount, fk, const_cast<char *>(szPath), nullptr};
-    if (RunPlain(umount, umountArgv) < 0) {
+    const int status = RunPlain(umount, umountArgv);
+    // A share stored as locked while its decrypted view stays readable would be emptied through that view by a
+    // later removal: the lock stops here, the status left as it was.
+    if (status != 0 || zuvo::platform::IsMountPoint(szPath)) {
         Log(LOG_ERR, "%s:%d umount(%s) failed. errno=%d/%m", kSource, __LINE__, szPath, errno);
+        ZUVLCErrSetEx(ZUVLC_ERR_CHILD, kSource, __LINE__);
+        ZUVOShareFree(pOwn);
+        if (pOwn != nullptr) {
+            pEnc->pShare = nullptr;
+        }
+        return -1;
     }
     char keyctl[] = "/usr/zuvo/sbin/keyctl";
     char clear[] = "clear";

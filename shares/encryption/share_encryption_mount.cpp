@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <syslog.h>
 
+#include "platform/mount.h"
 #include "platform/platform.h"
 #include "shares/encryption/encryption_internal.h"
 #include "zuvocore/err.h"
@@ -71,10 +72,13 @@ int ShareEncMount(ZUVOSHAREENC *pEnc)
     char tool[] = "/usr/zuvo/sbin/mount.ecryptfs";
     char o[] = "-o";
     char *argv[] = {tool, pEnc->szEncPath, const_cast<char *>(szPath), o, options, nullptr};
-    bool started = RunTool(tool, argv, input);
+    const int status = RunTool(tool, argv, input);
     explicit_bzero(input.data(), input.size());
-    if (!started) {
+    // Only a decrypted view on the share path counts: a share stored as mounted over its bare folder would take
+    // the clients' clear text.
+    if (status != 0 || !zuvo::platform::IsMountPoint(szPath)) {
         Log(LOG_ERR, "%s:%d decrypt(%s) failed.", kSource, __LINE__, szPath);
+        ZUVLCErrSetEx(ZUVLC_ERR_CHILD, kSource, __LINE__);
         return fail();
     }
     pShare->flags = (pShare->flags & ~static_cast<uint32_t>(ZUVO_SHARE_ENC_MASK)) | ZUVO_SHARE_ENC_MOUNTED;

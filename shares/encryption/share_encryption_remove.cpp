@@ -21,7 +21,10 @@ int EncryptionRemove(ZUVOSHAREENC *pEnc, bool bDropData)
     }
     KeyFileFill(pEnc);
     ZUVOShareEncryptionPathGet(pEnc);
-    ShareEncLock(pEnc);
+    // While the decrypted view is mounted, the removals below would reach the share's clear data through it.
+    if (ShareEncLock(pEnc) != 0) {
+        return -1;
+    }
     const char *szPath = SharePathOf(pEnc->pShare);
     char backup[512];
     if (ShareEncKeyFileFind(kKeyDir, pEnc->szName, backup, sizeof backup) == 1) {

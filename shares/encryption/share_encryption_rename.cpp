@@ -27,12 +27,14 @@ int ShareEncKeyRewrap(ZUVOSHAREENC *pEnc)
     std::snprintf(pEnc->szKeyFile, sizeof pEnc->szKeyFile, "%s", KeyFileOf(szOld).c_str());
     char oldPass[64];
     char newPass[64];
-    ShareEncWrapPassphraseGet(szOld, oldPass, sizeof oldPass);
-    ShareEncWrapPassphraseGet(pEnc->szName, newPass, sizeof newPass);
+    if (!ShareEncWrapPassphraseGet(szOld, oldPass, sizeof oldPass) ||
+        !ShareEncWrapPassphraseGet(pEnc->szName, newPass, sizeof newPass)) {
+        return -1;
+    }
     std::string input = std::string(oldPass) + "\n" + newPass + "\n";
     char tool[] = "/usr/zuvo/sbin/ecryptfs-rewrap-passphrase";
     char *argv[] = {tool, pEnc->szKeyFile, nullptr};
-    bool started = RunTool(tool, argv, input);
+    bool started = RunTool(tool, argv, input) >= 0;
     explicit_bzero(input.data(), input.size());
     explicit_bzero(oldPass, sizeof oldPass);
     explicit_bzero(newPass, sizeof newPass);
