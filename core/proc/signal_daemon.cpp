@@ -1,6 +1,5 @@
 #include <cstdio>
 #include <cstring>
-#include <signal.h>
 
 #include "core/internal.h"
 #include "core/proc/signal_daemon.h"
@@ -30,11 +29,7 @@ int SignalDaemonByPidFile(const char *szPidFile, const char *szComm, int sig)
         ZUVLC_ERR_SET(ZUVLC_ERR_OPEN);
         return -1;
     }
-    if (kill(pid, sig) != 0) {
-        ZUVLC_ERR_SET(ZUVLC_ERR_SIGNAL_OR_TIMES);
-        return -1;
-    }
-    return 0;
+    return ZUVLCProcSignalByPidFile(szPidFile, sig);
 }
 
 } // namespace zuvo::core

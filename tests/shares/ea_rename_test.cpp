@@ -150,4 +150,32 @@ TEST_F(EaRename, ResourceOnlyAndCoverFiles)
     EXPECT_EQ(EARemoveCover("/volume1/t/@eaDir/x"), 0);
 }
 
+// Only a whole component "@eaDir" is a metadata folder: a user's folder whose name holds the text neither
+// hides the real one nor leads to a sibling.
+TEST_F(EaRename, CoverRemovalTakesTheWholeComponentOnly)
+{
+    struct Case {
+        const char *path;
+        int result;
+        const char *removed; // nullptr: nothing
+    } cases[] = {
+        {"/volume1/u/my@eaDir/@eaDir/x", 0, "/volume1/u/my@eaDir/@eaDir"},
+        {"/volume1/u/x@eaDirY/@eaDir/x", 0, "/volume1/u/x@eaDirY/@eaDir"},
+        {"/volume1/u/x@eaDirY/f", -1, nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.path);
+        RemoveTree("/volume1/u");
+        WriteFile("/volume1/u/my@eaDir/f", "user data");
+        MakeDirs("/volume1/u/my@eaDir/@eaDir");
+        MakeDirs("/volume1/u/x@eaDir");
+        MakeDirs("/volume1/u/x@eaDirY/@eaDir");
+        EXPECT_EQ(EARemoveCover(c.path), c.result);
+        for (const char *dir : {"/volume1/u/my@eaDir/@eaDir", "/volume1/u/x@eaDir", "/volume1/u/x@eaDirY/@eaDir"}) {
+            EXPECT_EQ(Exists(dir), c.removed == nullptr || std::string(dir) != c.removed) << dir;
+        }
+        EXPECT_EQ(ReadFile("/volume1/u/my@eaDir/f"), "user data");
+    }
+}
+
 } // namespace
