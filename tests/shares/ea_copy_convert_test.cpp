@@ -432,3 +432,26 @@ TEST_F(EaCopy, IndexEventsAndArchiveBit)
 }
 
 } // namespace
+
+// A copy that leaves both file systems to be found out (code -1) converts for the one that holds the
+// destination: "/.standin/fstype" makes a folder of the sandbox report FAT, NTFS or HFS+.
+TEST_F(EaCopy, FileSystemsFoundOutPickTheConversion)
+{
+    struct Case {
+        const char *type;
+        bool appleDouble;
+    } cases[] = {{"vfat", true}, {"ntfs", true}, {"hfsplus", false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.type);
+        RemoveTree("/volume1/usb");
+        RemoveTree("/volume1/s/@eaDir");
+        MakeDirs("/volume1/usb");
+        WriteFile("/.standin/fstype", std::string("/volume1/usb ") + c.type + "\n");
+        ExtFileWithMetadata("/volume1/s/a");
+        WriteFile("/volume1/usb/a", "data");
+        ZUVOEACopy("/volume1/s/a", "/volume1/usb/a", 0, 0, -1, -1, 0, 0);
+        EXPECT_EQ(Exists("/volume1/usb/._a"), c.appleDouble);
+        EXPECT_FALSE(Exists("/volume1/usb/@eaDir")) << "no ext side files on that volume";
+    }
+    unlink("/.standin/fstype");
+}
