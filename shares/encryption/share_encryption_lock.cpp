@@ -35,10 +35,12 @@ int ShareEncLock(ZUVOSHAREENC *pEnc)
     char umount[] = "/bin/umount";
     char fk[] = "-fk";
     char *umountArgv[] = {umount, fk, const_cast<char *>(szPath), nullptr};
+    const bool wasMounted = zuvo::platform::IsMountPoint(szPath);
     const int status = RunPlain(umount, umountArgv);
     // A share stored as locked while its decrypted view stays readable would be emptied through that view by a
-    // later removal: the lock stops here, the status left as it was.
-    if (status != 0 || zuvo::platform::IsMountPoint(szPath)) {
+    // later removal: the lock stops here, the status left as it was. A view that was not mounted at all (umount
+    // then says so by its status) leaves nothing to fear.
+    if (status < 0 || (status != 0 && wasMounted) || zuvo::platform::IsMountPoint(szPath)) {
         Log(LOG_ERR, "%s:%d umount(%s) failed. errno=%d/%m", kSource, __LINE__, szPath, errno);
         ZUVLCErrSetEx(ZUVLC_ERR_CHILD, kSource, __LINE__);
         ZUVOShareFree(pOwn);

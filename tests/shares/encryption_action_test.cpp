@@ -597,6 +597,11 @@ TEST(ShareEncryptionMount, UnmountThatLeavesTheViewMountedStopsLockAndRemoval)
         EXPECT_TRUE(ToolCalls(kKeyctl).empty());
         EXPECT_TRUE(SyslogContains("umount(/volume1/docs) failed. errno="));
     }
+    // A share whose view is not mounted at all locks, whatever umount says of the path it could not unmount.
+    ASSERT_EQ(::umount2("/volume1/docs", MNT_DETACH), 0);
+    InstallEncUmountTool(32, false);
+    EXPECT_EQ(Act(ZUVO_SHARE_ENC_LOCK, "docs", "", 0, &rec.share), 0);
+    EXPECT_EQ(rec.share.flags & ZUVO_SHARE_ENC_MASK, static_cast<uint32_t>(ZUVO_SHARE_ENC_LOCKED));
 }
 
 // The wrap tool never writes the export at its public name in "/tmp", where another user could have made the
