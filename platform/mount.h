@@ -16,4 +16,7 @@ int MountDevice(const char *szSource, const char *szTarget, const char *szFsType
 // block device's, or (in the sandbox appliance) the directory that stands for the partition.
 bool DeviceMountedAt(const char *szSource, const char *szTarget);
 
+// True when szPath (its links resolved) is a mount point of this process's mount namespace.
+bool IsMountPoint(const char *szPath);
+
 } // namespace zuvo::platform

@@ -29,6 +29,8 @@ std::string Unescape(const char *text)
     return out;
 }
 
+} // namespace
+
 bool IsMountPoint(const char *szPath)
 {
     char real[PATH_MAX];
@@ -50,6 +52,8 @@ bool IsMountPoint(const char *szPath)
     std::fclose(fp);
     return found;
 }
+
+namespace {
 
 // The file-system type the stand-in partition holds.
 std::string StandinFsType(const char *szSource)

@@ -58,7 +58,8 @@ int ZUVOCopyFileCopyFd(int fdSrc, int fdDst, int64_t llSize, void (*progress)(in
 // Opens szPath (links and FIFOs are never followed into), fills the records given and checks that it is a
 // regular file. The descriptor; -1.
 int ZUVOCopyOpenAndCheckIsRegular(const char *szPath, int flags, mode_t mode, struct stat64 *pSt, ZUVOSTAT *pZuvoSt);
-// The absolute path with the characters FAT refuses replaced by '-' in its last component. 0; -1.
+// The absolute path with the characters FAT refuses replaced by '-' in its last component. 0; -1 (0x0D00,
+// 0xC300 when it does not fit the buffer).
 int ZUVOCopyStrReplaceFatReservedChar(const char *szPath, char *szBuf, int cbBuf);
 // The first free name "<path> (n)" or "<path without extension> (n).<extension>", n from 1 to 98. 0; -1.
 int CopyUniqueNameGet(const char *szPath, char *szBuf, int cbBuf);

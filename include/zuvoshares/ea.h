@@ -55,8 +55,8 @@ int ZUVOEADirPath(int type, const char *szPath, char *szBuf, int cbBuf);
 int EAAdoublePath(int type, const char *szPath, const char *szStream, char *szBuf, int cbBuf);
 // Layout 0 EAPath, 1 EAAdoublePath. 0; -1 (0x0D00 for another layout).
 int ZUVOEAPathGet(int type, const char *szPath, const char *szStream, char *szBuf, int cbBuf, int layout);
-// The AppleDouble file beside szPath, <dir>/._<name>, cut to the buffer. 0; -1 (0x0D00, 0xC300 for a name of
-// more than 253 bytes).
+// The AppleDouble file beside szPath, <dir>/._<name>. 0; -1 (0x0D00, 0xC300 for a name of more than 253 bytes
+// or a result that does not fit the buffer).
 int ZUVOEAADPath(const char *szPath, char *szBuf, int cbBuf);
 // Creates an "@eaDir" folder (with blWithParent, its parent first) as effective user 0. 0; -1.
 int ZUVOEAMkdir(int blWithParent, const char *szEADirPath);

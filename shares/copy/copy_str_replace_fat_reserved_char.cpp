@@ -1,4 +1,3 @@
-#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -29,8 +28,9 @@ bool FatReserved(unsigned char c)
 } // namespace
 
 // Writes szPath into szBuf with every character that FAT refuses in its last component turned into '-';
-// earlier components are left as they are (a folder copy cleans each level's own name as it goes). A result
-// longer than the buffer is cut. Returns 0; -1 (0x0D00 for NULL, a size of 0 or less, "/" or a relative path).
+// earlier components are left as they are (a folder copy cleans each level's own name as it goes). Returns 0;
+// -1 (0x0D00 for NULL, a size of 0 or less, "/" or a relative path; 0xC300 for a result longer than the
+// buffer, which cut would name another file).
 extern "C" int ZUVOCopyStrReplaceFatReservedChar(const char *szPath, char *szBuf, int cbBuf)
 {
     if (szPath == nullptr || szBuf == nullptr || cbBuf <= 0 || szPath[0] != '/' || std::strcmp(szPath, "/") == 0) {
@@ -46,6 +46,11 @@ extern "C" int ZUVOCopyStrReplaceFatReservedChar(const char *szPath, char *szBuf
             c = '-';
         }
     }
-    std::snprintf(szBuf, static_cast<size_t>(cbBuf), "%s/%s", dir.c_str(), name.c_str());
+    const std::string out = dir + "/" + name;
+    if (out.size() >= static_cast<size_t>(cbBuf)) {
+        ZUVLC_ERR_SET(ZUVO_ERR_COPY_NAME_TOO_LONG);
+        return -1;
+    }
+    std::memcpy(szBuf, out.c_str(), out.size() + 1);
     return 0;
 }

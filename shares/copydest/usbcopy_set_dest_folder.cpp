@@ -6,6 +6,7 @@
 #include <sys/statfs.h>
 #include <syslog.h>
 
+#include "core/proc/signal_daemon.h"
 #include "platform/platform.h"
 #include "shares/copydest/copydest_internal.h"
 #include "zuvocore/err.h"
@@ -31,8 +32,7 @@ int USBCopyDaemonNotify(int sig)
     if (sig != SIGUSR1 && sig != SIGUSR2) {
         return -1;
     }
-    const int pid = ZUVLCProcPidFileRead("/var/run/tolvd.pid");
-    return pid > 0 && kill(pid, sig) == 0 ? 0 : -1;
+    return zuvo::core::SignalDaemonByPidFile("/var/run/tolvd.pid", "tolvd", sig);
 }
 
 // 1 when the share's file system has strictly more room than the device's data takes, 0 when not, -1

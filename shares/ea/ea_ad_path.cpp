@@ -1,11 +1,10 @@
-#include <algorithm>
 #include <new>
 #include <string>
 
 #include "shares/ea/ea_internal.h"
 
-// Writes the AppleDouble file beside szPath, <dir>/._<name> (._<name> without a '/'), cut to the buffer.
-// Returns 0; -1 (0x0D00, 0xC300 for a name of more than 253 bytes, errno untouched).
+// Writes the AppleDouble file beside szPath, <dir>/._<name> (._<name> without a '/'). Returns 0; -1 (0x0D00,
+// 0xC300 for a name of more than 253 bytes or a result that does not fit the buffer, errno untouched).
 extern "C" int ZUVOEAADPath(const char *szPath, char *szBuf, int cbBuf)
 {
     using namespace zuvo::shares::ea;
@@ -26,7 +25,11 @@ extern "C" int ZUVOEAADPath(const char *szPath, char *szBuf, int cbBuf)
         }
         out.append("._");
         out.append(s.name);
-        out.resize(std::min(out.size(), static_cast<size_t>(cbBuf) - 1));
+        // A cut path would name another file, which the callers then unlink or rename.
+        if (out.size() >= static_cast<size_t>(cbBuf)) {
+            ZUVLC_ERR_SET(ZUVO_ERR_EA_NAME_TOO_LONG);
+            return -1;
+        }
         CopyOut(out, szBuf);
     } catch (const std::bad_alloc &) {
         ZUVLC_ERR_SET(ZUVLC_ERR_OUT_OF_MEMORY);

@@ -51,6 +51,7 @@ int CopyPerFileFolder(const char *srcFolder, const char *dstFolder, int blMove, 
             std::strerror(err));
         return -1;
     }
+    bool failed = false;
     while (struct dirent *e = ::readdir(dir.get())) {
         if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) {
             continue;
@@ -74,6 +75,9 @@ int CopyPerFileFolder(const char *srcFolder, const char *dstFolder, int blMove, 
                                  : RunTool("/bin/cp", "-f", entry.c_str(), target.c_str());
             if ((blMove != 0 && rc != 0) || rc < 0) {
                 Log(LOG_ERR, "%s:%d Failed to cp -f %s. %m", __FILE_NAME__, __LINE__, entry.c_str());
+                // The entry that did not move is the only copy of that metadata: it stays where it is.
+                failed = true;
+                continue;
             } else {
                 ::fchmodat(AT_FDCWD, target.c_str(), 0777, AT_SYMLINK_NOFOLLOW);
             }
@@ -83,17 +87,7 @@ int CopyPerFileFolder(const char *srcFolder, const char *dstFolder, int blMove, 
             RemoveFolder(entry.c_str());
         }
     }
-    return 0;
-}
-
-void QueueRemoval(const char *src, int blFileIndex, int blMediaIndex)
-{
-    if (blFileIndex != 0) {
-        ZUVOIndexFindexAdd(src, nullptr, 2);
-    }
-    if (blMediaIndex != 0) {
-        ZUVOIndexAdd(src, nullptr, 2);
-    }
+    return failed ? -1 : 0;
 }
 
 } // namespace
@@ -204,9 +198,10 @@ extern "C" int ZUVOEACopy(const char *szSrc, const char *szDst, int blMove, int 
         blSideFile = 1;
     }
 
-    EACopyUpgrade(szSrc, szDst, blMove, fsSrc, fsDst);
+    const int upgraded = EACopyUpgrade(szSrc, szDst, blMove, fsSrc, fsDst);
 
-    if (blMove != 0 && fsSrc == kFsExt && adDst) {
+    // The source's stream and per-file folder go only once their content reached the destination.
+    if (blMove != 0 && fsSrc == kFsExt && adDst && upgraded == 0) {
         char stream[ZUVO_EA_MAXPATH + 1];
         if (EAPath(ZUVO_EA_TYPE_FLAT, szSrc, ZUVO_EA_STREAM_NAME, stream, sizeof(stream)) == 0) {
             ::unlink(stream);
@@ -226,12 +221,8 @@ extern "C" int ZUVOEACopy(const char *szSrc, const char *szDst, int blMove, int 
                      IsPlainDir(srcFolder);
     if (hasFolder) {
         char dstFolder[ZUVO_EA_MAXPATH + 1];
+        // With nowhere to go, the source's per-file folder keeps its metadata: it stays, and nothing was removed.
         if (EACopyRemoveTarget(0, szDst, dstFolder, sizeof(dstFolder)) != 0) {
-            if (blMove != 0) {
-                RemoveFolder(srcFolder);
-                EARemoveCover(srcFolder);
-                QueueRemoval(szSrc, blFileIndex, blMediaIndex);
-            }
             return -1;
         }
         if (CopyPerFileFolder(srcFolder, dstFolder, blMove, fsSrc) != 0) {

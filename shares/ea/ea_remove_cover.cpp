@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <sys/stat.h>
 #include <syslog.h>
 #include <unistd.h>
@@ -19,7 +20,7 @@ struct DirCloser {
 
 } // namespace
 
-// Removes the "@eaDir" folder that szPath names up to its first "@eaDir" when it holds nothing but, at most,
+// Removes the "@eaDir" folder that szPath names up to its first component "@eaDir" when it holds nothing but, at most,
 // a regular file ".cover" (removed with it). Returns 0 removed or already missing; -1 kept, no "@eaDir" in
 // the path, or a failure (logged).
 extern "C" int EARemoveCover(const char *szPath)
@@ -27,11 +28,25 @@ extern "C" int EARemoveCover(const char *szPath)
     if (szPath == nullptr) {
         return -1;
     }
-    const char *at = std::strstr(szPath, "@eaDir");
-    if (at == nullptr) {
+    // A whole component only: a user's folder "my@eaDir" is no metadata folder, and "x@eaDirY" must not lead
+    // to a sibling "x@eaDir".
+    const std::string_view path(szPath);
+    size_t end = std::string_view::npos;
+    for (size_t start = 0; start <= path.size();) {
+        size_t slash = path.find('/', start);
+        if (slash == std::string_view::npos) {
+            slash = path.size();
+        }
+        if (path.substr(start, slash - start) == "@eaDir") {
+            end = slash;
+            break;
+        }
+        start = slash + 1;
+    }
+    if (end == std::string_view::npos) {
         return -1;
     }
-    std::string dir(szPath, static_cast<size_t>(at - szPath) + 6);
+    std::string dir(szPath, end);
     std::unique_ptr<DIR, DirCloser> d(::opendir(dir.c_str()));
     if (!d) {
         if (errno == ENOENT) {

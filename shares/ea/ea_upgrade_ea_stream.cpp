@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/race_point.h"
 #include "shares/ea/ea_internal.h"
 
 namespace {
@@ -125,8 +126,14 @@ extern "C" int EAUpgradeEAStream(const char *szPath)
         }
         return ZUVO_EA_UPGRADE_DONE;
     }
-    zuvo::core::UniqueFd fd(::open(newPath, O_RDWR | O_CREAT | O_CLOEXEC, 0777));
+    // "@eaDir" is open to every user: whatever appeared at the new name since the look above (a link to a
+    // file of root's, a FIFO) is not written through; it counts as a stream that exists.
+    zuvo::platform::RacePoint(zuvo::platform::kRaceEaStreamCreate, newPath);
+    zuvo::core::UniqueFd fd(::open(newPath, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0777));
     if (!fd) {
+        if (errno == EEXIST) {
+            return ZUVO_EA_UPGRADE_EXISTS;
+        }
         ZUVLC_ERR_SET(ZUVLC_ERR_OPEN);
         return -1;
     }

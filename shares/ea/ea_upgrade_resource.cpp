@@ -1,10 +1,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/meta_kernel.h"
+#include "platform/race_point.h"
 #include "shares/ea/ea_internal.h"
 #include "zuvocore/stat.h"
 
@@ -82,6 +84,28 @@ bool MacStates(int fd, bool *pReadOnly, bool *pInvisible)
     return true;
 }
 
+// Gives the data file the Mac states. The file lies in a folder where other users may swap it for a link (to
+// /etc/shadow, say) while root converts: it is opened without following a link, must be a file or a folder,
+// and is changed only through that descriptor. Anything else is left alone.
+void CarryStates(const char *szPath, bool readOnly, bool invisible)
+{
+    zuvo::platform::RacePoint(zuvo::platform::kRaceEaResourceStates, szPath);
+    zuvo::core::UniqueFd fd(::open(szPath, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    ZUVOSTAT xst = {};
+    if (!fd || ZUVLCFileFStat(fd.get(), ZUVOST_FLAG_STAT | ZUVOST_FLAG_DOS_ATTR, &xst) != 0 ||
+        (!S_ISREG(xst.st_mode) && !S_ISDIR(xst.st_mode))) {
+        return;
+    }
+    readOnly = readOnly || (xst.st_mode & 0222) == 0;
+    invisible = invisible || (xst.st_dosattr & ZUVO_DOS_ATTR_HIDDEN) != 0;
+    const mode_t mode = xst.st_mode & 07777;
+    ::fchmod(fd.get(), readOnly ? (mode & ~0222) : (mode | 0222));
+    // The kernel call takes a path only: the descriptor's own name in /proc names this very file.
+    const std::string self = "/proc/self/fd/" + std::to_string(fd.get());
+    zuvo::platform::FileAttrCall(self.c_str(),
+                                 invisible ? zuvo::platform::kFileAttrSetHidden : zuvo::platform::kFileAttrClearHidden);
+}
+
 } // namespace
 
 // Moves the resource fork of an older release, <dir>/@eaDir/<name>/ZUVO:Resource, to <dir>/@eaDir/<name>@
@@ -118,16 +142,7 @@ extern "C" int EAUpgradeResource(const char *szPath)
     if (!fd) {
         ZUVLC_ERR_SET(ZUVLC_ERR_OPEN);
     } else if (MacStates(fd.get(), &readOnly, &invisible)) {
-        ZUVOSTAT xst = {};
-        bool haveStat = ZUVLCFileStat(szPath, ZUVOST_FLAG_STAT | ZUVOST_FLAG_DOS_ATTR, &xst) == 0;
-        if (haveStat) {
-            readOnly = readOnly || (xst.st_mode & 0222) == 0;
-            invisible = invisible || (xst.st_dosattr & ZUVO_DOS_ATTR_HIDDEN) != 0;
-            mode_t mode = xst.st_mode & 07777;
-            ::chmod(szPath, readOnly ? (mode & ~0222) : (mode | 0222));
-        }
-        zuvo::platform::FileAttrCall(szPath, invisible ? zuvo::platform::kFileAttrSetHidden
-                                                       : zuvo::platform::kFileAttrClearHidden);
+        CarryStates(szPath, readOnly, invisible);
     }
     fd.reset();
     if (::rmdir(oldDir) != 0 && errno != ENOTEMPTY && errno != EEXIST && errno != ENOENT) {

@@ -40,8 +40,16 @@ bool Locate(const char *path, Located *pOut)
         return false;
     }
     // The queue holds one event per line: a name with a line break would be read as further events.
-    if (std::strchr(pOut->abs.get(), '\n') != nullptr || !IndexFindexIsValidPath(pOut->abs.get()) ||
-        ZUVOShareGetByAttrStr(pOut->abs.get(), ZUVO_SHARE_ATTR_PATH, &pOut->share.p) != 0) {
+    if (std::strchr(pOut->abs.get(), '\n') != nullptr || !IndexFindexIsValidPath(pOut->abs.get())) {
+        ZUVLC_ERR_SET(ZUVLC_ERR_BAD_PARAMETER);
+        return false;
+    }
+    if (ZUVOShareGetByAttrStr(pOut->abs.get(), ZUVO_SHARE_ATTR_PATH, &pOut->share.p) != 0) {
+        // A busy share database loses the event, unlike a path outside every share: that is worth a line.
+        if (ZUVLCErrGet() == ZUVLC_ERR_LOCK_TIMEOUT) {
+            zuvo::platform::Log(LOG_WARNING, "%s:%d share lookup of %s timed out, event not queued", __FILE_NAME__,
+                                __LINE__, pOut->abs.get());
+        }
         ZUVLC_ERR_SET(ZUVLC_ERR_BAD_PARAMETER);
         return false;
     }

@@ -10,7 +10,9 @@
 #include <unistd.h>
 
 #include "core/internal.h"
+#include "core/proc/signal_daemon.h"
 #include "platform/platform.h"
+#include "platform/race_point.h"
 #include "shares/index/index_internal.h"
 #include "zuvocore/err.h"
 #include "zuvocore/file.h"
@@ -91,6 +93,7 @@ int WriteLine(const std::string &line)
         if (attempt > 0) {
             zuvo::platform::Sleep(1);
         }
+        zuvo::platform::RacePoint(zuvo::platform::kRaceIndexFlagCreate, kNotRunningFlag);
         zuvo::core::UniqueFd fd(::open(ZUVO_MEDIA_INDEX_QUEUE, O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0777));
         if (!fd) {
             zuvo::platform::Log(LOG_ERR, "%s:%d %m: failed to open %s", __FILE_NAME__, __LINE__,
@@ -117,14 +120,19 @@ int WriteLine(const std::string &line)
 // Wakes the daemon; a daemon that cannot be signalled is logged once, and the flag file remembers that.
 void WakeDaemon()
 {
-    if (ZUVLCProcSignalByPidFile(kPidFile, SIGUSR1) == 0) {
+    if (zuvo::core::SignalDaemonByPidFile(kPidFile, "zuvoindexd", SIGUSR1) == 0) {
         ::unlink(kNotRunningFlag);
         return;
     }
     struct stat st;
     if (::stat(kNotRunningFlag, &st) != 0) {
-        ZUVLCFileTouch(kNotRunningFlag);
-        ::chmod(kNotRunningFlag, 0777);
+        // "/tmp" is open to every user: a link planted at the flag's name is not followed, and only a file of
+        // root's own is opened to everyone.
+        zuvo::core::UniqueFd fd(
+            ::open(kNotRunningFlag, O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644));
+        if (fd && ::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == 0) {
+            ::fchmod(fd.get(), 0777);
+        }
         zuvo::platform::Log(LOG_ERR, "%s:%d Indexing daemon is not running", __FILE_NAME__, __LINE__);
     }
 }

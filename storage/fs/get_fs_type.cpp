@@ -6,19 +6,20 @@
 #include <unistd.h>
 
 #include "platform/platform.h"
+#include "platform/statfs.h"
 #include "storage/fs/fs_internal.h"
 #include "zuvostorage/fs.h"
 
 extern "C" int ZUVOGetFSType(const char *szPath, int blUseCwd)
 {
     struct statfs sfs;
-    bool ok = szPath != nullptr && statfs(szPath, &sfs) == 0;
+    bool ok = szPath != nullptr && zuvo::platform::StatFs(szPath, &sfs) == 0;
     if (!ok) {
         if (!blUseCwd || (szPath != nullptr && errno != ENOENT)) {
             return -1;
         }
         char cwd[4097];
-        if (getcwd(cwd, sizeof(cwd)) == nullptr || statfs(cwd, &sfs) != 0) {
+        if (getcwd(cwd, sizeof(cwd)) == nullptr || zuvo::platform::StatFs(cwd, &sfs) != 0) {
             zuvo::platform::Log(LOG_ERR, "%s(%d) statfs failed", "ZUVOGetFSType", __LINE__);
             return -1;
         }

@@ -180,9 +180,12 @@ TEST_F(CopyFile, FatNames)
         EXPECT_EQ(ZUVOCopyStrReplaceFatReservedChar(c.in, buf, sizeof(buf)), 0);
         EXPECT_STREQ(buf, c.out);
     }
-    char small[8];
-    EXPECT_EQ(ZUVOCopyStrReplaceFatReservedChar("/v/long:name", small, sizeof(small)), 0);
-    EXPECT_STREQ(small, "/v/long");
+    // A cut name would be another file's.
+    char small[12];
+    EXPECT_EQ(ZUVOCopyStrReplaceFatReservedChar("/v/long:name", small, sizeof(small)), -1);
+    EXPECT_EQ(ZUVLCErrGet(), 0xC300);
+    EXPECT_EQ(ZUVOCopyStrReplaceFatReservedChar("/v/long:nam", small, sizeof(small)), 0);
+    EXPECT_STREQ(small, "/v/long-nam");
     for (const char *bad : {"/", "relative/a", ""}) {
         char buf[64];
         EXPECT_EQ(ZUVOCopyStrReplaceFatReservedChar(bad, buf, sizeof(buf)), -1) << bad;

@@ -38,7 +38,7 @@ protected:
 
     std::optional<std::string> Dest(const char *key = "usbcopyfolder") { return KeyValue(kInfo, key); }
 
-    SignalRecorder tolvd{"/var/run/tolvd.pid"};
+    SignalRecorder tolvd{"/var/run/tolvd.pid", "tolvd"};
 };
 
 // A share of its own volume: a tmpfs of sharePages free pages.
@@ -124,6 +124,19 @@ TEST_F(CopyDest, ModelWithoutCopyButtonIsWrittenButNeverSignalled)
     EXPECT_EQ(tolvd.Received(), Signals{SIGUSR2});
 }
 
+// The pid file may be stale or name another process: only the daemon itself is signalled.
+TEST_F(CopyDest, OnlyTheDaemonNamedByThePidFileIsSignalled)
+{
+    SignalRecorder other{"/tmp/other.pid", "tolvd-other"};
+    for (const std::string &pid : {std::to_string(other.Pid()), std::string("1"), std::string("0")}) {
+        SCOPED_TRACE(pid);
+        WriteFile("/var/run/tolvd.pid", pid + "\n");
+        EXPECT_EQ(USBCopySetDestFolder(ZUVO_COPY_DEST_USB, nullptr), 0);
+    }
+    EXPECT_TRUE(other.Received(200).empty());
+    EXPECT_TRUE(tolvd.Received(200).empty());
+}
+
 TEST_F(CopyDest, BadKindsAndArgumentsFail)
 {
     char buf[64];
@@ -151,8 +164,9 @@ TEST_F(CopyDest, ReadingRepairsAMissingOrDeletedDestination)
         bool withPublic;
         const char *expected;
     } cases[] = {
-        {nullptr, true, "public"}, {"deleted", true, "public"}, {"", true, ""},    {"music", true, "music"},
-        {nullptr, false, ""},      {"deleted", false, ""},      {"photo", false, "photo"},
+        {nullptr, true, "public"}, {"deleted", true, "public"}, {"", true, ""},
+        {"music", true, "music"},  {nullptr, false, ""},        {"deleted", false, ""},
+        {"photo", false, "photo"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.stored ? c.stored : "(none)") + (c.withPublic ? " with public" : ""));

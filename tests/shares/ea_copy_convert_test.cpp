@@ -264,17 +264,44 @@ TEST_F(EaCopy, ExtToExtReplacesThePerFileFolder)
     EXPECT_FALSE(Exists("/volume1/s/@eaDir"));
 }
 
-TEST_F(EaCopy, MoveWhoseMetadataCannotArriveIsTakenFromTheIndexes)
+// A move whose metadata cannot arrive keeps it at the source, and the indexes hear of no deletion.
+TEST_F(EaCopy, MoveWhoseMetadataCannotArriveKeepsIt)
 {
-    WriteFile("/volume1/s/a", "data");
-    WriteFile("/volume1/s/@eaDir/a/ZUVO_THUMB", "thumb");
-    WriteFile("/volume1/s/t/b", "data");
-    WriteFile("/volume1/s/t/@eaDir", "a file where the metadata folder belongs");
-    EXPECT_EQ(ZUVOEACopy("/volume1/s/a", "/volume1/s/t/b", 1, 1, kExt, kExt, 1, 1), -1);
-    EXPECT_FALSE(Exists("/volume1/s/@eaDir/a"));
-    EXPECT_NE(QueueOf(kMediaQueue).find("/volume1/s/a"), std::string::npos);
-    EXPECT_EQ(QueueOf(kMediaQueue).find("/volume1/s/t/b"), std::string::npos);
-    EXPECT_FALSE(QueueOf(kFindexQueue).empty());
+    struct Case {
+        const char *what;
+        bool targetBlocked; // a file where the destination's metadata folder belongs
+        bool mvFails;
+    } cases[] = {{"destination folder cannot be made", true, false}, {"mv failing for an entry", false, true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        RemoveTree("/volume1/s/t");
+        unlink(kMediaQueue);
+        unlink(kFindexQueue);
+        WriteFile("/volume1/s/a", "data");
+        WriteFile("/volume1/s/@eaDir/a/ZUVO_THUMB", "thumb");
+        WriteFile("/volume1/s/t/b", "data");
+        if (c.targetBlocked) {
+            WriteFile("/volume1/s/t/@eaDir", "a file where the metadata folder belongs");
+        }
+        if (c.mvFails) {
+            InstallScriptTool("/bin/mv", "exit 1");
+        }
+        EXPECT_EQ(ZUVOEACopy("/volume1/s/a", "/volume1/s/t/b", 1, 1, kExt, kExt, 1, 1), -1);
+        EXPECT_EQ(ReadFile("/volume1/s/@eaDir/a/ZUVO_THUMB"), "thumb");
+        EXPECT_EQ(QueueOf(kMediaQueue), "");
+        EXPECT_EQ(QueueOf(kFindexQueue), "");
+    }
+}
+
+// The source's attribute stream goes only once it was written into the FAT side's AppleDouble file.
+TEST_F(EaCopy, MoveToFatKeepsAStreamThatWasNotConverted)
+{
+    ExtFileWithMetadata("/volume1/s/a");
+    const std::string stream = "/volume1/s/@eaDir/a@ZuvoEAStream";
+    WriteFile(stream, "not a stream file at all, so it cannot be converted");
+    WriteFile("/volume1/usb/a", "data");
+    ZUVOEACopy("/volume1/s/a", "/volume1/usb/a", 1, 0, kExt, kFat, 0, 0);
+    EXPECT_EQ(ReadFile(stream), "not a stream file at all, so it cannot be converted");
 }
 
 TEST_F(EaCopy, PlantedLinksAndPipesAmongTheSideFiles)
@@ -405,3 +432,26 @@ TEST_F(EaCopy, IndexEventsAndArchiveBit)
 }
 
 } // namespace
+
+// A copy that leaves both file systems to be found out (code -1) converts for the one that holds the
+// destination: "/.standin/fstype" makes a folder of the sandbox report FAT, NTFS or HFS+.
+TEST_F(EaCopy, FileSystemsFoundOutPickTheConversion)
+{
+    struct Case {
+        const char *type;
+        bool appleDouble;
+    } cases[] = {{"vfat", true}, {"ntfs", true}, {"hfsplus", false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.type);
+        RemoveTree("/volume1/usb");
+        RemoveTree("/volume1/s/@eaDir");
+        MakeDirs("/volume1/usb");
+        WriteFile("/.standin/fstype", std::string("/volume1/usb ") + c.type + "\n");
+        ExtFileWithMetadata("/volume1/s/a");
+        WriteFile("/volume1/usb/a", "data");
+        ZUVOEACopy("/volume1/s/a", "/volume1/usb/a", 0, 0, -1, -1, 0, 0);
+        EXPECT_EQ(Exists("/volume1/usb/._a"), c.appleDouble);
+        EXPECT_FALSE(Exists("/volume1/usb/@eaDir")) << "no ext side files on that volume";
+    }
+    unlink("/.standin/fstype");
+}

@@ -120,8 +120,11 @@ TEST(EaPath, ResultLimits)
     EXPECT_EQ(ZUVOEAADPath(name253.c_str(), buf, sizeof buf), 0);
     EXPECT_EQ(ZUVOEAADPath((name253 + "a").c_str(), buf, sizeof buf), -1);
     EXPECT_EQ(ZUVLCErrGet(), 0xC300);
+    // A cut path would name another file, which the callers unlink or rename.
     char small[8];
-    EXPECT_EQ(ZUVOEAADPath("/v/abcdef", small, sizeof small), 0);
+    EXPECT_EQ(ZUVOEAADPath("/v/abcdef", small, sizeof small), -1);
+    EXPECT_EQ(ZUVLCErrGet(), 0xC300);
+    EXPECT_EQ(ZUVOEAADPath("/v/ab", small, sizeof small), 0);
     EXPECT_STREQ(small, "/v/._ab");
 }
 

@@ -10,6 +10,7 @@
 #include "zuvocore/err.h"
 #include "zuvocore/stat.h"
 #include "zuvoshares/ea.h"
+#include "zuvostorage/fs.h"
 
 using namespace zuvo::test;
 
@@ -150,4 +151,63 @@ TEST_F(EaRename, ResourceOnlyAndCoverFiles)
     EXPECT_EQ(EARemoveCover("/volume1/t/@eaDir/x"), 0);
 }
 
+// Only a whole component "@eaDir" is a metadata folder: a user's folder whose name holds the text neither
+// hides the real one nor leads to a sibling.
+TEST_F(EaRename, CoverRemovalTakesTheWholeComponentOnly)
+{
+    struct Case {
+        const char *path;
+        int result;
+        const char *removed; // nullptr: nothing
+    } cases[] = {
+        {"/volume1/u/my@eaDir/@eaDir/x", 0, "/volume1/u/my@eaDir/@eaDir"},
+        {"/volume1/u/x@eaDirY/@eaDir/x", 0, "/volume1/u/x@eaDirY/@eaDir"},
+        {"/volume1/u/x@eaDirY/f", -1, nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.path);
+        RemoveTree("/volume1/u");
+        WriteFile("/volume1/u/my@eaDir/f", "user data");
+        MakeDirs("/volume1/u/my@eaDir/@eaDir");
+        MakeDirs("/volume1/u/x@eaDir");
+        MakeDirs("/volume1/u/x@eaDirY/@eaDir");
+        EXPECT_EQ(EARemoveCover(c.path), c.result);
+        for (const char *dir : {"/volume1/u/my@eaDir/@eaDir", "/volume1/u/x@eaDir", "/volume1/u/x@eaDirY/@eaDir"}) {
+            EXPECT_EQ(Exists(dir), c.removed == nullptr || std::string(dir) != c.removed) << dir;
+        }
+        EXPECT_EQ(ReadFile("/volume1/u/my@eaDir/f"), "user data");
+    }
+}
+
 } // namespace
+
+// The callers that leave the file system to be found out (code -1) take the branch of the one that holds the
+// path: "/.standin/fstype" makes a folder of the sandbox report FAT, NTFS or HFS+.
+TEST_F(EaRename, FileSystemFoundOutPicksTheBranch)
+{
+    struct Case {
+        const char *type;
+        bool appleDouble; // FAT and NTFS keep "._" files, the others "@eaDir"
+    } cases[] = {{"vfat", true}, {"ntfs", true}, {"hfsplus", false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.type);
+        RemoveTree("/volume1/s");
+        WriteFile("/.standin/fstype", std::string("/volume1/s ") + c.type + "\n");
+        WriteFile("/volume1/s/b", "renamed");
+        EXPECT_EQ(ZUVOGetFSType("/volume1/s", 0), c.appleDouble ? (c.type[0] == 'v' ? 1 : 4) : kHfs);
+        WriteFile("/volume1/s/._a", "ad");
+        WriteFile("/volume1/s/@eaDir/a@ZuvoResource", "fork");
+        EXPECT_EQ(ZUVOEARename("/volume1/s/a", "/volume1/s/b", -1, nullptr), 0);
+        EXPECT_EQ(Exists("/volume1/s/._b"), c.appleDouble);
+        EXPECT_EQ(Exists("/volume1/s/@eaDir/b@ZuvoResource"), !c.appleDouble);
+
+        WriteFile("/volume1/s/._c", "ad");
+        WriteFile("/volume1/s/@eaDir/c@ZuvoResource", "fork");
+        EXPECT_EQ(ZUVOEARemove("/volume1/s/c", -1, nullptr), 0);
+        EXPECT_EQ(Exists("/volume1/s/._c"), !c.appleDouble);
+        if (!c.appleDouble) {
+            EXPECT_TRUE(Exists("/volume1/s/@eaDir/c@ZuvoResource")) << "HFS+ keeps its own metadata";
+        }
+    }
+    unlink("/.standin/fstype");
+}

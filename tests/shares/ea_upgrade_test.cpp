@@ -1,11 +1,13 @@
 #include <array>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/race_point.h"
 #include "tests/support/sandbox.h"
 #include "tests/support/shares_fixture.h"
 #include "zuvocore/err.h"
@@ -239,3 +241,77 @@ TEST_F(EaUpgrade, ColonNamesAndOpen)
 }
 
 } // namespace
+
+namespace {
+
+// Plants a link in place of the path a conversion is about to use, at the moment it uses it.
+const char *gLinkTarget = nullptr;
+const char *gLinkPoint = nullptr;
+
+void PlantLink(const char *point, const char *path)
+{
+    if (gLinkPoint != nullptr && std::strcmp(point, gLinkPoint) == 0) {
+        unlink(path);
+        EXPECT_EQ(symlink(gLinkTarget, path), 0) << path;
+    }
+}
+
+struct LinkPlanted {
+    LinkPlanted(const char *point, const char *target)
+    {
+        gLinkPoint = point;
+        gLinkTarget = target;
+        zuvo::platform::RacePointHookSet(PlantLink);
+    }
+    ~LinkPlanted() { zuvo::platform::RacePointHookSet(nullptr); }
+};
+
+} // namespace
+
+// "@eaDir" and the share are open to other users: a link swapped in for the data file while root carries the
+// Mac states over gives its target neither write bits nor the hidden state.
+TEST_F(EaUpgrade, DataFileSwappedForALinkKeepsTheLinkTargetAsItWas)
+{
+    WriteFile("/etc/victim", "root only", 0600);
+    chmod("/etc/victim", 0600);
+    std::string ad = AppleDouble(0x00020000, {{9, 62, 32}, {14, 94, 16}, {2, 110, 4}}, 114);
+    ad[62 + 8] = 0x40; // invisible by Finder
+    WriteFile(std::string(kOldDir) + "/ZUVO:Resource", ad);
+    {
+        LinkPlanted planted(zuvo::platform::kRaceEaResourceStates, "/etc/victim");
+        EXPECT_EQ(ZUVOEAUpgrade(kFile, "ZuvoResource"), 0);
+    }
+    EXPECT_EQ(ReadFile(kResource), ad);
+    EXPECT_EQ(ModeOf("/etc/victim"), 0600u);
+    ZUVOSTAT st = {};
+    ASSERT_EQ(ZUVLCFileStat("/etc/victim", ZUVOST_FLAG_DOS_ATTR, &st), 0);
+    EXPECT_EQ(st.st_dosattr & ZUVO_DOS_ATTR_HIDDEN, 0u);
+}
+
+// A link planted at the new stream's name just before it is made is not written through; the stream counts as
+// existing and the old attribute files stay.
+TEST_F(EaUpgrade, LinkPlantedAtTheNewStreamNameIsNotWrittenThrough)
+{
+    struct Case {
+        const char *what;
+        bool targetExists;
+    } cases[] = {{"link to a file of root's", true}, {"link to a name not yet taken", false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        unlink("/etc/victim");
+        unlink(kStream);
+        if (c.targetExists) {
+            WriteFile("/etc/victim", "root only", 0600);
+        }
+        WriteFile(std::string(kOldDir) + "/user.y", "value");
+        {
+            LinkPlanted planted(zuvo::platform::kRaceEaStreamCreate, "/etc/victim");
+            EXPECT_EQ(ZUVOEAUpgrade(kFile, "ZuvoEAStream"), 1);
+        }
+        EXPECT_EQ(Exists("/etc/victim"), c.targetExists);
+        if (c.targetExists) {
+            EXPECT_EQ(ReadFile("/etc/victim"), "root only");
+        }
+        EXPECT_EQ(ReadFile(std::string(kOldDir) + "/user.y"), "value");
+    }
+}

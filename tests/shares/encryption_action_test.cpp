@@ -7,6 +7,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "tests/support/encryption_tools.h"
 #include "tests/support/sandbox.h"
 #include "tests/support/sharedb_fixture.h"
 #include "tests/support/update_fixture.h"
@@ -25,17 +26,9 @@ const char kKeyctl[] = "/usr/zuvo/sbin/keyctl";
 const char kNotify[] = "/usr/zuvo/bin/zuvokxonotify";
 const char kKeyDir[] = "/usr/zuvo/etc/.encrypt";
 
-// Wrap tools that behave like the real ones as far as the system can tell: the wrap tool keeps the passphrase
-// and the value, the unwrap tool gives the value back only for the same passphrase, the rewrap tool changes
-// the passphrase when the old one is right.
 void InstallKeyTools()
 {
-    MakeDirs("/usr/zuvo/etc");
-    InstallScriptTool(kWrap, "IFS= read -r v; IFS= read -r p; printf '%s\\n%s\\n' \"$p\" \"$v\" > \"$1\"");
-    InstallScriptTool(kUnwrap, "IFS= read -r p; [ -f \"$1\" ] || exit 1; [ \"$(sed -n 1p \"$1\")\" = \"$p\" ] || "
-                               "{ echo 'bad passphrase'; exit 1; }; echo 'Passphrase:'; sed -n 2p \"$1\"");
-    InstallScriptTool(kRewrap, "IFS= read -r o; IFS= read -r n; [ \"$(sed -n 1p \"$1\")\" = \"$o\" ] || exit 1; "
-                               "v=$(sed -n 2p \"$1\"); printf '%s\\n%s\\n' \"$n\" \"$v\" > \"$1\"");
+    InstallEncKeyTools();
 }
 
 ZUVOSHAREENC Request(const char *name, const char *key, int mode, ZUVOSHARE *pShare = nullptr)
@@ -67,7 +60,7 @@ std::vector<std::string> Backups(const std::string &name)
 
 mode_t ModeOf(const std::string &path)
 {
-    struct stat st{};
+    struct stat st {};
     EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
     return st.st_mode & 07777;
 }
@@ -109,7 +102,8 @@ TEST(ShareEncryptionKeyFile, CheckValueFileVerifiesOnlyTheRightKeyAndGetsOneRoot
     ASSERT_EQ(backups.size(), 1u);
     EXPECT_EQ(ModeOf(std::string(kKeyDir) + "/" + backups[0]), 0600u);
     EXPECT_EQ(ReadFile(std::string(kKeyDir) + "/" + backups[0]), ReadFile(keyFile));
-    EXPECT_TRUE(Logged("first mount enc share[docs], backup key file[" + std::string(kKeyDir) + "/" + backups[0] + "]"));
+    EXPECT_TRUE(
+        Logged("first mount enc share[docs], backup key file[" + std::string(kKeyDir) + "/" + backups[0] + "]"));
     EXPECT_FALSE(AnyArgHolds("s3cret-key"));
 
     EXPECT_EQ(Act(ZUVO_SHARE_ENC_KEY_VERIFY, "docs", "s3cret-key", ZUVO_SHARE_ENC_MODE_CHECK), 0);
@@ -156,10 +150,112 @@ TEST(ShareEncryptionKeyFile, MissingKeyFileIsMadeFromTheKeyButCannotBeRecovered)
     EXPECT_TRUE(Logged(std::string(kKeyDir) + "/docs not found"));
     EXPECT_TRUE(ToolCalls(kWrap).empty());
 
-    EXPECT_EQ(Act(ZUVO_SHARE_ENC_KEY_VERIFY, "docs", "fresh", ZUVO_SHARE_ENC_MODE_CHECK), 0);
+    ShareRecord rec("docs", "/volume1/docs", ZUVO_SHARE_ENC_LOCKED);
+    EXPECT_EQ(Act(ZUVO_SHARE_ENC_KEY_VERIFY, "docs", "fresh", ZUVO_SHARE_ENC_MODE_CHECK, &rec.share), 0);
     EXPECT_TRUE(Logged(std::string(kKeyDir) + "/docs not found!"));
-    EXPECT_EQ(Act(ZUVO_SHARE_ENC_KEY_VERIFY, "docs", "fresh", ZUVO_SHARE_ENC_MODE_CHECK), 0);
-    EXPECT_EQ(Act(ZUVO_SHARE_ENC_KEY_VERIFY, "docs", "stale", ZUVO_SHARE_ENC_MODE_CHECK), -1);
+    EXPECT_EQ(Act(ZUVO_SHARE_ENC_KEY_VERIFY, "docs", "fresh", ZUVO_SHARE_ENC_MODE_CHECK, &rec.share), 0);
+    EXPECT_EQ(Act(ZUVO_SHARE_ENC_KEY_VERIFY, "docs", "stale", ZUVO_SHARE_ENC_MODE_CHECK, &rec.share), -1);
+}
+
+// A key file is made from any key only for a share that holds nothing yet: data encrypted under another key
+// would be locked away for good.
+TEST(ShareEncryptionKeyFile, MissingKeyFileIsMadeOnlyForAShareWithoutData)
+{
+    struct Case {
+        const char *what;
+        const char *lower; // a file in the lower folder, "" for an empty one, nullptr for none
+        bool byRecord;     // the lower folder found through the share record, else given in the request
+        int wrapStatus;
+        int result;
+        int code;
+    } cases[] = {
+        {"no lower folder", nullptr, true, 0, 0, 0},
+        {"empty lower folder", "", false, 0, 0, 0},
+        {"lower folder holding data", "ENCRYPTEDNAME", true, 0, -1, ZUVO_ERR_SHARE_ENC_NO_KEY_FILE},
+        {"lower folder given, holding data", "ENCRYPTEDNAME", false, 0, -1, ZUVO_ERR_SHARE_ENC_NO_KEY_FILE},
+        {"wrap tool failing", nullptr, true, 1, -1, ZUVLC_ERR_CHILD},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        RemoveTree("/volume1");
+        RemoveTree(kKeyDir);
+        InstallEncKeyTools(c.wrapStatus);
+        if (c.lower != nullptr) {
+            MakeDirs("/volume1/@docs@");
+            if (c.lower[0] != '\0') {
+                WriteFile(std::string("/volume1/@docs@/") + c.lower, "x");
+            }
+        }
+        for (int mode : {ZUVO_SHARE_ENC_MODE_KEY, ZUVO_SHARE_ENC_MODE_CHECK}) {
+            ShareRecord rec("docs", "/volume1/docs", ZUVO_SHARE_ENC_LOCKED);
+            ZUVOSHAREENC enc = Request("docs", "any-key", mode, c.byRecord ? &rec.share : nullptr);
+            if (!c.byRecord) {
+                std::snprintf(enc.szEncPath, sizeof enc.szEncPath, "/volume1/@docs@");
+            }
+            EXPECT_EQ(ZUVOShareEncryptionAction(ZUVO_SHARE_ENC_KEY_VERIFY, &enc), c.result);
+            EXPECT_EQ(ZUVLCErrGet(), c.code);
+            EXPECT_EQ(Exists(std::string(kKeyDir) + "/docs"), c.result == 0);
+            RemoveTree(std::string(kKeyDir) + "/docs");
+        }
+    }
+    // Without a record or a lower folder, the share is read by name; one that is not there proves nothing.
+    EXPECT_EQ(Act(ZUVO_SHARE_ENC_KEY_VERIFY, "nosuch", "any-key", ZUVO_SHARE_ENC_MODE_CHECK), -1);
+    EXPECT_FALSE(Exists(std::string(kKeyDir) + "/nosuch"));
+}
+
+// A wrap that fails leaves the key file and its backup as they were: for a share mounted at start-up they are
+// the only copies of its key.
+TEST(ShareEncryptionKeyFile, FailedWrapTouchesNeitherTheKeyFileNorItsBackup)
+{
+    struct Case {
+        const char *what;
+        int status;
+        bool write;
+    } cases[] = {{"tool failing after writing", 1, true}, {"tool writing nothing", 0, false}};
+    const std::string keyFile = std::string(kKeyDir) + "/docs";
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        RemoveTree(kKeyDir);
+        InstallKeyTools();
+        ASSERT_EQ(Act(ZUVO_SHARE_ENC_KEY_WRAP, "docs", "the-key", ZUVO_SHARE_ENC_MODE_KEY), 0);
+        const std::string key = ReadFile(keyFile);
+        const auto backups = Backups("docs");
+        ASSERT_EQ(backups.size(), 1u);
+        InstallEncKeyTools(c.status, c.write);
+        for (int mode : {ZUVO_SHARE_ENC_MODE_KEY, ZUVO_SHARE_ENC_MODE_CHECK, ZUVO_SHARE_ENC_MODE_RECOVER}) {
+            SCOPED_TRACE(mode);
+            EXPECT_EQ(Act(ZUVO_SHARE_ENC_KEY_WRAP, "docs", "new-key", mode), -1);
+            EXPECT_EQ(ZUVLCErrGet(), ZUVLC_ERR_CHILD);
+            EXPECT_EQ(ReadFile(keyFile), key);
+            EXPECT_EQ(Backups("docs"), backups);
+            EXPECT_EQ(ReadFile(std::string(kKeyDir) + "/" + backups[0]), key);
+        }
+        EXPECT_EQ(ListDir(kKeyDir).size(), 2u) << "nothing of the failed writes is left";
+        EXPECT_EQ(Act(ZUVO_SHARE_ENC_KEY_WRAP, "docs", "the-key", ZUVO_SHARE_ENC_MODE_EXPORT), -1);
+        EXPECT_FALSE(Exists("/tmp/.exportkey.docs"));
+        for (const auto &entry : ListDir("/tmp")) {
+            EXPECT_NE(entry.rfind(".exportkey.", 0), 0u) << entry;
+        }
+    }
+}
+
+// The salt setting makes the wrapping passphrases: one that does not fit them is refused, never cut.
+TEST(ShareEncryptionKeyFile, SaltSettingThatDoesNotFitIsRefused)
+{
+    struct Case {
+        size_t length;
+        int result;
+    } cases[] = {{60, 0}, {61, -1}, {300, -1}};
+    InstallKeyTools();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.length);
+        RemoveTree(kKeyDir);
+        WriteFile("/etc.defaults/zuvoinfo.conf", "share_enc_salt=\"" + std::string(c.length, 's') + "\"\n");
+        for (int mode : {ZUVO_SHARE_ENC_MODE_CHECK, ZUVO_SHARE_ENC_MODE_EXPORT}) {
+            EXPECT_EQ(Act(ZUVO_SHARE_ENC_KEY_WRAP, "docs", "k", mode), c.result);
+        }
+        EXPECT_EQ(Exists(std::string(kKeyDir) + "/docs"), c.result == 0);
+    }
 }
 
 TEST(ShareEncryptionKeyFile, BadRequestsAreRefused)
@@ -207,7 +303,8 @@ TEST(ShareEncryptionKeyFile, ExportSendsTheFileOnceAndImportChecksItAgainstTheSh
     testing::internal::CaptureStdout();
     EXPECT_EQ(Act(ZUVO_SHARE_ENC_KEY_EXPORT, "crypt", "", 0), 0);
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              "Content-Type:application/octet-stream\nContent-Disposition:inline; filename=\"crypt.key\"\n\n" + exported);
+              "Content-Type:application/octet-stream\nContent-Disposition:inline; filename=\"crypt.key\"\n\n" +
+                  exported);
     EXPECT_FALSE(Exists("/tmp/.exportkey.crypt"));
 
     struct Case {
@@ -252,7 +349,7 @@ TEST(ShareEncryptionKeyFile, ExportSendsNothingThroughALinkPlantedAtTheExportNam
         EXPECT_EQ(ZUVLCErrGet(), 0x0700);
         EXPECT_EQ(sent.find(before), std::string::npos) << sent;
         EXPECT_TRUE(Logged("/tmp/.exportkey.crypt open failed."));
-        struct stat st{};
+        struct stat st {};
         EXPECT_NE(::lstat("/tmp/.exportkey.crypt", &st), 0);
         EXPECT_EQ(ReadFile(c.target), before);
     }
@@ -274,7 +371,7 @@ TEST(ShareEncryptionKeyFile, ExportFileIsWrittenRootOnlyAndNotThroughAPlantedLin
     EXPECT_EQ(ReadFile("/tmp/wrap.umask"), "0077\n");
     EXPECT_EQ(ReadFile("/tmp/victim"), "someone's file");
     EXPECT_EQ(ModeOf("/tmp/victim"), 0644u);
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(::lstat("/tmp/.exportkey.crypt", &st), 0);
     EXPECT_TRUE(S_ISREG(st.st_mode));
     EXPECT_EQ(st.st_mode & 07777, 0600u);
@@ -297,8 +394,8 @@ TEST(ShareEncryptionKeyFile, RewrapMovesTheKeyFileToTheNewName)
 TEST(ShareEncryptionMount, MountGivesTheKeyOnStandardInputOnlyAndLockUndoesIt)
 {
     InstallKeyTools();
-    InstallTool(kMount, ToolAnswer().RecordStdin());
-    InstallTool("/bin/umount");
+    InstallEncMountTool();
+    InstallEncUmountTool();
     InstallTool(kKeyctl);
     MakeDirs("/volume1");
     ASSERT_EQ(Act(ZUVO_SHARE_ENC_KEY_WRAP, "docs", "open-sesame", ZUVO_SHARE_ENC_MODE_CHECK), 0);
@@ -372,7 +469,7 @@ TEST(ShareEncryptionMount, FilesLeftInTheMountPointAreMovedAsideAndTheAdministra
     EXPECT_EQ(ReadFile("/volume1/" + moved[0] + "/left behind"), "data");
     ASSERT_EQ(ToolCalls(kNotify).size(), 1u);
     EXPECT_EQ(ToolCalls(kNotify)[0].args, (std::vector<std::string>{"@administrators", "syschecker:title",
-                                                                     "syschecker:service_link_invalid", "docs"}));
+                                                                    "syschecker:service_link_invalid", "docs"}));
 }
 
 TEST(ShareEncryptionMount, LockOfAShareReadByNameReportsThatItsStatusWasNotStored)
@@ -440,6 +537,125 @@ TEST(ShareEncryptionMount, PlugInsSeeTheActionBeforeAndItsResultAfterwards)
     EXPECT_EQ(Act(ZUVO_SHARE_ENC_MOUNT, "docs", "wrong", ZUVO_SHARE_ENC_MODE_CHECK, &rec.share), -1);
     // The plug-ins leave the action's own error code alone.
     EXPECT_EQ(ZUVLCErrGet(), ZUVO_ERR_SHARE_ENC_KEY_MISMATCH);
-    EXPECT_EQ(ReadFile("/tmp/plugin.log"), "--pre docs /volume1/docs encrypt 0\n--post docs /volume1/docs encrypt 0\n"
-                                           "--pre docs /volume1/docs decrypt 0\n--post docs /volume1/docs decrypt -1\n");
+    EXPECT_EQ(ReadFile("/tmp/plugin.log"),
+              "--pre docs /volume1/docs encrypt 0\n--post docs /volume1/docs encrypt 0\n"
+              "--pre docs /volume1/docs decrypt 0\n--post docs /volume1/docs decrypt -1\n");
+}
+
+// A share is stored as decrypted only when its decrypted view is on the share path: else the clients would
+// write clear text into the bare folder.
+TEST(ShareEncryptionMount, MountThatLeavesNoDecryptedViewFails)
+{
+    struct Case {
+        const char *what;
+        int status;
+        bool mounts;
+    } cases[] = {{"tool failing", 1, false}, {"tool exiting 0 without a mount", 0, false}};
+    InstallKeyTools();
+    MakeDirs("/volume1");
+    ASSERT_EQ(Act(ZUVO_SHARE_ENC_KEY_WRAP, "docs", "open-sesame", ZUVO_SHARE_ENC_MODE_CHECK), 0);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        InstallEncMountTool(c.status, c.mounts);
+        ShareRecord rec("docs", "/volume1/docs", ZUVO_SHARE_ENC_LOCKED);
+        EXPECT_EQ(Act(ZUVO_SHARE_ENC_MOUNT, "docs", "open-sesame", ZUVO_SHARE_ENC_MODE_CHECK, &rec.share), -1);
+        EXPECT_EQ(rec.share.flags & ZUVO_SHARE_ENC_MASK, static_cast<uint32_t>(ZUVO_SHARE_ENC_LOCKED));
+        EXPECT_TRUE(Logged("decrypt(/volume1/docs) failed."));
+    }
+}
+
+// A lock whose unmount fails leaves the share decrypted, and the removals that lock first stop: they would
+// otherwise empty the share through its live decrypted view.
+TEST(ShareEncryptionMount, UnmountThatLeavesTheViewMountedStopsLockAndRemoval)
+{
+    struct Case {
+        const char *what;
+        int status;
+        bool unmounts;
+    } cases[] = {{"umount failing", 1, false}, {"umount exiting 0 with the view still mounted", 0, false}};
+    InstallKeyTools();
+    InstallEncMountTool();
+    InstallTool(kKeyctl);
+    InstallTool(kNotify);
+    MakeDirs("/volume1");
+    ASSERT_EQ(Act(ZUVO_SHARE_ENC_KEY_WRAP, "docs", "open-sesame", ZUVO_SHARE_ENC_MODE_CHECK), 0);
+    ShareRecord rec("docs", "/volume1/docs", ZUVO_SHARE_ENC_LOCKED);
+    ASSERT_EQ(Act(ZUVO_SHARE_ENC_MOUNT, "docs", "open-sesame", ZUVO_SHARE_ENC_MODE_CHECK, &rec.share), 0);
+    WriteFile("/volume1/docs/report.txt", "clear text");
+    const std::string keyFile = ReadFile(std::string(kKeyDir) + "/docs");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        InstallEncUmountTool(c.status, c.unmounts);
+        for (int action : {ZUVO_SHARE_ENC_LOCK, ZUVO_SHARE_ENC_KEY_REMOVE, ZUVO_SHARE_ENC_DATA_REMOVE}) {
+            SCOPED_TRACE(action);
+            EXPECT_EQ(Act(action, "docs", "", 0, &rec.share), -1);
+            EXPECT_EQ(rec.share.flags & ZUVO_SHARE_ENC_MASK, static_cast<uint32_t>(ZUVO_SHARE_ENC_MOUNTED));
+            EXPECT_EQ(ReadFile("/volume1/docs/report.txt"), "clear text");
+            EXPECT_EQ(ReadFile(std::string(kKeyDir) + "/docs"), keyFile);
+            EXPECT_EQ(Backups("docs").size(), 1u);
+        }
+        EXPECT_TRUE(ToolCalls(kKeyctl).empty());
+        EXPECT_TRUE(SyslogContains("umount(/volume1/docs) failed. errno="));
+    }
+    // A share whose view is not mounted at all locks, whatever umount says of the path it could not unmount.
+    ASSERT_EQ(::umount2("/volume1/docs", MNT_DETACH), 0);
+    InstallEncUmountTool(32, false);
+    EXPECT_EQ(Act(ZUVO_SHARE_ENC_LOCK, "docs", "", 0, &rec.share), 0);
+    EXPECT_EQ(rec.share.flags & ZUVO_SHARE_ENC_MASK, static_cast<uint32_t>(ZUVO_SHARE_ENC_LOCKED));
+}
+
+// The wrap tool never writes the export at its public name in "/tmp", where another user could have made the
+// file it writes into: it writes in a private folder, and the result replaces whatever was planted.
+TEST(ShareEncryptionKeyFile, ExportIsWrittenInAPrivateFolderAndReplacesAFilePlantedMeanwhile)
+{
+    InstallKeyTools();
+    // Another user's file appears at the export name while the tool runs.
+    InstallScriptTool(kWrap, "IFS= read -r v; IFS= read -r p; stat -c %a \"${1%/*}\" > /tmp/wrap.dirmode; "
+                             "echo planted > /tmp/.exportkey.crypt; chown 1000:100 /tmp/.exportkey.crypt; "
+                             "chmod 0666 /tmp/.exportkey.crypt; printf '%s\\n%s\\n' \"$p\" \"$v\" > \"$1\"");
+    ASSERT_EQ(Act(ZUVO_SHARE_ENC_KEY_WRAP, "crypt", "the-key", ZUVO_SHARE_ENC_MODE_EXPORT), 0);
+    EXPECT_EQ(ReadFile("/tmp/wrap.dirmode"), "700\n");
+    ASSERT_EQ(ToolCalls(kWrap).size(), 1u);
+    EXPECT_NE(ToolCalls(kWrap)[0].args.at(0), "/tmp/.exportkey.crypt");
+    struct stat st {};
+    ASSERT_EQ(::lstat("/tmp/.exportkey.crypt", &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_uid, 0u);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    EXPECT_NE(ReadFile("/tmp/.exportkey.crypt").find("the-key"), std::string::npos);
+    std::vector<std::string> left;
+    for (const auto &entry : ListDir("/tmp")) {
+        if (entry.rfind(".exportkey.", 0) == 0) {
+            left.push_back(entry);
+        }
+    }
+    EXPECT_EQ(left, std::vector<std::string>{".exportkey.crypt"}) << "the private folder is gone";
+}
+
+// Names that are no share names reach neither a path, the export's header lines nor the plug-ins.
+TEST(ShareEncryptionKeyFile, TextsThatAreNoShareNamesAreRefusedBeforeAnything)
+{
+    InstallKeyTools();
+    WriteFile("/usr/libexec/share_encryption_action/rec",
+              "#!/bin/sh\nif [ \"$1\" = --sdk-mod-ver ]; then echo 2.0; exit 0; fi\n"
+              "echo \"$1 $SHARE_NAME\" >> /tmp/plugin.log\n",
+              0755);
+    WriteFile("/tmp/.exportkey.a\"b", "x");
+    for (const char *name : {"a\"b", "a\r\nContent-Type:text/html", "a\nb", "../x"}) {
+        SCOPED_TRACE(name);
+        for (int action : {ZUVO_SHARE_ENC_LOCK, ZUVO_SHARE_ENC_MOUNT, ZUVO_SHARE_ENC_KEY_WRAP,
+                           ZUVO_SHARE_ENC_KEY_EXPORT, ZUVO_SHARE_ENC_KEY_REMOVE}) {
+            ShareRecord rec(name, "/volume1/x", ZUVO_SHARE_ENC_MOUNTED);
+            fflush(stdout);
+            testing::internal::CaptureStdout();
+            EXPECT_EQ(Act(action, name, "k", ZUVO_SHARE_ENC_MODE_CHECK, &rec.share), -1);
+            EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+            EXPECT_EQ(ZUVLCErrGet(), ZUVLC_ERR_BAD_PARAMETER);
+        }
+        // The old name of a rename is a share name too.
+        ShareRecord old(name, "/volume1/x", ZUVO_SHARE_ENC_LOCKED);
+        EXPECT_EQ(Act(ZUVO_SHARE_ENC_KEY_REWRAP, "new", "", 0, &old.share), -1);
+    }
+    EXPECT_FALSE(Exists("/tmp/plugin.log"));
+    EXPECT_TRUE(ToolCalls().empty());
 }

@@ -3,12 +3,15 @@
 #include <cstring>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <syslog.h>
 #include <unistd.h>
 
 #include "platform/platform.h"
 #include "tests/support/fileindex_fixture.h"
+#include "tests/support/lock_holder.h"
 #include "tests/support/sandbox.h"
 #include "tests/support/sharedb_fixture.h"
 #include "zuvocore/err.h"
@@ -110,6 +113,26 @@ TEST_F(FileIndex, EventLinesGoToTheQueueOfTheShare)
         }
     }
     EXPECT_FALSE(Exists(kOtherQueue));
+}
+
+// An event lost because the share database was busy is told in the log; one outside every share is not.
+TEST_F(FileIndex, EventLostToABusyShareDatabaseIsLogged)
+{
+    auto warned = [](const std::string &path) {
+        for (const auto &line : SyslogLines()) {
+            if (line.priority == LOG_WARNING && line.text.find(path) != std::string::npos) {
+                return true;
+            }
+        }
+        return false;
+    };
+    EXPECT_EQ(ZUVOIndexFindexAdd("/volume1/nowhere/a", nullptr, 1), -1);
+    EXPECT_FALSE(warned("/volume1/nowhere/a"));
+    LockHolder smb("lock_smb", LOCK_EX);
+    EXPECT_EQ(ZUVOIndexFindexAdd("/volume1/share/a.txt", nullptr, 1), -1);
+    EXPECT_EQ(ZUVLCErrGet(), 0x0D00);
+    EXPECT_TRUE(warned("/volume1/share/a.txt"));
+    EXPECT_FALSE(Exists(kQueue));
 }
 
 TEST_F(FileIndex, RelativePathsAndAppending)

@@ -1,12 +1,17 @@
 #include <csignal>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/platform.h"
+#include "platform/race_point.h"
 #include "tests/support/fileindex_fixture.h"
+#include "tests/support/foreign_file.h"
 #include "tests/support/sandbox.h"
 #include "tests/support/sharedb_fixture.h"
+#include "tests/support/signal_recorder.h"
 #include "tests/support/storage_fixture.h"
 #include "zuvocore/err.h"
 #include "zuvoshares/index.h"
@@ -124,11 +129,67 @@ TEST_F(MediaIndex, DaemonIsWokenOrMissedOnce)
     }
     EXPECT_EQ(notRunning, 1);
 
-    // A daemon that takes the signal: the flag file goes.
-    signal(SIGUSR1, SIG_IGN);
-    WriteFile("/var/run/zuvoindexd.pid", std::to_string(getpid()) + "\n");
+    // A pid file that names another process, or the init process, signals nothing.
+    SignalRecorder other{"/tmp/other.pid", "zuvoindexd2"};
+    for (const std::string &pid : {std::to_string(other.Pid()), std::string("1"), std::to_string(getpid())}) {
+        SCOPED_TRACE(pid);
+        WriteFile("/var/run/zuvoindexd.pid", pid + "\n");
+        EXPECT_EQ(ZUVOIndexAdd("/volume1/music/album/x.mp3", nullptr, 1), 0);
+        EXPECT_TRUE(Exists(kFlag));
+    }
+    EXPECT_TRUE(other.Received(200).empty());
+
+    // The daemon itself takes the signal: the flag file goes.
+    SignalRecorder daemon{"/var/run/zuvoindexd.pid", "zuvoindexd"};
     EXPECT_EQ(ZUVOIndexAdd("/volume1/music/album/x.mp3", nullptr, 1), 0);
+    EXPECT_EQ(daemon.Received(), std::vector<int>{SIGUSR1});
     EXPECT_FALSE(Exists(kFlag));
+}
+
+namespace {
+
+bool gPlantAsLink = true;
+
+// Plants, just before the flag file is opened, a link to a file of root's or a file of another user's.
+void PlantAtFlag(const char *point, const char *path)
+{
+    if (std::string(point) != zuvo::platform::kRaceIndexFlagCreate) {
+        return;
+    }
+    if (gPlantAsLink) {
+        EXPECT_EQ(symlink("/etc/victim", path), 0);
+    } else {
+        PlantForeignFile(path);
+    }
+}
+
+} // namespace
+
+// "/tmp" is open to every user: what appears at the flag's name between the look and the open is not opened
+// to everyone.
+TEST_F(MediaIndex, FlagFilePlantedMeanwhileIsNotOpenedToEveryone)
+{
+    for (bool asLink : {true, false}) {
+        if (!asLink && !HaveForeignFile()) {
+            continue;
+        }
+        SCOPED_TRACE(asLink ? "link to a file of root's" : "another user's file");
+        unlink(kFlag);
+        WriteFile("/etc/victim", "root only", 0600);
+        chmod("/etc/victim", 0600);
+        gPlantAsLink = asLink;
+        zuvo::platform::RacePointHookSet(PlantAtFlag);
+        EXPECT_EQ(ZUVOIndexAdd("/volume1/music/album/x.mp3", nullptr, 1), 0);
+        zuvo::platform::RacePointHookSet(nullptr);
+        struct stat st {};
+        ASSERT_EQ(stat("/etc/victim", &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0600u);
+        if (!asLink) {
+            ASSERT_EQ(lstat(kFlag, &st), 0);
+            EXPECT_EQ(st.st_mode & 07777, 0666u) << "the other user's file keeps its mode";
+            umount(kFlag);
+        }
+    }
 }
 
 } // namespace

@@ -283,10 +283,13 @@ void InstallTool(const std::string &path, const ToolAnswer &answer)
     PlaceTool(path, dir, "#!/bin/sh\nexec '" + BuiltProgram("tests/standin") + "' answer '" + dir + "' \"$@\"\n");
 }
 
-void InstallScriptTool(const std::string &path, const std::string &body)
+void InstallScriptTool(const std::string &path, const std::string &body, bool recordStdin)
 {
     std::string dir = "/.sandbox/tools/" + std::to_string(++gToolCount);
     MakeDirs(dir);
+    if (recordStdin) {
+        WriteFile(dir + "/record_stdin", "1");
+    }
     PlaceTool(path, dir, "#!/bin/sh\n'" + BuiltProgram("tests/standin") + "' record '" + dir + "' \"$@\" || exit 126\n" + body + "\n");
 }
 

@@ -60,7 +60,8 @@ struct ToolCall {
 // bound over the host's file.
 void InstallTool(const std::string &path, const ToolAnswer &answer = {});
 // Puts a stand-in at path that records each call and then runs body with /bin/sh ("$@" are its arguments).
-void InstallScriptTool(const std::string &path, const std::string &body);
+// With recordStdin the call's standard input is recorded too (and body reads none).
+void InstallScriptTool(const std::string &path, const std::string &body, bool recordStdin = false);
 // Calls of every stand-in in the order they were made, or of the one at path.
 std::vector<ToolCall> ToolCalls();
 std::vector<ToolCall> ToolCalls(const std::string &path);

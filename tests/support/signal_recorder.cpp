@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,7 +12,7 @@
 
 namespace zuvo::test {
 
-SignalRecorder::SignalRecorder(const std::string &pidFile)
+SignalRecorder::SignalRecorder(const std::string &pidFile, const std::string &comm)
 {
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) {
@@ -27,6 +28,9 @@ SignalRecorder::SignalRecorder(const std::string &pidFile)
     pid_ = fork();
     if (pid_ == 0) {
         close(fds[0]);
+        if (!comm.empty()) {
+            prctl(PR_SET_NAME, comm.c_str());
+        }
         for (;;) {
             int sig = 0;
             if (sigwait(&set, &sig) == 0) {

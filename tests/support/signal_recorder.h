@@ -10,8 +10,8 @@ namespace zuvo::test {
 
 class SignalRecorder {
 public:
-    // Starts the child and writes its pid into pidFile.
-    explicit SignalRecorder(const std::string &pidFile);
+    // Starts the child, named comm when given (as the daemon it stands for), and writes its pid into pidFile.
+    explicit SignalRecorder(const std::string &pidFile, const std::string &comm = "");
     SignalRecorder(const SignalRecorder &) = delete;
     SignalRecorder &operator=(const SignalRecorder &) = delete;
     ~SignalRecorder();

@@ -1,0 +1,20 @@
+// Named moments just before a step on a path that another user may change in between: the open of a file
+// whose states are carried over, the create of a side file in a folder every user may write. On the appliance
+// nothing happens there. In the sandbox appliance a test hangs a callback on them, so that it can plant a link
+// at exactly that moment and show that the step does not follow it.
+#pragma once
+
+namespace zuvo::platform {
+
+inline constexpr const char kRaceEaResourceStates[] = "ea_upgrade_resource.states"; // before the data file opens
+inline constexpr const char kRaceEaStreamCreate[] = "ea_upgrade_ea_stream.create";  // before the stream is made
+inline constexpr const char kRaceIndexFlagCreate[] = "index_queue_append.flag";     // before the "/tmp" flag opens
+
+using RacePointHook = void (*)(const char *point, const char *path);
+
+// Sets (or with nullptr clears) the callback of every race point. Sandbox only: elsewhere it is ignored.
+void RacePointHookSet(RacePointHook hook);
+// Runs the callback, if any, with the point's name and the path about to be used.
+void RacePoint(const char *point, const char *path);
+
+} // namespace zuvo::platform

@@ -1,0 +1,64 @@
+// Action 1, the lock of a decrypted share: the decrypted view is unmounted, the kernel forgets the key and the
+// share path is left an empty mount point.
+#include <cerrno>
+#include <syslog.h>
+
+#include "platform/mount.h"
+#include "platform/platform.h"
+#include "shares/encryption/encryption_internal.h"
+#include "zuvocore/err.h"
+
+namespace zuvo::shares::enc {
+
+using zuvo::platform::Log;
+
+int ShareEncLock(ZUVOSHAREENC *pEnc)
+{
+    if (pEnc->szName[0] == '\0') {
+        ZUVLCErrSetEx(ZUVLC_ERR_BAD_PARAMETER, kSource, __LINE__);
+        return -1;
+    }
+    ZUVOSHARE *pOwn = nullptr;
+    if (RecordGet(pEnc, &pOwn) != 0) {
+        return -1;
+    }
+    ZUVOSHARE *pShare = pEnc->pShare;
+    if ((pShare->flags & ZUVO_SHARE_ENC_MASK) != ZUVO_SHARE_ENC_MOUNTED) {
+        Log(LOG_INFO, "%s:%d [%s] is not a decrypted share.", kSource, __LINE__, pEnc->szName);
+        ZUVOShareFree(pOwn);
+        if (pOwn != nullptr) {
+            pEnc->pShare = nullptr;
+        }
+        return 0;
+    }
+    const char *szPath = SharePathOf(pShare);
+    char umount[] = "/bin/umount";
+    char fk[] = "-fk";
+    char *umountArgv[] = {umount, fk, const_cast<char *>(szPath), nullptr};
+    const bool wasMounted = zuvo::platform::IsMountPoint(szPath);
+    const int status = RunPlain(umount, umountArgv);
+    // A share stored as locked while its decrypted view stays readable would be emptied through that view by a
+    // later removal: the lock stops here, the status left as it was. A view that was not mounted at all (umount
+    // then says so by its status) leaves nothing to fear.
+    if (status < 0 || (status != 0 && wasMounted) || zuvo::platform::IsMountPoint(szPath)) {
+        Log(LOG_ERR, "%s:%d umount(%s) failed. errno=%d/%m", kSource, __LINE__, szPath, errno);
+        ZUVLCErrSetEx(ZUVLC_ERR_CHILD, kSource, __LINE__);
+        ZUVOShareFree(pOwn);
+        if (pOwn != nullptr) {
+            pEnc->pShare = nullptr;
+        }
+        return -1;
+    }
+    char keyctl[] = "/usr/zuvo/sbin/keyctl";
+    char clear[] = "clear";
+    char user[] = "@u";
+    char *keyctlArgv[] = {keyctl, clear, user, nullptr};
+    if (RunPlain(keyctl, keyctlArgv) < 0) {
+        Log(LOG_ERR, "%s:%d encrypt(%s) failed. errno=%d/%m", kSource, __LINE__, szPath, errno);
+    }
+    ShareEncMountPointClean(szPath, pEnc->szName);
+    pShare->flags = (pShare->flags & ~static_cast<uint32_t>(ZUVO_SHARE_ENC_MASK)) | ZUVO_SHARE_ENC_LOCKED;
+    return RecordPut(pEnc, pOwn);
+}
+
+} // namespace zuvo::shares::enc

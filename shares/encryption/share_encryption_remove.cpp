@@ -1,0 +1,55 @@
+// Actions 8 and 9: take the encryption away from a share, keeping or dropping its data.
+#include <cerrno>
+#include <cstdio>
+#include <string>
+#include <syslog.h>
+#include <unistd.h>
+
+#include "platform/platform.h"
+#include "shares/encryption/encryption_internal.h"
+#include "zuvocore/err.h"
+
+namespace zuvo::shares::enc {
+
+using zuvo::platform::Log;
+
+int EncryptionRemove(ZUVOSHAREENC *pEnc, bool bDropData)
+{
+    if (pEnc->pShare == nullptr || pEnc->szName[0] == '\0') {
+        ZUVLCErrSetEx(ZUVLC_ERR_BAD_PARAMETER, kSource, __LINE__);
+        return -1;
+    }
+    KeyFileFill(pEnc);
+    ZUVOShareEncryptionPathGet(pEnc);
+    // While the decrypted view is mounted, the removals below would reach the share's clear data through it.
+    if (ShareEncLock(pEnc) != 0) {
+        return -1;
+    }
+    const char *szPath = SharePathOf(pEnc->pShare);
+    char backup[512];
+    if (ShareEncKeyFileFind(kKeyDir, pEnc->szName, backup, sizeof backup) == 1) {
+        ::unlink((std::string(kKeyDir) + "/" + backup).c_str());
+    }
+    if (bDropData) {
+        char rm[] = "/bin/rm";
+        char rf[] = "-rf";
+        char *argv[] = {rm, rf, const_cast<char *>(szPath), nullptr};
+        if (RunPlain(rm, argv) != 0) {
+            Log(LOG_ERR, "%s:%d failed to remove dir", kSource, __LINE__);
+        }
+    } else if (ShareEncMountPointClean(szPath, pEnc->szName) != 0) {
+        Log(LOG_ERR, "%s:%d remove %s of share %s failed", kSource, __LINE__, szPath, pEnc->szName);
+        return -1;
+    }
+    ::unlink(pEnc->szKeyFile);
+    if (::rename(pEnc->szEncPath, szPath) != 0) {
+        int savedErrno = errno;
+        ZUVLCErrSetEx(ZUVLC_ERR_RENAME, kSource, __LINE__);
+        errno = savedErrno;
+        Log(LOG_ERR, "%s:%d failed to rename %s - %s [%m][0x%04X %s:%d]", kSource, __LINE__, pEnc->szEncPath, szPath,
+            ZUVLCErrGet(), ZUVLCErrGetFile(), ZUVLCErrGetLine());
+    }
+    return 0;
+}
+
+} // namespace zuvo::shares::enc

@@ -1,0 +1,54 @@
+// Action 7: moves a share's key file to the share's new name, rewrapped with the new name's passphrase.
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <syslog.h>
+
+#include "platform/platform.h"
+#include "shares/encryption/encryption_internal.h"
+#include "zuvocore/err.h"
+
+namespace zuvo::shares::enc {
+
+using zuvo::platform::Log;
+
+int ShareEncKeyRewrap(ZUVOSHAREENC *pEnc)
+{
+    if (pEnc->pShare == nullptr || pEnc->szName[0] == '\0' || pEnc->pShare->szName == nullptr ||
+        pEnc->pShare->szName[0] == '\0' || !NameUsable(pEnc->pShare->szName)) {
+        ZUVLCErrSetEx(ZUVLC_ERR_BAD_PARAMETER, kSource, __LINE__);
+        return -1;
+    }
+    const char *szOld = pEnc->pShare->szName;
+    if (std::strcmp(szOld, pEnc->szName) == 0) {
+        return 0;
+    }
+    std::snprintf(pEnc->szKeyFile, sizeof pEnc->szKeyFile, "%s", KeyFileOf(szOld).c_str());
+    char oldPass[64];
+    char newPass[64];
+    if (!ShareEncWrapPassphraseGet(szOld, oldPass, sizeof oldPass) ||
+        !ShareEncWrapPassphraseGet(pEnc->szName, newPass, sizeof newPass)) {
+        return -1;
+    }
+    std::string input = std::string(oldPass) + "\n" + newPass + "\n";
+    char tool[] = "/usr/zuvo/sbin/ecryptfs-rewrap-passphrase";
+    char *argv[] = {tool, pEnc->szKeyFile, nullptr};
+    bool started = RunTool(tool, argv, input) >= 0;
+    explicit_bzero(input.data(), input.size());
+    explicit_bzero(oldPass, sizeof oldPass);
+    explicit_bzero(newPass, sizeof newPass);
+    if (!started) {
+        Log(LOG_ERR, "%s:%d rewrap key failed.", kSource, __LINE__);
+        return -1;
+    }
+    const std::string newFile = KeyFileOf(pEnc->szName);
+    if (::rename(pEnc->szKeyFile, newFile.c_str()) != 0) {
+        Log(LOG_ERR, "%s:%d Rename [%s] to [%s] failed, errno=%d/%m", kSource, __LINE__, pEnc->szKeyFile,
+            newFile.c_str(), errno);
+        return -1;
+    }
+    return 0;
+}
+
+} // namespace zuvo::shares::enc

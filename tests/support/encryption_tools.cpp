@@ -1,0 +1,34 @@
+#include <string>
+
+#include "tests/support/encryption_tools.h"
+#include "tests/support/sandbox.h"
+
+namespace zuvo::test {
+
+void InstallEncMountTool(int status, bool bMount)
+{
+    std::string body = bMount ? "mount --bind \"$1\" \"$2\" || exit 32\n" : "";
+    InstallScriptTool("/usr/zuvo/sbin/mount.ecryptfs", body + "exit " + std::to_string(status), true);
+}
+
+void InstallEncUmountTool(int status, bool bUnmount)
+{
+    std::string body = bUnmount ? "umount \"$2\" || exit 32\n" : "";
+    InstallScriptTool("/bin/umount", body + "exit " + std::to_string(status));
+}
+
+void InstallEncKeyTools(int wrapStatus, bool bWrite)
+{
+    MakeDirs("/usr/zuvo/etc");
+    std::string write = bWrite ? "printf '%s\\n%s\\n' \"$p\" \"$v\" > \"$1\"; " : "";
+    InstallScriptTool("/usr/zuvo/sbin/ecryptfs-wrap-passphrase",
+                      "IFS= read -r v; IFS= read -r p; " + write + "exit " + std::to_string(wrapStatus));
+    InstallScriptTool("/usr/zuvo/sbin/ecryptfs-unwrap-passphrase",
+                      "IFS= read -r p; [ -f \"$1\" ] || exit 1; [ \"$(sed -n 1p \"$1\")\" = \"$p\" ] || "
+                      "{ echo 'bad passphrase'; exit 1; }; echo 'Passphrase:'; sed -n 2p \"$1\"");
+    InstallScriptTool("/usr/zuvo/sbin/ecryptfs-rewrap-passphrase",
+                      "IFS= read -r o; IFS= read -r n; [ \"$(sed -n 1p \"$1\")\" = \"$o\" ] || exit 1; "
+                      "v=$(sed -n 2p \"$1\"); printf '%s\\n%s\\n' \"$n\" \"$v\" > \"$1\"");
+}
+
+} // namespace zuvo::test
