@@ -27,8 +27,4 @@ inline constexpr char kExportKeyPrefix[] = "/tmp/.exportkey.";
 // or it does not fit in cbValue bytes (with its NUL).
 bool UnwrapOutputValue(const std::string &output, char *szValue, size_t cbValue);
 
-// Stores the share record after a lock or mount of a share read by name. The share set is not built in this
-// tree: always -1, logged, so that the action reports that the new status did not reach the share database.
-int ShareSetNotBuilt(const char *szName, const ZUVOSHARE *pShare);
-
 } // namespace zuvo::shares::enc

@@ -24,6 +24,7 @@
 #include "zuvocore/proc.h"
 #include "zuvocore/unicode.h"
 #include "zuvoshares/share_lookup.h"
+#include "zuvoshares/share_set.h"
 #include "zuvostorage/volume.h"
 
 namespace {
@@ -167,7 +168,7 @@ int RecordPut(ZUVOSHAREENC *pEnc, ZUVOSHARE *pOwn)
         return 0;
     }
     int rc = 0;
-    if (enc::ShareSetNotBuilt(pEnc->szName, pOwn) != 0) {
+    if (ZUVOShareSet(pEnc->szName, pOwn, nullptr) != 0) {
         Log(LOG_ERR, "%s:%d ZUVOShareSet(%s) failed, zuvoerr=0x%04X", __FILE_NAME__, __LINE__, pEnc->szName,
             ZUVLCErrGet());
         rc = -1;
