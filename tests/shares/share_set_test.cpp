@@ -1,9 +1,11 @@
 #include <cstdint>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <vector>
 
+#include "tests/support/lock_holder.h"
 #include "tests/support/sandbox.h"
 #include "tests/support/sharedb_fixture.h"
 #include "tests/support/update_fixture.h"
@@ -343,4 +345,23 @@ TEST(ShareSet, ATreeWithANameOf143BytesIsNotEncrypted)
             EXPECT_NE(ZUVLCErrGet(), 0xC300);
         }
     }
+}
+
+TEST(ShareSet, WhileAnotherProcessHoldsTheSmbLockLookupsFailAndAChangeGivesUpAfterFiveSeconds)
+{
+    LayOutShareModelOnVolumes();
+    InstallPluginRecorder();
+    ASSERT_TRUE(FromSmbConf("music").found); // the cache is built before the lock is taken elsewhere
+    LockHolder mover("lock_smb", LOCK_EX);
+    ZUVOSHARE *p = nullptr;
+    EXPECT_EQ(ZUVOShareGet("music", &p), -1);
+    EXPECT_EQ(ZUVLCErrGet(), ZUVLC_ERR_LOCK_TIMEOUT);
+    ZUVOShareFree(p);
+    // A new share runs its pre phase (no lookup comes before it), waits for the lock, gives up and tells the
+    // post phase.
+    Rec r = Rec::New("fresh", "/volume1/fresh");
+    EXPECT_EQ(Set(nullptr, r), -1);
+    EXPECT_EQ(ZUVLCErrGet(), ZUVLC_ERR_LOCK_TIMEOUT);
+    EXPECT_EQ(ReadFile(kPluginLog), "--pre :: fresh:/volume1/fresh:normal 0\n--post :: fresh:/volume1/fresh:normal -1\n");
+    EXPECT_FALSE(Exists("/volume1/fresh"));
 }
