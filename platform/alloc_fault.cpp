@@ -6,6 +6,7 @@
 #include <map>
 #include <string>
 
+#include "platform/alloc_fault.h"
 #include "platform/platform.h"
 
 void *zuvo::platform::CallocAt(const char *site, size_t count, size_t size)

@@ -30,6 +30,8 @@ done
 "$build/sandbox" "$build/bench/zuvo_bench" --benchmark_filter='^BM_MountVolAllEnum/'
 # The recycle-bin migration lays out its own volumes and shares: a sandbox of its own.
 "$build/sandbox" "$build/bench/zuvo_bench" --benchmark_filter='^BM_RecycleMigration/'
+# The folder copy and move mount their own volumes too.
+"$build/sandbox" "$build/bench/zuvo_bench" --benchmark_filter='^BM_(CopyTree|MoveTree)/'
 root="$build/bench-appliance"
 rm -rf "$root"
 mkdir -p "$root"

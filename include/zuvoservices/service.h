@@ -6,6 +6,7 @@
 #include <stdint.h>
 
 #include "zuvostorage/mount_vol.h"
+#include "zuvostorage/volume.h"
 
 #ifdef __cplusplus
 extern "C" {

@@ -72,8 +72,10 @@ int CopyDirectoryRecursive(const char *szSrc, const char *szDst, const ZUVO_COPY
 int CopyVolumePathCheck(const char *szPath);
 // Writes the whole buffer. Its length; -1 on the first failed write.
 int64_t CopyWriteAll(int fd, const void *pBuf, int64_t cbBuf);
-int CopyDirToTmp(const char *szSrc, const char *szDst, const ZUVO_COPY_OPT *pOpt);
-int CopyDirFromTmp(const char *szSrc, const char *szDst, int blKeepSrc);
+// The two steps of ZUVOCopyDirToExternal: the copy into a staging folder of its own below "@tmp" beside the
+// destination (its staged copy's path written into szStaged), and the place step that puts it in place.
+int CopyDirToTmp(const char *szSrc, const char *szDst, const ZUVO_COPY_OPT *pOpt, char *szStaged, int cbStaged);
+int CopyDirFromTmp(const char *szSrc, const char *szDst, const char *szStaged, int blKeepSrc);
 
 #ifdef __cplusplus
 }

@@ -5,6 +5,7 @@
 #include <syslog.h>
 
 #include "core/internal.h"
+#include "platform/alloc_fault.h"
 #include "platform/platform.h"
 #include "zuvocore/file.h"
 #include "zuvocore/szlist.h"

@@ -1,8 +1,12 @@
-// Shared internals of the service table: the factory file and the support keys of each service.
+// Shared internals of the service table: the factory file, the support keys of each service, the table of
+// where each service keeps its data, and the checks every removal or move of service data passes.
 #pragma once
 
 #include <array>
+#include <string>
 #include <string_view>
+
+#include "zuvoservices/service.h"
 
 namespace zuvo::services::service {
 
@@ -24,5 +28,23 @@ inline constexpr SupportKeys kSupportKeys[] = {
     {7, {"supportmysql", nullptr, nullptr}},
     {9, {"supportsurveillance", nullptr, nullptr}},
 };
+
+inline constexpr const char kServicesDir[] = "/var/services";
+inline constexpr int kServiceCount = 11;
+
+// The row of the service table for id 1..11, NULL for any other id. The table is the process's: on models whose
+// shares live on USB volumes the first call of ApplyUsbVolumeRule changes it for the rest of the process.
+ZUVO_SERVICE_INFO *ServiceRow(int id);
+void ApplyUsbVolumeRule();
+
+// ZUVOServiceSettingGet for the link functions, with their log line on failure. True when it succeeded.
+bool LinkSettingGet(int id, ZUVO_SERVICE_INFO &info);
+
+// The service's own data folder below a volume: "@<name>" or "@database/<name>" ("" for a shared folder).
+std::string OwnFolder(const ZUVO_SERVICE_INFO &info);
+// True when path may be moved or removed as the service's data: strictly below a volume root with clean
+// components and, for a hidden or database folder, ending in the service's own folder. A link under
+// "/var/services" is no proof of where the data is.
+bool IsServiceDataPath(const ZUVO_SERVICE_INFO &info, const char *szPath);
 
 } // namespace zuvo::services::service

@@ -195,6 +195,7 @@ int Walk(const char *szSrc, const char *szDstIn, const ZUVO_COPY_OPT &opt, int f
         }
         if (opt.isCancelled != nullptr && opt.isCancelled() != 0) {
             *cancelled = true;
+            NoteCancelled(szSrc);
             return 0;
         }
         char entrySrc[kPathMax];
@@ -203,6 +204,7 @@ int Walk(const char *szSrc, const char *szDstIn, const ZUVO_COPY_OPT &opt, int f
             std::snprintf(entryDst, sizeof(entryDst), "%s/%s", dst, name) >= static_cast<int>(sizeof(entryDst))) {
             // An entry whose path does not fit is refused like any failing entry.
             allMoved = false;
+            NoteLeftOut(entrySrc, "path too long");
             int rc = COPY_FAIL(opt, entrySrc, ZUVO_ERR_COPY_NAME_TOO_LONG);
             if (opt.stopOnError != 0) {
                 return rc;
@@ -216,6 +218,7 @@ int Walk(const char *szSrc, const char *szDstIn, const ZUVO_COPY_OPT &opt, int f
                 int err = errno;
                 allMoved = false;
                 if (opt.stopOnError == 0) {
+                    NoteLeftOut(entrySrc, "stat failed");
                     continue;
                 }
                 int code = StatCode(err, ZUVLC_ERR_UNICODE);
@@ -237,6 +240,7 @@ int Walk(const char *szSrc, const char *szDstIn, const ZUVO_COPY_OPT &opt, int f
                 return 0;
             }
         } else {
+            NoteLeftOut(entrySrc, "not a file or folder");
             continue;
         }
         if (rc != 0) {
@@ -244,6 +248,7 @@ int Walk(const char *szSrc, const char *szDstIn, const ZUVO_COPY_OPT &opt, int f
             if (opt.stopOnError != 0) {
                 return rc;
             }
+            NoteLeftOut(entrySrc, "copy failed");
             continue;
         }
         if (opt.clearArchiveBit != 0 && ZUVOBackupCleanDirArchiveBit(szSrc) != 0) {

@@ -168,7 +168,11 @@ extern "C" int ZUVOCopyFileCopy(const char *szSrc, const char *szDst, const ZUVO
     // would have emptied the old file for nothing. A taken name that is not to be rewritten or renamed is
     // settled first, as the exclusive open below would settle it.
     if (opt.overwrite != 1 && opt.makeName == nullptr && ::lstat64(dst, &existing) == 0) {
-        return opt.overwrite == -1 ? COPY_FAIL(opt, szSrc, ZUVO_ERR_COPY_EXISTS) : 0;
+        if (opt.overwrite == -1) {
+            return COPY_FAIL(opt, szSrc, ZUVO_ERR_COPY_EXISTS);
+        }
+        NoteLeftOut(szSrc, "destination exists");
+        return 0;
     }
     if (fsTypeDst == kFsFat && srcSt.st_size > kFatMaxSize) {
         return COPY_FAIL(opt, szSrc, ZUVO_ERR_COPY_FAT_SIZE);
@@ -204,7 +208,11 @@ extern "C" int ZUVOCopyFileCopy(const char *szSrc, const char *szDst, const ZUVO
     }
     if (!fdDst && errno == EEXIST) {
         if (opt.makeName == nullptr) {
-            return opt.overwrite == -1 ? COPY_FAIL(opt, szSrc, ZUVO_ERR_COPY_EXISTS) : 0;
+            if (opt.overwrite == -1) {
+                return COPY_FAIL(opt, szSrc, ZUVO_ERR_COPY_EXISTS);
+            }
+            NoteLeftOut(szSrc, "destination exists");
+            return 0;
         }
         char other[kPathMax];
         if (opt.makeName(dst, other, sizeof(other)) != 0) {
@@ -235,6 +243,7 @@ extern "C" int ZUVOCopyFileCopy(const char *szSrc, const char *szDst, const ZUVO
             Log(LOG_ERR, "%s:%d remove dst: [%s] error(%d)%m", __FILE_NAME__, __LINE__, dst, err);
         }
         if (cancelled && opt.isCancelled != nullptr) {
+            NoteCancelled(szSrc);
             return 0;
         }
         return COPY_FAIL(opt, szSrc, 0);

@@ -1,10 +1,14 @@
 #include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
 #include <syslog.h>
 
 #include "platform/meta_kernel.h"
 #include <sys/stat.h>
 
 #include "shares/copy/copy_internal.h"
+#include "zuvoshares/share_move.h"
 #include "zuvostorage/fs.h"
 
 namespace zuvo::shares::copy {
@@ -81,24 +85,77 @@ int FsTypeOf(const char *path)
     return fs;
 }
 
-int RemoveTree(const char *path)
+int RemoveShareDir(const char *path)
 {
+    ZUVLCErrSet(0);
+    SHAREIRemoveDir(path, 0);
     struct stat st;
-    if (::lstat(path, &st) != 0) {
-        return errno == ENOENT ? 0 : -1;
-    }
-    if (Run("/bin/rm", "-rf", path) != 0) {
+    if (::lstat(path, &st) == 0 || errno != ENOENT) {
+        ZUVLC_ERR_SET(ZUVO_ERR_COPY_CLEAN);
         return -1;
     }
-    return ::lstat(path, &st) == 0 ? -1 : 0;
+    return 0;
 }
 
-int MakeFreshFolder(const char *path, mode_t mode)
+std::string MakeStagingDir(const std::string &tmpDir, const std::string &name)
 {
-    if (RemoveTree(path) != 0 || ::mkdir(path, mode) != 0) {
+    std::string pattern = tmpDir + "/" + name + ".XXXXXX";
+    if (::mkdtemp(pattern.data()) == nullptr) {
+        return std::string();
+    }
+    return pattern;
+}
+
+int FolderIsEmpty(const char *szPath, int *pErr)
+{
+    DIR *dir = ::opendir(szPath);
+    if (dir == nullptr) {
+        *pErr = errno;
         return -1;
     }
-    return ::chmod(path, mode);
+    int empty = 1;
+    while (struct dirent *e = ::readdir(dir)) {
+        if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) {
+            empty = 0;
+            break;
+        }
+    }
+    ::closedir(dir);
+    return empty;
+}
+
+int FolderEmptiness(const char *szPath)
+{
+    struct stat st;
+    if (::lstat(szPath, &st) != 0) {
+        return -1;
+    }
+    int err = 0;
+    return S_ISDIR(st.st_mode) && FolderIsEmpty(szPath, &err) == 1 ? 1 : 0;
+}
+
+int ClearMoveTarget(const char *szSrc, const char *szDst)
+{
+    int emptiness = FolderEmptiness(szDst);
+    if (emptiness == -1) {
+        return 0;
+    }
+    if (emptiness == 1 || std::strcmp(szSrc, szDst) == 0) {
+        return RemoveShareDir(szDst);
+    }
+    ZUVLC_ERR_SET(ZUVO_ERR_COPY_CLEAN);
+    return -1;
+}
+
+ZUVO_COPY_OPT MoveOptions(const ZUVO_COPY_OPT *pOpt)
+{
+    if (pOpt != nullptr) {
+        return *pOpt;
+    }
+    ZUVO_COPY_OPT opt = {};
+    opt.keepOwner = 1;
+    opt.copyAcl = 1;
+    return opt;
 }
 
 } // namespace zuvo::shares::copy

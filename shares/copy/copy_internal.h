@@ -131,9 +131,40 @@ std::string Dirname(const char *path);
 std::string Basename(const char *path);
 // ZUVOGetFSType with the copy's log line and codes (0x0600, 0x0300) on failure; -1.
 int FsTypeOf(const char *path);
-// Removes a folder and everything in it; a missing one is fine. 0; -1.
-int RemoveTree(const char *path);
-// Makes the folder afresh (an existing one is removed with its content first) with mode. 0; -1.
-int MakeFreshFolder(const char *path, mode_t mode);
+
+// What a folder copy left out, for the moves that remove the source only after a whole copy. The public copy
+// results stay as they are (a cancelled or passed-over entry still gives 0); a move watches through a report.
+struct CopyReport {
+    bool cancelled = false;
+    long leftOut = 0;
+    std::string firstLeftOut; // path of the first entry left out
+    std::string why;          // and why
+};
+// The report of the running move on this thread, NULL outside a move.
+CopyReport *&ActiveCopyReport();
+// Notes an entry left out (a failed entry passed over, a link or device, a file skipped because it existed)
+// or a cancel, when a move is watching.
+void NoteLeftOut(const char *path, const char *why);
+void NoteCancelled(const char *path);
+
+// ZUVOCopyFileCopyDirectory that fails unless every entry was copied: -1 with 0xA600 for a cancel, 0x3B00
+// when anything was left out (the first entry logged), or the copy's own code.
+int CopyTreeWhole(const char *szSrc, const char *szDst, const ZUVO_COPY_OPT *pOpt);
+// The options of a move given none: owners and ACLs kept, nothing else.
+ZUVO_COPY_OPT MoveOptions(const ZUVO_COPY_OPT *pOpt);
+// Makes a staging folder of this call's own, "<tmpDir>/<name>.XXXXXX", so that two moves never share or empty
+// each other's staged copies. Its path; "" when it cannot be made (errno tells).
+std::string MakeStagingDir(const std::string &tmpDir, const std::string &name);
+// 1 when the folder holds nothing but "." and "..", 0 when it holds more, -1 when it does not open (*pErr the
+// errno).
+int FolderIsEmpty(const char *szPath, int *pErr);
+// 1 a folder with nothing in it, 0 a folder with content or anything else, -1 nothing there.
+int FolderEmptiness(const char *szPath);
+// Clears the target of a move for the staged copy: only an empty folder, or the source itself (a move onto its
+// own path), may go; anything else there is someone's data. 0 (the target free); -1 with 0x3900.
+int ClearMoveTarget(const char *szSrc, const char *szDst);
+// Clears the error record, removes a share folder with SHAREIRemoveDir and checks that it is gone (its result
+// tells nothing). 0; -1 with 0x3900, the path still there.
+int RemoveShareDir(const char *path);
 
 } // namespace zuvo::shares::copy

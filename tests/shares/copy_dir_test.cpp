@@ -179,12 +179,14 @@ TEST_F(CopyDir, VolumePathCheck)
 TEST_F(CopyDir, TwoStepMoveThroughTmp)
 {
     WriteFile("/volume1/s/svc/data", "d");
-    WriteFile("/volume2/@tmp/leftover", "junk");
-    WriteFile("/volume2/svc/old", "replaced");
+    // What other moves staged in "@tmp" is theirs: a move stages in a folder of its own.
+    WriteFile("/volume2/@tmp/svc/leftover", "another move's copy");
+    MakeDirs("/volume2/svc");
     EXPECT_EQ(ZUVOCopyDirToExternal("/volume1/s/svc", "/volume2/svc", 0, nullptr), 0);
     EXPECT_EQ(ListDir("/volume2/svc"), (std::vector<std::string>{"data"}));
     EXPECT_EQ(ModeOf("/volume2/svc"), 0777u);
-    EXPECT_TRUE(ListDir("/volume2/@tmp").empty());
+    EXPECT_EQ(ListDir("/volume2/@tmp"), (std::vector<std::string>{"svc"}));
+    EXPECT_EQ(ReadFile("/volume2/@tmp/svc/leftover"), "another move's copy");
     EXPECT_FALSE(Exists("/volume1/s/svc"));
 
     WriteFile("/volume1/s/keep/x", "x");
@@ -197,6 +199,77 @@ TEST_F(CopyDir, TwoStepMoveThroughTmp)
     EXPECT_TRUE(SyslogContains("Failed to Copy share's data to @tmp: oldpath = /volume1/s/missing"));
     EXPECT_EQ(ZUVOCopyDirToExternal("", "/volume2/m", 0, nullptr), -1);
     EXPECT_EQ(ZUVLCErrGet(), 0x0D00);
+    EXPECT_EQ(ListDir("/volume2/@tmp"), (std::vector<std::string>{"svc"}));
+}
+
+// A destination that holds data, other than the source itself, is never replaced: both stay.
+TEST_F(CopyDir, TwoStepMoveKeepsADestinationWithData)
+{
+    WriteFile("/volume1/s/svc/data", "d");
+    WriteFile("/volume2/svc/old", "theirs");
+    EXPECT_EQ(ZUVOCopyDirToExternal("/volume1/s/svc", "/volume2/svc", 0, nullptr), -1);
+    EXPECT_EQ(ZUVLCErrGet(), 0x3900);
+    EXPECT_EQ(ListDir("/volume2/svc"), (std::vector<std::string>{"old"}));
+    EXPECT_EQ(ReadFile("/volume1/s/svc/data"), "d");
+    EXPECT_TRUE(ListDir("/volume2/@tmp").empty());
+    WriteFile("/volume2/file", "a file");
+    EXPECT_EQ(ZUVOCopyDirToExternal("/volume1/s/svc", "/volume2/file", 0, nullptr), -1);
+    EXPECT_EQ(ReadFile("/volume2/file"), "a file");
+    EXPECT_EQ(ReadFile("/volume1/s/svc/data"), "d");
+}
+
+// A move whose copy left anything out keeps its source and removes its staged copy; with the caller's move
+// option the staged entries are the only copy and stay.
+TEST_F(CopyDir, TwoStepMoveOfAPartialCopyKeepsTheSource)
+{
+    struct Case {
+        const char *name;
+        bool cancel;
+        bool pipe;
+        bool full;
+        int code;
+    };
+    const Case cases[] = {
+        {"passed-over pipe", false, true, false, 0x3B00},
+        {"cancel", true, false, false, 0xA600},
+        {"entry that did not fit, passed over", false, false, true, 0x3B00},
+    };
+    MountTmpfs("/volume3", 64 << 10);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        RemoveTree("/volume1/s/svc");
+        for (int i = 0; i < 4; ++i) {
+            WriteFile("/volume1/s/svc/f" + std::to_string(i), "x");
+        }
+        if (c.pipe) {
+            ASSERT_EQ(::mkfifo("/volume1/s/svc/pipe", 0644), 0);
+        }
+        ZUVO_COPY_OPT opt = {};
+        g_calls = 0;
+        opt.isCancelled = c.cancel ? CancelOnThird : nullptr;
+        if (c.full) {
+            WriteFile("/volume1/s/svc/big", std::string(256 << 10, 'x'));
+        }
+        const std::string vol = c.full ? "/volume3" : "/volume2";
+        EXPECT_EQ(ZUVOCopyDirToExternal("/volume1/s/svc", (vol + "/svc").c_str(), 0, &opt), -1);
+        EXPECT_EQ(ZUVLCErrGet(), c.code);
+        EXPECT_EQ(ListDir("/volume1/s/svc").size(), 4u + (c.pipe ? 1 : 0) + (c.full ? 1 : 0));
+        EXPECT_FALSE(Exists(vol + "/svc"));
+        EXPECT_TRUE(ListDir(vol + "/@tmp").empty());
+    }
+
+    RemoveTree("/volume1/s/svc");
+    WriteFile("/volume1/s/svc/f", "moved");
+    ASSERT_EQ(::mkfifo("/volume1/s/svc/pipe", 0644), 0);
+    ZUVO_COPY_OPT move = {};
+    move.move = 1;
+    EXPECT_EQ(ZUVOCopyDirToExternal("/volume1/s/svc", "/volume2/svc", 0, &move), -1);
+    EXPECT_EQ(ZUVLCErrGet(), 0x3B00);
+    EXPECT_TRUE(Exists("/volume1/s/svc/pipe"));
+    std::vector<std::string> staged = ListDir("/volume2/@tmp");
+    ASSERT_EQ(staged.size(), 1u);
+    EXPECT_EQ(ReadFile("/volume2/@tmp/" + staged[0] + "/svc/f"), "moved");
+    EXPECT_TRUE(SyslogContains("Partly moved data of /volume1/s/svc is kept in /volume2/@tmp/" + staged[0]));
 }
 
 } // namespace

@@ -1,0 +1,72 @@
+// Sets a service on a volume: makes its data folder (or share) there, moves its data when it lived on another
+// volume, and points its link at the folder. A service already linked to that volume is left as it is.
+// Returns 0; -1.
+#include <cstdio>
+#include <cstring>
+#include <sys/stat.h>
+#include <syslog.h>
+
+#include "core/internal.h"
+#include "platform/platform.h"
+#include "zuvoservices/service.h"
+#include "zuvoshares/share.h"
+#include "zuvoshares/share_lookup.h"
+
+int ZUVOServiceSet(int id, const char *szVolPath)
+{
+    using zuvo::platform::Log;
+    ZUVLC_CHECK_ARG_TEXT(szVolPath != nullptr, "((void *)0) != szVolPath", -1);
+    ZUVLC_CHECK_ARG_TEXT(*szVolPath != '\0', "0 != *szVolPath", -1);
+    ZUVO_SERVICE_INFO info = {};
+    if (ZUVOServiceSettingGet(id, &info) < 0) {
+        Log(LOG_ERR, "%s:%d [%X] Failed to Get info of service id = %d: VolPath = %s", __FILE_NAME__, __LINE__,
+            static_cast<unsigned>(ZUVLCErrGet()), id, szVolPath);
+        return -1;
+    }
+    bool sameVolume = info.linked == 1 && std::strcmp(info.volume, szVolPath) == 0;
+    bool move = info.linked == 1 && !sameVolume;
+    bool link = !sameVolume;
+
+    char path[4096];
+    bool create = true;
+    struct stat st;
+    switch (info.shareType) {
+    case ZUVO_SERVICE_TYPE_SHARE: {
+        ZUVOSHARE *pShare = nullptr;
+        if (ZUVOShareGet(info.name, &pShare) == 0) {
+            std::snprintf(path, sizeof(path), "%s/%s", szVolPath, pShare->szName);
+            create = false;
+        } else {
+            std::snprintf(path, sizeof(path), "%s/%s", szVolPath, info.name);
+        }
+        ZUVOShareFree(pShare);
+        break;
+    }
+    case ZUVO_SERVICE_TYPE_HIDDEN:
+        std::snprintf(path, sizeof(path), "%s/@%s", szVolPath, info.name);
+        create = !(::stat(path, &st) == 0 && S_ISDIR(st.st_mode));
+        break;
+    case ZUVO_SERVICE_TYPE_DATABASE:
+        std::snprintf(path, sizeof(path), "%s/@%s/%s", szVolPath, "database", info.name);
+        create = !(::stat(path, &st) == 0 && S_ISDIR(st.st_mode));
+        break;
+    default:
+        ZUVLC_ERR_SET(ZUVLC_ERR_BAD_PARAMETER);
+        Log(LOG_ERR, "%s:%d Error share type for service = %d", __FILE_NAME__, __LINE__, id);
+        return -1;
+    }
+    if (create && ZUVOServiceVolumeSet(&info, path) != 0) {
+        Log(LOG_ERR, "%s:%d [%X] Failed to ZUVOServiceVolumeSet : VolPath = %s , szVol=%s", __FILE_NAME__, __LINE__,
+            static_cast<unsigned>(ZUVLCErrGet()), path, info.name);
+        return -1;
+    }
+    if (move && ZUVOServiceVolumeChange(&info, szVolPath) != 0) {
+        return -1;
+    }
+    if (link && ZUVOServiceLinkSet(id, path) != 0) {
+        Log(LOG_ERR, "%s:%d [%X] Failed to Set link for sharename = %s", __FILE_NAME__, __LINE__,
+            static_cast<unsigned>(ZUVLCErrGet()), info.name);
+        return -1;
+    }
+    return 0;
+}
