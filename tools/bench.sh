@@ -28,6 +28,8 @@ done
 "$build/sandbox" "$build/bench/zuvo_bench" --benchmark_filter='^(BM_SpaceInfoEnum|BM_UserGet|BM_TaskStoreLoad|BM_TaskStoreSave|BM_ShareDBRebuild|BM_ShareEnum|BM_PoolMetaGetAll)/'
 # The volume listing mounts its own volumes and writes its own space map: a sandbox of its own.
 "$build/sandbox" "$build/bench/zuvo_bench" --benchmark_filter='^BM_MountVolAllEnum/'
+# The recycle-bin migration lays out its own volumes and shares: a sandbox of its own.
+"$build/sandbox" "$build/bench/zuvo_bench" --benchmark_filter='^BM_RecycleMigration/'
 # The folder copy and move mount their own volumes too.
 "$build/sandbox" "$build/bench/zuvo_bench" --benchmark_filter='^BM_(CopyTree|MoveTree)/'
 root="$build/bench-appliance"

@@ -31,10 +31,6 @@ inline constexpr char kExportKeyPrefix[] = "/tmp/.exportkey.";
 // or it does not fit in cbValue bytes (with its NUL).
 bool UnwrapOutputValue(const std::string &output, char *szValue, size_t cbValue);
 
-// Stores the share record after a lock or mount of a share read by name. The share set is not built in this
-// tree: always -1, logged, so that the action reports that the new status did not reach the share database.
-int ShareSetNotBuilt(const char *szName, const ZUVOSHARE *pShare);
-
 // False for a text that is no share name: it would leave the key folder or "/tmp" when put into a path, or
 // break the header lines of an export.
 bool NameUsable(const char *szName);

@@ -20,6 +20,7 @@
 #include "zuvocore/unicode.h"
 #include "zuvoshares/share.h"
 #include "zuvoshares/share_lookup.h"
+#include "zuvoshares/share_set.h"
 #include "zuvostorage/volume.h"
 
 namespace zuvo::shares::enc {
@@ -50,8 +51,8 @@ bool SaltGet(char *szSalt, size_t cbSalt)
     int savedLine = ZUVLCErrGetLine();
     char value[256] = {};
     const int rc = ZUVLCFileGetKeyValue(kSaltSettingsFile, kSaltSettingKey, value, sizeof value, 0);
-    const bool tooLong = (rc < 0 && ZUVLCErrGet() == ZUVLC_ERR_BUFFER_TOO_SMALL) ||
-                         (rc > 1 && std::strlen(value) > kMaxSaltChars);
+    const bool tooLong =
+        (rc < 0 && ZUVLCErrGet() == ZUVLC_ERR_BUFFER_TOO_SMALL) || (rc > 1 && std::strlen(value) > kMaxSaltChars);
     if (rc > 1 && !tooLong) {
         std::snprintf(szSalt, cbSalt, "%s", value);
     }
@@ -170,7 +171,7 @@ int RecordPut(ZUVOSHAREENC *pEnc, ZUVOSHARE *pOwn)
         return 0;
     }
     int rc = 0;
-    if (ShareSetNotBuilt(pEnc->szName, pOwn) != 0) {
+    if (ZUVOShareSet(pEnc->szName, pOwn, nullptr) != 0) {
         Log(LOG_ERR, "%s:%d ZUVOShareSet(%s) failed, zuvoerr=0x%04X", kSource, __LINE__, pEnc->szName, ZUVLCErrGet());
         rc = -1;
     }

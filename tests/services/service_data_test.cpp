@@ -454,20 +454,34 @@ TEST_F(ServiceData, MoveToAVolumeThatIsNotThereKeepsTheData)
     }
 }
 
-// Share set and share delete are not built yet: the service share rows fail without removing anything.
-TEST_F(ServiceData, ShareRowsWhileShareSetIsNotBuilt)
+// The service share rows create their share through the share set and delete it, with its data, through the
+// share delete.
+TEST_F(ServiceData, ShareRowsCreateAndDeleteTheirShares)
 {
     ZUVO_SERVICE_INFO info = {};
+    ASSERT_EQ(ZUVOServiceSet(ZUVO_SERVICE_PHOTO, "/volume1"), 0) << std::hex << ZUVLCErrGet();
+    EXPECT_EQ(LinkOf("/var/services/photo"), "/volume1/photo");
+    const std::string conf = ReadFile("/usr/zuvo/etc/smb.conf");
+    const size_t at = conf.find("[photo]\n");
+    ASSERT_NE(at, std::string::npos) << conf;
+    const std::string section = conf.substr(at, conf.find("\n[", at + 1) - at);
+    EXPECT_NE(section.find("\tcomment=\"System default shared folder\"\n"), std::string::npos) << section;
+    EXPECT_NE(section.find("\tpath=/volume1/photo\n"), std::string::npos) << section;
+    EXPECT_NE(section.find("\twrite list=nobody,admin,nobody\n"), std::string::npos) << section;
+    EXPECT_TRUE(Exists("/volume1/photo"));
+
     ASSERT_EQ(ZUVOServiceSettingGet(ZUVO_SERVICE_WEB, &info), 0);
     WriteFile("/volume1/Web/index.html", "page");
-    EXPECT_EQ(ZUVOServiceShareRemove(&info), -1);
-    EXPECT_EQ(ReadFile("/volume1/Web/index.html"), "page");
-    ASSERT_EQ(ZUVOServiceSettingGet(ZUVO_SERVICE_PHOTO, &info), 0);
-    EXPECT_EQ(ZUVOServiceShareRemove(&info), -1);
+    EXPECT_EQ(ZUVOServiceShareRemove(&info), 0) << std::hex << ZUVLCErrGet();
+    EXPECT_FALSE(Exists("/volume1/Web"));
+    EXPECT_EQ(ReadFile("/usr/zuvo/etc/smb.conf").find("[Web]"), std::string::npos);
+    // The parked folder goes in the background.
+    for (int i = 0; i < 200 && Exists("/volume1/@tmp") && !ListDir("/volume1/@tmp").empty(); ++i) {
+        ::usleep(20000);
+    }
+    EXPECT_TRUE(!Exists("/volume1/@tmp") || ListDir("/volume1/@tmp").empty());
+    EXPECT_EQ(ZUVOServiceShareRemove(&info), -1) << "the share is gone";
     EXPECT_EQ(ZUVLCErrGet(), 0x1400);
-    EXPECT_EQ(ZUVOServiceSet(ZUVO_SERVICE_PHOTO, "/volume1"), -1);
-    EXPECT_TRUE(SyslogContains("failed to Set share"));
-    EXPECT_FALSE(Exists("/var/services/photo"));
 }
 
 TEST(ServiceSharePathCompose, FolderNames)

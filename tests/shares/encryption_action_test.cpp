@@ -13,6 +13,7 @@
 #include "tests/support/update_fixture.h"
 #include "zuvocore/err.h"
 #include "zuvoshares/encryption.h"
+#include "zuvoshares/share_lookup.h"
 
 using namespace zuvo::test;
 
@@ -472,16 +473,21 @@ TEST(ShareEncryptionMount, FilesLeftInTheMountPointAreMovedAsideAndTheAdministra
                                                                     "syschecker:service_link_invalid", "docs"}));
 }
 
-TEST(ShareEncryptionMount, LockOfAShareReadByNameReportsThatItsStatusWasNotStored)
+TEST(ShareEncryptionMount, LockOfAShareReadByNameStoresItsStatus)
 {
-    LayOutShareModel();
+    LayOutShareModelOnVolumes();
     InstallTool("/bin/umount");
     InstallTool(kKeyctl);
-    EXPECT_EQ(Act(ZUVO_SHARE_ENC_LOCK, "crypt", "", 0), -1);
+    EXPECT_EQ(Act(ZUVO_SHARE_ENC_LOCK, "crypt", "", 0), 0) << std::hex << ZUVLCErrGet();
     EXPECT_EQ(ToolCalls("/bin/umount").size(), 1u);
-    EXPECT_EQ(ZUVLCErrGet(), ZUVLC_ERR_DB_WRITE);
-    EXPECT_TRUE(SyslogContains("ZUVOShareSet(crypt) failed, zuvoerr=0xB300"));
-    EXPECT_TRUE(SyslogContains("share set is not built"));
+    // Stored through the share set: the cache and the regenerated smb.conf both say locked.
+    ZUVOSHARE *pShare = nullptr;
+    ASSERT_EQ(ZUVOShareGet("crypt", &pShare), 0);
+    EXPECT_EQ(pShare->flags & ZUVO_SHARE_ENC_MASK, static_cast<uint32_t>(ZUVO_SHARE_ENC_LOCKED));
+    ZUVOShareFree(pShare);
+    const std::string conf = ReadFile("/usr/zuvo/etc/smb.conf");
+    const std::string crypt = conf.substr(conf.find("[crypt]"));
+    EXPECT_NE(crypt.substr(0, crypt.find("\n[")).find("\tbrowseable=no\n"), std::string::npos) << conf;
     // A share that is already locked needs no store.
     EXPECT_EQ(Act(ZUVO_SHARE_ENC_LOCK, "vault", "", 0), 0);
     EXPECT_EQ(Act(ZUVO_SHARE_ENC_LOCK, "nosuch", "", 0), -1);

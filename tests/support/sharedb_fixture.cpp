@@ -4,6 +4,7 @@
 #include <fcntl.h>
 
 #include "tests/support/domain_fixture.h"
+#include "tests/support/extdisk_fixture.h"
 #include "tests/support/sandbox.h"
 #include "tests/support/shares_fixture.h"
 #include "tests/support/storage_fixture.h"
@@ -36,7 +37,9 @@ std::string ModelSmbConf()
            Section("usbshare1-1", "/volumeUSB1/usbshare1-1") + Section("satashare", "/volumeSATA/satashare");
 }
 
-void LayOutShareModel(const std::string &smbConf, time_t mtime)
+namespace {
+
+void LayOut(const std::string &smbConf, time_t mtime, bool mountVolumes)
 {
     WriteAccountFiles(SmallAccounts());
     WriteFile("/etc/group", "users:x:100:alice,admin\nadministrators:x:101:admin\n");
@@ -44,7 +47,9 @@ void LayOutShareModel(const std::string &smbConf, time_t mtime)
     SetDefaultsKey("maxdisks", "4");
     SetSambaEnabled(true);
     for (const char *volume : {"/volume1", "/volume2", "/volumeUSB1/usbshare1-1", "/volumeSATA/satashare"}) {
-        MountTmpfs(volume, 16 << 20);
+        if (mountVolumes) {
+            MountTmpfs(volume, 16 << 20);
+        }
     }
     for (const char *folder :
          {"/volume1/homes/alice/#recycle", "/volume1/music/#recycle", "/volume1/Docs", "/volume1/@vault@",
@@ -52,6 +57,21 @@ void LayOutShareModel(const std::string &smbConf, time_t mtime)
         MakeDirs(folder);
     }
     WriteSmbConf(smbConf, mtime);
+}
+
+} // namespace
+
+void LayOutShareModel(const std::string &smbConf, time_t mtime)
+{
+    LayOut(smbConf, mtime, true);
+}
+
+void LayOutShareModelOnVolumes(const std::string &smbConf, uint64_t volumeBytes)
+{
+    AddInternalVolumes({{1}, {2}}, volumeBytes);
+    MountExtVolume("sdq1", "/volumeUSB1/usbshare1-1", volumeBytes);
+    MountExtVolume("sde1", "/volumeSATA/satashare", volumeBytes);
+    LayOut(smbConf, 1500000000, false);
 }
 
 void WriteSmbConf(const std::string &text, time_t mtime)

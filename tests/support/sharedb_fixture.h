@@ -2,6 +2,7 @@
 // and smb.conf, and small readers of what the cache and the share map hold.
 #pragma once
 
+#include <cstdint>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -17,6 +18,9 @@ std::string ModelSmbConf();
 // "/volume2", "/volumeUSB1/usbshare1-1" and "/volumeSATA/satashare" with the shares' folders, and smb.conf
 // (ModelSmbConf() unless another text is given) with modification time mtime.
 void LayOutShareModel(const std::string &smbConf = ModelSmbConf(), time_t mtime = 1500000000);
+// The same model on volumes that the storage library knows: "/volume1" and "/volume2" are internal volumes on
+// RAID arrays listed in the space map, the USB and eSATA volumes are mounted from their disks' partitions.
+void LayOutShareModelOnVolumes(const std::string &smbConf = ModelSmbConf(), uint64_t volumeBytes = 16 << 20);
 
 // Rewrites smb.conf and gives it the modification time mtime.
 void WriteSmbConf(const std::string &text, time_t mtime);

@@ -1,0 +1,139 @@
+#include <chrono>
+#include <gtest/gtest.h>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/sandbox.h"
+#include "tests/support/sharedb_fixture.h"
+#include "tests/support/update_fixture.h"
+#include "tests/support/write_faults.h"
+#include "zuvocore/err.h"
+#include "zuvocore/plugin.h"
+#include "zuvoshares/share_lookup.h"
+#include "zuvoshares/share_set.h"
+
+using namespace zuvo::test;
+
+namespace {
+
+struct Deleted {
+    int rc = 0;
+    std::vector<int> results;
+};
+
+Deleted Delete(std::vector<std::string> names, int cleanData)
+{
+    std::vector<char *> argv;
+    for (std::string &n : names) {
+        argv.push_back(n.data());
+    }
+    ZUVLMRESULT *pResult = ZUVLCMResultAlloc();
+    Deleted d;
+    d.rc = ZUVOShareDelete(argv.data(), static_cast<int>(argv.size()), cleanData, &pResult);
+    for (unsigned i = 0; pResult != nullptr && i < pResult->nItems; ++i) {
+        d.results.push_back(pResult->coreError[i]);
+    }
+    ZUVLCMResultFree(pResult);
+    return d;
+}
+
+bool ShareExists(const char *szName)
+{
+    ZUVOSHARE *p = nullptr;
+    const bool found = ZUVOShareGet(szName, &p) == 0;
+    ZUVOShareFree(p);
+    return found;
+}
+
+// The background removal of parked folders ends on its own time: wait for "@tmp" to empty.
+bool TmpEmptied(const std::string &volume)
+{
+    for (int i = 0; i < 200; ++i) {
+        if (!Exists(volume + "/@tmp") || ListDir(volume + "/@tmp").empty()) {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
+} // namespace
+
+TEST(ShareDelete, AnUnknownNameIsReportedWhileTheOtherShareGoesAndThePlugInsSeeBoth)
+{
+    LayOutShareModelOnVolumes();
+    WriteFile("/usr/libexec/share_delete/rec",
+              "#!/bin/sh\nif [ \"$1\" = --sdk-mod-ver ]; then echo 2.0; exit 0; fi\n"
+              "echo \"$1 $NITEMS $CLEAN_DATA $SHARE_NAME_1:$SHARE_PATH_1:$SHARE_OP_RESULT_1 "
+              "$SHARE_NAME_2:$SHARE_PATH_2:$SHARE_STATUS_2:$SHARE_OP_RESULT_2 $RESULT\" >> /tmp/del.log\n",
+              0755);
+    WriteFile("/volume1/music/song", "la");
+    Deleted d = Delete({"nosuch", "music"}, 0);
+    EXPECT_EQ(d.rc, 0);
+    EXPECT_EQ(d.results, (std::vector<int>{0x1400, 0}));
+    EXPECT_FALSE(ShareExists("music"));
+    EXPECT_EQ(ReadFile("/usr/zuvo/etc/smb.conf").find("[music]"), std::string::npos);
+    EXPECT_EQ(ReadFile("/volume1/music/song"), "la") << "clean data 0 keeps the folder";
+    EXPECT_EQ(ReadFile("/tmp/del.log"), "--pre 2 0 nosuch::0x1400 music:/volume1/music:normal:0x2A00 0\n"
+                                        "--post 2 0 nosuch::0x1400 music:/volume1/music:normal:0x0000 0\n");
+}
+
+TEST(ShareDelete, CleanDataParksEveryFolderAndRemovesItInTheBackground)
+{
+    LayOutShareModelOnVolumes();
+    WriteFile("/volume1/music/song", "la");
+    WriteFile("/volume2/photo/pic", "px");
+    Deleted d = Delete({"music", "photo", "Docs"}, 1);
+    EXPECT_EQ(d.rc, 0);
+    EXPECT_EQ(d.results, (std::vector<int>{0, 0, 0}));
+    EXPECT_FALSE(Exists("/volume1/music"));
+    EXPECT_FALSE(Exists("/volume2/photo"));
+    EXPECT_TRUE(TmpEmptied("/volume1"));
+    EXPECT_TRUE(TmpEmptied("/volume2"));
+    for (const char *name : {"music", "photo", "Docs"}) {
+        EXPECT_FALSE(ShareExists(name)) << name;
+    }
+    EXPECT_TRUE(ShareExists("homes"));
+}
+
+TEST(ShareDelete, AFailedSmbConfRewriteKeepsTheResultOfEveryShareThatWent)
+{
+    LayOutShareModelOnVolumes();
+    ASSERT_TRUE(ShareExists("music")); // the cache exists before smb.conf's folder turns read-only
+    BindReadOnly("/usr/zuvo/etc");
+    Deleted d = Delete({"music", "nosuch"}, 0);
+    EXPECT_EQ(d.rc, -1);
+    EXPECT_NE(ZUVLCErrGet(), 0);
+    EXPECT_EQ(d.results, (std::vector<int>{0, 0x1400}));
+}
+
+TEST(ShareDelete, AnEncryptedShareKeptWithItsDataKeepsItsKeyFilesApartFromLaterShares)
+{
+    // "safe" is locked: its encrypted files lie in "/volume1/@safe@", nothing is mounted at its path.
+    LayOutShareModelOnVolumes(ModelSmbConf() + "[safe]\n\tpath=/volume1/safe\n\tguest ok=yes\n\twriteable=yes\n"
+                                               "\tbrowseable=no\n\tencryption=show\n\tlenEncKey=32\n");
+    InstallTool("/bin/umount");
+    InstallTool("/usr/zuvo/sbin/keyctl");
+    const std::string keys = "/usr/zuvo/etc/.encrypt";
+    WriteFile(keys + "/safe", "wrapped");
+    WriteFile(keys + "/safe@1500000000", "backup");
+    WriteFile("/volume1/@safe@/encrypted", "x");
+    Deleted d = Delete({"safe"}, 0);
+    EXPECT_EQ(d.rc, 0);
+    EXPECT_EQ(d.results, (std::vector<int>{0}));
+    // The encrypted files stay at the share path, the key files in a folder of their own.
+    EXPECT_EQ(ReadFile("/volume1/safe/encrypted"), "x");
+    EXPECT_FALSE(Exists("/volume1/@safe@"));
+    EXPECT_FALSE(Exists(keys + "/safe"));
+    EXPECT_FALSE(Exists(keys + "/safe@1500000000"));
+    std::vector<std::string> kept;
+    for (const std::string &entry : ListDir(keys)) {
+        if (entry.rfind(".deleted_", 0) == 0) {
+            kept.push_back(entry);
+        }
+    }
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(ListDir(keys + "/" + kept[0]), (std::vector<std::string>{"safe", "safe@1500000000"}));
+    EXPECT_EQ(ReadFile(keys + "/" + kept[0] + "/safe@1500000000"), "backup");
+}
