@@ -4,10 +4,14 @@
 #   make bench   installs what is missing, builds optimised, runs the benchmarks
 #   make fuzz    installs what is missing, runs every kill sweep at every point, then each fuzz target for
 #                FUZZ_SECONDS seconds (a clang build)
+#   make test-be installs what is missing, builds for a big-endian machine (s390x), runs the tests under qemu-user
+#   make test-32 installs what is missing, builds for a 32-bit machine (i386), runs the tests
+#                (both without the sanitizers; LABEL=format builds and runs only the tests of that label)
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
+LABEL ?=
 
-.PHONY: all setup build test demo bench fuzz clean
+.PHONY: all setup build test demo bench fuzz clean test-be test-32
 
 all: build
 
@@ -40,6 +44,21 @@ fuzz: setup
 	CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZUVO_FUZZ=ON
 	cmake --build build/fuzz -j $(JOBS) --target fuzz_programs
 	./tools/fuzz.sh build/fuzz $(FUZZ_SECONDS)
+
+# $(1): the architecture, $(2): the build folder, with the target's libraries in its sysroot.
+define cross_test
+	./tools/setup-cross.sh $(1) $(CURDIR)/$(2)/sysroot
+	cmake -S . -B $(2) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/$(1).cmake \
+		-DZUVO_SYSROOT=$(CURDIR)/$(2)/sysroot
+	cmake --build $(2) -j $(JOBS) $(if $(LABEL),--target $(LABEL)_tests)
+	cd $(2) && ctest --output-on-failure -j $(JOBS) $(if $(LABEL),-L '^$(LABEL)$$')
+endef
+
+test-be: setup
+	$(call cross_test,s390x,build/be)
+
+test-32: setup
+	$(call cross_test,i386,build/32)
 
 clean:
 	rm -rf build

@@ -14,7 +14,13 @@ int MtdDriverBuffer(int reserve)
         errno = err;
         return -1;
     }
+#if defined(__powerpc__) && !defined(__powerpc64__)
     return static_cast<int>(syscall(ZUVO_SYS_MTD_DRIVER_BUFFER, reserve));
+#else
+    // Elsewhere the number is another call (a clock's on 32-bit machines): answer as a kernel without it.
+    errno = ENOSYS;
+    return -1;
+#endif
 }
 
 } // namespace zuvo::platform

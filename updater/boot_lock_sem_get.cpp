@@ -3,6 +3,7 @@
 #include <sys/sem.h>
 
 #include "core/internal.h"
+#include "core/lock/sem_value.h"
 #include "updater/boot_lock.h"
 
 // Creates the boot lock, free, or opens the one another process made. Returns 1 with the id in *pSemId, or 0.
@@ -13,10 +14,7 @@ int ZUVOBootSemGet(int *pSemId)
     }
     int id = semget(ZUVO_BOOT_SEM_KEY, 1, IPC_CREAT | IPC_EXCL | 0666);
     if (id >= 0) {
-        union semun {
-            int val;
-        } arg{1};
-        if (semctl(id, 0, SETVAL, arg) != 0) {
+        if (zuvo::core::SemValueSet(id, 0, 1) != 0) {
             // A set left at 0 would make every later mount wait forever.
             semctl(id, 0, IPC_RMID);
             return 0;

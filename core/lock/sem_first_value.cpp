@@ -3,6 +3,7 @@
 #include <sys/sem.h>
 
 #include "core/internal.h"
+#include "core/lock/sem_value.h"
 
 namespace zuvo::core {
 
@@ -30,7 +31,7 @@ int SemFirstValueEnsure(int semid)
         struct timespec ts = {0, kInitWaitStepNs};
         nanosleep(&ts, nullptr);
     }
-    return semctl(semid, 0, SETVAL, 1) == 0 ? 0 : kSemSetFailed;
+    return SemValueSet(semid, 0, 1) == 0 ? 0 : kSemSetFailed;
 }
 
 }  // namespace zuvo::core

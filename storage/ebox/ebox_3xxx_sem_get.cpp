@@ -4,6 +4,7 @@
 #include <sys/ipc.h>
 #include <sys/sem.h>
 
+#include "core/lock/sem_value.h"
 #include "storage/ebox/ebox_internal.h"
 
 extern "C" int ZUVOEBox3xxxSemGet(EBOX_HANDLE *pHandle, int *pSemid)
@@ -15,7 +16,7 @@ extern "C" int ZUVOEBox3xxxSemGet(EBOX_HANDLE *pHandle, int *pSemid)
     key_t key = zuvo::storage::detail::EBoxSemKey(pHandle->host);
     int id = semget(key, 1, IPC_CREAT | IPC_EXCL | 0666);
     if (id >= 0) {
-        if (semctl(id, 0, SETVAL, 1) != 0) {
+        if (zuvo::core::SemValueSet(id, 0, 1) != 0) {
             return 0;
         }
         *pSemid = id;

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "core/internal.h"
+#include "core/lock/sem_value.h"
 #include "storage/space/space_lock_internal.h"
 #include "zuvocore/proc.h"
 
@@ -60,7 +61,7 @@ extern "C" int ZUVOSpaceLock(int id, int timeout)
     // Other appliance processes, not all of them root, share the set: it stays open to every user.
     int semid = semget(key, 1, IPC_CREAT | IPC_EXCL | 0666);
     if (semid >= 0) {
-        if (semctl(semid, 0, SETVAL, 1) != 0) {
+        if (zuvo::core::SemValueSet(semid, 0, 1) != 0) {
             zuvo::platform::Log(LOG_ERR, "%s:%d semctl fail (%s) errno = %m", __FILE_NAME__, __LINE__, szFile);
             return -1;
         }

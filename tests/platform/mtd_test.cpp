@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "platform/mtd.h"
+#include "tests/support/emulator.h"
 #include "tests/support/flash_fixture.h"
 #include "tests/support/sandbox.h"
 
@@ -181,6 +182,8 @@ TEST_F(FlashStandin, FisEntryRequestRewritesOnlyTheThreeFieldsOfTheNamedEntry)
 
 TEST(FlashKernel, CharacterDeviceGetsTheKernelsRequests)
 {
+    if (UnderEmulator())
+        GTEST_SKIP() << "qemu-user answers the MTD request itself, with ENOSYS, before any kernel sees it";
     // /dev/null is a character device without MTD requests: the call reaches the kernel, which refuses it,
     // and nothing of the stand-in answers.
     int fd = open("/dev/null", O_RDWR | O_CLOEXEC);

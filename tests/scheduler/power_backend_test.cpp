@@ -374,7 +374,10 @@ TEST(PowerSync, CrontabAndHardwareFollowTheFile)
     EXPECT_TRUE(SyslogContains(" Skip invalid power off schedule [0 4:0]"));
     std::string hw = ReadFile("/.standin/bios/power_on");
     ASSERT_EQ(308u, hw.size());
-    EXPECT_EQ(1, hw[0]); // one enabled power-on entry
+    // The record goes to the kernel of the same machine, in its order.
+    ZUVO_AUTOPOWER_HW_SCHED set{};
+    std::memcpy(&set, hw.data(), sizeof set);
+    EXPECT_EQ(1, set.count); // one enabled power-on entry
 }
 
 TEST(PowerSync, TasksAreCreatedAndDeletedThroughTheDispatcher)

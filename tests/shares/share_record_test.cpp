@@ -96,14 +96,20 @@ TEST(ShareAlloc, RefusesANullTemplate)
     EXPECT_EQ(ZUVLCErrGet(), 0x0D00);
 }
 
-// The value of a share "data" in "/volume1/data" with comment "c", as the appliance's 32-bit build stores
-// it: word 0, six offsets counted from byte 4 (path 52, comment 66, name 68, empty strings 72), fType 2,
-// fBrowseable 1, ftpFlags 4, flags 0x180, length 77, cbSize 73, lenEncKey 32, then the strings.
-const std::vector<uint8_t> kGolden = {
+// The value of a share "data" in "/volume1/data" with comment "c", as a 32-bit build stores it, in the
+// machine's own order: word 0, six offsets counted from byte 4 (path 52, comment 66, name 68, empty strings 72),
+// fType 2, fBrowseable 1, ftpFlags 4, flags 0x180, length 77, cbSize 73, lenEncKey 32, then the strings.
+const std::vector<uint8_t> kGoldenLittle = {
     0,  0, 0, 0, 68,  0,   0,   0,   66,  0,   0,   0,   52,  0,   0,    0,   72,  0, 0,   0, 72,  0,   0,   0,   72, 0,
     0,  0, 2, 0, 0,   0,   1,   0,   0,   0,   4,   0,   0,   0,   0x80, 1,   0,   0, 77,  0, 0,   0,   73,  0,   0,  0,
     32, 0, 0, 0, '/', 'v', 'o', 'l', 'u', 'm', 'e', '1', '/', 'd', 'a',  't', 'a', 0, 'c', 0, 'd', 'a', 't', 'a', 0,
 };
+const std::vector<uint8_t> kGoldenBig = {
+    0, 0, 0, 0,  0,   0,   0,   68,  0,   0,   0,   66,  0,   0,   0,   52,  0,   0, 0,   72, 0,   0,   0,   72,  0, 0,
+    0, 72, 0, 0, 0,   2,   0,   0,   0,   1,   0,   0,   0,   4,   0,   0,   1,   0x80, 0, 0,   0,   77,  0,   0,   0, 73,
+    0, 0, 0, 32, '/', 'v', 'o', 'l', 'u', 'm', 'e', '1', '/', 'd', 'a', 't', 'a', 0, 'c', 0, 'd', 'a', 't', 'a', 0,
+};
+const std::vector<uint8_t> &kGolden = std::endian::native == std::endian::little ? kGoldenLittle : kGoldenBig;
 
 ZUVOSHARE GoldenTemplate()
 {
@@ -117,8 +123,6 @@ ZUVOSHARE GoldenTemplate()
 
 TEST(ShareDBPack, WritesTheAppliancesImageByteForByte)
 {
-    if constexpr (std::endian::native != std::endian::little)
-        GTEST_SKIP() << "the golden value is in little-endian order";
     ZUVOSHARE t = GoldenTemplate();
     ShareHolder s{ZUVOShareAlloc(&t)};
     ASSERT_NE(s.p, nullptr);

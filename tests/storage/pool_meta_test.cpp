@@ -5,6 +5,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "tests/support/emulator.h"
 #include "tests/support/lvm_fixture.h"
 #include "tests/support/pool_meta_fixture.h"
 #include "tests/support/raid_fixture.h"
@@ -282,6 +283,8 @@ TEST(PoolMetaScan, DamagedRecordsAreReadErrors)
 
 TEST(PoolMetaOps, FailedHeaderRewriteKeepsTheRecordAndTheOldCount)
 {
+    if (UnderEmulator())
+        GTEST_SKIP() << "qemu-user refuses the seccomp filter that fails the chosen write";
     // The magic is the only 64-byte write of an operator: failing it fails the header rewrite alone.
     WritePoolStore(kVg, Image({{"iscsi_0", "iqn.t0"}}));
     int rc = RunWithFailingWrites(64, [] {

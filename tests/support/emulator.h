@@ -1,0 +1,10 @@
+// Whether the tests run under a user-mode emulator, for the few cases that cannot be shown there.
+#pragma once
+
+namespace zuvo::test {
+
+// True when the test programs run under qemu-user (the big-endian build): there another process's /proc
+// entries are the emulator's, seccomp filters are refused, and some unknown device requests answer ENOSYS.
+bool UnderEmulator();
+
+} // namespace zuvo::test
