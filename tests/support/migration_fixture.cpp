@@ -11,15 +11,8 @@ namespace zuvo::test {
 std::vector<std::string> NotBuiltSteps()
 {
     static const std::regex stub("^ZUVO_STEP_NOT_BUILT\\(([A-Za-z0-9]+)\\)$");
-    // The checkout is seen under /.host when it lies in one of the appliance's own folders.
-    std::string path = std::string(ZUVO_SOURCE_DIR) + "/updater/libconfigupdate/steps_not_built.cpp";
-    if (!Exists(path)) {
-        path = "/.host" + path;
-    }
+    std::string path = SourcePath("updater/libconfigupdate/steps_not_built.cpp");
     std::vector<std::string> names;
-    if (!Exists(path)) {
-        return names;
-    }
     std::istringstream source(ReadFile(path));
     for (std::string line; std::getline(source, line);) {
         std::smatch m;
