@@ -7,9 +7,11 @@
 #   make test-be installs what is missing, builds for a big-endian machine (s390x), runs the tests under qemu-user
 #   make test-32 installs what is missing, builds for a 32-bit machine (i386), runs the tests
 #                (both without the sanitizers; LABEL=format builds and runs only the tests of that label)
+# WERROR=ON makes every compiler warning an error (CI sets it).
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
 LABEL ?=
+WERROR ?= OFF
 
 .PHONY: all setup build test demo bench fuzz clean test-be test-32
 
@@ -19,11 +21,11 @@ setup:
 	@./tools/setup.sh
 
 build: setup
-	cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake -S . -B build/release -G Ninja -DZUVO_WERROR=$(WERROR) -DCMAKE_BUILD_TYPE=RelWithDebInfo
 	cmake --build build/release -j $(JOBS)
 
 test: setup
-	cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZUVO_SANITIZE=ON
+	cmake -S . -B build/test -G Ninja -DZUVO_WERROR=$(WERROR) -DCMAKE_BUILD_TYPE=Debug -DZUVO_SANITIZE=ON
 	cmake --build build/test -j $(JOBS)
 	cd build/test && ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 \
 		ctest --output-on-failure -j $(JOBS)
@@ -33,15 +35,17 @@ demo: build
 	./tools/demo.sh build/release $(MODE)
 
 bench: setup
-	cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DZUVO_BENCH=ON -DZUVO_TESTS=ON
+	cmake -S . -B build/bench -G Ninja -DZUVO_WERROR=$(WERROR) -DCMAKE_BUILD_TYPE=Release \
+		-DZUVO_BENCH=ON -DZUVO_TESTS=OFF
 	cmake --build build/bench -j $(JOBS)
 	./tools/bench.sh build/bench
 
 fuzz: setup
-	cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZUVO_SANITIZE=ON
+	cmake -S . -B build/test -G Ninja -DZUVO_WERROR=$(WERROR) -DCMAKE_BUILD_TYPE=Debug -DZUVO_SANITIZE=ON
 	cmake --build build/test -j $(JOBS)
 	./tools/kill-sweep.sh build/test $(JOBS)
-	CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZUVO_FUZZ=ON
+	CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DZUVO_WERROR=$(WERROR) \
+		-DCMAKE_BUILD_TYPE=RelWithDebInfo -DZUVO_FUZZ=ON
 	cmake --build build/fuzz -j $(JOBS) --target fuzz_programs
 	./tools/fuzz.sh build/fuzz $(FUZZ_SECONDS)
 

@@ -42,8 +42,11 @@ extern const ServiceDef kServiceTable[];
 // Copies text into a field of cb bytes, cut to fit.
 inline void CopyField(char *dst, size_t cb, const char *text)
 {
-    std::strncpy(dst, text != nullptr ? text : "", cb - 1);
-    dst[cb - 1] = '\0';
+    size_t n = text != nullptr ? strnlen(text, cb - 1) : 0;
+    if (n != 0) {
+        std::memcpy(dst, text, n);
+    }
+    std::memset(dst + n, 0, cb - n);
 }
 
 // Pushes one port text into *ppList, allocating the list first. 0; -1 (logged).

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <string_view>
 #include <sys/statfs.h>
 #include <syslog.h>
@@ -241,8 +242,9 @@ inline void ExtShareFallback(const ExtDiskWords &words, std::string_view mountPo
 {
     const char *word = blBackupDisk ? words.backup : words.share;
     std::string_view digits = blBackupDisk ? std::string_view() : ExtVolumeDigits(mountPoint, words);
-    std::snprintf(szName, N, "%s%.*s", word, static_cast<int>(digits.size()), digits.data());
-    std::snprintf(szPath, M, "%.*s/%s", static_cast<int>(mountPoint.size()), mountPoint.data(), word);
+    // Composed apart: the mount point may be a field of the same record as the two results.
+    ExtFieldCopy(szName, std::string(word).append(digits));
+    ExtFieldCopy(szPath, std::string(mountPoint).append("/").append(word));
 }
 
 // True when the disk carries the backup tools' layout and marker.

@@ -395,10 +395,14 @@ void PoolVolumeMetasPush(const char *szPoolPath, SPACE_META **ppList)
             if (key == nullptr || std::strncmp(key, "volume_", 7) != 0) {
                 continue;
             }
-            char path[128];
-            std::snprintf(path, sizeof path, "%s/%s", szPoolPath, key);
+            // A path cut to fit would name another volume, or none: such a key is left out.
+            std::string path = std::string(szPoolPath) + "/" + key;
+            if (path.size() >= sizeof(SPACE_META::szPath)) {
+                Log(LOG_ERR, "%s:%d pool volume path too long: '%s'", __FILE_NAME__, __LINE__, path.c_str());
+                continue;
+            }
             const char *value = ZUVLCSzHashGetValue(hash, key);
-            SpaceMetaEntryPush(ppList, path, value != nullptr ? value : "", "");
+            SpaceMetaEntryPush(ppList, path.c_str(), value != nullptr ? value : "", "");
         }
     }
     ZUVLCSzListFree(keys);

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "tests/support/e2e_fixture.h"
-#include "tests/support/migration_fixture.h"
 
 using namespace zuvo::test;
 
@@ -84,9 +83,7 @@ struct EventCase {
 class ConfigEvent : public CommandLine, public testing::WithParamInterface<EventCase> {};
 
 // The steps of the event run against the build of the given version file (3700), first those of the first
-// table, then those of the second, each table in its own order. A step that is not built yet says so when it
-// runs, and fails the run with 255; the steps not built are read from their source, so that the expected
-// order holds while steps are being built.
+// table, then those of the second, and none of them is a placeholder that says it is not built.
 TEST_P(ConfigEvent, RunsTheEventsStepsOfBothTablesInOrderAndNoUpdate)
 {
     Lines before = Devices();
@@ -101,12 +98,9 @@ TEST_P(ConfigEvent, RunsTheEventsStepsOfBothTablesInOrderAndNoUpdate)
             steps.push_back(m[1]);
         }
     }
-    Lines expected = OnlyNotBuilt(GetParam().steps);
-    EXPECT_EQ(steps, expected);
+    EXPECT_EQ(steps, Lines{});
     if (GetParam().steps.empty()) {
         EXPECT_EQ(o.exitCode, 0);
-    } else if (!expected.empty()) {
-        EXPECT_EQ(o.exitCode, 255);
     }
     ExpectNoUpdateRun(o);
     EXPECT_EQ(Devices(), before);

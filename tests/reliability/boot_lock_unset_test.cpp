@@ -1,10 +1,12 @@
 // The boot lock made by a process that died before it set the lock free: the next process must not wait for it
 // forever.
+#include <chrono>
 #include <csignal>
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/sem.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 #include "tests/support/boot_fixture.h"
@@ -51,8 +53,16 @@ TEST(BootLockUnset, AHeldLockStillMakesTheNextProcessWait)
         ZUVOBootLock();
         _exit(rc == 0 ? 0 : 1);
     }
-    // Held past the second of waiting for a maker: the other process still waits.
-    sleep(2);
+    // The other process waits on the semaphore itself...
+    auto started = std::chrono::steady_clock::now();
+    auto deadline = started + std::chrono::seconds(20);
+    while (semctl(id, 0, GETNCNT) != 1 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_EQ(semctl(id, 0, GETNCNT), 1) << "the second process never waited for the holder";
+    // ...and still does once the lock was held past the second of waiting for a maker, which a lock taken for
+    // a dead maker's would not outlast.
+    std::this_thread::sleep_until(started + std::chrono::milliseconds(1500));
     int status = 0;
     EXPECT_EQ(waitpid(child, &status, WNOHANG), 0) << "the second process did not wait for the holder";
     EXPECT_EQ(semctl(id, 0, GETNCNT), 1);

@@ -24,7 +24,7 @@ class CorpusReplay : public testing::TestWithParam<zuvo::fuzz::NamedTarget> {};
 
 TEST_P(CorpusReplay, EveryInputRunsThroughItsTarget)
 {
-    std::string dir = std::string(ZUVO_SOURCE_DIR) + "/fuzz/corpus/" + GetParam().name;
+    std::string dir = SourcePath(std::string("fuzz/corpus/") + GetParam().name);
     std::vector<std::string> inputs = ListDir(dir);
     ASSERT_FALSE(inputs.empty()) << "no corpus in " << dir;
     for (const std::string &name : inputs) {

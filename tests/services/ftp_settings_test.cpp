@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
+#include <fcntl.h>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -302,17 +304,25 @@ TEST(SftpService, ReloadOnPort22GoesThroughTheSshTool)
 TEST(SftpService, ReloadOnAnotherPortHangsUpOnlyTheSftpServers)
 {
     WriteFile(kInfo, "sftpPort=\"2222\"\n");
+    // Each start returns once its process runs under its title: the pipe closes on the exec.
     auto start = [](const char *title) {
+        int done[2];
+        EXPECT_EQ(pipe2(done, O_CLOEXEC), 0);
         pid_t pid = fork();
         if (pid == 0) {
+            close(done[0]);
             execl("/bin/sleep", title, "30", static_cast<char *>(nullptr));
             _exit(127);
         }
+        close(done[1]);
+        char c;
+        while (read(done[0], &c, 1) < 0 && errno == EINTR) {
+        }
+        close(done[0]);
         return pid;
     };
     const pid_t server = start("sftpd: alice@internal-sftp");
     const pid_t other = start("sftpd: listener");
-    usleep(200 * 1000); // let both exec
     EXPECT_EQ(ZUVOSftpService(ZUVO_SFTP_RELOAD), 0);
     int status = 0;
     ASSERT_EQ(waitpid(server, &status, 0), server);

@@ -18,7 +18,7 @@ protected:
     {
         InstallTool("/usr/zuvo/bin/zuvoacltool");
         MakeDirs("/volume1/s");
-        MountTmpfs("/volume2", 32 << 20);
+        MountAttrVolume("/volume2", 32 << 20);
     }
     // A tree with a file, a folder, entries that are not copied and metadata that travels with its file.
     static void Tree(const std::string &top)

@@ -280,7 +280,7 @@ TEST_F(CopyFile, MoveWithinAFileSystemIsARename)
 
 TEST_F(CopyFile, MoveAcrossVolumesCopiesThenUnlinks)
 {
-    MountTmpfs("/volume2", 16 << 20);
+    MountAttrVolume("/volume2", 16 << 20);
     MakeDirs("/volume2/t");
     WriteFile("/volume1/s/a", "across");
     opt_.move = 1;
@@ -326,7 +326,7 @@ TEST_F(CopyFile, DataCopyProgressShrinkAndCancel)
     g_cancelAfter = 1;
     opt_.isCancelled = CancelLater;
     opt_.move = 1;
-    MountTmpfs("/volume2", 32 << 20);
+    MountAttrVolume("/volume2", 32 << 20);
     EXPECT_EQ(ZUVOCopyFileCopyEx("/volume1/s/d", "/volume2/d", &opt_), 0);
     EXPECT_FALSE(Exists("/volume2/d"));
     EXPECT_TRUE(Exists("/volume1/s/d"));

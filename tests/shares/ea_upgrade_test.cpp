@@ -70,7 +70,7 @@ class EaUpgrade : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        MountTmpfs("/volume1", 4 << 20);
+        MountAttrVolume("/volume1", 4 << 20);
         WriteFile(kFile, "jpeg", 0644);
     }
 };

@@ -27,7 +27,7 @@ class EaXattr : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        MountTmpfs("/volume1", 4 << 20);
+        MountAttrVolume("/volume1", 4 << 20);
         WriteFile(kFile, "data", 0644);
     }
     // The volume serves resource forks as an HFS+ volume would.

@@ -239,7 +239,10 @@ TEST(ShareCache, RebuildsWhenTooSmallMissingOrOlderThanSmbConf)
     // small to be a whole cache (4096 bytes) are both rebuilt.
     for (const off_t size : {8191, 4096}) {
         ASSERT_EQ(truncate(kLive, size), 0);
+        // Held open, the old file keeps its inode number from a file system that would hand it out again.
+        int old = open(kLive, O_RDONLY | O_CLOEXEC);
         Box db(ZUVOShareDBOpenDefault());
+        close(old);
         ASSERT_NE(db.p, nullptr) << size;
         EXPECT_NE(InodeOf(kLive), inode) << size << " bytes: rebuilt";
         inode = InodeOf(kLive);

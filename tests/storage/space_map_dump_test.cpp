@@ -74,12 +74,14 @@ void MetaFile(const std::vector<std::array<const char *, 3>> &entries)
 
 // Both spaces of the appliance come back from their disks alone, the pool's two arrays (one VG UUID in
 // their blocks) as one space; the meta file takes each space's description from its block, and the pool's
-// volumes from its store ("volume_" keys only).
+// volumes from its store ("volume_" keys only; one whose path would not fit the meta entry is left out, not
+// cut into another volume's name).
 TEST(SpaceMapFileDump, RebuildsTheAppliancesSpacesFromTheirDisks)
 {
     BuildAppliance4();
     PoolStoreImage store;
-    store.records = {{"volume_1", "first volume"}, {"iscsi_0", "iqn.2026-01.com.zuvo:t0"}};
+    const std::string longKey = "volume_1" + std::string(120, '0');
+    store.records = {{"volume_1", "first volume"}, {"iscsi_0", "iqn.2026-01.com.zuvo:t0"}, {longKey, "long"}};
     WritePoolStore("/dev/vg1", store);
     DescribeBlock({"/dev/sdd", "/dev/sdea"}, "mirror of two", "reuse_1");
     unlink(kMap);
@@ -96,6 +98,7 @@ TEST(SpaceMapFileDump, RebuildsTheAppliancesSpacesFromTheirDisks)
               (std::vector<std::string>{"1 /volume1 /dev/vg1/volume_1", "2 iqn.2026-01.com.zuvo:t0 /dev/vg1/iscsi_0"}));
     EXPECT_EQ(MetaEntries(), (std::vector<std::string>{"/dev/md4|mirror of two|reuse_1",
                                                        "/dev/vg1/volume_1|first volume|", "/dev/vg1||"}));
+    EXPECT_TRUE(SyslogContains("pool volume path too long: '/dev/vg1/" + longKey + "'"));
     EXPECT_EQ(HistoryCopies().size(), 1u);
     EXPECT_EQ(ListedSpacePaths(),
               (std::vector<std::string>{"/dev/md4", "/dev/vg1", "/dev/vg1/iscsi_0", "/dev/vg1/volume_1"}));

@@ -18,6 +18,8 @@
 #include <thread>
 #include <unistd.h>
 
+#include "tests/support/xattr_probe.h"
+
 namespace zuvo::test {
 
 namespace {
@@ -254,6 +256,21 @@ void MountTmpfs(const std::string &path, uint64_t sizeBytes, const std::string &
     }
 }
 
+void MountAttrVolume(const std::string &path, uint64_t sizeBytes)
+{
+    if (!Exists(kAttrStoreInUse)) {
+        MountTmpfs(path, sizeBytes);
+        return;
+    }
+    static unsigned count = 0;
+    std::string source = std::string(kAttrStore) + "/volumes/" + std::to_string(++count);
+    MakeDirs(source);
+    MakeDirs(path);
+    if (mount(source.c_str(), path.c_str(), nullptr, MS_BIND, nullptr) != 0) {
+        Fail("bind an attribute volume at " + path);
+    }
+}
+
 static void PlaceTool(const std::string &path, const std::string &dir, const std::string &script)
 {
     WriteFile(dir + "/path", path);
@@ -450,6 +467,16 @@ std::string BuiltProgram(const std::string &name)
     // one of the appliance's own folders).
     const char *dir = std::getenv("ZUVO_SANDBOX_BUILD_DIR");
     return std::string(dir != nullptr && dir[0] != '\0' ? dir : ZUVO_BUILD_DIR) + "/" + name;
+}
+
+std::string SourcePath(const std::string &name)
+{
+    const char *dir = std::getenv("ZUVO_SANDBOX_SOURCE_DIR");
+    std::string path = std::string(dir != nullptr && dir[0] != '\0' ? dir : ZUVO_SOURCE_DIR) + "/" + name;
+    if (!Exists(path)) {
+        Fail("no " + path + " in the checkout");
+    }
+    return path;
 }
 
 }  // namespace zuvo::test

@@ -28,6 +28,10 @@ void BindFile(const std::string &path, std::string_view content);
 
 // Mounts a tmpfs of sizeBytes at path, with source as the device name that "/proc/mounts" shows.
 void MountTmpfs(const std::string &path, uint64_t sizeBytes, const std::string &source = "tmpfs");
+// A volume at path whose files keep user.* attributes (DOS attributes, creation times, streams): the tmpfs of
+// MountTmpfs where this kernel's tmpfs takes them, else a fresh folder of the build tree bound in, on which
+// sizeBytes is no limit. /tmp and /volume1 keep them from the start.
+void MountAttrVolume(const std::string &path, uint64_t sizeBytes);
 
 // A stand-in tool: what it prints and the status it exits with.
 struct ToolAnswer {
@@ -93,5 +97,9 @@ std::string PatternBytes(size_t n, unsigned seed);
 // Path of a program built with the project, given relative to the build tree ("tests/standin",
 // "updater/updater"); the build tree is visible at the same path inside the sandbox.
 std::string BuiltProgram(const std::string &name);
+// Path of a file or folder of the checkout, given relative to its top ("fuzz/corpus"), as seen inside the
+// sandbox. A path where nothing is ends the test program with that path: a test that reads the source tree
+// proves nothing without it.
+std::string SourcePath(const std::string &name);
 
 }  // namespace zuvo::test

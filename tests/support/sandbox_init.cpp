@@ -1,18 +1,23 @@
 // First process of a sandbox appliance: lays out the parts of the fake root that bubblewrap cannot make
 // (/bin and /sbin as writable folders of links to the host's tools, so that a test can put a stand-in
 // tool in their place), writes the minimal account files, starts the syslog capture at /dev/log and then
-// runs the program.
+// runs the program. Where tmpfs (this kernel's) refuses user attributes, the folders that hold files with
+// attributes are bound from the launcher's folder of the build tree instead.
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <string>
+#include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
+
+#include "tests/support/xattr_probe.h"
 
 namespace {
 
@@ -98,6 +103,40 @@ void WriteFile(const char *path, const char *text)
     }
 }
 
+// /tmp and /volume1 hold the files whose DOS attributes and creation times the tests set; a volume a test mounts
+// itself is placed by the test support from what is recorded here.
+void PlaceAttributeFolders()
+{
+    using zuvo::test::KeepsUserXattrs;
+    bool tmpfsKeeps = KeepsUserXattrs("/"); // the sandbox's root is a tmpfs
+    int store = -1;                         // not probed yet
+    auto storeKeeps = [&] {
+        if (store < 0) {
+            store = KeepsUserXattrs(zuvo::test::kAttrStore) ? 1 : 0;
+        }
+        if (store == 0) {
+            std::fprintf(stderr, "sandbox: no file system here keeps user.* extended attributes (neither tmpfs on "
+                                 "this kernel nor the build tree); build in a folder on ext4, xfs or btrfs\n");
+            std::_Exit(125);
+        }
+    };
+    for (const char *dir : {"/tmp", "/volume1"}) {
+        if (KeepsUserXattrs(dir)) {
+            continue;
+        }
+        storeKeeps();
+        std::string source = std::string(zuvo::test::kAttrStore) + dir;
+        MakeDir(source);
+        if (mount(source.c_str(), dir, nullptr, MS_BIND, nullptr) != 0) {
+            Die(dir);
+        }
+    }
+    if (!tmpfsKeeps) {
+        storeKeeps();
+        WriteFile(zuvo::test::kAttrStoreInUse, "1\n");
+    }
+}
+
 void StartSyslog()
 {
     int sock = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
@@ -146,6 +185,7 @@ int main(int argc, char **argv)
                             "/sys", "/root", "/mnt"}) {
         MakeDir(dir);
     }
+    PlaceAttributeFolders();
     chmod("/tmp", 01777);
     LinkEntries("/bin", "/usr/bin");
     LinkEntries("/sbin", "/usr/sbin");
@@ -156,6 +196,9 @@ int main(int argc, char **argv)
     StartSyslog();
     // The marker that the test support looks for before it lets any test touch the appliance's files.
     WriteFile("/.sandbox/appliance", "sandbox appliance\n");
+    // The launcher starts the sandbox as a background job, which ignores these two.
+    signal(SIGINT, SIG_DFL);
+    signal(SIGQUIT, SIG_DFL);
     execv(argv[1], argv + 1);
     Die(argv[1]);
 }

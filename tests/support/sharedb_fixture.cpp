@@ -46,8 +46,12 @@ void LayOut(const std::string &smbConf, time_t mtime, bool mountVolumes)
     WriteFile("/etc/group_desc", "");
     SetDefaultsKey("maxdisks", "4");
     SetSambaEnabled(true);
-    for (const char *volume : {"/volume1", "/volume2", "/volumeUSB1/usbshare1-1", "/volumeSATA/satashare"}) {
-        if (mountVolumes) {
+    // The internal volumes hold the files with attributes; the external ones keep their tmpfs sizes.
+    if (mountVolumes) {
+        for (const char *volume : {"/volume1", "/volume2"}) {
+            MountAttrVolume(volume, 16 << 20);
+        }
+        for (const char *volume : {"/volumeUSB1/usbshare1-1", "/volumeSATA/satashare"}) {
             MountTmpfs(volume, 16 << 20);
         }
     }

@@ -2,11 +2,14 @@
 #include <gtest/gtest.h>
 #include <sys/ipc.h>
 #include <sys/sem.h>
+#include <linux/magic.h>
+#include <sys/mount.h>
 #include <sys/statfs.h>
 #include <syslog.h>
 
 #include "platform/platform.h"
 #include "tests/support/sandbox.h"
+#include "tests/support/xattr_probe.h"
 
 using namespace zuvo::test;
 using testing::ElementsAre;
@@ -72,6 +75,28 @@ TEST(SandboxAppliance, HostToolsAnswerAndVolumesMount)
 
     BindFile("/proc/cmdline", "console=ttyS0 skip_uboot_upd\n");
     EXPECT_EQ(ReadFile("/proc/cmdline"), "console=ttyS0 skip_uboot_upd\n");
+}
+
+// The probe that decides where a sandbox keeps user attributes: ramfs refuses them (as tmpfs does before Linux
+// 6.6), a missing folder takes none, and every folder the sandbox gives for files with attributes takes them.
+// The probe leaves no file behind.
+TEST(SandboxAttributes, ProbeTellsWhichFoldersKeepUserAttributes)
+{
+    MakeDirs("/mnt/ram");
+    ASSERT_EQ(mount("ramfs", "/mnt/ram", "ramfs", 0, nullptr), 0);
+    EXPECT_FALSE(KeepsUserXattrs("/mnt/ram"));
+    EXPECT_FALSE(KeepsUserXattrs("/mnt/missing"));
+    MountAttrVolume("/volume2", 1 << 20);
+    for (const char *dir : {"/tmp", "/volume1", "/volume2"}) {
+        EXPECT_TRUE(KeepsUserXattrs(dir)) << dir;
+        EXPECT_EQ(ListDir(dir), std::vector<std::string>{}) << dir;
+    }
+    EXPECT_EQ(ListDir("/mnt/ram"), std::vector<std::string>{});
+
+    // With the fallback forced (ZUVO_SANDBOX_XATTR=store) those folders are not tmpfs but the build tree's.
+    struct statfs fs;
+    ASSERT_EQ(statfs("/volume2", &fs), 0);
+    EXPECT_EQ(fs.f_type == TMPFS_MAGIC, !Exists(kAttrStoreInUse));
 }
 
 // Both cases look for what the other leaves behind: run in one appliance, the second one would fail.

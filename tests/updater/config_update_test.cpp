@@ -3,7 +3,6 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <map>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -11,7 +10,6 @@
 #include <utility>
 #include <vector>
 
-#include "tests/support/migration_fixture.h"
 #include "tests/support/migration_steps_fixture.h"
 #include "tests/support/sandbox.h"
 #include "tests/support/update_fixture.h"
@@ -209,47 +207,19 @@ TEST(ConfigUpdateInfoRead, MissingArgumentIsRejected)
     EXPECT_EQ(LoggedTexts(), std::vector<std::string>(3, "bad parameters"));
 }
 
-// The -c run: both real tables against the installed build, the second whatever the first gave. Steps that
-// are not built yet fail, and every due one is still tried.
-TEST(ConfigUpdateBothTables, CommandLineRunReportsEveryFailingStep)
+// The -c run: both real tables against the installed build, the second whatever the first gave. Every step
+// has its body: none says that it is not built, whatever its own work gives in this bare appliance.
+TEST(ConfigUpdateBothTables, CommandLineRunCallsNoPlaceholder)
 {
     WriteFile("/etc.defaults/VERSION", "buildnumber=\"3828\"\n");
     CONFIG_UPDATE_INFO info{};
     ASSERT_EQ(ZUVOConfigUpdateInfoRead("/etc.defaults/VERSION", "all", &info), 0);
-    const std::vector<std::string> first =
-        OnlyNotBuilt({"UpdateUnlinkManUtil", "UpdateUnlinkOldPHPConf", "UpdateCrondConf", "UpdateZoneInfo"});
-    const std::vector<std::string> second = OnlyNotBuilt(
-        {"MigrateSetConfigureToNo", "MigrateNoop", "MigrateCheckInfoMaxLanPort", "MigrateCheckDomainConf",
-         "MigrateRemoveWirelessConf", "MigrateRemoveSataDeepSleep", "MigrateRemoveSmbMaxProtocol",
-         "MigrateCheckRegisterNic", "MigrateTruncateDpkgStatus"});
     ClearSyslog();
-    int firstResult = ZUVOConfigUpdateRun(info.buildnumber, info.event, gConfigUpdateTable);
-    int secondResult = ZUVOConfigUpdateRun(info.buildnumber, info.event, gConfigUpdateEventTable);
-    if (!first.empty()) {
-        EXPECT_EQ(firstResult, -1);
+    ZUVOConfigUpdateRun(info.buildnumber, info.event, gConfigUpdateTable);
+    ZUVOConfigUpdateRun(info.buildnumber, info.event, gConfigUpdateEventTable);
+    for (const std::string &text : LoggedTexts()) {
+        EXPECT_EQ(text.find("is not built yet"), std::string::npos) << text;
     }
-    if (!second.empty()) {
-        EXPECT_EQ(secondResult, -1);
-    }
-    // Each placeholder that ran, in table order, and the dispatcher's line on its failure right after it; the
-    // built steps in between log what their own work gives in this bare appliance.
-    std::vector<std::string> expected;
-    for (const std::vector<std::string> *table : {&first, &second}) {
-        for (const std::string &step : *table) {
-            expected.push_back("[" + step + "] is not built yet");
-            expected.push_back("failed to update config for version: 3828");
-        }
-    }
-    static const std::regex placeholder("^\\[[A-Za-z0-9]+\\] is not built yet$");
-    std::vector<std::string> logged = LoggedTexts();
-    std::vector<std::string> seen;
-    for (size_t i = 0; i < logged.size(); ++i) {
-        if (std::regex_match(logged[i], placeholder)) {
-            seen.push_back(logged[i]);
-            seen.push_back(i + 1 < logged.size() ? logged[i + 1] : "");
-        }
-    }
-    EXPECT_EQ(seen, expected);
 }
 
 namespace {
