@@ -1,5 +1,6 @@
 #include "tests/support/signal_recorder.h"
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
@@ -15,7 +16,8 @@ namespace zuvo::test {
 SignalRecorder::SignalRecorder(const std::string &pidFile, const std::string &comm)
 {
     int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0) {
+    int ready[2];
+    if (pipe2(fds, O_CLOEXEC) != 0 || pipe2(ready, O_CLOEXEC) != 0) {
         std::abort();
     }
     sigset_t set;
@@ -28,9 +30,12 @@ SignalRecorder::SignalRecorder(const std::string &pidFile, const std::string &co
     pid_ = fork();
     if (pid_ == 0) {
         close(fds[0]);
+        close(ready[0]);
         if (!comm.empty()) {
             prctl(PR_SET_NAME, comm.c_str());
         }
+        // Named and waiting: only now may the pid file name it, or a check of its name could see the parent's.
+        close(ready[1]);
         for (;;) {
             int sig = 0;
             if (sigwait(&set, &sig) == 0) {
@@ -43,6 +48,11 @@ SignalRecorder::SignalRecorder(const std::string &pidFile, const std::string &co
     }
     sigprocmask(SIG_SETMASK, &old, nullptr);
     close(fds[1]);
+    close(ready[1]);
+    char byte;
+    while (read(ready[0], &byte, 1) < 0 && errno == EINTR) {
+    }
+    close(ready[0]);
     readFd_ = fds[0];
     WriteFile(pidFile, std::to_string(pid_) + "\n");
 }
