@@ -106,9 +106,10 @@ bool IsServiceDataPath(const ZUVO_SERVICE_INFO &info, const char *szPath)
     if (own.empty()) {
         return true;
     }
+    // The path ends in "/<own folder>", with something before the slash.
     std::string_view path(szPath);
-    own.insert(0, "/");
-    return path.size() > own.size() && path.substr(path.size() - own.size()) == own;
+    return path.size() > own.size() + 1 && path.substr(path.size() - own.size()) == own &&
+           path[path.size() - own.size() - 1] == '/';
 }
 
 } // namespace zuvo::services::service

@@ -22,7 +22,7 @@ bool SharesToFolders(const char *szShares, std::string &folders)
 {
     folders.clear();
     if (szShares[0] != '\0') {
-        folders = "/";
+        folders.push_back('/');
         for (const char *p = szShares; *p != '\0'; ++p) {
             if (*p == ',') {
                 folders += ":/";
