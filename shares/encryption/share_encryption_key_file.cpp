@@ -112,6 +112,13 @@ std::string FolderOf(const std::string &path)
     return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
 }
 
+// The passphrase a key file of this mode is wrapped with: the export's, or the share's own.
+bool PassphraseOfMode(const ZUVOSHAREENC *pEnc, int mode, char *szBuf, size_t cbBuf)
+{
+    return mode == ZUVO_SHARE_ENC_MODE_EXPORT ? ExportPassphraseGet(szBuf, cbBuf)
+                                              : ShareEncWrapPassphraseGet(pEnc->szName, szBuf, cbBuf);
+}
+
 int KeyWrapMode(ZUVOSHAREENC *pEnc, int mode)
 {
     if (pEnc->szName[0] == '\0') {
@@ -120,8 +127,7 @@ int KeyWrapMode(ZUVOSHAREENC *pEnc, int mode)
     }
     KeyFileFill(pEnc);
     char pass[64];
-    if (mode == ZUVO_SHARE_ENC_MODE_EXPORT ? !ExportPassphraseGet(pass, sizeof pass)
-                                           : !ShareEncWrapPassphraseGet(pEnc->szName, pass, sizeof pass)) {
+    if (!PassphraseOfMode(pEnc, mode, pass, sizeof pass)) {
         return -1;
     }
     std::string value;
@@ -234,8 +240,7 @@ int KeyVerifyMode(ZUVOSHAREENC *pEnc, int mode)
     }
     KeyFileFill(pEnc);
     char pass[64];
-    if (mode == ZUVO_SHARE_ENC_MODE_EXPORT ? !ExportPassphraseGet(pass, sizeof pass)
-                                           : !ShareEncWrapPassphraseGet(pEnc->szName, pass, sizeof pass)) {
+    if (!PassphraseOfMode(pEnc, mode, pass, sizeof pass)) {
         return -1;
     }
     if (mode == ZUVO_SHARE_ENC_MODE_BY_SHARE) {
