@@ -1,4 +1,6 @@
-// Action 7: moves a share's key file to the share's new name, rewrapped with the new name's passphrase.
+// Action 7: moves a share's key file to the share's new name, rewrapped with the new name's passphrase. The file
+// moves only after the tool has exited 0: a file it could not rewrap is still wrapped with the old name's
+// passphrase, and under the new name nothing could ever unwrap it.
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -34,12 +36,15 @@ int ShareEncKeyRewrap(ZUVOSHAREENC *pEnc)
     std::string input = std::string(oldPass) + "\n" + newPass + "\n";
     char tool[] = "/usr/zuvo/sbin/ecryptfs-rewrap-passphrase";
     char *argv[] = {tool, pEnc->szKeyFile, nullptr};
-    bool started = RunTool(tool, argv, input) >= 0;
+    const int status = RunTool(tool, argv, input);
     explicit_bzero(input.data(), input.size());
     explicit_bzero(oldPass, sizeof oldPass);
     explicit_bzero(newPass, sizeof newPass);
-    if (!started) {
+    if (status != 0) {
         Log(LOG_ERR, "%s:%d rewrap key failed.", kSource, __LINE__);
+        if (status > 0) {
+            ZUVLCErrSetEx(ZUVLC_ERR_CHILD, kSource, __LINE__);
+        }
         return -1;
     }
     const std::string newFile = KeyFileOf(pEnc->szName);

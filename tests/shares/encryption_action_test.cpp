@@ -392,6 +392,22 @@ TEST(ShareEncryptionKeyFile, RewrapMovesTheKeyFileToTheNewName)
     EXPECT_EQ(Backups("old").size(), 1u);
 }
 
+// A key file the tool cannot rewrap (here one wrapped with another passphrase) stays under its old name, where
+// its own passphrase still opens it; under the new name it would be lost.
+TEST(ShareEncryptionKeyFile, RewrapThatFailsLeavesTheKeyFileUnderItsOldName)
+{
+    InstallKeyTools();
+    const std::string oldFile = std::string(kKeyDir) + "/old";
+    MakeDirs(kKeyDir);
+    WriteFile(oldFile, "another-passphrase\nk1\n");
+    ShareRecord old("old", "/volume1/old", ZUVO_SHARE_ENC_LOCKED);
+    EXPECT_EQ(Act(ZUVO_SHARE_ENC_KEY_REWRAP, "new", "", 0, &old.share), -1);
+    EXPECT_EQ(ZUVLCErrGet(), ZUVLC_ERR_CHILD);
+    EXPECT_EQ(ToolCalls(kRewrap).size(), 1u);
+    EXPECT_EQ(ReadFile(oldFile), "another-passphrase\nk1\n");
+    EXPECT_FALSE(Exists(std::string(kKeyDir) + "/new"));
+}
+
 TEST(ShareEncryptionMount, MountGivesTheKeyOnStandardInputOnlyAndLockUndoesIt)
 {
     InstallKeyTools();
