@@ -192,17 +192,38 @@ TEST(PoweroffStep, OldLinesRunTheCheckProgram)
     }
 }
 
-// A list that cannot be written leaves the old lines where they were, for the next run.
+// A list that cannot be written, or would pass its limit of entries, leaves the old lines where they were, for
+// the next run, and the list as it was.
 TEST(PoweroffStep, AListThatCannotBeWrittenKeepsTheLines)
 {
-    const std::string crontab = "0\t23\t*\t*\t5\troot\t/sbin/poweroff\n" + kOther;
-    WriteFile(kCrontab, crontab, 0600);
-    MakeDirs("/etc/power_sched.conf");
-    EXPECT_EQ(-1, UpdatePoweroffSchedule());
-    EXPECT_EQ(crontab, ReadFile(kCrontab));
-    struct stat st {};
-    ASSERT_EQ(0, stat(kCrontab, &st));
-    EXPECT_EQ(0600u, st.st_mode & 07777);
+    // Every hour at five minutes: 120 entries, past the list's 100.
+    std::string pastLimit;
+    for (int minute = 0; minute < 5; ++minute) {
+        pastLimit += std::to_string(minute * 10) + "\t0-23/1\t*\t*\t*\troot\t/sbin/poweroff\n";
+    }
+    struct Case {
+        const char *what;
+        std::string crontab;
+        bool listIsAFolder;
+    } cases[] = {{"list path is a folder", "0\t23\t*\t*\t5\troot\t/sbin/poweroff\n" + kOther, true},
+                 {"entries past the limit", pastLimit + kOther, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        RemoveTree("/etc/power_sched.conf");
+        WriteFile(kCrontab, c.crontab, 0600);
+        if (c.listIsAFolder) {
+            MakeDirs("/etc/power_sched.conf");
+        }
+        EXPECT_EQ(-1, UpdatePoweroffSchedule());
+        EXPECT_EQ(c.crontab, ReadFile(kCrontab));
+        struct stat st {};
+        ASSERT_EQ(0, stat(kCrontab, &st));
+        EXPECT_EQ(0600u, st.st_mode & 07777);
+        if (!c.listIsAFolder) {
+            ZUVO_AUTOPOWER_SCHED e[ZUVO_AUTOPOWER_MAX_ENTRIES];
+            EXPECT_LE(ZUVOAutoPowerConfGet(1, ZUVO_AUTOPOWER_MAX_ENTRIES, e), 0) << "no entry was stored";
+        }
+    }
 }
 
 TEST(BackupTaskStep, CrontabLinesBecomeTasksWithTheirIds)
