@@ -24,6 +24,7 @@ constexpr char kShareMap[] = "/usr/zuvo/etc/share_right.map";
 constexpr char kShareCache[] = "/tmp/.db.zuvoshare.3827";
 constexpr char kInfo[] = "/etc/zuvoinfo.conf";
 constexpr char kAvahi[] = "/usr/zuvo/etc/rc.d/S99avahi.sh";
+constexpr char kKeyDir[] = "/usr/zuvo/etc/.encrypt";
 
 // Every phase of every share store, with the whole environment the script saw.
 const char kPlugin[] = "#!/bin/sh\nif [ \"$1\" = --sdk-mod-ver ]; then echo 2.0; exit 0; fi\n"
@@ -116,6 +117,21 @@ protected:
         WriteFile(kInfo, "cifs_recycle_bin_enabled=\"yes\"\ntime_machine_share=\"photo\"\n");
         LayOutInstalledSettings();
         InstallTool(kAvahi);
+        // The key files of the two encrypted shares, with the backup the first mount of "crypt" left.
+        MakeDirs(kKeyDir, 0700);
+        for (const char *name : {"vault", "crypt", "crypt@1500000000"}) {
+            WriteFile(std::string(kKeyDir) + "/" + name, std::string("wrapped key of ") + name, 0600);
+        }
+    }
+
+    // Every key file with its content.
+    static std::string KeyFiles()
+    {
+        std::string all;
+        for (const std::string &name : ListDir(kKeyDir)) {
+            all += name + "=" + ReadFile(std::string(kKeyDir) + "/" + name) + "\n";
+        }
+        return all;
     }
 };
 
@@ -123,9 +139,12 @@ protected:
 
 TEST_F(ShareRoad, TheRecycleMigrationStoresEveryShareThroughTheShareSetAndARerunChangesNothing)
 {
+    const std::string keys = KeyFiles();
     Outcome o = Run({"-c", "before_service_start", "-p", "/etc.defaults/VERSION"});
     EXPECT_EQ(o.exitCode, 0);
     EXPECT_EQ(RunLog(o), ExpectedRunLog());
+    // A flag change keeps the encrypted shares' keys as they were.
+    EXPECT_EQ(KeyFiles(), keys);
 
     // Each share went through the pre and the post phase under its own name and path; nothing moved.
     std::string phases;
@@ -185,4 +204,5 @@ TEST_F(ShareRoad, TheRecycleMigrationStoresEveryShareThroughTheShareSetAndARerun
     EXPECT_EQ(ReadFile(kShareMap), map);
     EXPECT_EQ(ReadFile(kInfo), SettingsAfter("3", "1", "2", "30", "10", "20"));
     EXPECT_EQ(ToolCalls().size(), 1u);
+    EXPECT_EQ(KeyFiles(), keys);
 }
