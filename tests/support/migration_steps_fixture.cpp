@@ -87,4 +87,20 @@ std::string InstallZoneFolder()
     return dir;
 }
 
+void LayOutInstalledSettings()
+{
+    InstallZoneFolder();
+    WriteFile("/etc/sysconfig/clock", "ZONE=Timezone/Berlin\nUTC=true\nARC=false\n");
+    const char *info = "/etc/zuvoinfo.conf";
+    std::string text = Exists(info) ? ReadFile(info) : "";
+    text += "timezone=\"Berlin\"\n"
+            "usb_disk_warning_percent=\"1\"\nsdcard_warning_percent=\"2\"\nesata_disk_warning_percent=\"3\"\n"
+            "usb_partition_warning_percent=\"10\"\nsdcard_partition_warning_percent=\"20\"\n"
+            "esata_partition_warning_percent=\"30\"\n";
+    WriteFile(info, text);
+    WriteFile("/usr/zuvo/etc.defaults/smb.conf", "[global]\n\tsecurity=user\n\tworkgroup=WORKGROUP\n");
+    WriteFile("/usr/zuvo/etc/zuvosms.conf", "[zuvosms]\n\tsms_enable=\"no\"\n\tserver=\"clickatell\"\n");
+    MakeDirs("/usr/zuvo/etc/zuvovpnclient/openvpn");
+}
+
 } // namespace zuvo::test

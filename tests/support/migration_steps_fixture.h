@@ -25,4 +25,11 @@ std::optional<std::string> FromCurrentStoredForm(const std::string &stored);
 // short zone texts "tzlist" with Fiji and Berlin. Returns the folder.
 std::string InstallZoneFolder();
 
+// What an installed appliance carries for the steps that every migration of "before_service_start" meets, on
+// top of what a test writes: the zone folder with the configured zone "Berlin" and its clock file, the
+// external-disk warning percentages (usb 1, sdcard 2, esata 3; partitions 10, 20, 30), the shipped samba
+// defaults "/usr/zuvo/etc.defaults/smb.conf", the SMS settings and the VPN client folder. The keys are added to
+// "/etc/zuvoinfo.conf" as it stands (created when missing).
+void LayOutInstalledSettings();
+
 } // namespace zuvo::test
