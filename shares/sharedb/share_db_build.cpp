@@ -66,10 +66,13 @@ struct ListHolder {
 };
 
 // The account caches the share sections' lists are read against, opened once for the whole file: a
-// section of its own would open them again for every share.
+// section of its own would open them again for every share. So is what the sections are read against besides
+// (the domain state of the lists, the model's features): smb.conf's [global] and the settings are not read
+// again for every list.
 struct Accounts {
     ZUVOGROUPDB *groups = nullptr;
     ZUVOUSERDB *users = nullptr;
+    zuvo::shares::smbconf::SectionReadState state;
 
     ~Accounts()
     {
@@ -101,7 +104,8 @@ int ShareDBSetOne(ZUVOSHAREDB *box, Section &s, Accounts &accounts)
             return 0;
         }
         ZUVOSHARE *share = accounts.Open() ? zuvo::shares::smbconf::AllocFromConf(s.name.c_str(), s.pairs,
-                                                                                  accounts.groups, accounts.users)
+                                                                                  accounts.groups, accounts.users,
+                                                                                  accounts.state)
                                            : nullptr;
         if (share == nullptr) {
             zuvo::platform::Log(LOG_ERR, "%s:%d ShareAllocFromConf [%s] failed. zuvoerr=0x%04X", __FILE_NAME__,
@@ -176,8 +180,9 @@ int Begin(const char *line, Section &s)
     return -1;
 }
 
-// Adds one trimmed line to the section. 0; -1 the build must fail.
-int Add(char *line, Section &s)
+// Adds one trimmed line to the section; pair is the caller's list for splitting it, kept from line to line
+// so that a file of many lines does not allocate one for each. 0; -1 the build must fail.
+int Add(char *line, Section &s, ZUVLSZLIST *&pair)
 {
     if (s.kind == Kind::kReserved) {
         if (ZUVLCSzListPush(&s.lines, line) < 0) {
@@ -190,11 +195,11 @@ int Add(char *line, Section &s)
     if (s.kind != Kind::kShare || line[0] == '\0' || line[0] == '#' || line[0] == ';') {
         return 0;
     }
-    ListHolder pair{ZUVLCSzListAlloc(256)};
-    if (pair.p == nullptr) {
+    if (pair == nullptr && (pair = ZUVLCSzListAlloc(256)) == nullptr) {
         return -1;
     }
-    if (ZUVLCStrSepPair(line, &pair.p) != 0) {
+    ZUVLCSzListRemoveAll(pair);
+    if (ZUVLCStrSepPair(line, &pair) != 0) {
         if (ZUVLCErrGet() != ZUVLC_ERR_BAD_PARAMETER) {
             zuvo::platform::Log(LOG_ERR, "%s:%d Failed to set section data. section[%s], zuvoerr=0x%04X", __FILE_NAME__,
                                 __LINE__, s.name.c_str(), ZUVLCErrGet());
@@ -204,7 +209,7 @@ int Add(char *line, Section &s)
                             __LINE__, line, s.name.c_str());
         return 0;
     }
-    if (ZUVLCSzHashSetValue(&s.pairs, ZUVLCSzListGet(pair.p, 0), ZUVLCSzListGet(pair.p, 1)) < 0) {
+    if (ZUVLCSzHashSetValue(&s.pairs, ZUVLCSzListGet(pair, 0), ZUVLCSzListGet(pair, 1)) < 0) {
         zuvo::platform::Log(LOG_ERR, "%s:%d Failed to set section data. section[%s], zuvoerr=0x%04X", __FILE_NAME__,
                             __LINE__, s.name.c_str(), ZUVLCErrGet());
         return -1;
@@ -222,6 +227,7 @@ int ZUVOShareDBBuild(FILE *fpSmbConf, ZUVOSHAREDB *pShareDb)
     }
     Section section;
     Accounts accounts;
+    ListHolder pair{nullptr};
     struct LineBuf {
         char *p = nullptr;
         size_t cb = 0;
@@ -243,7 +249,7 @@ int ZUVOShareDBBuild(FILE *fpSmbConf, ZUVOSHAREDB *pShareDb)
             continue;
         }
         ZUVLCStrTrimSpace(line.p, nullptr);
-        r = Add(line.p, section);
+        r = Add(line.p, section, pair.p);
     }
     if (r != 0) {
         return -1;

@@ -25,17 +25,10 @@ bool IsDomainName(const char *name)
     return std::strchr(name, '\\') != nullptr;
 }
 
-} // namespace
-
-int UserValidListExpand(const char *const *rgszNames, char **ppszOut, size_t *pcbOut, ZUVOGROUPDB *pGroupDb,
-                        ZUVOUSERDB *pUserDb)
+void ReadDomainState(ZUVOGROUPDB *pGroupDb, ZUVOUSERDB *pUserDb, zuvo::shares::user::ListDomainState &domain)
 {
-    if (rgszNames == nullptr || ppszOut == nullptr || pcbOut == nullptr || pUserDb == nullptr) {
-        ZUVLC_ERR_SET(ZUVLC_ERR_BAD_PARAMETER);
-        return -1;
-    }
-    const bool groupRefresh = pGroupDb != nullptr && ZUVOWinBdbIsNeedToRebuild(pGroupDb->rgpDb[ZUVO_GROUPDB_NAME]) == 1;
-    const bool userRefresh = ZUVOWinBdbIsNeedToRebuild(pUserDb->rgpDb[ZUVO_USERDB_NAME]) == 1;
+    domain.groupRefresh = pGroupDb != nullptr && ZUVOWinBdbIsNeedToRebuild(pGroupDb->rgpDb[ZUVO_GROUPDB_NAME]) == 1;
+    domain.userRefresh = ZUVOWinBdbIsNeedToRebuild(pUserDb->rgpDb[ZUVO_USERDB_NAME]) == 1;
     // A membership that cannot be read is no membership: the list loses its domain items, not the rest.
     char membership[256];
     int fDomain = 0;
@@ -43,7 +36,32 @@ int UserValidListExpand(const char *const *rgszNames, char **ppszOut, size_t *pc
     if (WINIQuery1(membership, sizeof membership, &fDomain, &fSamba) != 0) {
         fDomain = 0;
     }
-    const bool domainItems = fDomain == 1 && fSamba == 1;
+    domain.domainItems = fDomain == 1 && fSamba == 1;
+    domain.known = true;
+}
+
+} // namespace
+
+int UserValidListExpand(const char *const *rgszNames, char **ppszOut, size_t *pcbOut, ZUVOGROUPDB *pGroupDb,
+                        ZUVOUSERDB *pUserDb)
+{
+    zuvo::shares::user::ListDomainState state;
+    return zuvo::shares::user::ExpandUserList(rgszNames, ppszOut, pcbOut, pGroupDb, pUserDb, state);
+}
+
+int zuvo::shares::user::ExpandUserList(const char *const *rgszNames, char **ppszOut, size_t *pcbOut,
+                                       ZUVOGROUPDB *pGroupDb, ZUVOUSERDB *pUserDb, ListDomainState &state)
+{
+    if (rgszNames == nullptr || ppszOut == nullptr || pcbOut == nullptr || pUserDb == nullptr) {
+        ZUVLC_ERR_SET(ZUVLC_ERR_BAD_PARAMETER);
+        return -1;
+    }
+    if (!state.known) {
+        ReadDomainState(pGroupDb, pUserDb, state);
+    }
+    const bool groupRefresh = state.groupRefresh;
+    const bool userRefresh = state.userRefresh;
+    const bool domainItems = state.domainItems;
 
     std::set<std::string> seen;
     std::string out;
