@@ -64,7 +64,7 @@ inline bool Int32Is(const std::string &value, int32_t expected)
     return n == expected;
 }
 
-// The cache file at path opened read-only when it is current: two pages at least, deprecation flag 0 and,
+// The cache file at path opened when it is current: two pages at least, deprecation flag 0 and,
 // with a source, the source's modification time as its sync time. NULL otherwise.
 inline DB *OpenCurrentCacheFile(const char *path, const char *source)
 {
@@ -72,7 +72,9 @@ inline DB *OpenCurrentCacheFile(const char *path, const char *source)
     if (stat(path, &st) != 0 || st.st_size < 8192) {
         return nullptr;
     }
-    DB *db = dbopen(path, O_RDONLY, 0, DB_BTREE, nullptr);
+    // Read-write, as the callers open it: libdb maps a file opened read-only into memory, which costs a
+    // page fault for every page touched.
+    DB *db = dbopen(path, O_RDWR, 0, DB_BTREE, nullptr);
     if (db == nullptr) {
         return nullptr;
     }

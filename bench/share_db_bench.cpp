@@ -1,13 +1,13 @@
 // The share cache over 1,000 shares, and over 10,000 for the growth, each beside its floor: a rebuild from
-// smb.conf beside its least work (the same file parsed into sections and pairs, each share packed and put
-// into a fresh B-tree file that is then renamed into place; the parse alone is printed as "parse_floor"),
-// and the listing of every share (ZUVOShareEnum with 0x307) beside the least work of a listing under the
-// same rules: the smb lock taken shared and given back, the cache file stat'ed for its size and opened, its
-// deprecation flag read and its stored sync time read against smb.conf's, then a cursor walk that
-// unscrambles every record, takes its name, path and flag word from it, types it by the mask and pushes its
-// name into a string list. The bare cursor walk over the cache file, values left scrambled, is printed as
-// "bare_walk". Both need the fixed paths of a sandbox appliance, so tools/bench.sh starts them there;
-// elsewhere they are skipped.
+// smb.conf beside its least work (the same file parsed into sections and pairs, each share packed,
+// scrambled and put into a fresh B-tree file that is then renamed into place; the parse alone is printed as
+// "parse_floor"), and the listing of every share (ZUVOShareEnum with 0x307) beside the least work of a
+// listing under the same rules: the smb lock taken shared and given back, the cache file stat'ed for its
+// size and opened, its deprecation flag read and its stored sync time read against smb.conf's, then a
+// cursor walk that unscrambles every record, takes its name, path and flag word from it, types it by the
+// mask and pushes its name into a string list. The bare cursor walk over the cache file, values left
+// scrambled, is printed as "bare_walk". Both need the fixed paths of a sandbox appliance, so tools/bench.sh
+// starts them there; elsewhere they are skipped.
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <cstdlib>
@@ -121,8 +121,8 @@ long ParsedShares()
     return n;
 }
 
-// The rebuild's least work: the same parse, each share's pairs packed into one value and put into a fresh
-// B-tree file under its name, the file closed and renamed over the previous one.
+// The rebuild's least work: the same parse, each share's pairs packed into one value, scrambled and put
+// into a fresh B-tree file under its name, the file closed and renamed over the previous one.
 long RebuiltShares()
 {
     const Sections sections = ParseSmbConf();
@@ -134,6 +134,7 @@ long RebuiltShares()
     }
     long n = 0;
     std::string packed;
+    std::string scrambled;
     for (const auto &[name, pairs] : sections) {
         if (pairs.count("path") == 0 || name == "global") {
             continue;
@@ -143,8 +144,15 @@ long RebuiltShares()
             packed.append(key).push_back('\0');
             packed.append(value).push_back('\0');
         }
+        // Scrambled, as every value of a cache is stored.
+        DBT plain{packed.data(), packed.size()};
+        scrambled.resize(packed.size());
+        size_t cb = scrambled.size();
+        if (ZUVLIBdbDbtEncode(&plain, scrambled.data(), &cb) != 0) {
+            break;
+        }
         DBT key{const_cast<char *>(name.c_str()), name.size() + 1};
-        DBT data{packed.data(), packed.size()};
+        DBT data{scrambled.data(), cb};
         n += db->put(db, &key, &data, 0) == 0;
     }
     if (db->close(db) != 0 || std::rename(tmp, "/tmp/.floor.db") != 0) {

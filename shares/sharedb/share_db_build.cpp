@@ -11,11 +11,14 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <string_view>
 #include <sys/stat.h>
 #include <syslog.h>
 
 #include "core/internal.h"
+#include "core/str/str_internal.h"
 #include "shares/sharedb/sharedb_internal.h"
 #include "shares/smbconf/smbconf_internal.h"
 #include "zuvocore/file.h"
@@ -58,11 +61,6 @@ struct Section {
         kind = Kind::kNone;
         name.clear();
     }
-};
-
-struct ListHolder {
-    ZUVLSZLIST *p;
-    ~ListHolder() { ZUVLCSzListFree(p); }
 };
 
 // The account caches the share sections' lists are read against, opened once for the whole file: a
@@ -180,9 +178,9 @@ int Begin(const char *line, Section &s)
     return -1;
 }
 
-// Adds one trimmed line to the section; pair is the caller's list for splitting it, kept from line to line
-// so that a file of many lines does not allocate one for each. 0; -1 the build must fail.
-int Add(char *line, Section &s, ZUVLSZLIST *&pair)
+// Adds one trimmed line to the section. A share's line is split at its first '=' into a key and a value,
+// each trimmed of blanks and one pair of quotes, in place. 0; -1 the build must fail.
+int Add(char *line, Section &s)
 {
     if (s.kind == Kind::kReserved) {
         if (ZUVLCSzListPush(&s.lines, line) < 0) {
@@ -195,21 +193,22 @@ int Add(char *line, Section &s, ZUVLSZLIST *&pair)
     if (s.kind != Kind::kShare || line[0] == '\0' || line[0] == '#' || line[0] == ';') {
         return 0;
     }
-    if (pair == nullptr && (pair = ZUVLCSzListAlloc(256)) == nullptr) {
-        return -1;
-    }
-    ZUVLCSzListRemoveAll(pair);
-    if (ZUVLCStrSepPair(line, &pair) != 0) {
-        if (ZUVLCErrGet() != ZUVLC_ERR_BAD_PARAMETER) {
-            zuvo::platform::Log(LOG_ERR, "%s:%d Failed to set section data. section[%s], zuvoerr=0x%04X", __FILE_NAME__,
-                                __LINE__, s.name.c_str(), ZUVLCErrGet());
-            return -1;
-        }
+    using zuvo::core::str::TrimBlanksAndQuotes;
+    char *equals = std::strchr(line, '=');
+    const std::string_view key =
+        equals != nullptr ? TrimBlanksAndQuotes(std::string_view(line, static_cast<size_t>(equals - line)))
+                          : std::string_view();
+    if (key.empty()) {
         zuvo::platform::Log(LOG_ERR, "%s:%d Skip the line [%s] of section[%s], it is no key=value pair.", __FILE_NAME__,
                             __LINE__, line, s.name.c_str());
         return 0;
     }
-    if (ZUVLCSzHashSetValue(&s.pairs, ZUVLCSzListGet(pair, 0), ZUVLCSzListGet(pair, 1)) < 0) {
+    const std::string_view value = TrimBlanksAndQuotes(std::string_view(equals + 1));
+    // Both end at or before the byte that follows them in the line: the '=' for the key, the line's NUL
+    // (or a blank or quote) for the value.
+    const_cast<char *>(key.data())[key.size()] = '\0';
+    const_cast<char *>(value.data())[value.size()] = '\0';
+    if (ZUVLCSzHashSetValue(&s.pairs, key.data(), value.data()) < 0) {
         zuvo::platform::Log(LOG_ERR, "%s:%d Failed to set section data. section[%s], zuvoerr=0x%04X", __FILE_NAME__,
                             __LINE__, s.name.c_str(), ZUVLCErrGet());
         return -1;
@@ -227,7 +226,6 @@ int ZUVOShareDBBuild(FILE *fpSmbConf, ZUVOSHAREDB *pShareDb)
     }
     Section section;
     Accounts accounts;
-    ListHolder pair{nullptr};
     struct LineBuf {
         char *p = nullptr;
         size_t cb = 0;
@@ -249,7 +247,7 @@ int ZUVOShareDBBuild(FILE *fpSmbConf, ZUVOSHAREDB *pShareDb)
             continue;
         }
         ZUVLCStrTrimSpace(line.p, nullptr);
-        r = Add(line.p, section, pair.p);
+        r = Add(line.p, section);
     }
     if (r != 0) {
         return -1;

@@ -144,6 +144,10 @@ TEST(ShareCache, OddSectionsAndLines)
          {"keep", "ok"},
          "Skip the line [junk] of section[keep]"},
         {"a later duplicate key wins", "[dup]\n\tpath=/volume1/a\n\tpath=/volume1/b\n" + ok, {"dup", "ok"}, nullptr},
+        {"blanks around the key, blanks and quotes around the value, and a key of quotes alone",
+         "[q]\n\tpath = \"/volume1/q\"\n\t\"\"=x\n" + ok,
+         {"ok", "q"},
+         "Skip the line [\"\"=x] of section[q]"},
         {"sections that differ only in case: the first stays",
          "[Case]\n\tpath=/volume1/first\n[CASE]\n\tpath=/volume1/second\n" + ok,
          {"Case", "ok"},
@@ -197,8 +201,8 @@ TEST(ShareCache, ASectionLeftOutIsLoggedAsNotStored)
     EXPECT_TRUE(SyslogContains("ShareDBSetOne() failed! zuvoerr=0x9A00")) << "closed by the end of the file";
 }
 
-// The domain items of the lists follow the membership that [global] and the file-service switch tell, in
-// every share of the file alike, the first and the last.
+// The domain items of the lists follow the membership that [global] and the file-service switch tell, and
+// every item its cache, in every share of the file alike, the first and the last.
 TEST(ShareCache, DomainItemsOfEveryShareFollowTheMembership)
 {
     struct Case {
@@ -209,17 +213,18 @@ TEST(ShareCache, DomainItemsOfEveryShareFollowTheMembership)
         const char *denied;
     } cases[] = {
         {"a member with the file service", "\tsecurity=ads\n\tworkgroup=CORP\n\trealm=CORP.EXAMPLE\n", true,
-         "CORP\\bob,alice", "CORP\\bob,admin"},
+         "CORP\\bob,alice,@users", "CORP\\bob,admin"},
         {"a member without the file service", "\tsecurity=ads\n\tworkgroup=CORP\n\trealm=CORP.EXAMPLE\n", false,
-         "alice", "admin"},
-        {"no member", "\tsecurity=user\n\tworkgroup=CORP\n", true, "alice", "admin"},
-        {"a membership that cannot be read", "\tworkgroup=CORP\n", true, "alice", "admin"},
+         "alice,@users", "admin"},
+        {"no member", "\tsecurity=user\n\tworkgroup=CORP\n", true, "alice,@users", "admin"},
+        {"a membership that cannot be read", "\tworkgroup=CORP\n", true, "alice,@users", "admin"},
     };
     const char *names[] = {"first", "middle", "last"};
     std::string shares;
     for (const char *name : names) {
         shares += std::string("[") + name + "]\n\tpath=/volume1/" + name +
-                  "\n\tread list=nobody,CORP\\bob,Alice\n\tinvalid users=CORP\\bob,ADMIN\n";
+                  "\n\tread list=nobody,CORP\\bob,Alice,@USERS,ghost,@ghosts\n"
+                  "\tinvalid users=CORP\\bob,ghost,ADMIN\n";
     }
     LayOutShareModel("");
     time_t mtime = 1500000000;
