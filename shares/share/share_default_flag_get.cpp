@@ -2,13 +2,19 @@
 // the share of a supported service, media indexing for the media shares and homes.
 #include <strings.h>
 
+#include "shares/share/share_internal.h"
 #include "zuvocore/info.h"
 #include "zuvoservices/service.h"
 #include "zuvoshares/share.h"
 
 uint32_t ZUVOShareDefaultFlagGet(const char *szShareName)
 {
-    uint32_t flags = ZUVLCConfSupportCheck("support_usb_volume") == 1 ? ZUVO_SHARE_EDIT_ACL : 0;
+    return zuvo::shares::share::DefaultFlags(szShareName, ZUVLCConfSupportCheck("support_usb_volume") == 1);
+}
+
+uint32_t zuvo::shares::share::DefaultFlags(const char *szShareName, bool usbVolumes)
+{
+    uint32_t flags = usbVolumes ? ZUVO_SHARE_EDIT_ACL : 0;
     if (szShareName == nullptr) {
         return flags;
     }

@@ -57,4 +57,8 @@ inline char **StringField(ZUVOSHARE *p, int i)
 }
 inline constexpr int kStringFields = 6;
 
+// ZUVOShareDefaultFlagGet with the model's "support_usb_volume" answer already read, for readers of many
+// shares at once.
+uint32_t DefaultFlags(const char *szShareName, bool usbVolumes);
+
 } // namespace zuvo::shares::share

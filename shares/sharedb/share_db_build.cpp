@@ -11,11 +11,14 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <string_view>
 #include <sys/stat.h>
 #include <syslog.h>
 
 #include "core/internal.h"
+#include "core/str/str_internal.h"
 #include "shares/sharedb/sharedb_internal.h"
 #include "shares/smbconf/smbconf_internal.h"
 #include "zuvocore/file.h"
@@ -60,16 +63,14 @@ struct Section {
     }
 };
 
-struct ListHolder {
-    ZUVLSZLIST *p;
-    ~ListHolder() { ZUVLCSzListFree(p); }
-};
-
 // The account caches the share sections' lists are read against, opened once for the whole file: a
-// section of its own would open them again for every share.
+// section of its own would open them again for every share. So is what the sections are read against besides
+// (the domain state of the lists, the model's features): smb.conf's [global] and the settings are not read
+// again for every list.
 struct Accounts {
     ZUVOGROUPDB *groups = nullptr;
     ZUVOUSERDB *users = nullptr;
+    zuvo::shares::smbconf::SectionReadState state;
 
     ~Accounts()
     {
@@ -101,7 +102,8 @@ int ShareDBSetOne(ZUVOSHAREDB *box, Section &s, Accounts &accounts)
             return 0;
         }
         ZUVOSHARE *share = accounts.Open() ? zuvo::shares::smbconf::AllocFromConf(s.name.c_str(), s.pairs,
-                                                                                  accounts.groups, accounts.users)
+                                                                                  accounts.groups, accounts.users,
+                                                                                  accounts.state)
                                            : nullptr;
         if (share == nullptr) {
             zuvo::platform::Log(LOG_ERR, "%s:%d ShareAllocFromConf [%s] failed. zuvoerr=0x%04X", __FILE_NAME__,
@@ -176,7 +178,8 @@ int Begin(const char *line, Section &s)
     return -1;
 }
 
-// Adds one trimmed line to the section. 0; -1 the build must fail.
+// Adds one trimmed line to the section. A share's line is split at its first '=' into a key and a value,
+// each trimmed of blanks and one pair of quotes, in place. 0; -1 the build must fail.
 int Add(char *line, Section &s)
 {
     if (s.kind == Kind::kReserved) {
@@ -190,21 +193,22 @@ int Add(char *line, Section &s)
     if (s.kind != Kind::kShare || line[0] == '\0' || line[0] == '#' || line[0] == ';') {
         return 0;
     }
-    ListHolder pair{ZUVLCSzListAlloc(256)};
-    if (pair.p == nullptr) {
-        return -1;
-    }
-    if (ZUVLCStrSepPair(line, &pair.p) != 0) {
-        if (ZUVLCErrGet() != ZUVLC_ERR_BAD_PARAMETER) {
-            zuvo::platform::Log(LOG_ERR, "%s:%d Failed to set section data. section[%s], zuvoerr=0x%04X", __FILE_NAME__,
-                                __LINE__, s.name.c_str(), ZUVLCErrGet());
-            return -1;
-        }
+    using zuvo::core::str::TrimBlanksAndQuotes;
+    char *equals = std::strchr(line, '=');
+    const std::string_view key =
+        equals != nullptr ? TrimBlanksAndQuotes(std::string_view(line, static_cast<size_t>(equals - line)))
+                          : std::string_view();
+    if (key.empty()) {
         zuvo::platform::Log(LOG_ERR, "%s:%d Skip the line [%s] of section[%s], it is no key=value pair.", __FILE_NAME__,
                             __LINE__, line, s.name.c_str());
         return 0;
     }
-    if (ZUVLCSzHashSetValue(&s.pairs, ZUVLCSzListGet(pair.p, 0), ZUVLCSzListGet(pair.p, 1)) < 0) {
+    const std::string_view value = TrimBlanksAndQuotes(std::string_view(equals + 1));
+    // Both end at or before the byte that follows them in the line: the '=' for the key, the line's NUL
+    // (or a blank or quote) for the value.
+    const_cast<char *>(key.data())[key.size()] = '\0';
+    const_cast<char *>(value.data())[value.size()] = '\0';
+    if (ZUVLCSzHashSetValue(&s.pairs, key.data(), value.data()) < 0) {
         zuvo::platform::Log(LOG_ERR, "%s:%d Failed to set section data. section[%s], zuvoerr=0x%04X", __FILE_NAME__,
                             __LINE__, s.name.c_str(), ZUVLCErrGet());
         return -1;

@@ -9,7 +9,9 @@
 #include <syslog.h>
 
 #include "core/internal.h"
+#include "shares/share/share_internal.h"
 #include "shares/smbconf/smbconf_internal.h"
+#include "zuvocore/info.h"
 #include "zuvoshares/group.h"
 #include "zuvoshares/smbconf.h"
 #include "zuvoshares/user.h"
@@ -62,7 +64,8 @@ ZUVOSHARE *ShareAllocFromConf(const char *szName, const ZUVLSZHASH *pHash)
         ZUVLC_ERR_SET(ZUVLC_ERR_OPEN);
         return nullptr;
     }
-    ZUVOSHARE *share = zuvo::shares::smbconf::AllocFromConf(szName, pHash, groups, users);
+    zuvo::shares::smbconf::SectionReadState state;
+    ZUVOSHARE *share = zuvo::shares::smbconf::AllocFromConf(szName, pHash, groups, users, state);
     ZUVOUserDBClose(users);
     ZUVOGroupDBClose(groups);
     return share;
@@ -92,7 +95,8 @@ std::string UnquotedItems(const char *list)
 
 namespace zuvo::shares::smbconf {
 
-ZUVOSHARE *AllocFromConf(const char *szName, const ZUVLSZHASH *pHash, ZUVOGROUPDB *groups, ZUVOUSERDB *users)
+ZUVOSHARE *AllocFromConf(const char *szName, const ZUVLSZHASH *pHash, ZUVOGROUPDB *groups, ZUVOUSERDB *users,
+                         SectionReadState &state)
 {
     if (szName == nullptr || pHash == nullptr || pHash->nItems <= 0 || groups == nullptr || users == nullptr) {
         ZUVLC_ERR_SET(ZUVLC_ERR_BAD_PARAMETER);
@@ -108,7 +112,7 @@ ZUVOSHARE *AllocFromConf(const char *szName, const ZUVLSZHASH *pHash, ZUVOGROUPD
         const std::string unquoted = UnquotedItems(raw[i]);
         char *out = nullptr;
         size_t cb = 0;
-        if (ZUVOUserGetValidUserList2(unquoted.c_str(), &out, &cb, groups, users) != 0) {
+        if (user::ExpandUserListText(unquoted.c_str(), &out, &cb, groups, users, state.lists) != 0) {
             zuvo::platform::Log(LOG_NOTICE, "%s:%d ZUVOUserGetValidUserList2 error. sz[%d]=[%s]", __FILE_NAME__,
                                 __LINE__, i, raw[i]);
         } else {
@@ -138,7 +142,10 @@ ZUVOSHARE *AllocFromConf(const char *szName, const ZUVLSZHASH *pHash, ZUVOGROUPD
 
     ZUVOSHARE share{};
     share.fBrowseable = Is(pHash, "browseable", "no") ? 0 : 1;
-    uint32_t flags = ZUVOShareDefaultFlagGet(szName);
+    if (state.usbVolumes < 0) {
+        state.usbVolumes = ZUVLCConfSupportCheck("support_usb_volume") == 1 ? 1 : 0;
+    }
+    uint32_t flags = zuvo::shares::share::DefaultFlags(szName, state.usbVolumes == 1);
     share.lenEncKey = 32;
     if (!(flags & ZUVO_SHARE_SERVICE) && Get(pHash, "encryption") != nullptr) {
         static const struct {

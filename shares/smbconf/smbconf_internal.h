@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "shares/user/user_internal.h"
 #include "zuvocore/szhash.h"
 #include "zuvoshares/group.h"
 #include "zuvoshares/share.h"
@@ -25,7 +26,16 @@ inline constexpr FlagKey kFlagKeys[] = {{"fileindex", ZUVO_SHARE_FILEINDEX},
                                         {"hide unreadable", ZUVO_SHARE_HIDE_UNREADABLE}};
 inline constexpr FlagKey kFtpKeys[] = {{"ftp disable list", 1}, {"ftp disable modify", 2}, {"ftp disable download", 4}};
 
+// What reading a share section needs besides the section: the domain state of its user lists and the model's
+// support of USB volumes. A reader of many sections at once keeps one for the whole file, so that each is
+// read once, with the first section that needs it.
+struct SectionReadState {
+    user::ListDomainState lists;
+    int usbVolumes = -1; // "support_usb_volume" of the model: 1 or 0; -1 not read yet
+};
+
 // ShareAllocFromConf with the group and user caches open already, for readers of many sections at once.
-ZUVOSHARE *AllocFromConf(const char *szName, const ZUVLSZHASH *pHash, ZUVOGROUPDB *groups, ZUVOUSERDB *users);
+ZUVOSHARE *AllocFromConf(const char *szName, const ZUVLSZHASH *pHash, ZUVOGROUPDB *groups, ZUVOUSERDB *users,
+                         SectionReadState &state);
 
 } // namespace zuvo::shares::smbconf

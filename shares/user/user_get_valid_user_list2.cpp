@@ -4,31 +4,33 @@
 #include <vector>
 
 #include "core/internal.h"
+#include "shares/user/user_internal.h"
 #include "zuvoshares/group.h"
 #include "zuvoshares/user.h"
 
 int ZUVOUserGetValidUserList2(const char *szList, char **ppszOut, size_t *pcbOut, ZUVOGROUPDB *pGroupDb,
                               ZUVOUSERDB *pUserDb)
 {
+    zuvo::shares::user::ListDomainState state;
+    return zuvo::shares::user::ExpandUserListText(szList, ppszOut, pcbOut, pGroupDb, pUserDb, state);
+}
+
+int zuvo::shares::user::ExpandUserListText(const char *szList, char **ppszOut, size_t *pcbOut, ZUVOGROUPDB *pGroupDb,
+                                           ZUVOUSERDB *pUserDb, ListDomainState &state)
+{
     if (szList == nullptr || ppszOut == nullptr || pcbOut == nullptr || pUserDb == nullptr) {
         ZUVLC_ERR_SET(ZUVLC_ERR_BAD_PARAMETER);
         return -1;
     }
-    std::vector<std::string> items;
+    // The items are cut out of one copy of the text, in place.
     std::string text(szList);
-    size_t start = 0;
-    for (;;) {
-        const size_t comma = text.find(',', start);
-        items.push_back(text.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
-        if (comma == std::string::npos) {
-            break;
+    std::vector<const char *> names{text.c_str()};
+    for (char &c : text) {
+        if (c == ',') {
+            c = '\0';
+            names.push_back(&c + 1);
         }
-        start = comma + 1;
-    }
-    std::vector<const char *> names;
-    for (const std::string &item : items) {
-        names.push_back(item.c_str());
     }
     names.push_back(nullptr);
-    return UserValidListExpand(names.data(), ppszOut, pcbOut, pGroupDb, pUserDb);
+    return ExpandUserList(names.data(), ppszOut, pcbOut, pGroupDb, pUserDb, state);
 }

@@ -4,6 +4,8 @@
 
 #include <cerrno>
 #include <functional>
+#include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
@@ -11,6 +13,7 @@
 
 #include "core/file/file_internal.h"
 #include "shares/cachedb/cache_set.h"
+#include "zuvoshares/group.h"
 #include "zuvoshares/user.h"
 
 namespace zuvo::shares::user {
@@ -137,5 +140,32 @@ int UserGetLocal(const char *szName, ZUVOUSER **ppUser);
 // entry), 0x2A00 (another error) or 0x0200 (no buffer is large enough).
 int UserGetFromSystem(const char *szName, ZUVOUSER **ppUser);
 int UserGetFromSystemByUid(uid_t uid, ZUVOUSER **ppUser);
+
+} // namespace zuvo::shares::user
+
+namespace zuvo::shares::user {
+
+// What canonicalising a user list needs to know besides the names: whether the caches' domain entries are
+// due for a refresh and whether domain items count at all, and the names looked up. Reading the domain state
+// costs a parse of smb.conf and a settings read under a lock, so a reader of many lists over the same caches
+// (a rebuild of the share cache) reads it once, on its first list, and hands the same state to every later
+// one.
+struct ListDomainState {
+    bool known = false;
+    bool groupRefresh = false;
+    bool userRefresh = false;
+    bool domainItems = false;
+    // The stored form of every name the batch looked up, by its upper-cased form (a group's with its '@');
+    // nullopt for one that does not exist. The caches stay open and unchanged for the batch, so a name
+    // that many lists hold is asked of its cache once.
+    std::map<std::string, std::optional<std::string>> stored;
+};
+
+// UserValidListExpand and ZUVOUserGetValidUserList2 with the domain state of the batch (read into it when
+// not yet known).
+int ExpandUserList(const char *const *rgszNames, char **ppszOut, size_t *pcbOut, ZUVOGROUPDB *pGroupDb,
+                   ZUVOUSERDB *pUserDb, ListDomainState &domain);
+int ExpandUserListText(const char *szList, char **ppszOut, size_t *pcbOut, ZUVOGROUPDB *pGroupDb, ZUVOUSERDB *pUserDb,
+                       ListDomainState &domain);
 
 } // namespace zuvo::shares::user

@@ -4,6 +4,7 @@
 // file service enabled, and stay as written while the cache's domain entries are due for a refresh.
 // Returns 0; -1 with 0x0D00, 0x4000 (a group without a group cache) or the growth's code.
 #include <cstring>
+#include <optional>
 #include <set>
 #include <string>
 #include <strings.h>
@@ -25,17 +26,10 @@ bool IsDomainName(const char *name)
     return std::strchr(name, '\\') != nullptr;
 }
 
-} // namespace
-
-int UserValidListExpand(const char *const *rgszNames, char **ppszOut, size_t *pcbOut, ZUVOGROUPDB *pGroupDb,
-                        ZUVOUSERDB *pUserDb)
+void ReadDomainState(ZUVOGROUPDB *pGroupDb, ZUVOUSERDB *pUserDb, zuvo::shares::user::ListDomainState &domain)
 {
-    if (rgszNames == nullptr || ppszOut == nullptr || pcbOut == nullptr || pUserDb == nullptr) {
-        ZUVLC_ERR_SET(ZUVLC_ERR_BAD_PARAMETER);
-        return -1;
-    }
-    const bool groupRefresh = pGroupDb != nullptr && ZUVOWinBdbIsNeedToRebuild(pGroupDb->rgpDb[ZUVO_GROUPDB_NAME]) == 1;
-    const bool userRefresh = ZUVOWinBdbIsNeedToRebuild(pUserDb->rgpDb[ZUVO_USERDB_NAME]) == 1;
+    domain.groupRefresh = pGroupDb != nullptr && ZUVOWinBdbIsNeedToRebuild(pGroupDb->rgpDb[ZUVO_GROUPDB_NAME]) == 1;
+    domain.userRefresh = ZUVOWinBdbIsNeedToRebuild(pUserDb->rgpDb[ZUVO_USERDB_NAME]) == 1;
     // A membership that cannot be read is no membership: the list loses its domain items, not the rest.
     char membership[256];
     int fDomain = 0;
@@ -43,7 +37,49 @@ int UserValidListExpand(const char *const *rgszNames, char **ppszOut, size_t *pc
     if (WINIQuery1(membership, sizeof membership, &fDomain, &fSamba) != 0) {
         fDomain = 0;
     }
-    const bool domainItems = fDomain == 1 && fSamba == 1;
+    domain.domainItems = fDomain == 1 && fSamba == 1;
+    domain.known = true;
+}
+
+// The stored form of an item by its upper-cased form (a group's with its '@'), asked of its cache the first
+// time the batch meets it; nullopt when it does not exist.
+template <typename Ask>
+const std::optional<std::string> &StoredForm(zuvo::shares::user::ListDomainState &state, const char *upper, Ask &&ask)
+{
+    auto it = state.stored.find(upper);
+    if (it == state.stored.end()) {
+        char stored[kUpperSize];
+        std::optional<std::string> answer;
+        if (ask(stored, static_cast<int>(sizeof stored))) {
+            answer = stored;
+        }
+        it = state.stored.emplace(upper, std::move(answer)).first;
+    }
+    return it->second;
+}
+
+} // namespace
+
+int UserValidListExpand(const char *const *rgszNames, char **ppszOut, size_t *pcbOut, ZUVOGROUPDB *pGroupDb,
+                        ZUVOUSERDB *pUserDb)
+{
+    zuvo::shares::user::ListDomainState state;
+    return zuvo::shares::user::ExpandUserList(rgszNames, ppszOut, pcbOut, pGroupDb, pUserDb, state);
+}
+
+int zuvo::shares::user::ExpandUserList(const char *const *rgszNames, char **ppszOut, size_t *pcbOut,
+                                       ZUVOGROUPDB *pGroupDb, ZUVOUSERDB *pUserDb, ListDomainState &state)
+{
+    if (rgszNames == nullptr || ppszOut == nullptr || pcbOut == nullptr || pUserDb == nullptr) {
+        ZUVLC_ERR_SET(ZUVLC_ERR_BAD_PARAMETER);
+        return -1;
+    }
+    if (!state.known) {
+        ReadDomainState(pGroupDb, pUserDb, state);
+    }
+    const bool groupRefresh = state.groupRefresh;
+    const bool userRefresh = state.userRefresh;
+    const bool domainItems = state.domainItems;
 
     std::set<std::string> seen;
     std::string out;
@@ -77,20 +113,24 @@ int UserValidListExpand(const char *const *rgszNames, char **ppszOut, size_t *pc
             if (domain && groupRefresh) {
                 kept = name;
             } else {
-                char stored[kUpperSize];
-                if (ZUVOGroupDBCheckExists(pGroupDb, upper + 1, cch - 1, stored, sizeof stored) != 1) {
+                const std::optional<std::string> &stored = StoredForm(state, upper, [&](char *buf, int cb) {
+                    return ZUVOGroupDBCheckExists(pGroupDb, upper + 1, cch - 1, buf, cb) == 1;
+                });
+                if (!stored) {
                     continue;
                 }
-                kept = std::string("@") + stored;
+                kept = "@" + *stored;
             }
         } else if (domain && userRefresh) {
             kept = name;
         } else {
-            char stored[kUpperSize];
-            if (ZUVOUserDBCheckExists(pUserDb, upper, cch, stored, sizeof stored) != 1) {
+            const std::optional<std::string> &stored = StoredForm(state, upper, [&](char *buf, int cb) {
+                return ZUVOUserDBCheckExists(pUserDb, upper, cch, buf, cb) == 1;
+            });
+            if (!stored) {
                 continue;
             }
-            kept = stored;
+            kept = *stored;
         }
         if (!out.empty()) {
             out += ',';

@@ -9,6 +9,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "tests/support/domain_fixture.h"
 #include "tests/support/sandbox.h"
 #include "tests/support/sharedb_fixture.h"
 #include "tests/support/shares_fixture.h"
@@ -143,6 +144,10 @@ TEST(ShareCache, OddSectionsAndLines)
          {"keep", "ok"},
          "Skip the line [junk] of section[keep]"},
         {"a later duplicate key wins", "[dup]\n\tpath=/volume1/a\n\tpath=/volume1/b\n" + ok, {"dup", "ok"}, nullptr},
+        {"blanks around the key, blanks and quotes around the value, and a key of quotes alone",
+         "[q]\n\tpath = \"/volume1/q\"\n\t\"\"=x\n" + ok,
+         {"ok", "q"},
+         "Skip the line [\"\"=x] of section[q]"},
         {"sections that differ only in case: the first stays",
          "[Case]\n\tpath=/volume1/first\n[CASE]\n\tpath=/volume1/second\n" + ok,
          {"Case", "ok"},
@@ -194,6 +199,48 @@ TEST(ShareCache, ASectionLeftOutIsLoggedAsNotStored)
     EXPECT_EQ(CachedShareNames(), (std::vector<std::string>{"Case", "ok"}));
     EXPECT_TRUE(SyslogContains("ShareDBSetOne() failed! zuvoerr=0x1300")) << "closed by the next header";
     EXPECT_TRUE(SyslogContains("ShareDBSetOne() failed! zuvoerr=0x9A00")) << "closed by the end of the file";
+}
+
+// The domain items of the lists follow the membership that [global] and the file-service switch tell, and
+// every item its cache, in every share of the file alike, the first and the last.
+TEST(ShareCache, DomainItemsOfEveryShareFollowTheMembership)
+{
+    struct Case {
+        const char *name;
+        const char *global;
+        bool samba;
+        const char *readList;
+        const char *denied;
+    } cases[] = {
+        {"a member with the file service", "\tsecurity=ads\n\tworkgroup=CORP\n\trealm=CORP.EXAMPLE\n", true,
+         "CORP\\bob,alice,@users", "CORP\\bob,admin"},
+        {"a member without the file service", "\tsecurity=ads\n\tworkgroup=CORP\n\trealm=CORP.EXAMPLE\n", false,
+         "alice,@users", "admin"},
+        {"no member", "\tsecurity=user\n\tworkgroup=CORP\n", true, "alice,@users", "admin"},
+        {"a membership that cannot be read", "\tworkgroup=CORP\n", true, "alice,@users", "admin"},
+    };
+    const char *names[] = {"first", "middle", "last"};
+    std::string shares;
+    for (const char *name : names) {
+        shares += std::string("[") + name + "]\n\tpath=/volume1/" + name +
+                  "\n\tread list=nobody,CORP\\bob,Alice,@USERS,ghost,@ghosts\n"
+                  "\tinvalid users=CORP\\bob,ghost,ADMIN\n";
+    }
+    LayOutShareModel("");
+    time_t mtime = 1500000000;
+    for (const Case &c : cases) {
+        SetSambaEnabled(c.samba);
+        WriteSmbConf(std::string("[global]\n") + c.global + shares, ++mtime);
+        ASSERT_EQ(ZUVOShareDBRebuild(), 0) << c.name;
+        Box db(ZUVOShareDBOpenDefault());
+        ASSERT_NE(db.p, nullptr) << c.name;
+        for (const char *name : names) {
+            Share s;
+            ASSERT_EQ(ZUVOShareDBGet(db.p, name, &s.p), 0) << c.name << ": " << name;
+            EXPECT_STREQ(s.p->szReadList, c.readList) << c.name << ": " << name;
+            EXPECT_STREQ(s.p->szInvalidUsers, c.denied) << c.name << ": " << name;
+        }
+    }
 }
 
 TEST(ShareCache, SectionNames)
