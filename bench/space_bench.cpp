@@ -93,34 +93,6 @@ int Ours()
     return n;
 }
 
-// Every regular file of a folder read once; sub-folders named "dev-*" too.
-void ReadAttributes(const std::string &dir, std::vector<char> &buf)
-{
-    DIR *d = opendir(dir.c_str());
-    if (d == nullptr) {
-        return;
-    }
-    while (struct dirent *e = readdir(d)) {
-        std::string name = e->d_name;
-        if (name[0] == '.') {
-            continue;
-        }
-        std::string path = dir + "/" + name;
-        if (e->d_type == DT_DIR) {
-            if (name.compare(0, 4, "dev-") == 0) {
-                ReadAttributes(path, buf);
-            }
-            continue;
-        }
-        int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd >= 0) {
-            benchmark::DoNotOptimize(read(fd, buf.data(), buf.size()));
-            close(fd);
-        }
-    }
-    closedir(d);
-}
-
 // The spaces of the map as elements: each space and each LV of a pool.
 int Count(const xmlNode *node)
 {
@@ -151,7 +123,7 @@ int Floor()
     xmlFreeDoc(doc);
     std::vector<char> buf(4096);
     for (int i = 0; i < kArrays; ++i) {
-        ReadAttributes("/sys/block/md" + std::to_string(2 + i) + "/md", buf);
+        zuvo::bench::ReadEveryFile("/sys/block/md" + std::to_string(2 + i) + "/md", buf);
     }
     return n;
 }
