@@ -8,8 +8,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstddef>
+#include <dirent.h>
+#include <fcntl.h>
 #include <string>
 #include <type_traits>
+#include <vector>
 #include <unistd.h>
 
 namespace zuvo::bench {
@@ -63,6 +66,28 @@ void RunBesideFloor(benchmark::State &state, Ours &&ours, Floor &&floor, const c
         const std::string name = otherName != nullptr ? otherName : "other";
         state.counters[name + "_us"] = benchmark::Counter(otherSeconds * 1e6, benchmark::Counter::kAvgIterations);
         state.counters[name + "_ratio"] = otherSeconds > 0 ? oursSeconds / otherSeconds : 0;
+    }
+}
+
+// Reads a file once (the small files of the kernel and the tables: one read); of a folder, every regular file once, and sub-folders named "dev-*" too (the members
+// of an md array's attribute folder).
+inline void ReadEveryFile(const std::string &path, std::vector<char> &buf)
+{
+    if (DIR *d = opendir(path.c_str())) {
+        while (struct dirent *e = readdir(d)) {
+            std::string name = e->d_name;
+            if (name[0] == '.' || (e->d_type == DT_DIR && name.compare(0, 4, "dev-") != 0)) {
+                continue;
+            }
+            ReadEveryFile(path + "/" + name, buf);
+        }
+        closedir(d);
+        return;
+    }
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        benchmark::DoNotOptimize(read(fd, buf.data(), buf.size()));
+        close(fd);
     }
 }
 

@@ -1,4 +1,5 @@
-// A load and a save of one task in a store of 3,000 tasks, each beside its floor. A load reads its section:
+// A load and a save of one task in a store of 3,000 tasks, each beside its floor; the save also in a store of
+// 30,000. A load reads its section:
 // its floor is a plain parse of the same file (read once with getline, split into sections and their keys).
 // A save reads the stored task, lists the store twice (the new content, the crontab lines) and replaces both
 // files and the crontab, each through a synced private file renamed over it: its fair floor does that least
@@ -25,17 +26,17 @@
 namespace {
 
 constexpr int kTasks = 3000;
+int gTasks = 0; // the size of the store as made
 constexpr char kCopy[] = "/tmp/scheduled_tasks";
 constexpr char kMaster[] = "/usr/zuvo/etc/scheduled_tasks";
 
-// The same content as master and working copy: tasks 1 to 3,000 as the store writes them.
-void MakeStore()
+// The same content as master and working copy: tasks 1 to n as the store writes them.
+void MakeStore(int n = kTasks)
 {
-    static bool made = false;
-    if (made) {
+    if (gTasks == n) {
         return;
     }
-    made = true;
+    gTasks = n;
     mkdir("/usr/zuvo/etc", 0755);
     FILE *crontab = std::fopen("/etc/crontab", "w");
     std::fputs("SHELL=/bin/sh\n", crontab);
@@ -46,7 +47,7 @@ void MakeStore()
     size_t cbText = 0;
     FILE *mem = open_memstream(&text, &cbText);
     std::fputs("\n", mem);
-    for (int id = 1; id <= kTasks; ++id) {
+    for (int id = 1; id <= n; ++id) {
         task->id = id;
         task->state = id % 3 == 0 ? 0 : 1;
         task->type = 1 + id % 2;
@@ -149,7 +150,7 @@ std::string SaveFloor()
             }
         }
     }
-    auto &task = sections["1500"];
+    auto &task = sections[std::to_string(gTasks / 2)];
     task["run min"] = std::to_string((std::atoi(task["run min"].c_str()) + 1) % 60);
     std::string out = "\n";
     for (const auto &[name, pairs] : sections) {
@@ -184,23 +185,25 @@ void BM_TaskStoreSave(benchmark::State &state)
     if (zuvo::bench::SkippedOutsideAppliance(state)) {
         return;
     }
-    MakeStore();
+    MakeStore(static_cast<int>(state.range(0)));
+    const std::string id = std::to_string(gTasks / 2);
     ZUVO_SCHED_TASK *task = static_cast<ZUVO_SCHED_TASK *>(std::calloc(1, sizeof(ZUVO_SCHED_TASK)));
     task->backend = -2;
-    if (ZUVOSchedTaskLoad(kTasks / 2, task) != 0) {
+    if (ZUVOSchedTaskLoad(gTasks / 2, task) != 0) {
         std::abort();
     }
     zuvo::bench::RunBesideFloor(
         state,
         [&] {
             task->runMin = (task->runMin + 1) % 60;
-            return ZUVOSchedTaskSave(task) == 0 ? std::string("1500") : std::string("failed");
+            return ZUVOSchedTaskSave(task) == 0 ? id : std::string("failed");
         },
-        SaveFloor, "parse_floor", [] { return PlainParse("1500", "id"); });
+        SaveFloor, "parse_floor", [&] { return PlainParse(id.c_str(), "id"); });
+    state.counters["tasks"] = gTasks;
     std::free(task);
 }
 
 } // namespace
 
 BENCHMARK(BM_TaskStoreLoad)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_TaskStoreSave)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TaskStoreSave)->Arg(kTasks)->Arg(10 * kTasks)->UseManualTime()->Unit(benchmark::kMillisecond);

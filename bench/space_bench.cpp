@@ -1,6 +1,6 @@
 // The space listing of a full appliance: 64 spaces (13 volumes on arrays of their own and one pool of 50 LVs
-// on 19 arrays) on 32 arrays, each array with a layer line, beside its floor: one plain libxml2 parse of
-// the same map plus one read of every attribute file of every array. It needs the md arrays and the fixed
+// on 19 arrays) on 32 arrays, each array with a layer line, and the same at ten times the size, beside its
+// floor: one plain libxml2 parse of the same map plus one read of every attribute file of every array. It needs the md arrays and the fixed
 // paths of a sandbox appliance, so tools/bench.sh starts it there; elsewhere it is skipped.
 #include <benchmark/benchmark.h>
 #include <dirent.h>
@@ -16,10 +16,15 @@
 
 namespace {
 
-constexpr int kVolumes = 13;
-constexpr int kPoolArrays = 19;
-constexpr int kLVs = 50;
-constexpr int kArrays = kVolumes + kPoolArrays;
+// Scale 1, and 10 (argument 10): 130 volumes and a pool of 500 LVs on 190 arrays, 640 spaces on 320 arrays
+// md2..md321 (those from md101 on read as arrays of an expansion unit, as the appliance numbers them).
+struct Size {
+    int volumes, poolArrays, lvs;
+    int lvBase; // the first LV is /volume<lvBase>
+    int arrays() const { return volumes + poolArrays; }
+};
+constexpr Size kSizes[] = {{13, 19, 50, 100}, {130, 190, 500, 1000}};
+Size gSize = kSizes[0];
 constexpr char kMap[] = "/tmp/space/space_mapping.xml";
 
 void Put(const std::string &path, const std::string &text)
@@ -39,13 +44,13 @@ std::string RaidElement(int num)
            "\" level=\"raid1\" version=\"1.2\"></raid>";
 }
 
-// The appliance: arrays md2..md33 (two members each), the pool's LV nodes, the map and the layer file.
-void LayOut()
+// The appliance of the size: arrays md2..md33 at scale 1 (two members each), the pool's LV nodes, the map and the layer file.
+void LayOut(const Size &size)
 {
     Put("/etc.defaults/zuvoinfo.conf", "internalportcfg=\"0xf\"\nesataportcfg=\"0x0\"\nusbportcfg=\"0x0\"\n"
                                        "cacheportcfg=\"0x0\"\nsupportraid=\"yes\"\n");
     std::string layers;
-    for (int i = 0; i < kArrays; ++i) {
+    for (int i = 0; i < size.arrays(); ++i) {
         zuvo::test::md::Array a;
         a.num = 2 + i;
         a.level = "raid1";
@@ -60,21 +65,22 @@ void LayOut()
     }
     Put("/tmp/vspace_layer.status", layers);
     std::string map = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<spaces>\n";
-    for (int i = 0; i < kVolumes; ++i) {
+    for (int i = 0; i < size.volumes; ++i) {
         std::string n = std::to_string(2 + i);
         map += "\t<space path=\"/dev/md" + n + "\" reference=\"/volume" + n + "\" >\n\t\t<device>\n\t\t\t" +
                RaidElement(2 + i) + "\n\t\t</device>\n\t\t<reference>\n\t\t\t<volume path=\"/volume" + n +
                "\" dev_path=\"/dev/md" + n + "\">\n\t\t\t</volume>\n\t\t</reference>\n\t</space>\n";
     }
     map += "\t<space path=\"/dev/vg1\" reference=\"@storage_pool\" >\n\t\t<device>\n\t\t\t<lvm path=\"/dev/vg1\" "
-           "uuid=\"uuid-vg1\" designed_pv_counts=\"19\" status=\"normal\" total_size=\"20401094656\" "
+           "uuid=\"uuid-vg1\" designed_pv_counts=\"" +
+           std::to_string(size.poolArrays) + "\" status=\"normal\" total_size=\"20401094656\" "
            "free_size=\"0\" pe_size=\"4194304\">\n\t\t\t\t<raids>\n";
-    for (int i = 0; i < kPoolArrays; ++i) {
-        map += "\t\t\t\t\t" + RaidElement(2 + kVolumes + i) + "\n";
+    for (int i = 0; i < size.poolArrays; ++i) {
+        map += "\t\t\t\t\t" + RaidElement(2 + size.volumes + i) + "\n";
     }
     map += "\t\t\t\t</raids>\n\t\t\t</lvm>\n\t\t</device>\n\t\t<reference>\n\t\t\t<volumes>\n";
-    for (int i = 0; i < kLVs; ++i) {
-        std::string n = std::to_string(100 + i);
+    for (int i = 0; i < size.lvs; ++i) {
+        std::string n = std::to_string(size.lvBase + i);
         std::string lv = "volume_" + n;
         map += "\t\t\t\t<volume path=\"/volume" + n + "\" dev_path=\"/dev/vg1/" + lv + "\">\n\t\t\t\t</volume>\n";
         Put("/dev/mapper/vg1-" + lv, "");
@@ -91,34 +97,6 @@ int Ours()
     int n = ZUVOSpaceInfoEnum(&filter, &list);
     ZUVOSpaceInfoListFree(list);
     return n;
-}
-
-// Every regular file of a folder read once; sub-folders named "dev-*" too.
-void ReadAttributes(const std::string &dir, std::vector<char> &buf)
-{
-    DIR *d = opendir(dir.c_str());
-    if (d == nullptr) {
-        return;
-    }
-    while (struct dirent *e = readdir(d)) {
-        std::string name = e->d_name;
-        if (name[0] == '.') {
-            continue;
-        }
-        std::string path = dir + "/" + name;
-        if (e->d_type == DT_DIR) {
-            if (name.compare(0, 4, "dev-") == 0) {
-                ReadAttributes(path, buf);
-            }
-            continue;
-        }
-        int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd >= 0) {
-            benchmark::DoNotOptimize(read(fd, buf.data(), buf.size()));
-            close(fd);
-        }
-    }
-    closedir(d);
 }
 
 // The spaces of the map as elements: each space and each LV of a pool.
@@ -150,8 +128,8 @@ int Floor()
     int n = Count(xmlDocGetRootElement(doc));
     xmlFreeDoc(doc);
     std::vector<char> buf(4096);
-    for (int i = 0; i < kArrays; ++i) {
-        ReadAttributes("/sys/block/md" + std::to_string(2 + i) + "/md", buf);
+    for (int i = 0; i < gSize.arrays(); ++i) {
+        zuvo::bench::ReadEveryFile("/sys/block/md" + std::to_string(2 + i) + "/md", buf);
     }
     return n;
 }
@@ -161,14 +139,17 @@ void BM_SpaceInfoEnum(benchmark::State &state)
     if (zuvo::bench::SkippedOutsideAppliance(state)) {
         return;
     }
-    static bool laidOut = false;
-    if (!laidOut) {
-        LayOut();
-        laidOut = true;
+    static const Size *laidOut = nullptr;
+    const Size &size = kSizes[state.range(0) == 10 ? 1 : 0];
+    if (laidOut != &size) {
+        LayOut(size);
+        laidOut = &size;
+        gSize = size;
     }
     zuvo::bench::RunBesideFloor(state, Ours, Floor);
+    state.counters["arrays"] = size.arrays();
 }
 
 }  // namespace
 
-BENCHMARK(BM_SpaceInfoEnum)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SpaceInfoEnum)->Arg(1)->Arg(10)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -5,10 +5,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
+#include <fcntl.h>
 #include <linux/fs.h>
 #include <linux/raid/md_u.h>
+#include <map>
+#include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -30,49 +34,24 @@ int Fail(int err)
 // The first line of a file without its line end; false when it cannot be read.
 bool FirstLine(const std::string &path, std::string &line)
 {
-    FILE *fp = std::fopen(path.c_str(), "re");
-    if (fp == nullptr) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
         return false;
     }
     char buf[256];
-    bool ok = std::fgets(buf, sizeof buf, fp) != nullptr;
-    std::fclose(fp);
-    if (ok) {
-        line.assign(buf, std::strcspn(buf, "\n"));
+    ssize_t n;
+    do {
+        n = ::read(fd, buf, sizeof buf - 1);
+    } while (n < 0 && errno == EINTR);
+    ::close(fd);
+    if (n <= 0) {
+        return false;
     }
-    return ok;
+    buf[n] = '\0';
+    line.assign(buf, std::strcspn(buf, "\n"));
+    return true;
 }
 
-long long Number(const std::string &path, long long fallback = 0)
-{
-    std::string line;
-    if (!FirstLine(path, line) || line.empty()) {
-        return fallback;
-    }
-    char *end = nullptr;
-    long long v = std::strtoll(line.c_str(), &end, 10);
-    return end == line.c_str() ? fallback : v;
-}
-
-// "key" of the array's status file, or an empty text.
-std::string StatusKey(const std::string &name, const std::string &key)
-{
-    FILE *fp = std::fopen((std::string(kStandinRoot) + "/md/" + name).c_str(), "re");
-    if (fp == nullptr) {
-        return {};
-    }
-    std::string value;
-    char buf[256];
-    while (std::fgets(buf, sizeof buf, fp) != nullptr) {
-        std::string line(buf, std::strcspn(buf, "\n"));
-        if (line.compare(0, key.size() + 1, key + "=") == 0) {
-            value = line.substr(key.size() + 1);
-            break;
-        }
-    }
-    std::fclose(fp);
-    return value;
-}
 
 // Whether a comma-separated state text holds word.
 bool HasWord(const std::string &state, const char *word)
@@ -93,11 +72,67 @@ bool HasWord(const std::string &state, const char *word)
 }
 
 // One array as its sysfs folder describes it.
+// One request reads each file once, as the kernel answers a request from one state of the array.
 struct Tree {
     std::string name;  // md2, md_d0
     std::string dir;   // /sys/block/md2/md
     int minor = 0;
+    mutable std::map<std::string, std::optional<std::string>> lines;
+    mutable std::optional<std::string> status;  // the stand-in's status file, once read
 };
+
+// The first line of the array's file (name below its folder, or a whole path).
+bool Line(const Tree &t, const std::string &name, std::string &line)
+{
+    const std::string path = name[0] == '/' ? name : t.dir + "/" + name;
+    auto it = t.lines.find(path);
+    if (it == t.lines.end()) {
+        std::string first;
+        bool ok = FirstLine(path, first);
+        it = t.lines.emplace(path, ok ? std::optional<std::string>(first) : std::nullopt).first;
+    }
+    if (!it->second) {
+        return false;
+    }
+    line = *it->second;
+    return true;
+}
+
+long long Number(const Tree &t, const std::string &name, long long fallback = 0)
+{
+    std::string line;
+    if (!Line(t, name, line) || line.empty()) {
+        return fallback;
+    }
+    char *end = nullptr;
+    long long v = std::strtoll(line.c_str(), &end, 10);
+    return end == line.c_str() ? fallback : v;
+}
+
+// "key" of the array's status file, or an empty text.
+std::string StatusKey(const Tree &t, const std::string &key)
+{
+    if (!t.status) {
+        std::string text;
+        if (FILE *fp = std::fopen((std::string(kStandinRoot) + "/md/" + t.name).c_str(), "re")) {
+            char buf[256];
+            for (size_t n; (n = std::fread(buf, 1, sizeof buf, fp)) > 0;) {
+                text.append(buf, n);
+            }
+            std::fclose(fp);
+        }
+        t.status = text;
+    }
+    for (size_t at = 0; at < t.status->size();) {
+        size_t end = t.status->find('\n', at);
+        std::string_view line(t.status->data() + at, (end == std::string::npos ? t.status->size() : end) - at);
+        at = end == std::string::npos ? t.status->size() : end + 1;
+        if (line.size() > key.size() && line.compare(0, key.size(), key) == 0 && line[key.size()] == '=') {
+            return std::string(line.substr(key.size() + 1));
+        }
+    }
+    return {};
+}
 
 struct Members {
     int nr = 0, working = 0, failed = 0;
@@ -117,8 +152,8 @@ Members ReadMembers(const Tree &t)
         }
         std::string base = t.dir + "/" + e->d_name;
         std::string state, slot;
-        FirstLine(base + "/state", state);
-        FirstLine(base + "/slot", slot);
+        Line(t, base + "/state", state);
+        Line(t, base + "/slot", slot);
         ++m.nr;
         if (HasWord(state, "faulty")) {
             ++m.failed;
@@ -149,12 +184,12 @@ int KernelLevel(const std::string &text)
 bool Running(const Tree &t)
 {
     std::string state;
-    return FirstLine(t.dir + "/array_state", state) && state != "clear" && Number(t.dir + "/raid_disks") > 0;
+    return Line(t, "array_state", state) && state != "clear" && Number(t, "raid_disks") > 0;
 }
 
 int FaultOf(const Tree &t, const char *request)
 {
-    std::string v = StatusKey(t.name, std::string("fail_") + request);
+    std::string v = StatusKey(t, std::string("fail_") + request);
     return v.empty() ? 0 : std::atoi(v.c_str());
 }
 
@@ -168,23 +203,23 @@ int ArrayInfo(const Tree &t, mdu_array_info_t *info)
     }
     std::memset(info, 0, sizeof *info);
     std::string meta;
-    if (FirstLine(t.dir + "/metadata_version", meta)) {
+    if (Line(t, "metadata_version", meta)) {
         std::sscanf(meta.c_str(), "%d.%d", &info->major_version, &info->minor_version);
     }
     std::string level;
-    FirstLine(t.dir + "/level", level);
+    Line(t, "level", level);
     info->level = KernelLevel(level);
-    long long kib = Number(t.dir + "/component_size");
+    long long kib = Number(t, "component_size");
     // The kernel's field is 32 bits and says -1 when the size does not fit.
     info->size = kib > 0x7FFFFFFF ? -1 : static_cast<int>(kib);
-    info->raid_disks = static_cast<int>(Number(t.dir + "/raid_disks"));
+    info->raid_disks = static_cast<int>(Number(t, "raid_disks"));
     info->md_minor = t.minor;
-    info->layout = static_cast<int>(Number(t.dir + "/layout"));
-    info->chunk_size = static_cast<int>(Number(t.dir + "/chunk_size"));
-    info->ctime = std::atoi(StatusKey(t.name, "ctime").c_str());
-    info->utime = std::atoi(StatusKey(t.name, "utime").c_str());
+    info->layout = static_cast<int>(Number(t, "layout"));
+    info->chunk_size = static_cast<int>(Number(t, "chunk_size"));
+    info->ctime = std::atoi(StatusKey(t, "ctime").c_str());
+    info->utime = std::atoi(StatusKey(t, "utime").c_str());
     std::string state;
-    FirstLine(t.dir + "/array_state", state);
+    Line(t, "array_state", state);
     info->state = state.compare(0, 5, "clean") == 0 ? 1 : 0;
     Members m = ReadMembers(t);
     info->nr_disks = m.nr;
@@ -204,15 +239,15 @@ int ArrayStatus(const Tree &t, int *pStatus)
     if (!Running(t)) {
         return Fail(ENODEV);
     }
-    std::string given = StatusKey(t.name, "array_status");
+    std::string given = StatusKey(t, "array_status");
     if (!given.empty()) {
         *pStatus = std::atoi(given.c_str());
         return 0;
     }
     std::string level;
-    FirstLine(t.dir + "/level", level);
+    Line(t, "level", level);
     int kernelLevel = KernelLevel(level);
-    long r = static_cast<long>(Number(t.dir + "/raid_disks"));
+    long r = static_cast<long>(Number(t, "raid_disks"));
     Members m = ReadMembers(t);
     long present = 0;
     for (long s : m.inSyncSlots) {
@@ -237,7 +272,7 @@ int ArrayStatus(const Tree &t, int *pStatus)
         break;
     case 10: {
         // Near copies: each run of that many slots holds one piece of data.
-        long copies = Number(t.dir + "/layout", 0x102) & 0xFF;
+        long copies = Number(t, "layout", 0x102) & 0xFF;
         copies = copies < 1 ? 2 : copies;
         for (long first = 0; first < r && !crashed; first += copies) {
             bool any = false;
@@ -265,19 +300,19 @@ int SyncStatus(const Tree &t, MdSyncStatus *pSync)
     }
     *pSync = MdSyncStatus{};
     std::string action;
-    if (!FirstLine(t.dir + "/sync_action", action) || action == "idle" || action == "frozen") {
+    if (!Line(t, "sync_action", action) || action == "idle" || action == "frozen") {
         return 0;
     }
     pSync->running = 1;
     std::string completed;
     unsigned long long done = 0, total = 0;
-    if (FirstLine(t.dir + "/sync_completed", completed) &&
+    if (Line(t, "sync_completed", completed) &&
         std::sscanf(completed.c_str(), "%llu / %llu", &done, &total) == 2) {
         pSync->done = done;
         pSync->total = total;
     } else {
         // Waiting to start ("delayed", "none"): the whole component is still ahead.
-        pSync->total = static_cast<uint64_t>(Number(t.dir + "/component_size")) * 2;
+        pSync->total = static_cast<uint64_t>(Number(t, "component_size")) * 2;
     }
     return 0;
 }

@@ -1,10 +1,11 @@
 // Sorts the non-empty task list at *pTaskList by the field of parm_table row idxRow: order 1 ascending, any
-// other value descending. A stable bubble sort over an array of the records, then relinked; tasks with equal
-// keys keep their relative order in both directions.
+// other value descending. A stable sort over an array of the records (merging, so that a store of tens of
+// thousands of tasks sorts in n log n), then relinked; tasks with equal keys keep their relative order in both
+// directions, as adjacent swaps of strictly misordered neighbours would leave them.
 // Returns 0; -1 with 0x0D00 (NULL or empty list, row out of range) or 0x0200.
+#include <algorithm>
 #include <cstdlib>
 #include <syslog.h>
-#include <utility>
 
 #include "core/internal.h"
 #include "scheduler/sched_internal.h"
@@ -33,18 +34,13 @@ int SchedTaskListBubbleSort(ZUVO_SCHED_TASK **pTaskList, int idxRow, int order)
         a[n++] = t;
     }
 
-    // Descending swaps only strictly smaller left neighbours, rather than sorting ascending and relinking
-    // backwards, which would reverse the order of equal keys.
-    int direction = order == ZUVO_SCHED_SORT_ASCENDING ? 1 : -1;
-    for (bool swapped = true; swapped;) {
-        swapped = false;
-        for (int i = 1; i < count; ++i) {
-            if (direction * ZUVOSchedTaskCompare(a[i - 1], a[i], idxRow) > 0) {
-                std::swap(a[i - 1], a[i]);
-                swapped = true;
-            }
-        }
-    }
+    // Descending puts the strictly larger first, rather than sorting ascending and relinking backwards,
+    // which would reverse the order of equal keys. The merge falls back to sorting in place when it cannot
+    // have its buffer, so no allocation failure escapes.
+    const int direction = order == ZUVO_SCHED_SORT_ASCENDING ? 1 : -1;
+    std::stable_sort(a, a + count, [&](const ZUVO_SCHED_TASK *x, const ZUVO_SCHED_TASK *y) {
+        return direction * ZUVOSchedTaskCompare(x, y, idxRow) < 0;
+    });
 
     for (int i = 0; i + 1 < count; ++i) {
         a[i]->pNext = a[i + 1];

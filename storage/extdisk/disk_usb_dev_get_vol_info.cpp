@@ -86,7 +86,7 @@ extern "C" int ZUVODiskUSBDevGetVolInfo(const char *szDisk, EXTDISK_VOL_INFO *pI
     }
 
     int number = -1;
-    if (ZUVODiskDevGetPostfixNumber(szDisk, &number, DISK_PORT_TYPE_USB) == 0) {
+    if (FsDiskPostfixNumberGet(szDisk, &number, DISK_PORT_TYPE_USB) == 0) {
         std::snprintf(pInfo->szDisplayName, sizeof pInfo->szDisplayName, "USB Disk %d", number);
     } else {
         Log(LOG_ERR, "%s:%d Dev:%s cannot find PostfixNumber.\n", __FILE_NAME__, __LINE__, szDisk);

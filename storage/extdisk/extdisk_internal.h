@@ -13,6 +13,7 @@
 #include <syslog.h>
 
 #include "platform/platform.h"
+#include "storage/fs/fs_enum_scope.h"
 #include "zuvocore/err.h"
 #include "zuvocore/file.h"
 #include "zuvoshares/share.h"
@@ -81,7 +82,7 @@ inline bool ExtMountLineSplit(std::string_view line, ExtMountLine &out)
 // given, else under the source file ("file:line ...").
 inline FILE *ExtMountTableOpen(const char *szFile, const char *szFunc, int line)
 {
-    FILE *fp = std::fopen(kExtMountTable, "re");
+    FILE *fp = FsMountTableOpen();
     if (fp == nullptr) {
         int err = errno;
         if (szFunc != nullptr) {
@@ -95,12 +96,27 @@ inline FILE *ExtMountTableOpen(const char *szFile, const char *szFunc, int line)
     return fp;
 }
 
-// True when the disk cannot be read: its size does not answer or its first sector does not read.
+// True when the disk cannot be read: its size does not answer or its first sector does not read. Within a
+// listing a disk found readable is not read again; one that is not is tried (and logged) each time.
 inline bool ExtDiskUnreadable(const char *szDisk, bool blSize)
 {
+    std::string fact;
+    try {
+        fact = std::string(blSize ? "readable+size\n" : "readable\n") + szDisk;
+    } catch (...) {
+        fact.clear();
+    }
+    if (!fact.empty() && FsEnumFactKnown(fact)) {
+        return false;
+    }
     DISK_USB_INFO info{};
     unsigned char sector[512];
-    return (blSize && ZUVODiskUSBGetInfo(szDisk, &info) != 0) || ZUVOReadOneSectorFromDev(szDisk, 0, sector) != 0;
+    bool unreadable =
+        (blSize && ZUVODiskUSBGetInfo(szDisk, &info) != 0) || ZUVOReadOneSectorFromDev(szDisk, 0, sector) != 0;
+    if (!unreadable && !fact.empty()) {
+        FsEnumFactSet(fact);
+    }
+    return unreadable;
 }
 
 // Calls fn(line) for each usable line of an open mount table until fn returns false.
@@ -217,7 +233,7 @@ inline bool ExtShareMapLookup(const char *szDisk, const ExtDiskWords &words, con
                               char (&szName)[N], char (&szPath)[M])
 {
     char szGuid[256];
-    if (ZUVLCFileGetKeyValue(words.guidTable, szDisk, szGuid, sizeof szGuid, 0) <= 1) {
+    if (FsKeyValueGet(words.guidTable, szDisk, szGuid, sizeof szGuid, 0) <= 1) {
         return false;
     }
     const char *dash = std::strrchr(szMountPoint, '-');

@@ -118,7 +118,7 @@ extern "C" int ZUVOVolumePartsInfoGetByDev(const char *szDisk, EXTDISK_PARTS_INF
 
     int number = -1;
     bool numbered =
-        ZUVODiskDevGetPostfixNumber(szDisk, &number, d.usb ? DISK_PORT_TYPE_USB : DISK_PORT_TYPE_ESATA) == 0;
+        FsDiskPostfixNumberGet(szDisk, &number, d.usb ? DISK_PORT_TYPE_USB : DISK_PORT_TYPE_ESATA) == 0;
     if (d.usb) {
         d.base = d.cardReader ? "SD Card " : "USB Disk ";
         d.number = d.cardReader ? 1 : number;

@@ -9,6 +9,7 @@
 #include <syslog.h>
 
 #include "platform/platform.h"
+#include "storage/fs/fs_enum_scope.h"
 #include "storage/fs/fs_internal.h"
 #include "zuvocore/err.h"
 #include "zuvocore/szlist.h"
@@ -36,7 +37,7 @@ extern "C" int FSInfoGetAll(ZUVLSZLIST *pPathList, FS_INFO ***prgpFSInfo)
         return -1;
     }
     *prgpFSInfo = nullptr;
-    FILE *table = setmntent("/proc/mounts", "r");
+    FILE *table = zuvo::storage::detail::FsMountTableOpen();
     if (table == nullptr) {
         zuvo::platform::Log(LOG_ERR, "%s:%d Failed to open /proc/mounts, errno=%m", __FILE_NAME__, __LINE__);
         return -1;

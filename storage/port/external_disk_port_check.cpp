@@ -7,6 +7,7 @@
 #include <syslog.h>
 
 #include "platform/platform.h"
+#include "storage/fs/fs_enum_scope.h"
 #include "zuvocore/file.h"
 #include "zuvostorage/disk.h"
 #include "zuvostorage/port.h"
@@ -16,7 +17,7 @@ namespace {
 constexpr const char kDefaults[] = "/etc.defaults/zuvoinfo.conf";
 
 // The port bitmaps of the model. They count as loaded while the USB map is not 0, so a model whose defaults
-// lack the USB ports is asked again on every call.
+// lack the USB ports is asked again on every call (within one listing, once).
 struct PortMaps {
     uint64_t usb = 0;
     uint64_t esata = 0;
@@ -28,7 +29,7 @@ PortMaps gMaps;
 bool ReadMap(const char *key, uint64_t &map)
 {
     char value[65] = {0};
-    if (ZUVLCFileGetKeyValue(kDefaults, key, value, sizeof(value), 0) < 1) {
+    if (zuvo::storage::detail::FsKeyValueGet(kDefaults, key, value, sizeof(value), 0) < 1) {
         return false;
     }
     map = std::strtoull(value, nullptr, 16);

@@ -10,6 +10,7 @@
 #include <initializer_list>
 #include <string>
 
+#include "storage/fs/fs_enum_scope.h"
 #include "storage/space/space_internal.h"
 #include "storage/vspace/vspace_internal.h"
 #include "zuvocore/info.h"
@@ -274,6 +275,7 @@ extern "C" int ZUVOSpaceInfoEnum(const SPACE_FILTER *pFilter, SPACE_INFO **ppLis
         ZUVLC_ERR_SET(ZUVLC_ERR_BAD_PARAMETER);
         return -1;
     }
+    zuvo::storage::detail::FsEnumScope scope;
     SPACE_FILTER filter = *pFilter;
     char szSpacePath[128];
     if (filter.szSpacePath != nullptr &&

@@ -2,6 +2,7 @@
 // USB and then the eSATA volumes, each stage putting its volumes in front of what is there (so eSATA volumes
 // come first). eSATA disks are looked at only when one is attached. With blFirstOnly the listing ends at the
 // first volume found. Returns the chain, NULL when there is none or on failure.
+#include "storage/fs/fs_enum_scope.h"
 #include "zuvostorage/esata.h"
 #include "zuvostorage/mount_vol.h"
 #include "zuvostorage/volume.h"
@@ -11,6 +12,7 @@ extern "C" ZUVOVOLINFOLIST *ZUVOMountVolAllEnum(int blFirstOnly, int kindMask)
     if (kindMask == 0) {
         kindMask = ZUVO_VOLUME_INTERNAL;
     }
+    zuvo::storage::detail::FsEnumScope scope;
     ZUVOVOLINFOLIST *pList = nullptr;
     if (kindMask & (ZUVO_VOLUME_INTERNAL | ZUVO_VOLUME_EUNIT)) {
         pList = ZUVOMountVolInfoEnum(blFirstOnly);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "storage/fs/fs_enum_scope.h"
 #include "storage/space/space_internal.h"
 #include "zuvocore/szlist.h"
 #include "zuvostorage/fs.h"
@@ -59,6 +60,7 @@ extern "C" ZUVOVOLINFOLIST *ZUVOMountVolInfoEnum(int blFirstOnly)
 {
     using zuvo::platform::Log;
     using zuvo::storage::detail::SpaceFieldCopy;
+    zuvo::storage::detail::FsEnumScope scope;
     Built b;
     if (ZUVOSpaceInfoEnumByType(ZUVO_SPACE_TYPE_VOLUME, &b.pSpaces) < 0) {
         Log(LOG_ERR, "%s:%d failed to enum volume info", __FILE_NAME__, __LINE__);

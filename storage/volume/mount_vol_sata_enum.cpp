@@ -7,6 +7,7 @@
 #include <syslog.h>
 
 #include "platform/platform.h"
+#include "storage/fs/fs_enum_scope.h"
 #include "storage/space/space_internal.h"
 #include "storage/volume/volume_internal.h"
 #include "zuvocore/err.h"
@@ -65,6 +66,7 @@ bool WholeDiskNode(const char *szDisk, const EXTDISK_VOL_INFO &vol, const FS_INF
 
 extern "C" ZUVOVOLINFOLIST *ZUVOMountVolSATAEnum(int blFirstOnly, ZUVOVOLINFOLIST *pList)
 {
+    FsEnumScope scope;
     SzList disks;
     if (disks.p == nullptr) {
         Log(LOG_ERR, "%s:%d Failed to allocate the disk list", __FILE_NAME__, __LINE__);

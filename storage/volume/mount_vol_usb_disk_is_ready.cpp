@@ -6,6 +6,7 @@
 #include <syslog.h>
 
 #include "platform/platform.h"
+#include "storage/fs/fs_enum_scope.h"
 #include "storage/volume/volume_internal.h"
 #include "zuvocore/err.h"
 #include "zuvocore/file.h"
@@ -13,7 +14,7 @@
 bool zuvo::storage::detail::MountVolUSBDiskIsReady(const char *szDisk)
 {
     char szStatus[32] = "";
-    int rc = ZUVLCFileGetKeyValue("/tmp/usbdiskapplying", szDisk, szStatus, sizeof szStatus, 0);
+    int rc = FsKeyValueGet("/tmp/usbdiskapplying", szDisk, szStatus, sizeof szStatus, 0);
     if (rc < 0 && ZUVLCErrGet() == ZUVLC_ERR_BUFFER_TOO_SMALL) {
         return true; // longer than any of the busy states
     }

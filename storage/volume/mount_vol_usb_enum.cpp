@@ -8,6 +8,7 @@
 
 #include "core/internal.h"
 #include "platform/platform.h"
+#include "storage/fs/fs_enum_scope.h"
 #include "storage/space/space_internal.h"
 #include "storage/volume/volume_internal.h"
 #include "zuvocore/err.h"
@@ -99,6 +100,7 @@ extern "C" ZUVOVOLINFOLIST *ZUVOMountVolUSBEnum(int blFirstOnly, ZUVOVOLINFOLIST
     if (blFirstOnly && pList != nullptr) {
         return pList;
     }
+    FsEnumScope scope;
     zuvo::core::UniqueMalloc<char *> block;
     int count = 0;
     if (!UsbDisks(block, count)) {

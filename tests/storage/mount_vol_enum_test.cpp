@@ -229,3 +229,29 @@ TEST(MountVolUsbEnum, AFailureKeepsWhatWasBuilt)
 }
 
 } // namespace
+
+// A listing reads the mount table and the disk tables once, so what changes between two listings must show
+// in the second, and a table that cannot be read is still reported for every partition that asked.
+TEST(MountVolAllEnum, EachListingSeesTheAppliance)
+{
+    AddUsbDisk("sdq", 1);
+    MountExtVolume("sdq1", kUsb11, 4 * kExtMiB);
+    MountExtVolume("sdq2", kUsb12, 4 * kExtMiB);
+    {
+        Chain list(ZUVOMountVolAllEnum(0, 4));
+        EXPECT_EQ(list.paths().size(), 2u);
+        int logged = 0;
+        for (const std::string &text : SyslogTexts()) {
+            logged += text.find("Failed to get usb disk [sdq] status") != std::string::npos;
+        }
+        EXPECT_EQ(logged, 2) << "one line for each partition that asked";
+    }
+    SetDiskApplying("sdz", "init");
+    AddUsbDisk("sdr", 2);
+    MountExtVolume("sdr1", "/volumeUSB2/usbshare2-1", 4 * kExtMiB);
+    Chain list(ZUVOMountVolAllEnum(0, 4));
+    EXPECT_EQ(list.paths(), (std::vector<std::string>{"/volumeUSB2/usbshare2-1", kUsb12, kUsb11}));
+    for (const ZUVOVOLINFOLIST *n = list.p; n != nullptr; n = n->pNext) {
+        EXPECT_EQ(n->writable, 1) << n->szVolPath;
+    }
+}

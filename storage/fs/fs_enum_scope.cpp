@@ -1,0 +1,194 @@
+// The snapshot and the answers of an open listing scope (see the header).
+#include "storage/fs/fs_enum_scope.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <map>
+#include <set>
+#include <memory>
+#include <string>
+#include <unistd.h>
+
+#include "core/internal.h"
+#include "zuvocore/err.h"
+#include "zuvocore/file.h"
+#include "zuvostorage/disk.h"
+
+namespace zuvo::storage::detail {
+
+namespace {
+
+constexpr char kMountTable[] = "/proc/mounts";
+
+// One answer: the result, the bytes written to the caller's buffer, and the error record when the call
+// changed it.
+struct Answer {
+    int rc = 0;
+    std::string out;
+    bool errSet = false;
+    int errCode = 0;
+    const char *errFile = nullptr;
+    int errLine = 0;
+};
+
+struct Snapshot {
+    bool mountsRead = false;
+    bool mountsOk = false;
+    std::string mounts;
+    std::map<std::string, Answer, std::less<>> answers;
+    std::set<std::string, std::less<>> facts;
+};
+
+thread_local Snapshot *tCurrent = nullptr;
+
+bool ReadWhole(const char *path, std::string &text)
+{
+    int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    char buf[8192];
+    ssize_t n;
+    while ((n = ::read(fd, buf, sizeof buf)) > 0 || (n < 0 && errno == EINTR)) {
+        if (n > 0) {
+            text.append(buf, static_cast<size_t>(n));
+        }
+    }
+    int err = errno;
+    ::close(fd);
+    errno = err;
+    return n == 0;
+}
+
+// Answers the call once per key while a scope is open; call() runs it and returns its result and how many
+// bytes of out it wrote. Out of memory, the call is simply made.
+template <typename Call> int Remembered(const std::string &key, char *out, Call &&call)
+{
+    if (tCurrent == nullptr) {
+        return call().first;
+    }
+    if (auto it = tCurrent->answers.find(key); it != tCurrent->answers.end()) {
+        const Answer &a = it->second;
+        if (!a.out.empty()) {
+            std::memcpy(out, a.out.data(), a.out.size());
+        }
+        if (a.errSet) {
+            ZUVLCErrSetEx(a.errCode, a.errFile, a.errLine);
+        }
+        return a.rc;
+    }
+    const int codeBefore = ZUVLCErrGet();
+    const char *fileBefore = ZUVLCErrGetFile();
+    const int lineBefore = ZUVLCErrGetLine();
+    auto [rc, cbOut] = call();
+    try {
+        Answer a;
+        a.rc = rc;
+        if (cbOut > 0) {
+            a.out.assign(out, cbOut);
+        }
+        a.errCode = ZUVLCErrGet();
+        a.errFile = ZUVLCErrGetFile();
+        a.errLine = ZUVLCErrGetLine();
+        a.errSet = a.errCode != codeBefore || a.errFile != fileBefore || a.errLine != lineBefore;
+        tCurrent->answers.emplace(key, std::move(a));
+    } catch (...) {
+        // Not remembered: asked again next time.
+    }
+    return rc;
+}
+
+} // namespace
+
+FsEnumScope::FsEnumScope() : owner_(tCurrent == nullptr)
+{
+    if (owner_) {
+        tCurrent = new (std::nothrow) Snapshot;
+        owner_ = tCurrent != nullptr;
+    }
+}
+
+FsEnumScope::~FsEnumScope()
+{
+    if (owner_) {
+        delete tCurrent;
+        tCurrent = nullptr;
+    }
+}
+
+FILE *FsMountTableOpen()
+{
+    if (tCurrent == nullptr) {
+        return std::fopen(kMountTable, "re");
+    }
+    if (!tCurrent->mountsRead) {
+        tCurrent->mountsRead = true;
+        try {
+            tCurrent->mountsOk = ReadWhole(kMountTable, tCurrent->mounts);
+        } catch (...) {
+            tCurrent->mountsOk = false;
+        }
+    }
+    // A table that could not be read is asked again, so that the reader sees the failure itself.
+    if (!tCurrent->mountsOk || tCurrent->mounts.empty()) {
+        return std::fopen(kMountTable, "re");
+    }
+    return fmemopen(tCurrent->mounts.data(), tCurrent->mounts.size(), "r");
+}
+
+bool FsEnumFactKnown(const std::string &name)
+{
+    return tCurrent != nullptr && tCurrent->facts.count(name) != 0;
+}
+
+void FsEnumFactSet(const std::string &name)
+{
+    if (tCurrent == nullptr) {
+        return;
+    }
+    try {
+        tCurrent->facts.insert(name);
+    } catch (...) {
+        // Not remembered: looked at again next time.
+    }
+}
+
+int FsKeyValueGet(const char *szFile, const char *szKey, char *szBuf, int cbBuf, int flags)
+{
+    auto call = [&] {
+        int rc = ZUVLCFileGetKeyValue(szFile, szKey, szBuf, cbBuf, flags);
+        return std::pair<int, size_t>(rc, szBuf != nullptr && rc > 0 && rc <= cbBuf ? static_cast<size_t>(rc) : 0);
+    };
+    if (tCurrent == nullptr || szFile == nullptr || szKey == nullptr) {
+        return call().first;
+    }
+    std::string key;
+    try {
+        key = std::string("kv\n") + szFile + '\n' + szKey + '\n' + std::to_string(cbBuf) + '\n' +
+                          std::to_string(flags) + (szBuf != nullptr ? "\nb" : "\nn");
+    } catch (...) {
+        return call().first;
+    }
+    return Remembered(key, szBuf, call);
+}
+
+int FsDiskPostfixNumberGet(const char *szDisk, int *pNumber, int portType)
+{
+    auto call = [&] {
+        int rc = ZUVODiskDevGetPostfixNumber(szDisk, pNumber, portType);
+        return std::pair<int, size_t>(rc, sizeof *pNumber);
+    };
+    if (tCurrent == nullptr || szDisk == nullptr || pNumber == nullptr) {
+        return call().first;
+    }
+    std::string key;
+    try {
+        key = std::string("number\n") + szDisk + '\n' + std::to_string(portType);
+    } catch (...) {
+        return call().first;
+    }
+    return Remembered(key, reinterpret_cast<char *>(pNumber), call);
+}
+
+} // namespace zuvo::storage::detail

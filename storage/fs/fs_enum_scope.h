@@ -1,0 +1,40 @@
+// A listing of the volumes asks the same questions of the mount table and of a few small tables once per
+// volume or partition. While a scope is open on a thread, the mount table is read once and each such
+// question is answered once: later readers get the same text, the same value, result and error code.
+// Scopes nest; the outermost one ends the snapshot. What the tools change while a listing runs shows in the
+// next listing, as it would had the change come a moment later.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+namespace zuvo::storage::detail {
+
+class FsEnumScope {
+public:
+    FsEnumScope();
+    ~FsEnumScope();
+    FsEnumScope(const FsEnumScope &) = delete;
+    FsEnumScope &operator=(const FsEnumScope &) = delete;
+
+private:
+    bool owner_;
+};
+
+// The mount table open for reading: the scope's copy when a scope is open, else "/proc/mounts" itself. NULL
+// with errno set when it cannot be read. Closed with fclose (or endmntent).
+FILE *FsMountTableOpen();
+
+// Whether a fact of that name was found true earlier in the open scope; FsEnumFactSet records one. Without a
+// scope nothing is known and nothing recorded. For facts whose failure must be looked at (and logged) anew
+// each time, only the success is recorded.
+bool FsEnumFactKnown(const std::string &name);
+void FsEnumFactSet(const std::string &name);
+
+// ZUVLCFileGetKeyValue, asked once per file, key, buffer size and flags while a scope is open.
+int FsKeyValueGet(const char *szFile, const char *szKey, char *szBuf, int cbBuf, int flags);
+
+// ZUVODiskDevGetPostfixNumber, asked once per disk and port kind while a scope is open.
+int FsDiskPostfixNumberGet(const char *szDisk, int *pNumber, int portType);
+
+} // namespace zuvo::storage::detail
