@@ -204,8 +204,7 @@ TEST(ShareDelete, AnEncryptedShareThatCannotBeUnmountedKeepsItsFolderAndItsKeys)
         Deleted d = Delete({"crypt", "music"}, cleanData);
         EXPECT_EQ(d.rc, 0);
         ASSERT_EQ(d.results.size(), 2u);
-        EXPECT_NE(d.results[0], 0);
-        EXPECT_NE(d.results[0], 0x2A00);
+        EXPECT_EQ(d.results[0], 0x2C00) << "a mount inside the folder that could not be removed";
         EXPECT_EQ(d.results[1], 0);
         EXPECT_TRUE(TmpEmptied("/volume2"));
         EXPECT_TRUE(TmpEmptied("/volume1"));

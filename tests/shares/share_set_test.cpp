@@ -390,11 +390,21 @@ TEST(ShareSet, MoveAcrossVolumesPutsTheDataWithTheRecordAndAFailedCopyLeavesItBl
 TEST(ShareSet, AMountedEncryptedShareDoesNotMoveButItsFlagsChange)
 {
     LayOutShareModelOnVolumes();
-    Rec r = Rec::Of("crypt");
-    r.path = "/volume1/crypt";
-    EXPECT_EQ(Set("crypt", r), -1);
-    EXPECT_EQ(ZUVLCErrGet(), ZUVLC_ERR_BAD_PARAMETER);
-    EXPECT_EQ(FromSmbConf("crypt").path, "/volume2/crypt");
+    // The decrypted view is mounted: a copy of it would be the clear text.
+    WriteFile("/volume2/@crypt@/doc", "secret");
+    ASSERT_EQ(::mount("/volume2/@crypt@", "/volume2/crypt", nullptr, MS_BIND, nullptr), 0);
+    for (const char *path : {"/volume1/crypt", "/volume2/crypt2"}) {
+        SCOPED_TRACE(path);
+        Rec r = Rec::Of("crypt");
+        r.path = path;
+        EXPECT_EQ(Set("crypt", r), -1);
+        EXPECT_EQ(ZUVLCErrGet(), ZUVLC_ERR_BAD_PARAMETER);
+        EXPECT_FALSE(Exists(path)) << "no clear text at the new path";
+        EXPECT_TRUE(zuvo::platform::IsMountPoint("/volume2/crypt"));
+        EXPECT_EQ(ReadFile("/volume2/@crypt@/doc"), "secret");
+        EXPECT_EQ(FromSmbConf("crypt").path, "/volume2/crypt");
+        EXPECT_FALSE(Blocked("crypt"));
+    }
     Rec flag = Rec::Of("crypt");
     flag.s.flags |= ZUVO_SHARE_RECYCLE;
     EXPECT_EQ(Set("crypt", flag), 0) << std::hex << ZUVLCErrGet() << "\n" << Logs();
