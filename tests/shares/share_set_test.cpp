@@ -18,6 +18,7 @@
 #include "tests/support/write_faults.h"
 #include "zuvocore/err.h"
 #include "zuvocore/file.h"
+#include "zuvoshares/copy.h"
 #include "zuvoshares/encryption.h"
 #include "zuvoshares/share_lookup.h"
 #include "zuvoshares/share_set.h"
@@ -625,4 +626,32 @@ TEST(ShareSet, AFailedChangeLeavesTheFileIndexAsItWas)
         EXPECT_TRUE(Rec::Of("idx").s.flags & ZUVO_SHARE_FILEINDEX) << "the record still says indexed";
         EXPECT_TRUE(FromSmbConf("idx").flags & ZUVO_SHARE_FILEINDEX);
     }
+}
+
+namespace {
+
+// Takes away the folder the copy is to be placed in while the copy runs, so that placing it fails.
+void RemovePlaceOnFirstProgress(int64_t, int64_t)
+{
+    ::rmdir("/volume2/sub");
+}
+
+} // namespace
+
+TEST(ShareSet, ACopyThatCannotBePlacedLeavesTheShareBlockedWhereItsDataIs)
+{
+    LayOutShareModelOnVolumes();
+    WriteFile("/volume1/music/song", PatternBytes(64 << 10, 9));
+    MakeDirs("/volume2/sub");
+    Rec r = Rec::Of("music");
+    r.path = "/volume2/sub/music";
+    ZUVO_COPY_OPT opt{};
+    opt.overwrite = 1;
+    opt.progress = RemovePlaceOnFirstProgress;
+    EXPECT_EQ(ZUVOShareSet("music", r.Get(), &opt), -1);
+    EXPECT_FALSE(Exists("/volume2/sub"));
+    EXPECT_EQ(ReadFile("/volume1/music/song"), PatternBytes(64 << 10, 9));
+    EXPECT_TRUE(!Exists("/volume2/@tmp") || ListDir("/volume2/@tmp").empty()) << "no staged copy is left";
+    EXPECT_TRUE(Blocked("music"));
+    EXPECT_EQ(FromSmbConf("music").path, "/volume1/music");
 }
