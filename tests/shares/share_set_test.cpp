@@ -9,11 +9,13 @@
 #include <vector>
 
 #include "platform/mount.h"
+#include "platform/platform.h"
 #include "tests/support/encryption_tools.h"
 #include "tests/support/fileindex_fixture.h"
 #include "tests/support/lock_holder.h"
 #include "tests/support/sandbox.h"
 #include "tests/support/sharedb_fixture.h"
+#include "tests/support/storage_fixture.h"
 #include "tests/support/update_fixture.h"
 #include "tests/support/write_faults.h"
 #include "zuvocore/err.h"
@@ -654,4 +656,25 @@ TEST(ShareSet, ACopyThatCannotBePlacedLeavesTheShareBlockedWhereItsDataIs)
     EXPECT_TRUE(!Exists("/volume2/@tmp") || ListDir("/volume2/@tmp").empty()) << "no staged copy is left";
     EXPECT_TRUE(Blocked("music"));
     EXPECT_EQ(FromSmbConf("music").path, "/volume1/music");
+}
+
+// The follow-ups of a rename come after the new record is stored: one that fails (here the copy destination,
+// whose settings are held by another process) is logged, and smb.conf still follows the record.
+TEST(ShareSet, ARenameWhoseCopyDestinationCannotFollowStillEndsWithSmbConfFollowingTheRecord)
+{
+    LayOutShareModelOnVolumes();
+    SetDefaultsKey("usbcopy", "yes");
+    WriteFile("/etc/zuvoinfo.conf", "usbcopyfolder=\"music\"\n");
+    ASSERT_TRUE(FromSmbConf("music").found);
+    zuvo::platform::SetSleepScale(20);
+    LockHolder settings("lock_zuvoinfo", LOCK_EX);
+    Rec r = Rec::Of("music");
+    r.name = "Tunes";
+    EXPECT_EQ(Set("music", r), 0) << std::hex << ZUVLCErrGet() << "\n" << Logs();
+    EXPECT_TRUE(SyslogContains("Failed to get USBCopy destination folder"));
+    EXPECT_NE(SectionOf("Tunes"), "");
+    EXPECT_EQ(SectionOf("music"), "");
+    EXPECT_FALSE(Blocked("Tunes"));
+    EXPECT_TRUE(FromSmbConf("Tunes").found);
+    EXPECT_FALSE(FromSmbConf("music").found);
 }
