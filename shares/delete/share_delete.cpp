@@ -134,27 +134,35 @@ int ShareDeletePluginArgsSet(int phase, ZUVO_SHARE_DEL_PLUGIN_CTX *pCtx)
     return ZUVOPluginAction(phase, &pCtx->plugin);
 }
 
+// The names in folder that pick accepts.
+template <typename Pick> std::vector<std::string> EntriesOf(const char *szFolder, Pick pick)
+{
+    std::vector<std::string> names;
+    if (DIR *dir = ::opendir(szFolder)) {
+        while (const struct dirent *ent = ::readdir(dir)) {
+            if (pick(std::string(ent->d_name))) {
+                names.push_back(ent->d_name);
+            }
+        }
+        ::closedir(dir);
+    }
+    return names;
+}
+
 // Moves the key file of a share and its backup into a folder of their own below the key folder,
 // "/usr/zuvo/etc/.encrypt/.deleted_XXXXXX", where they keep their names. A later share of the same name
-// then neither writes over them nor takes the old backup for its own. 0; -1 (logged).
-int KeyFilesKeep(const char *szName)
+// then neither writes over them nor takes the old backup for its own. The folder (empty when nothing was
+// kept) in *pKeep; 0; -1 (logged).
+int KeyFilesKeep(const char *szName, std::string *pKeep)
 {
     std::string keep = std::string(kKeyDir) + "/.deleted_XXXXXX";
     if (::mkdtemp(keep.data()) == nullptr) {
         Log(LOG_ERR, "%s:%d Failed to keep the key files of share %s [%m]", __FILE_NAME__, __LINE__, szName);
         return -1;
     }
-    std::vector<std::string> names;
-    if (DIR *dir = ::opendir(kKeyDir)) {
-        while (const struct dirent *ent = ::readdir(dir)) {
-            std::string entry(ent->d_name);
-            const std::string before = entry.substr(0, entry.find('@'));
-            if (ZUVLCUnicodeUTF8StrCaseCmp(before.c_str(), szName) == 0) {
-                names.push_back(entry);
-            }
-        }
-        ::closedir(dir);
-    }
+    const std::vector<std::string> names = EntriesOf(kKeyDir, [szName](const std::string &entry) {
+        return ZUVLCUnicodeUTF8StrCaseCmp(entry.substr(0, entry.find('@')).c_str(), szName) == 0;
+    });
     int rc = 0;
     for (const std::string &n : names) {
         const std::string from = std::string(kKeyDir) + "/" + n;
@@ -165,15 +173,34 @@ int KeyFilesKeep(const char *szName)
     }
     if (names.empty()) {
         ::rmdir(keep.c_str());
+        keep.clear();
     } else {
         Log(LOG_INFO, "%s:%d key files of share %s kept in %s", __FILE_NAME__, __LINE__, szName, keep.c_str());
     }
+    *pKeep = keep;
     return rc;
+}
+
+// Puts the key files kept aside back, for a share that stays after all.
+void KeyFilesPutBack(const std::string &keep)
+{
+    if (keep.empty()) {
+        return;
+    }
+    for (const std::string &n : EntriesOf(keep.c_str(), [](const std::string &entry) {
+             return entry != "." && entry != "..";
+         })) {
+        if (::rename((keep + "/" + n).c_str(), (std::string(kKeyDir) + "/" + n).c_str()) != 0) {
+            Log(LOG_ERR, "%s:%d Failed to put key file %s back [%m]", __FILE_NAME__, __LINE__, n.c_str());
+        }
+    }
+    ::rmdir(keep.c_str());
 }
 
 // Takes the encryption away before the share goes. With clean data 1 the share's data goes too (action 9);
 // otherwise the key files are kept aside and the encrypted files stay at the share path (action 8, which
-// empties the mount point instead of removing what is there). 0; -1 when the folder must not be touched.
+// empties the mount point instead of removing what is there). 0; -1 when the folder must not be touched,
+// and the share keeps its key files.
 int EncryptionTakeAway(ZUVOSHARE *pShare, int cleanData)
 {
     ZUVOSHAREENC enc;
@@ -183,10 +210,16 @@ int EncryptionTakeAway(ZUVOSHARE *pShare, int cleanData)
     if (cleanData == 1) {
         return ZUVOShareEncryptionAction(ZUVO_SHARE_ENC_DATA_REMOVE, &enc);
     }
-    if (KeyFilesKeep(pShare->szName) != 0) {
+    std::string keep;
+    if (KeyFilesKeep(pShare->szName, &keep) != 0) {
+        KeyFilesPutBack(keep);
         return -1;
     }
-    return ZUVOShareEncryptionAction(ZUVO_SHARE_ENC_KEY_REMOVE, &enc);
+    if (ZUVOShareEncryptionAction(ZUVO_SHARE_ENC_KEY_REMOVE, &enc) != 0) {
+        KeyFilesPutBack(keep);
+        return -1;
+    }
+    return 0;
 }
 
 void FtpRootClear(const char *szName)
@@ -347,10 +380,11 @@ int DeleteOne(Run &r, ZUVOSHAREDB *pDb, int i, bool bMap, bool bNfs)
     ZUVOIndexAddDir(szPath, 2);
     // The folder is touched only once the encryption is gone from it: a share still mounted would have its
     // decrypted view removed or parked.
+    // A view that stays mounted is a mount inside the folder that could not be removed.
     if (bEncrypted && EncryptionTakeAway(pShare, r.cleanData) != 0) {
         Log(LOG_ERR, "%s:%d Fail to delete share (%s, %s), because its encryption could not be removed",
             __FILE_NAME__, __LINE__, szName, szPath);
-        return r.SetCore(i, ZUVLCErrGet() != 0 ? ZUVLCErrGet() : kErrUnmount);
+        return r.SetCore(i, kErrUnmount);
     }
     if (r.cleanData == 1) {
         char szParked[4096];

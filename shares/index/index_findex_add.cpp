@@ -181,6 +181,15 @@ int Append(const char *sharePath, int op, const char *rel, const char *rel2)
 
 } // namespace
 
+namespace zuvo::shares::index {
+
+int FindexQueueReindex(const char *szSharePath)
+{
+    return Append(szSharePath, ZUVO_FINDEX_REINDEX, "", nullptr);
+}
+
+} // namespace zuvo::shares::index
+
 // Appends the event line of op (1 "a:", 2 "d:", 3 "A:", 4 "N:" new and old path, 5 "U:", 6 "D:", 7 none,
 // 8 "R:") to the queue of the share that holds szPath, with paths relative to the share folder. A rename
 // into a recycle bin is queued as the removal of the old path, one out of it as the addition of the new

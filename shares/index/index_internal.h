@@ -3,6 +3,7 @@
 #pragma once
 
 #include "zuvoshares/index.h"
+#include "zuvoshares/share.h"
 
 extern "C" {
 
@@ -34,6 +35,11 @@ namespace zuvo::shares::index {
 // The support flags, in the order IndexSupportFlagsInit reads them: -1 until read, then 0 or 1 for the life
 // of the process.
 enum Flag { kPhoto, kMediaService, kVideo, kPhotoPersonal, kFileIndex, kFlagCount };
+// Queues a re-index of the whole share whose folder is szSharePath, without a share lookup. 0; -1.
+int FindexQueueReindex(const char *szSharePath);
+// ZUVOShareFindexSet for the share of this record, without looking it up: a change that failed because
+// another process holds the share database puts its index back with it.
+int ShareFindexSetRecord(int mode, const char *szName, const ZUVOSHARE *pShare);
 // Reads one flag on first use; returns 0 or 1.
 int SupportFlag(int which);
 // The media-indexing flag that IndexSupportFlagsInit derives; -1 until then.

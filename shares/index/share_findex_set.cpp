@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "core/internal.h"
+#include "shares/index/index_internal.h"
 #include "zuvocore/err.h"
 #include "zuvocore/proc.h"
 #include "zuvoshares/ea.h"
@@ -44,7 +45,9 @@ void OpenUpDatabase(const char *db)
     }
 }
 
-int TurnOn(const char *szName, const ZUVOSHARE *share)
+// bLookUp: the re-index is queued through the share lookup of the path; without, straight into the queue of
+// this share, for a caller that cannot look shares up now.
+int TurnOn(const char *szName, const ZUVOSHARE *share, bool bLookUp)
 {
     char db[ZUVO_EA_MAXPATH];
     if (EAPath(ZUVO_EA_TYPE_FOLDER, share->szPath, ZUVO_FINDEX_DB_NAME, db, sizeof(db)) != 0) {
@@ -67,7 +70,11 @@ int TurnOn(const char *szName, const ZUVOSHARE *share)
         return -1;
     }
     OpenUpDatabase(db);
-    ZUVOIndexFindexAdd(share->szPath, nullptr, ZUVO_FINDEX_REINDEX);
+    if (bLookUp) {
+        ZUVOIndexFindexAdd(share->szPath, nullptr, ZUVO_FINDEX_REINDEX);
+    } else {
+        zuvo::shares::index::FindexQueueReindex(share->szPath);
+    }
     ZUVOIndexFindexNotify(szName, ZUVO_FINDEX_NOTIFY_ON);
     return 0;
 }
@@ -105,5 +112,25 @@ extern "C" int ZUVOShareFindexSet(int mode, const char *szName)
     if (ZUVOShareGet(szName, &share.p) != 0 || OnRemovableDisk(share.p->szPath)) {
         return -1;
     }
-    return mode == 1 ? TurnOn(szName, share.p) : TurnOff(szName, share.p);
+    return mode == 1 ? TurnOn(szName, share.p, true) : TurnOff(szName, share.p);
 }
+
+namespace zuvo::shares::index {
+
+int ShareFindexSetRecord(int mode, const char *szName, const ZUVOSHARE *pShare)
+{
+    if (szName == nullptr || pShare == nullptr || pShare->szPath == nullptr) {
+        ZUVLC_ERR_SET(ZUVLC_ERR_BAD_PARAMETER);
+        return -1;
+    }
+    if (IndexSupportFlagsInit() != 1) {
+        ZUVLC_ERR_SET(ZUVO_ERR_FINDEX_UNSUPPORTED);
+        return -1;
+    }
+    if (OnRemovableDisk(pShare->szPath)) {
+        return -1;
+    }
+    return mode == 1 ? TurnOn(szName, pShare, false) : TurnOff(szName, pShare);
+}
+
+} // namespace zuvo::shares::index

@@ -15,6 +15,7 @@
 #include "core/internal.h"
 #include "platform/platform.h"
 #include "platform/share_perm.h"
+#include "shares/index/index_internal.h"
 #include "shares/move/move_internal.h"
 #include "shares/set/share_set_internal.h"
 #include "zuvocore/err.h"
@@ -364,11 +365,13 @@ int ShareCreate(ZUVOSHAREDB *pDb, ZUVOSHARE *pShare)
 
 // Stores the share again, blocked, with its data's folder as path: after a failure once data went through a
 // move, the record must name the one place where the data is whole, and nobody may write there meanwhile.
-void StoreBlockedAt(ZUVOSHAREDB *pDb, const ZUVOSHARE *pNew, const char *szDataPath)
+// The file-index bit stays the old one, since the failed call puts the share's index back as it was.
+void StoreBlockedAt(ZUVOSHAREDB *pDb, const ZUVOSHARE *pOld, const ZUVOSHARE *pNew, const char *szDataPath)
 {
     ZUVOSHARE tmpl = *pNew;
     tmpl.szPath = const_cast<char *>(szDataPath);
-    tmpl.flags |= ZUVO_SHARE_BLOCKED;
+    tmpl.flags = (tmpl.flags & ~uint32_t{ZUVO_SHARE_FILEINDEX}) | (pOld->flags & ZUVO_SHARE_FILEINDEX) |
+                 ZUVO_SHARE_BLOCKED;
     int code;
     const char *file;
     int line;
@@ -606,7 +609,7 @@ int ShareModify(ZUVOSHAREDB *pDb, const char *szOldName, ZUVOSHARE *pNew, const 
     // A failure of the encryption follow-up: the staged copy goes, and the record names the data's folder.
     auto failAfterStore = [&](const char *szDataPath) {
         dropStaged();
-        StoreBlockedAt(pDb, pNew, szDataPath);
+        StoreBlockedAt(pDb, pOld, pNew, szDataPath);
         return -1;
     };
     ZUVOSHAREENC enc;
@@ -663,14 +666,18 @@ int ShareModify(ZUVOSHAREDB *pDb, const char *szOldName, ZUVOSHARE *pNew, const 
             return failAfterStore(szAt);
         }
     } else if (c.bSameVolume && bPathChanged) {
-        if (ZUVLCFileRename(szOldPath, szNewPath) != 0) {
+        // A locked share may have no mount point at its path: its data, the lower folder, moved above.
+        const bool bLowerMoved = IsEncrypted(pNew->flags);
+        if (bLowerMoved && ZUVOShareCheckFolderState(szOldPath) != 1) {
+        } else if (ZUVLCFileRename(szOldPath, szNewPath) != 0) {
             const int err = errno;
             ZUVLC_ERR_SET(err == EROFS ? ZUVLC_ERR_READ_ONLY_FS : ZUVLC_ERR_RENAME);
             errno = err;
             Log(LOG_ERR, "%s:%d Failed to rename[%s]->[%s], errno=%m", __FILE_NAME__, __LINE__, szOldPath, szNewPath);
-            return failAfterStore(szOldPath);
+            return failAfterStore(bLowerMoved ? szNewPath : szOldPath);
+        } else {
+            ZUVOEARename(szOldPath, szNewPath, -1, nullptr);
         }
-        ZUVOEARename(szOldPath, szNewPath, -1, nullptr);
     }
     return 0;
 }
@@ -930,8 +937,10 @@ int ShareSetRun(const char *szOldName, ZUVOSHARE **ppNew, const ZUVO_COPY_OPT *p
         }
     }
     if (rc != 0) {
+        // With the old record: a change that failed because another process holds the share database could
+        // not look the share up now.
         if (bIndexOff) {
-            ZUVOShareFindexSet(1, szOldName);
+            zuvo::shares::index::ShareFindexSetRecord(1, szOldName, pOld);
         } else if (bIndexNotified) {
             ZUVOIndexFindexNotify(szOldName, 0);
         }

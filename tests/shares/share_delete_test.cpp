@@ -1,9 +1,12 @@
 #include <chrono>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/mount.h>
 #include <thread>
 #include <vector>
 
+#include "platform/mount.h"
+#include "tests/support/encryption_tools.h"
 #include "tests/support/sandbox.h"
 #include "tests/support/sharedb_fixture.h"
 #include "tests/support/update_fixture.h"
@@ -136,4 +139,81 @@ TEST(ShareDelete, AnEncryptedShareKeptWithItsDataKeepsItsKeyFilesApartFromLaterS
     ASSERT_EQ(kept.size(), 1u);
     EXPECT_EQ(ListDir(keys + "/" + kept[0]), (std::vector<std::string>{"safe", "safe@1500000000"}));
     EXPECT_EQ(ReadFile(keys + "/" + kept[0] + "/safe@1500000000"), "backup");
+}
+
+// Between the read of the records and the exclusive part another process changes the shares: the delete
+// acts on what is stored when it holds the share database, never on what it read before.
+TEST(ShareDelete, SharesAreReadAgainUnderTheExclusiveLock)
+{
+    struct Case {
+        const char *what;
+        const char *edit; // the other process's change of smb.conf, a sed expression
+        int photoResult;
+        const char *gone; // the folder parked and removed
+    } cases[] = {
+        {"photo deleted meanwhile", "/^\\[photo\\]$/,/^\\[/{/^\\[homesick\\]$/!d}", 0x1400, nullptr},
+        {"photo moved meanwhile", "s|path=/volume2/photo$|path=/volume2/photo2|", 0, "/volume2/photo2"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        LayOutShareModelOnVolumes();
+        ::unlink("/tmp/.db.zuvoshare.3827");
+        WriteFile("/volume2/photo/pic", "px");
+        WriteFile("/volume2/photo2/pic2", "p2");
+        WriteFile("/volume1/music/song", "la");
+        // The pre phase runs after the shared read: there the other process rewrites smb.conf, which the
+        // exclusive part's open then finds newer than the cache.
+        WriteFile("/usr/libexec/share_delete/other",
+                  std::string("#!/bin/sh\nif [ \"$1\" = --sdk-mod-ver ]; then echo 2.0; exit 0; fi\n"
+                              "[ \"$1\" = --pre ] || exit 0\nsed -i '") +
+                      c.edit +
+                      "' /usr/zuvo/etc/smb.conf\ntouch -d @1600000000 /usr/zuvo/etc/smb.conf\n",
+                  0755);
+        ASSERT_TRUE(ShareExists("photo"));
+        Deleted d = Delete({"music", "photo"}, 1);
+        EXPECT_EQ(d.rc, 0);
+        EXPECT_EQ(d.results, (std::vector<int>{0, c.photoResult}));
+        EXPECT_TRUE(TmpEmptied("/volume1"));
+        EXPECT_TRUE(TmpEmptied("/volume2"));
+        EXPECT_FALSE(Exists("/volume1/music"));
+        EXPECT_EQ(ReadFile("/volume2/photo/pic"), "px") << "the folder that is no longer photo's stays";
+        if (c.gone != nullptr) {
+            EXPECT_FALSE(Exists(c.gone));
+        }
+        EXPECT_FALSE(ShareExists("photo"));
+        EXPECT_TRUE(ShareExists("homesick")) << "the share after photo in smb.conf stays";
+    }
+}
+
+// An encrypted share whose decrypted view cannot be unmounted keeps everything: its record, its folder seen
+// through the view, its lower folder and its key files.
+TEST(ShareDelete, AnEncryptedShareThatCannotBeUnmountedKeepsItsFolderAndItsKeys)
+{
+    const std::string keys = "/usr/zuvo/etc/.encrypt";
+    for (int cleanData : {1, 0}) {
+        SCOPED_TRACE(cleanData);
+        LayOutShareModelOnVolumes();
+        ::unlink("/tmp/.db.zuvoshare.3827");
+        InstallEncUmountTool(1, false);
+        InstallTool("/usr/zuvo/sbin/keyctl");
+        WriteFile("/volume2/@crypt@/doc", "secret");
+        ASSERT_EQ(::mount("/volume2/@crypt@", "/volume2/crypt", nullptr, MS_BIND, nullptr), 0);
+        WriteFile(keys + "/crypt", "wrapped");
+        WriteFile(keys + "/crypt@1500000000", "backup");
+        WriteFile("/volume1/music/song", "la");
+        Deleted d = Delete({"crypt", "music"}, cleanData);
+        EXPECT_EQ(d.rc, 0);
+        ASSERT_EQ(d.results.size(), 2u);
+        EXPECT_EQ(d.results[0], 0x2C00) << "a mount inside the folder that could not be removed";
+        EXPECT_EQ(d.results[1], 0);
+        EXPECT_TRUE(TmpEmptied("/volume2"));
+        EXPECT_TRUE(TmpEmptied("/volume1"));
+        EXPECT_TRUE(ShareExists("crypt"));
+        EXPECT_TRUE(zuvo::platform::IsMountPoint("/volume2/crypt"));
+        EXPECT_EQ(ReadFile("/volume2/crypt/doc"), "secret");
+        EXPECT_EQ(ReadFile(keys + "/crypt"), "wrapped");
+        EXPECT_EQ(ReadFile(keys + "/crypt@1500000000"), "backup");
+        EXPECT_FALSE(ShareExists("music"));
+        ::umount2("/volume2/crypt", MNT_DETACH);
+    }
 }

@@ -1,17 +1,27 @@
+#include <algorithm>
 #include <cstdint>
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <vector>
 
+#include "platform/mount.h"
+#include "platform/platform.h"
+#include "tests/support/encryption_tools.h"
+#include "tests/support/fileindex_fixture.h"
 #include "tests/support/lock_holder.h"
 #include "tests/support/sandbox.h"
 #include "tests/support/sharedb_fixture.h"
+#include "tests/support/storage_fixture.h"
 #include "tests/support/update_fixture.h"
 #include "tests/support/write_faults.h"
 #include "zuvocore/err.h"
 #include "zuvocore/file.h"
+#include "zuvoshares/copy.h"
+#include "zuvoshares/encryption.h"
 #include "zuvoshares/share_lookup.h"
 #include "zuvoshares/share_set.h"
 
@@ -126,6 +136,80 @@ std::string Logs()
 int Set(const char *szOld, Rec &r)
 {
     return ZUVOShareSet(szOld, r.Get(), nullptr);
+}
+
+const char kKeyDir[] = "/usr/zuvo/etc/.encrypt";
+
+// Every file and folder below root with the content of the files, so that a case sees anything that moved.
+void TreeInto(const std::string &root, const std::string &rel, std::vector<std::string> &out)
+{
+    DIR *dir = ::opendir((root + rel).c_str());
+    if (dir == nullptr) {
+        return;
+    }
+    std::vector<std::string> names;
+    while (const struct dirent *ent = ::readdir(dir)) {
+        const std::string n = ent->d_name;
+        if (n != "." && n != "..") {
+            names.push_back(n);
+        }
+    }
+    ::closedir(dir);
+    std::sort(names.begin(), names.end());
+    for (const std::string &n : names) {
+        const std::string path = rel + "/" + n;
+        struct stat st{};
+        ::lstat((root + path).c_str(), &st);
+        if (S_ISDIR(st.st_mode)) {
+            out.push_back(path + "/");
+            TreeInto(root, path, out);
+        } else {
+            out.push_back(path + "=" + ReadFile(root + path));
+        }
+    }
+}
+std::vector<std::string> Tree(const std::string &root)
+{
+    std::vector<std::string> out;
+    TreeInto(root, "", out);
+    return out;
+}
+
+// The tools behind an encrypted share, and a locked share "safe" on /volume1 with its encrypted files in the
+// lower folder "/volume1/@safe@" and its key file.
+std::string SafeSmbConf()
+{
+    return ModelSmbConf() + "[safe]\n\tpath=/volume1/safe\n\tguest ok=yes\n\twriteable=yes\n"
+                            "\tbrowseable=no\n\tencryption=show\n\tlenEncKey=32\n";
+}
+void InstallEncryptionTools()
+{
+    InstallEncKeyTools();
+    InstallEncMountTool();
+    InstallEncUmountTool();
+    InstallTool("/usr/zuvo/sbin/keyctl");
+    InstallTool("/usr/zuvo/bin/zuvokxonotify");
+}
+
+int KeyWrap(const char *szName, const char *szKey, int mode)
+{
+    ZUVOSHAREENC enc{};
+    std::snprintf(enc.szName, sizeof enc.szName, "%s", szName);
+    std::snprintf(enc.szKey, sizeof enc.szKey, "%s", szKey);
+    enc.mode = mode;
+    return ZUVOShareEncryptionAction(ZUVO_SHARE_ENC_KEY_WRAP, &enc);
+}
+
+// Names in dir that begin with prefix.
+std::vector<std::string> Prefixed(const std::string &dir, const std::string &prefix)
+{
+    std::vector<std::string> found;
+    for (const std::string &n : ListDir(dir)) {
+        if (n.rfind(prefix, 0) == 0) {
+            found.push_back(n);
+        }
+    }
+    return found;
 }
 
 } // namespace
@@ -309,11 +393,21 @@ TEST(ShareSet, MoveAcrossVolumesPutsTheDataWithTheRecordAndAFailedCopyLeavesItBl
 TEST(ShareSet, AMountedEncryptedShareDoesNotMoveButItsFlagsChange)
 {
     LayOutShareModelOnVolumes();
-    Rec r = Rec::Of("crypt");
-    r.path = "/volume1/crypt";
-    EXPECT_EQ(Set("crypt", r), -1);
-    EXPECT_EQ(ZUVLCErrGet(), ZUVLC_ERR_BAD_PARAMETER);
-    EXPECT_EQ(FromSmbConf("crypt").path, "/volume2/crypt");
+    // The decrypted view is mounted: a copy of it would be the clear text.
+    WriteFile("/volume2/@crypt@/doc", "secret");
+    ASSERT_EQ(::mount("/volume2/@crypt@", "/volume2/crypt", nullptr, MS_BIND, nullptr), 0);
+    for (const char *path : {"/volume1/crypt", "/volume2/crypt2"}) {
+        SCOPED_TRACE(path);
+        Rec r = Rec::Of("crypt");
+        r.path = path;
+        EXPECT_EQ(Set("crypt", r), -1);
+        EXPECT_EQ(ZUVLCErrGet(), ZUVLC_ERR_BAD_PARAMETER);
+        EXPECT_FALSE(Exists(path)) << "no clear text at the new path";
+        EXPECT_TRUE(zuvo::platform::IsMountPoint("/volume2/crypt"));
+        EXPECT_EQ(ReadFile("/volume2/@crypt@/doc"), "secret");
+        EXPECT_EQ(FromSmbConf("crypt").path, "/volume2/crypt");
+        EXPECT_FALSE(Blocked("crypt"));
+    }
     Rec flag = Rec::Of("crypt");
     flag.s.flags |= ZUVO_SHARE_RECYCLE;
     EXPECT_EQ(Set("crypt", flag), 0) << std::hex << ZUVLCErrGet() << "\n" << Logs();
@@ -364,4 +458,223 @@ TEST(ShareSet, WhileAnotherProcessHoldsTheSmbLockLookupsFailAndAChangeGivesUpAft
     EXPECT_EQ(ZUVLCErrGet(), ZUVLC_ERR_LOCK_TIMEOUT);
     EXPECT_EQ(ReadFile(kPluginLog), "--pre :: fresh:/volume1/fresh:normal 0\n--post :: fresh:/volume1/fresh:normal -1\n");
     EXPECT_FALSE(Exists("/volume1/fresh"));
+}
+
+TEST(ShareSet, EncryptingAPlainShareMountsItsLowerFolderWithTheDataAndLeavesOnlyTheCheckValue)
+{
+    LayOutShareModelOnVolumes();
+    InstallEncryptionTools();
+    InstallPluginRecorder();
+    WriteFile("/volume2/photo/pic", "px");
+    WriteFile("/volume2/photo/sub/deep", "dd");
+    // The caller writes the key file before the change: the mount recovers the key from it.
+    ASSERT_EQ(KeyWrap("photo", "open-sesame", ZUVO_SHARE_ENC_MODE_KEY), 0);
+    Rec r = Rec::Of("photo");
+    r.s.flags |= ZUVO_SHARE_ENC_MOUNTED;
+    r.s.lenEncKey = 32;
+    ASSERT_EQ(Set("photo", r), 0) << std::hex << ZUVLCErrGet() << "\n" << Logs();
+    EXPECT_TRUE(zuvo::platform::IsMountPoint("/volume2/photo"));
+    EXPECT_EQ(Tree("/volume2/photo"), (std::vector<std::string>{"/pic=px", "/sub/", "/sub/deep=dd"}));
+    EXPECT_EQ(Tree("/volume2/@photo@"), Tree("/volume2/photo")) << "the data went into the lower folder";
+    EXPECT_TRUE(Prefixed("/volume2", "photo_bkp").empty()) << "the backup folder went";
+    EXPECT_TRUE(!Exists("/volume2/@tmp") || ListDir("/volume2/@tmp").empty());
+    EXPECT_EQ(ReadFile(std::string(kKeyDir) + "/photo").find("open-sesame"), std::string::npos)
+        << "the key file keeps only the check value";
+    EXPECT_FALSE(Blocked("photo"));
+    EXPECT_EQ(FromSmbConf("photo").flags & ZUVO_SHARE_ENC_MASK, static_cast<uint32_t>(ZUVO_SHARE_ENC_MOUNTED));
+    EXPECT_EQ(ReadFile(kPluginLog), "--pre photo:/volume2/photo:normal photo:/volume2/photo:decrypt 0\n"
+                                    "--post photo:/volume2/photo:normal photo:/volume2/photo:decrypt 0\n");
+    ::umount2("/volume2/photo", MNT_DETACH);
+}
+
+TEST(ShareSet, PermanentDecryptionPutsTheClearDataAtTheSharePathAndTheKeyFilesGo)
+{
+    LayOutShareModelOnVolumes();
+    InstallEncryptionTools();
+    // "crypt" is mounted: its lower folder is seen through the share path.
+    WriteFile("/volume2/@crypt@/doc", "secret");
+    ASSERT_EQ(::mount("/volume2/@crypt@", "/volume2/crypt", nullptr, MS_BIND, nullptr), 0);
+    WriteFile(std::string(kKeyDir) + "/crypt", "wrapped");
+    WriteFile(std::string(kKeyDir) + "/crypt@1500000000", "backup");
+    Rec r = Rec::Of("crypt");
+    r.s.flags &= ~uint32_t{ZUVO_SHARE_ENC_MASK | ZUVO_SHARE_AUTODECRYPT};
+    ASSERT_EQ(Set("crypt", r), 0) << std::hex << ZUVLCErrGet() << "\n" << Logs();
+    EXPECT_FALSE(zuvo::platform::IsMountPoint("/volume2/crypt"));
+    EXPECT_EQ(Tree("/volume2/crypt"), std::vector<std::string>{"/doc=secret"});
+    EXPECT_FALSE(Exists("/volume2/@crypt@"));
+    EXPECT_TRUE(Prefixed(kKeyDir, "crypt").empty());
+    EXPECT_TRUE(!Exists("/volume2/@tmp") || ListDir("/volume2/@tmp").empty());
+    EXPECT_FALSE(Blocked("crypt"));
+    EXPECT_EQ(FromSmbConf("crypt").flags & (ZUVO_SHARE_ENC_MASK | ZUVO_SHARE_AUTODECRYPT), 0u);
+}
+
+// A locked share has no data at its path: only its lower folder moves, and it stays locked.
+TEST(ShareSet, ALockedShareMovesOnlyItsLowerFolderAndStaysLocked)
+{
+    struct Case {
+        const char *what;
+        const char *newPath;
+        const char *newLower;
+        bool mountPoint; // the empty mount point stands at the share path
+    } cases[] = {
+        {"within the volume", "/volume1/safe2", "/volume1/@safe2@", true},
+        {"within the volume without a mount point", "/volume1/safe2", "/volume1/@safe2@", false},
+        {"across volumes", "/volume2/safe", "/volume2/@safe@", true},
+        {"across volumes without a mount point", "/volume2/safe", "/volume2/@safe@", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        LayOutShareModelOnVolumes(SafeSmbConf());
+        ::unlink(ZUVO_SHAREDB_PATH);
+        InstallEncryptionTools();
+        ASSERT_EQ(KeyWrap("safe", "k", ZUVO_SHARE_ENC_MODE_CHECK), 0);
+        const std::string keyFile = ReadFile(std::string(kKeyDir) + "/safe");
+        WriteFile("/volume1/@safe@/encrypted", "x");
+        if (c.mountPoint) {
+            MakeDirs("/volume1/safe");
+        }
+        Rec r = Rec::Of("safe");
+        r.path = c.newPath;
+        ASSERT_EQ(Set("safe", r), 0) << std::hex << ZUVLCErrGet() << "\n" << Logs();
+        EXPECT_EQ(Tree(c.newLower), std::vector<std::string>{"/encrypted=x"});
+        EXPECT_FALSE(Exists("/volume1/@safe@"));
+        EXPECT_FALSE(Exists("/volume1/safe"));
+        EXPECT_TRUE(!Exists(c.newPath) || ListDir(c.newPath).empty()) << "nothing is decrypted there";
+        EXPECT_EQ(ReadFile(std::string(kKeyDir) + "/safe"), keyFile);
+        EXPECT_TRUE(!Exists("/volume2/@tmp") || ListDir("/volume2/@tmp").empty());
+        EXPECT_FALSE(Blocked("safe"));
+        const Stored st = FromSmbConf("safe");
+        EXPECT_EQ(st.path, c.newPath);
+        EXPECT_EQ(st.flags & ZUVO_SHARE_ENC_MASK, static_cast<uint32_t>(ZUVO_SHARE_ENC_LOCKED));
+        for (const char *volume : {"/volume1", "/volume2"}) {
+            ::umount2(volume, MNT_DETACH);
+        }
+    }
+}
+
+TEST(ShareSet, AFlagOnlyChangeMovesNoDataOfAnyKindOfShare)
+{
+    LayOutShareModelOnVolumes(SafeSmbConf());
+    InstallEncryptionTools();
+    WriteFile("/volume1/@safe@/encrypted", "x");
+    WriteFile("/volume1/music/song", "la");
+    WriteFile("/volumeUSB1/usbshare1-1/file", "u");
+    WriteFile("/volumeSATA/satashare/file", "s");
+    const char *const roots[] = {"/volume1", "/volume2", "/volumeUSB1", "/volumeSATA"};
+    std::vector<std::vector<std::string>> before;
+    for (const char *root : roots) {
+        before.push_back(Tree(root));
+    }
+    for (const char *name : {"music", "safe", "crypt", "homes", "usbshare1-1", "satashare"}) {
+        SCOPED_TRACE(name);
+        for (uint32_t bit : {uint32_t{ZUVO_SHARE_RECYCLE}, uint32_t{ZUVO_SHARE_RECYCLE_ADMIN}}) {
+            Rec r = Rec::Of(name);
+            r.s.flags ^= bit;
+            ASSERT_EQ(Set(name, r), 0) << std::hex << ZUVLCErrGet() << "\n" << Logs();
+            EXPECT_EQ(Rec::Of(name).s.flags & bit, r.s.flags & bit);
+        }
+        EXPECT_FALSE(Blocked(name));
+    }
+    for (size_t i = 0; i < std::size(roots); ++i) {
+        EXPECT_EQ(Tree(roots[i]), before[i]) << roots[i];
+    }
+    EXPECT_TRUE(ToolCalls("/bin/umount").empty());
+}
+
+// The file index is switched before the lock is taken; a change that fails after that puts it back as it
+// was: the database and the re-index of a share whose indexing was switched off, the daemon's notice
+// answered for one that keeps it.
+TEST(ShareSet, AFailedChangeLeavesTheFileIndexAsItWas)
+{
+    const std::string db = "/volume1/@eaDir/idx/ZUVO@.fileindexdb";
+    const std::string queue = "/volume1/@eaDir/idx/ZUVO@file_index_queue";
+    struct Case {
+        const char *what;
+        bool keepIndex;      // the new record keeps the file-index bit
+        const char *newName; // "music" is taken
+        const char *newPath;
+        std::vector<int32_t> notices;
+    } cases[] = {
+        {"switched off, the name taken", false, "music", "/volume1/idx", {1, 0}},
+        {"switched off, the folder rename failing after the store", false, "idx", "/volume1/missing/idx", {1, 0}},
+        {"kept on, the name taken", true, "music", "/volume1/idx", {1, 0}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        LayOutShareModelOnVolumes(ModelSmbConf() + "[idx]\n\tpath=/volume1/idx\n\tfileindex=yes\n");
+        ::unlink(ZUVO_SHAREDB_PATH);
+        SetIndexSupport(true);
+        InstallFileIndexShell();
+        MakeDirs("/volume1/idx");
+        WriteFile(db, "");
+        FileIndexDaemon daemon;
+        Rec r = Rec::Of("idx");
+        if (!c.keepIndex) {
+            r.s.flags &= ~uint32_t{ZUVO_SHARE_FILEINDEX};
+        }
+        r.name = c.newName;
+        r.path = c.newPath;
+        EXPECT_EQ(Set("idx", r), -1);
+        EXPECT_TRUE(Exists(db));
+        if (!c.keepIndex) {
+            EXPECT_EQ(Exists(queue) ? ReadFile(queue) : "", "R:\n") << "a re-index, as at a switch on\n" << Logs();
+        }
+        std::vector<int32_t> ops;
+        for (const FileIndexNotice &n : daemon.Notices()) {
+            EXPECT_EQ(n.name, "idx");
+            ops.push_back(n.op);
+        }
+        EXPECT_EQ(ops, c.notices);
+        EXPECT_TRUE(Rec::Of("idx").s.flags & ZUVO_SHARE_FILEINDEX) << "the record still says indexed";
+        EXPECT_TRUE(FromSmbConf("idx").flags & ZUVO_SHARE_FILEINDEX);
+    }
+}
+
+namespace {
+
+// Takes away the folder the copy is to be placed in while the copy runs, so that placing it fails.
+void RemovePlaceOnFirstProgress(int64_t, int64_t)
+{
+    ::rmdir("/volume2/sub");
+}
+
+} // namespace
+
+TEST(ShareSet, ACopyThatCannotBePlacedLeavesTheShareBlockedWhereItsDataIs)
+{
+    LayOutShareModelOnVolumes();
+    WriteFile("/volume1/music/song", PatternBytes(64 << 10, 9));
+    MakeDirs("/volume2/sub");
+    Rec r = Rec::Of("music");
+    r.path = "/volume2/sub/music";
+    ZUVO_COPY_OPT opt{};
+    opt.overwrite = 1;
+    opt.progress = RemovePlaceOnFirstProgress;
+    EXPECT_EQ(ZUVOShareSet("music", r.Get(), &opt), -1);
+    EXPECT_FALSE(Exists("/volume2/sub"));
+    EXPECT_EQ(ReadFile("/volume1/music/song"), PatternBytes(64 << 10, 9));
+    EXPECT_TRUE(!Exists("/volume2/@tmp") || ListDir("/volume2/@tmp").empty()) << "no staged copy is left";
+    EXPECT_TRUE(Blocked("music"));
+    EXPECT_EQ(FromSmbConf("music").path, "/volume1/music");
+}
+
+// The follow-ups of a rename come after the new record is stored: one that fails (here the copy destination,
+// whose settings are held by another process) is logged, and smb.conf still follows the record.
+TEST(ShareSet, ARenameWhoseCopyDestinationCannotFollowStillEndsWithSmbConfFollowingTheRecord)
+{
+    LayOutShareModelOnVolumes();
+    SetDefaultsKey("usbcopy", "yes");
+    WriteFile("/etc/zuvoinfo.conf", "usbcopyfolder=\"music\"\n");
+    ASSERT_TRUE(FromSmbConf("music").found);
+    zuvo::platform::SetSleepScale(20);
+    LockHolder settings("lock_zuvoinfo", LOCK_EX);
+    Rec r = Rec::Of("music");
+    r.name = "Tunes";
+    EXPECT_EQ(Set("music", r), 0) << std::hex << ZUVLCErrGet() << "\n" << Logs();
+    EXPECT_TRUE(SyslogContains("Failed to get USBCopy destination folder"));
+    EXPECT_NE(SectionOf("Tunes"), "");
+    EXPECT_EQ(SectionOf("music"), "");
+    EXPECT_FALSE(Blocked("Tunes"));
+    EXPECT_TRUE(FromSmbConf("Tunes").found);
+    EXPECT_FALSE(FromSmbConf("music").found);
 }
