@@ -80,14 +80,14 @@ int Fill(const Target &target, int flags, ZUVOSTAT *pSt)
         pSt->st_size = static_cast<long long>(stx.stx_size);
         pSt->st_blksize = stx.stx_blksize;
         pSt->st_blocks = static_cast<long long>(stx.stx_blocks);
-        pSt->st_atim = {static_cast<time_t>(stx.stx_atime.tv_sec), stx.stx_atime.tv_nsec};
-        pSt->st_mtim = {static_cast<time_t>(stx.stx_mtime.tv_sec), stx.stx_mtime.tv_nsec};
-        pSt->st_ctim = {static_cast<time_t>(stx.stx_ctime.tv_sec), stx.stx_ctime.tv_nsec};
+        pSt->st_atim = {static_cast<time_t>(stx.stx_atime.tv_sec), static_cast<long>(stx.stx_atime.tv_nsec)};
+        pSt->st_mtim = {static_cast<time_t>(stx.stx_mtime.tv_sec), static_cast<long>(stx.stx_mtime.tv_nsec)};
+        pSt->st_ctim = {static_cast<time_t>(stx.stx_ctime.tv_sec), static_cast<long>(stx.stx_ctime.tv_nsec)};
     }
     if (flags & ZUVOST_FLAG_CREATE_TIME) {
         struct timespec created {};
         if (!ParseCreateTime(ReadTextXattr(target, kCreateTimeXattr), &created) && (stx.stx_mask & STATX_BTIME)) {
-            created = {static_cast<time_t>(stx.stx_btime.tv_sec), stx.stx_btime.tv_nsec};
+            created = {static_cast<time_t>(stx.stx_btime.tv_sec), static_cast<long>(stx.stx_btime.tv_nsec)};
         }
         pSt->st_crtim = created;
     }

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -342,19 +343,27 @@ TEST(SchedNextTrigger, AFailedCalculationLeavesTheFieldAndLogsTheTask)
     t->startDay = 1;
     std::strcpy(t->szNextTriggerTime, "old");
 
-    // The clock beyond any date.
-    zuvo::platform::SetNow(INT64_MAX);
-    EXPECT_EQ(-1, ZUVOSchedTaskNextTriggerCalc(t.get()));
-    EXPECT_STREQ("old", t->szNextTriggerTime);
-    EXPECT_TRUE(SyslogContains(" get date failed. [0x2A00 "));
-    EXPECT_TRUE(SyslogContains(" get trigger date failed. [17] [0x2A00 "));
+    // The clock beyond any date: only a 64-bit clock reaches past the years that a date can hold.
+    constexpr bool kWideClock = sizeof(time_t) > 4;
+    if (kWideClock) {
+        zuvo::platform::SetNow(std::numeric_limits<time_t>::max());
+        EXPECT_EQ(-1, ZUVOSchedTaskNextTriggerCalc(t.get()));
+        EXPECT_STREQ("old", t->szNextTriggerTime);
+        EXPECT_TRUE(SyslogContains(" get date failed. [0x2A00 "));
+        EXPECT_TRUE(SyslogContains(" get trigger date failed. [17] [0x2A00 "));
+    }
 
-    // December of the last year a date can have: the next month has no date.
-    struct tm last {};
-    last.tm_year = INT32_MAX - 1900;
-    last.tm_mon = 11;
-    last.tm_mday = 15;
-    zuvo::platform::SetNow(timegm(&last));
+    // The last month that the clock reaches: the next month has no date. That is December of the last year a
+    // date can have for a 64-bit clock, and January 2038 for a 32-bit one.
+    time_t lastMonth = std::numeric_limits<time_t>::max() - 5 * 86400;
+    if (kWideClock) {
+        struct tm last {};
+        last.tm_year = INT32_MAX - 1900;
+        last.tm_mon = 11;
+        last.tm_mday = 15;
+        lastMonth = timegm(&last);
+    }
+    zuvo::platform::SetNow(lastMonth);
     ClearSyslog();
     EXPECT_EQ(-1, ZUVOSchedTaskNextTriggerCalc(t.get()));
     EXPECT_STREQ("old", t->szNextTriggerTime);

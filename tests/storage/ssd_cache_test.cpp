@@ -68,7 +68,7 @@ std::string MemInfo(unsigned long totalKiB, unsigned long freeKiB, unsigned long
 
 TEST(SSDCacheSizeEvaluate, MemoryAndMinimumDecide)
 {
-    constexpr unsigned long kTotalKiB = 4UL << 20; // 4 GiB
+    constexpr uint64_t kTotalKiB = uint64_t{4} << 20; // 4 GiB, whose bytes need more than 32 bits
     struct Case {
         const char *name;
         unsigned long freeKiB;
