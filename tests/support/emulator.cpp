@@ -1,13 +1,10 @@
 #include "tests/support/emulator.h"
 
-#include <cstdlib>
-
 namespace zuvo::test {
 
 bool UnderEmulator()
 {
-    // The sandbox tells qemu where the guest's libraries are; nothing else sets it.
-    return std::getenv("QEMU_LD_PREFIX") != nullptr;
+    return ZUVO_UNDER_QEMU != 0;
 }
 
 } // namespace zuvo::test

@@ -3,7 +3,7 @@
 
 namespace zuvo::test {
 
-// True when the test programs run under qemu-user (the big-endian build): there another process's /proc
+// True in a build whose test programs run under qemu-user (the big-endian build): there another process's /proc
 // entries are the emulator's, seccomp filters are refused, and some unknown device requests answer ENOSYS.
 bool UnderEmulator();
 
