@@ -38,6 +38,7 @@ struct Snapshot {
     std::string mounts;
     std::map<std::string, Answer, std::less<>> answers;
     std::set<std::string, std::less<>> facts;
+    std::map<std::string, std::string, std::less<>> texts;
 };
 
 thread_local Snapshot *tCurrent = nullptr;
@@ -151,6 +152,27 @@ void FsEnumFactSet(const std::string &name)
         tCurrent->facts.insert(name);
     } catch (...) {
         // Not remembered: looked at again next time.
+    }
+}
+
+const std::string *FsEnumTextKnown(const std::string &name)
+{
+    if (tCurrent == nullptr) {
+        return nullptr;
+    }
+    auto it = tCurrent->texts.find(name);
+    return it != tCurrent->texts.end() ? &it->second : nullptr;
+}
+
+void FsEnumTextSet(const std::string &name, std::string text)
+{
+    if (tCurrent == nullptr) {
+        return;
+    }
+    try {
+        tCurrent->texts.insert_or_assign(name, std::move(text));
+    } catch (...) {
+        // Not remembered: read again next time.
     }
 }
 

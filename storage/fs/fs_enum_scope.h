@@ -31,6 +31,12 @@ FILE *FsMountTableOpen();
 bool FsEnumFactKnown(const std::string &name);
 void FsEnumFactSet(const std::string &name);
 
+// The text of a file that was read whole under its lock earlier in the open scope; NULL when none (or no
+// scope). FsEnumTextSet records one; only a whole, successful reading is recorded, so that a failure is met
+// (and logged) again by the next reader.
+const std::string *FsEnumTextKnown(const std::string &name);
+void FsEnumTextSet(const std::string &name, std::string text);
+
 // ZUVLCFileGetKeyValue, asked once per file, key, buffer size and flags while a scope is open.
 int FsKeyValueGet(const char *szFile, const char *szKey, char *szBuf, int cbBuf, int flags);
 

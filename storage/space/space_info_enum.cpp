@@ -59,7 +59,7 @@ void ListPool(SPACE_INFO *P, const SPACE_FILTER *pFilter, SPACE_INFO **ppHead, S
         L->containerType = P->containerType;
         if (!shared) {
             pVGCopy = SpaceVGInfoCopy(P->pVG);
-            pArrays = SpaceRAIDListRefresh(P->pRAIDList);
+            pArrays = SpaceRAIDListCopy(P->pRAIDList);
             shared = true;
         } else {
             if (pVGCopy != nullptr) {
