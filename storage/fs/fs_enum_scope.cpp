@@ -8,6 +8,7 @@
 #include <set>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unistd.h>
 
 #include "core/internal.h"
@@ -39,6 +40,7 @@ struct Snapshot {
     std::map<std::string, Answer, std::less<>> answers;
     std::set<std::string, std::less<>> facts;
     std::map<std::string, std::string, std::less<>> texts;
+    std::map<std::string, struct statfs, std::less<>> statfses;
 };
 
 thread_local Snapshot *tCurrent = nullptr;
@@ -174,6 +176,26 @@ void FsEnumTextSet(const std::string &name, std::string text)
     } catch (...) {
         // Not remembered: read again next time.
     }
+}
+
+int FsStatfs(const char *szPath, struct statfs *pSfs)
+{
+    if (tCurrent == nullptr || szPath == nullptr || pSfs == nullptr) {
+        return statfs(szPath, pSfs);
+    }
+    if (auto it = tCurrent->statfses.find(std::string_view(szPath)); it != tCurrent->statfses.end()) {
+        *pSfs = it->second;
+        return 0;
+    }
+    if (statfs(szPath, pSfs) != 0) {
+        return -1;
+    }
+    try {
+        tCurrent->statfses.emplace(szPath, *pSfs);
+    } catch (...) {
+        // Not remembered: asked again next time.
+    }
+    return 0;
 }
 
 int FsKeyValueGet(const char *szFile, const char *szKey, char *szBuf, int cbBuf, int flags)

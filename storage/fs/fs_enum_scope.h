@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <string>
+#include <sys/vfs.h>
 
 namespace zuvo::storage::detail {
 
@@ -36,6 +37,10 @@ void FsEnumFactSet(const std::string &name);
 // (and logged) again by the next reader.
 const std::string *FsEnumTextKnown(const std::string &name);
 void FsEnumTextSet(const std::string &name, std::string text);
+
+// statfs(2), asked once per path while a scope is open; a failure is not remembered (errno set as statfs
+// sets it), so that each reader meets and reports it.
+int FsStatfs(const char *szPath, struct statfs *pSfs);
 
 // ZUVLCFileGetKeyValue, asked once per file, key, buffer size and flags while a scope is open.
 int FsKeyValueGet(const char *szFile, const char *szKey, char *szBuf, int cbBuf, int flags);

@@ -90,7 +90,7 @@ extern "C" int FSInfoGetAll(ZUVLSZLIST *pPathList, FS_INFO ***prgpFSInfo)
         std::snprintf(info->szDevice, sizeof(info->szDevice), "%s", entry->mnt_fsname);
         info->access = std::strncmp(entry->mnt_opts, "ro", 2) == 0 ? ZUVO_FS_ACCESS_RO : ZUVO_FS_ACCESS_RW;
         struct statfs sfs;
-        if (statfs(path, &sfs) != 0) {
+        if (zuvo::storage::detail::FsStatfs(path, &sfs) != 0) {
             zuvo::platform::Log(LOG_ERR, "%s:%d Failed to statfs %s", __FILE_NAME__, __LINE__, path);
             std::free(info);
             slots[slot] = nullptr;

@@ -58,7 +58,7 @@ void ListPool(SPACE_INFO *P, const SPACE_FILTER *pFilter, SPACE_INFO **ppHead, S
         L->status = P->status;
         L->containerType = P->containerType;
         if (!shared) {
-            pVGCopy = SpaceVGInfoCopy(P->pVG);
+            pVGCopy = SpaceVGInfoCopy(P->pVG, false);
             pArrays = SpaceRAIDListCopy(P->pRAIDList);
             shared = true;
         } else {

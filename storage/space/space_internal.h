@@ -75,7 +75,8 @@ RAID_INFO_LIST *SpaceRAIDListRefresh(const RAID_INFO_LIST *pList);
 // The list that SpaceRAIDListRefresh would give for a list it has just read, made from the records already
 // read; NULL when none could be copied.
 RAID_INFO_LIST *SpaceRAIDListCopy(const RAID_INFO_LIST *pList);
-// A copy of the volume group with the LV sizes read again; NULL.
-LVM_VG_INFO *SpaceVGInfoCopy(const LVM_VG_INFO *pVG);
+// A copy of the volume group with the LV sizes read again (or, for a group copied in this listing already,
+// taken as they are); NULL.
+LVM_VG_INFO *SpaceVGInfoCopy(const LVM_VG_INFO *pVG, bool blReadSizes = true);
 
 }  // namespace zuvo::storage::detail
