@@ -5,6 +5,8 @@
 #include <cstring>
 #include <fcntl.h>
 #include <map>
+#include <mntent.h>
+#include <vector>
 #include <set>
 #include <memory>
 #include <string>
@@ -41,6 +43,8 @@ struct Snapshot {
     std::set<std::string, std::less<>> facts;
     std::map<std::string, std::string, std::less<>> texts;
     std::map<std::string, struct statfs, std::less<>> statfses;
+    bool entriesSplit = false;
+    std::vector<FsMountEntry> entries;
 };
 
 thread_local Snapshot *tCurrent = nullptr;
@@ -138,6 +142,53 @@ FILE *FsMountTableOpen()
         return std::fopen(kMountTable, "re");
     }
     return fmemopen(tCurrent->mounts.data(), tCurrent->mounts.size(), "r");
+}
+
+namespace {
+
+bool SplitMountTable(std::vector<FsMountEntry> &out)
+{
+    FILE *table = FsMountTableOpen();
+    if (table == nullptr) {
+        return false;
+    }
+    bool ok = true;
+    try {
+        while (struct mntent *e = getmntent(table)) {
+            out.push_back(FsMountEntry{e->mnt_fsname, e->mnt_dir, e->mnt_type, e->mnt_opts});
+        }
+    } catch (...) {
+        errno = ENOMEM;
+        ok = false;
+    }
+    int err = errno;
+    endmntent(table);
+    errno = err;
+    return ok;
+}
+
+}  // namespace
+
+const std::vector<FsMountEntry> *FsMountEntries(std::vector<FsMountEntry> &own)
+{
+    if (tCurrent != nullptr && tCurrent->entriesSplit) {
+        return &tCurrent->entries;
+    }
+    own.clear();
+    if (!SplitMountTable(own)) {
+        return nullptr;
+    }
+    // Only the scope's copy of the table is kept: a table that could not be read is met again by the next
+    // reader.
+    if (tCurrent != nullptr && tCurrent->mountsOk && !tCurrent->mounts.empty()) {
+        try {
+            tCurrent->entries = own;
+            tCurrent->entriesSplit = true;
+        } catch (...) {
+            tCurrent->entries.clear();
+        }
+    }
+    return &own;
 }
 
 bool FsEnumFactKnown(const std::string &name)

@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 #include <sys/vfs.h>
 
 namespace zuvo::storage::detail {
@@ -25,6 +26,18 @@ private:
 // The mount table open for reading: the scope's copy when a scope is open, else "/proc/mounts" itself. NULL
 // with errno set when it cannot be read. Closed with fclose (or endmntent).
 FILE *FsMountTableOpen();
+
+// One line of the mount table as getmntent splits it.
+struct FsMountEntry {
+    std::string fsname;
+    std::string dir;
+    std::string type;
+    std::string opts;
+};
+
+// The lines of the mount table, split once per open scope (each call without a scope reads the table
+// anew). NULL with errno set when it cannot be read.
+const std::vector<FsMountEntry> *FsMountEntries(std::vector<FsMountEntry> &own);
 
 // Whether a fact of that name was found true earlier in the open scope; FsEnumFactSet records one. Without a
 // scope nothing is known and nothing recorded. For facts whose failure must be looked at (and logged) anew
