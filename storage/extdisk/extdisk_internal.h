@@ -187,7 +187,7 @@ template <size_t N> inline void ExtFieldCopy(char (&dst)[N], std::string_view sr
 inline void ExtSizesGet(const char *szMountPoint, unsigned long long *pTotal, unsigned long long *pUsed, int *pStatus)
 {
     struct statfs st;
-    if (statfs(szMountPoint, &st) != 0) {
+    if (zuvo::storage::detail::FsStatfs(szMountPoint, &st) != 0) {
         *pTotal = 0;
         *pUsed = 0;
         *pStatus = ZUVO_EXTDISK_STATUS_UNREADABLE;

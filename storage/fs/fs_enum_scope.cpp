@@ -5,9 +5,12 @@
 #include <cstring>
 #include <fcntl.h>
 #include <map>
+#include <mntent.h>
+#include <vector>
 #include <set>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unistd.h>
 
 #include "core/internal.h"
@@ -38,6 +41,10 @@ struct Snapshot {
     std::string mounts;
     std::map<std::string, Answer, std::less<>> answers;
     std::set<std::string, std::less<>> facts;
+    std::map<std::string, std::string, std::less<>> texts;
+    std::map<std::string, struct statfs, std::less<>> statfses;
+    bool entriesSplit = false;
+    std::vector<FsMountEntry> entries;
 };
 
 thread_local Snapshot *tCurrent = nullptr;
@@ -137,6 +144,53 @@ FILE *FsMountTableOpen()
     return fmemopen(tCurrent->mounts.data(), tCurrent->mounts.size(), "r");
 }
 
+namespace {
+
+bool SplitMountTable(std::vector<FsMountEntry> &out)
+{
+    FILE *table = FsMountTableOpen();
+    if (table == nullptr) {
+        return false;
+    }
+    bool ok = true;
+    try {
+        while (struct mntent *e = getmntent(table)) {
+            out.push_back(FsMountEntry{e->mnt_fsname, e->mnt_dir, e->mnt_type, e->mnt_opts});
+        }
+    } catch (...) {
+        errno = ENOMEM;
+        ok = false;
+    }
+    int err = errno;
+    endmntent(table);
+    errno = err;
+    return ok;
+}
+
+}  // namespace
+
+const std::vector<FsMountEntry> *FsMountEntries(std::vector<FsMountEntry> &own)
+{
+    if (tCurrent != nullptr && tCurrent->entriesSplit) {
+        return &tCurrent->entries;
+    }
+    own.clear();
+    if (!SplitMountTable(own)) {
+        return nullptr;
+    }
+    // Only the scope's copy of the table is kept: a table that could not be read is met again by the next
+    // reader.
+    if (tCurrent != nullptr && tCurrent->mountsOk && !tCurrent->mounts.empty()) {
+        try {
+            tCurrent->entries = own;
+            tCurrent->entriesSplit = true;
+        } catch (...) {
+            tCurrent->entries.clear();
+        }
+    }
+    return &own;
+}
+
 bool FsEnumFactKnown(const std::string &name)
 {
     return tCurrent != nullptr && tCurrent->facts.count(name) != 0;
@@ -152,6 +206,47 @@ void FsEnumFactSet(const std::string &name)
     } catch (...) {
         // Not remembered: looked at again next time.
     }
+}
+
+const std::string *FsEnumTextKnown(const std::string &name)
+{
+    if (tCurrent == nullptr) {
+        return nullptr;
+    }
+    auto it = tCurrent->texts.find(name);
+    return it != tCurrent->texts.end() ? &it->second : nullptr;
+}
+
+void FsEnumTextSet(const std::string &name, std::string text)
+{
+    if (tCurrent == nullptr) {
+        return;
+    }
+    try {
+        tCurrent->texts.insert_or_assign(name, std::move(text));
+    } catch (...) {
+        // Not remembered: read again next time.
+    }
+}
+
+int FsStatfs(const char *szPath, struct statfs *pSfs)
+{
+    if (tCurrent == nullptr || szPath == nullptr || pSfs == nullptr) {
+        return statfs(szPath, pSfs);
+    }
+    if (auto it = tCurrent->statfses.find(std::string_view(szPath)); it != tCurrent->statfses.end()) {
+        *pSfs = it->second;
+        return 0;
+    }
+    if (statfs(szPath, pSfs) != 0) {
+        return -1;
+    }
+    try {
+        tCurrent->statfses.emplace(szPath, *pSfs);
+    } catch (...) {
+        // Not remembered: asked again next time.
+    }
+    return 0;
 }
 
 int FsKeyValueGet(const char *szFile, const char *szKey, char *szBuf, int cbBuf, int flags)

@@ -7,6 +7,8 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
+#include <sys/vfs.h>
 
 namespace zuvo::storage::detail {
 
@@ -25,11 +27,33 @@ private:
 // with errno set when it cannot be read. Closed with fclose (or endmntent).
 FILE *FsMountTableOpen();
 
+// One line of the mount table as getmntent splits it.
+struct FsMountEntry {
+    std::string fsname;
+    std::string dir;
+    std::string type;
+    std::string opts;
+};
+
+// The lines of the mount table, split once per open scope (each call without a scope reads the table
+// anew). NULL with errno set when it cannot be read.
+const std::vector<FsMountEntry> *FsMountEntries(std::vector<FsMountEntry> &own);
+
 // Whether a fact of that name was found true earlier in the open scope; FsEnumFactSet records one. Without a
 // scope nothing is known and nothing recorded. For facts whose failure must be looked at (and logged) anew
 // each time, only the success is recorded.
 bool FsEnumFactKnown(const std::string &name);
 void FsEnumFactSet(const std::string &name);
+
+// The text of a file that was read whole under its lock earlier in the open scope; NULL when none (or no
+// scope). FsEnumTextSet records one; only a whole, successful reading is recorded, so that a failure is met
+// (and logged) again by the next reader.
+const std::string *FsEnumTextKnown(const std::string &name);
+void FsEnumTextSet(const std::string &name, std::string text);
+
+// statfs(2), asked once per path while a scope is open; a failure is not remembered (errno set as statfs
+// sets it), so that each reader meets and reports it.
+int FsStatfs(const char *szPath, struct statfs *pSfs);
 
 // ZUVLCFileGetKeyValue, asked once per file, key, buffer size and flags while a scope is open.
 int FsKeyValueGet(const char *szFile, const char *szKey, char *szBuf, int cbBuf, int flags);

@@ -7,6 +7,7 @@
 #include <mntent.h>
 #include <sys/vfs.h>
 #include <syslog.h>
+#include <vector>
 
 #include "platform/platform.h"
 #include "storage/fs/fs_enum_scope.h"
@@ -37,7 +38,8 @@ extern "C" int FSInfoGetAll(ZUVLSZLIST *pPathList, FS_INFO ***prgpFSInfo)
         return -1;
     }
     *prgpFSInfo = nullptr;
-    FILE *table = zuvo::storage::detail::FsMountTableOpen();
+    std::vector<zuvo::storage::detail::FsMountEntry> own;
+    const std::vector<zuvo::storage::detail::FsMountEntry> *table = zuvo::storage::detail::FsMountEntries(own);
     if (table == nullptr) {
         zuvo::platform::Log(LOG_ERR, "%s:%d Failed to open /proc/mounts, errno=%m", __FILE_NAME__, __LINE__);
         return -1;
@@ -47,24 +49,20 @@ extern "C" int FSInfoGetAll(ZUVLSZLIST *pPathList, FS_INFO ***prgpFSInfo)
     if (slots == nullptr) {
         zuvo::platform::Log(LOG_ERR, "%s:%d Failed to calloc for FS_INFO pointer array", __FILE_NAME__, __LINE__);
         ZUVLC_ERR_SET(ZUVLC_ERR_OUT_OF_MEMORY);
-        endmntent(table);
         return -1;
     }
     // Callers usually list their paths in mount order, so the search starts where the last one matched.
     int start = 0;
-    while (n > 0) {
-        struct mntent *entry = getmntent(table);
-        if (entry == nullptr) {
-            break;
-        }
-        if (zuvo::storage::detail::MountIsAufs(entry->mnt_type)) {
+    for (size_t e = 0; n > 0 && e < table->size(); ++e) {
+        const zuvo::storage::detail::FsMountEntry *entry = &(*table)[e];
+        if (zuvo::storage::detail::MountIsAufs(entry->type.c_str())) {
             continue;
         }
         int slot = -1;
         for (int k = 0; k < n; ++k) {
             int i = (start + k) % n;
             const char *path = ZUVLCSzListGet(pPathList, i);
-            if (path != nullptr && std::strcmp(path, entry->mnt_dir) == 0) {
+            if (path != nullptr && path == entry->dir) {
                 slot = i;
                 break;
             }
@@ -83,14 +81,13 @@ extern "C" int FSInfoGetAll(ZUVLSZLIST *pPathList, FS_INFO ***prgpFSInfo)
             zuvo::platform::Log(LOG_ERR, "%s:%d Failed to calloc for %s", __FILE_NAME__, __LINE__, path);
             ZUVLC_ERR_SET(ZUVLC_ERR_OUT_OF_MEMORY);
             FreeAll(slots, n);
-            endmntent(table);
             return -1;
         }
         std::snprintf(info->szMountPath, sizeof(info->szMountPath), "%s", path);
-        std::snprintf(info->szDevice, sizeof(info->szDevice), "%s", entry->mnt_fsname);
-        info->access = std::strncmp(entry->mnt_opts, "ro", 2) == 0 ? ZUVO_FS_ACCESS_RO : ZUVO_FS_ACCESS_RW;
+        std::snprintf(info->szDevice, sizeof(info->szDevice), "%s", entry->fsname.c_str());
+        info->access = entry->opts.compare(0, 2, "ro") == 0 ? ZUVO_FS_ACCESS_RO : ZUVO_FS_ACCESS_RW;
         struct statfs sfs;
-        if (statfs(path, &sfs) != 0) {
+        if (zuvo::storage::detail::FsStatfs(path, &sfs) != 0) {
             zuvo::platform::Log(LOG_ERR, "%s:%d Failed to statfs %s", __FILE_NAME__, __LINE__, path);
             std::free(info);
             slots[slot] = nullptr;
@@ -98,14 +95,13 @@ extern "C" int FSInfoGetAll(ZUVLSZLIST *pPathList, FS_INFO ***prgpFSInfo)
         }
         info->availBytes = static_cast<unsigned long long>(sfs.f_bavail) * sfs.f_bsize;
         info->totalBytes = static_cast<unsigned long long>(sfs.f_blocks) * sfs.f_bsize;
-        info->type = std::strcmp(entry->mnt_type, "ext4") == 0 ? ZUVO_FS_EXT4
+        info->type = entry->type == "ext4" ? ZUVO_FS_EXT4
                                                                : zuvo::storage::detail::FsIdFromMagic(sfs.f_type);
         if (info->type < 0) {
             std::free(info);
             slots[slot] = nullptr;
         }
     }
-    endmntent(table);
     // Counted from the slots, so that a mount point that the table lists twice counts once.
     int count = 0;
     for (int i = 0; i < n; ++i) {

@@ -58,8 +58,8 @@ void ListPool(SPACE_INFO *P, const SPACE_FILTER *pFilter, SPACE_INFO **ppHead, S
         L->status = P->status;
         L->containerType = P->containerType;
         if (!shared) {
-            pVGCopy = SpaceVGInfoCopy(P->pVG);
-            pArrays = SpaceRAIDListRefresh(P->pRAIDList);
+            pVGCopy = SpaceVGInfoCopy(P->pVG, false);
+            pArrays = SpaceRAIDListCopy(P->pRAIDList);
             shared = true;
         } else {
             if (pVGCopy != nullptr) {

@@ -72,7 +72,11 @@ SPACE_INFO *SpaceInfoDerive(const SPACE_INFO *pMap, bool blShallow);
 int SpaceInfoIsSame(const SPACE_INFO *a, const SPACE_INFO *b);
 // The listed arrays read again, each with the listed UUID; NULL when none could be read.
 RAID_INFO_LIST *SpaceRAIDListRefresh(const RAID_INFO_LIST *pList);
-// A copy of the volume group with the LV sizes read again; NULL.
-LVM_VG_INFO *SpaceVGInfoCopy(const LVM_VG_INFO *pVG);
+// The list that SpaceRAIDListRefresh would give for a list it has just read, made from the records already
+// read; NULL when none could be copied.
+RAID_INFO_LIST *SpaceRAIDListCopy(const RAID_INFO_LIST *pList);
+// A copy of the volume group with the LV sizes read again (or, for a group copied in this listing already,
+// taken as they are); NULL.
+LVM_VG_INFO *SpaceVGInfoCopy(const LVM_VG_INFO *pVG, bool blReadSizes = true);
 
 }  // namespace zuvo::storage::detail

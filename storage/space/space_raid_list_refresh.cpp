@@ -1,26 +1,63 @@
 // The arrays of a list read again from the kernel, each keeping the listed UUID; arrays that cannot be read
-// are left out. Returns the new list, NULL when none was read.
+// are left out. Returns the new list, NULL when none was read. The copy of a freshly read list comes out in
+// the order a second reading would give, so that its holders cannot tell one from the other.
 #include "storage/space/space_internal.h"
 
 namespace zuvo::storage::detail {
 
-RAID_INFO_LIST *SpaceRAIDListRefresh(const RAID_INFO_LIST *pList)
+namespace {
+
+// The records that make(n) returns for each node of the list, pushed in list order (NULL: left out).
+template <typename Make> RAID_INFO_LIST *RAIDListBuild(const RAID_INFO_LIST *pList, Make &&make)
 {
     RAID_INFO_LIST *pNew = nullptr;
     for (const RAID_INFO_LIST *n = pList; n != nullptr; n = n->next) {
         if (n->pInfo == nullptr) {
             continue;
         }
-        RAID_INFO *pInfo = nullptr;
-        if (ZUVORAIDInfoGet(n->pInfo->szPath, &pInfo) <= 0 || pInfo == nullptr) {
+        RAID_INFO *pInfo = make(n->pInfo);
+        if (pInfo == nullptr) {
             continue;
         }
-        SpaceFieldCopy(pInfo->szUUID, n->pInfo->szUUID);
         if (ZUVORAIDListPush(&pNew, pInfo) != 0) {
             ZUVORAIDInfoFree(pInfo);
         }
     }
     return pNew;
+}
+
+}  // namespace
+
+RAID_INFO_LIST *SpaceRAIDListRefresh(const RAID_INFO_LIST *pList)
+{
+    return RAIDListBuild(pList, [](const RAID_INFO *listed) -> RAID_INFO * {
+        RAID_INFO *pInfo = nullptr;
+        if (ZUVORAIDInfoGet(listed->szPath, &pInfo) <= 0 || pInfo == nullptr) {
+            return nullptr;
+        }
+        SpaceFieldCopy(pInfo->szUUID, listed->szUUID);
+        return pInfo;
+    });
+}
+
+RAID_INFO_LIST *SpaceRAIDListCopy(const RAID_INFO_LIST *pList)
+{
+    return RAIDListBuild(pList, [](const RAID_INFO *listed) -> RAID_INFO * {
+        RAID_INFO *pInfo = ZUVORAIDInfoDup(listed);
+        if (pInfo == nullptr) {
+            return nullptr;
+        }
+        // The copy turns the members round; the kernel lists them in their own order.
+        RAID_DISK *pDisks = nullptr;
+        while (pInfo->pDisks != nullptr) {
+            RAID_DISK *d = pInfo->pDisks;
+            pInfo->pDisks = d->next;
+            d->next = pDisks;
+            pDisks = d;
+        }
+        pInfo->pDisks = pDisks;
+        return pInfo;
+    });
 }
 
 }  // namespace zuvo::storage::detail

@@ -1,10 +1,11 @@
 // A copy of a volume group of the map for one listing, with each LV's size read again from its
-// "/dev/mapper" device (a size that cannot be read stays as the map gave it). NULL when memory runs out.
+// "/dev/mapper" device (a size that cannot be read stays as the map gave it). A copy of a copy made in the
+// same listing takes its sizes as they are (blReadSizes false). NULL when memory runs out.
 #include "storage/space/space_internal.h"
 
 namespace zuvo::storage::detail {
 
-LVM_VG_INFO *SpaceVGInfoCopy(const LVM_VG_INFO *pVG)
+LVM_VG_INFO *SpaceVGInfoCopy(const LVM_VG_INFO *pVG, bool blReadSizes)
 {
     if (pVG == nullptr) {
         return nullptr;
@@ -28,7 +29,7 @@ LVM_VG_INFO *SpaceVGInfoCopy(const LVM_VG_INFO *pVG)
             return nullptr;
         }
     }
-    for (LVM_LV_INFO *lv = pCopy->pLVList; lv != nullptr; lv = lv->pNext) {
+    for (LVM_LV_INFO *lv = pCopy->pLVList; blReadSizes && lv != nullptr; lv = lv->pNext) {
         unsigned long long size = 0;
         if (ZUVOSpaceDeviceSizeGet(lv->szMapperDev, &size) == 0) {
             lv->size = size;

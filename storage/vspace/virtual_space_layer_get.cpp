@@ -6,12 +6,14 @@
 // is closed by a double quote, and the SPACE value ends at a ','. Lines whose key or value would not fit the
 // fields of the appliance's readers (512 and 1024 bytes) are passed over, not cut.
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <string_view>
 #include <unistd.h>
 
 #include "core/internal.h"
+#include "storage/fs/fs_enum_scope.h"
 #include "storage/vspace/vspace_internal.h"
 #include "zuvocore/file.h"
 
@@ -57,6 +59,29 @@ bool LineOfSpace(std::string_view line, std::string_view path, std::string *pKey
     return true;
 }
 
+// The first line of the text whose SPACE value is path, lines taken as the file holds them.
+bool LineOfSpaceIn(std::string_view text, std::string_view path, std::string *pKey, std::string *pValue)
+{
+    while (!text.empty()) {
+        size_t end = text.find('\n');
+        size_t len = end == std::string_view::npos ? text.size() : end + 1;
+        if (LineOfSpace(text.substr(0, len), path, pKey, pValue)) {
+            return true;
+        }
+        text.remove_prefix(len);
+    }
+    return false;
+}
+
+int Deliver(const std::string &value, const std::string &key, ZUVLSZHASH **ppSet, VSPACE_LAYER_ENTRY **ppList)
+{
+    ZUVOVirtualSpaceLayerEntryParse(value.c_str(), ppSet, ppList);
+    if (ppSet != nullptr) {
+        ZUVLCSzHashSetValue(ppSet, "UUID", key.c_str());
+    }
+    return 0;
+}
+
 }  // namespace
 
 extern "C" int ZUVOVirtualSpaceLayerGet(const char *szFile, const VSPACE_LAYER_KEY *pKey, ZUVLSZHASH **ppSet,
@@ -68,6 +93,19 @@ extern "C" int ZUVOVirtualSpaceLayerGet(const char *szFile, const VSPACE_LAYER_K
         (ppSet != nullptr && *ppSet == nullptr)) {
         ZUVLC_ERR_SET(ZUVLC_ERR_BAD_PARAMETER);
         return -1;
+    }
+    std::string key;
+    std::string value;
+    // A listing asks for the line of every space: it reads the file once, under the lock, and finds each
+    // line in that reading.
+    if (pKey->szUUID == nullptr) {
+        if (const std::string *known = FsEnumTextKnown(szFile)) {
+            if (!LineOfSpaceIn(*known, pKey->szSpacePath, &key, &value)) {
+                ZUVLC_ERR_SET(ZUVLC_ERR_NOT_FOUND);
+                return -1;
+            }
+            return Deliver(value, key, ppSet, ppList);
+        }
     }
     if (access(szFile, F_OK) != 0) {
         ZUVLC_ERR_SET(ZUVLC_ERR_NOT_FOUND);
@@ -83,8 +121,6 @@ extern "C" int ZUVOVirtualSpaceLayerGet(const char *szFile, const VSPACE_LAYER_K
         ~Unlock() { ZUVOVirtualSpaceLayerUnlock(pp); }
     } unlock{&lock};
 
-    std::string key;
-    std::string value;
     if (pKey->szUUID != nullptr) {
         char buf[kValueMax];
         int r = ZUVLCFileGetKeyValue(szFile, pKey->szUUID, buf, sizeof buf, 0);
@@ -105,22 +141,21 @@ extern "C" int ZUVOVirtualSpaceLayerGet(const char *szFile, const VSPACE_LAYER_K
             ZUVLC_ERR_SET(ZUVLC_ERR_NOT_FOUND);
             return -1;
         }
-        char *line = nullptr;
-        size_t cap = 0;
-        ssize_t len;
-        bool found = false;
-        while (!found && (len = getline(&line, &cap, fp.get())) >= 0) {
-            found = LineOfSpace(std::string_view(line, static_cast<size_t>(len)), pKey->szSpacePath, &key, &value);
+        std::string text;
+        char buf[8192];
+        size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, fp.get())) > 0) {
+            text.append(buf, n);
         }
-        std::free(line);
+        const bool whole = std::ferror(fp.get()) == 0;
+        bool found = LineOfSpaceIn(text, pKey->szSpacePath, &key, &value);
+        if (whole) {
+            FsEnumTextSet(szFile, std::move(text));
+        }
         if (!found) {
             ZUVLC_ERR_SET(ZUVLC_ERR_NOT_FOUND);
             return -1;
         }
     }
-    ZUVOVirtualSpaceLayerEntryParse(value.c_str(), ppSet, ppList);
-    if (ppSet != nullptr) {
-        ZUVLCSzHashSetValue(ppSet, "UUID", key.c_str());
-    }
-    return 0;
+    return Deliver(value, key, ppSet, ppList);
 }

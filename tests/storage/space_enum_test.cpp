@@ -1,3 +1,4 @@
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <string>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 #include "tests/support/storage_fixture.h"
 #include "zuvocore/err.h"
 #include "zuvostorage/mount_vol.h"
+#include "zuvostorage/raid.h"
 #include "zuvostorage/space.h"
 
 using namespace zuvo::test;
@@ -224,6 +226,65 @@ TEST(SpaceEnum, PoolListsItsLVsThenItself)
     EXPECT_EQ(r[0]->pVG->pLVList->size, 512 * kMiB);
 }
 
+// What a holder sees of an array: the record as the kernel gives it, members in its order.
+std::string ArrayText(const RAID_INFO *a)
+{
+    std::string t = std::string(a->szPath) + " uuid=" + a->szUUID + " level=" + std::to_string(a->level) +
+                    " status=" + std::to_string(a->status) + " size=" + std::to_string(a->size) +
+                    " component=" + std::to_string(a->componentSize) + " disks=" + std::to_string(a->raidDisks) +
+                    "/" + std::to_string(a->activeDisks) + "/" + std::to_string(a->spareDisks) +
+                    " rebuild=" + std::to_string(a->rebuild.state) + ":" + std::to_string(a->rebuild.done) + "/" +
+                    std::to_string(a->rebuild.total) + " members:";
+    for (const RAID_DISK *d = a->pDisks; d != nullptr; d = d->next) {
+        t += std::string(" ") + d->szPath + "=" + std::to_string(d->state) + "@" + std::to_string(d->slot);
+    }
+    return t;
+}
+
+std::vector<std::string> ArrayTexts(const RAID_INFO_LIST *list)
+{
+    std::vector<std::string> v;
+    for (const RAID_INFO_LIST *n = list; n != nullptr; n = n->next) {
+        v.push_back(ArrayText(n->pInfo));
+    }
+    return v;
+}
+
+// The LVs' shared arrays are what reading the pool's arrays again gives: same records, members in the
+// kernel's order, arrays in the order a second reading of the pool's list gives (each reading links every
+// array after the first node, so the two orders differ).
+TEST(SpaceEnum, PoolLVsHoldTheArraysAsASecondReadingGivesThem)
+{
+    Disks();
+    InstallLvmTools();
+    AddRaid(MdArray(3, "raid5", 3, {{"sda5", "in_sync", "0"}, {"sdb5", "in_sync", "1"}, {"sdc5", "in_sync", "2"}}));
+    AddRaid(MdArray(4, "raid1", 2, {{"sdd5", "in_sync", "0"}, {"sdea5", "faulty", "1"}}));
+    AddRaid(MdArray(5, "raid1", 2, {{"sdeb5", "in_sync", "1"}, {"sdfa5", "spare", "none"}}));
+    AddPool("vg1", {{"/dev/md3", 2048 * kMiB}, {"/dev/md4", 1024 * kMiB}, {"/dev/md5", 1024 * kMiB}},
+            {{"volume_1", 512 * kMiB}, {"iscsi_1", 256 * kMiB}});
+    ASSERT_EQ(truncate("/dev/mapper/vg1-volume_1", 512 * kMiB), 0);
+    ASSERT_EQ(truncate("/dev/mapper/vg1-iscsi_1", 256 * kMiB), 0);
+    WriteMap(PoolSpace("vg1", Raid("/dev/md3", "raid5") + Raid("/dev/md4", "raid1") + Raid("/dev/md5", "raid1"),
+                       Lv("volume", "/volume1", "/dev/vg1/volume_1"),
+                       Lv("iscsitrg", "iqn.2026-01.com.zuvo:t1", "/dev/vg1/iscsi_1")));
+    std::vector<std::string> fresh;
+    for (const char *path : {"/dev/md3", "/dev/md4", "/dev/md5"}) {
+        RAID_INFO *a = nullptr;
+        ASSERT_EQ(ZUVORAIDInfoGet(path, &a), 1);
+        std::string uuid = std::string("uuid-of-") + (path + 5);
+        std::snprintf(a->szUUID, sizeof a->szUUID, "%s", uuid.c_str());
+        fresh.push_back(ArrayText(a));
+        ZUVORAIDInfoFree(a);
+    }
+    Listing l;
+    ASSERT_EQ(l.count, 3);
+    auto r = l.records();
+    EXPECT_EQ(ArrayTexts(r[2]->pRAIDList), fresh);
+    EXPECT_EQ(ArrayTexts(r[0]->pRAIDList), (std::vector<std::string>{fresh[0], fresh[2], fresh[1]}));
+    EXPECT_EQ(r[0]->pRAIDList, r[1]->pRAIDList);
+    EXPECT_EQ(r[0]->pRAIDList->sharing, 2);
+}
+
 TEST(SpaceEnum, FiltersOfPoolsAndReferences)
 {
     PoolVg1();
@@ -393,6 +454,35 @@ TEST(SpaceEnum, LayersGiveTopAndSnapshotDevicesAndFindTheSpace)
         EXPECT_STREQ(l.list->szTopDev, "/dev/mapper/origin");
         EXPECT_STREQ(l.list->szSnapshotOrgDev, "/dev/mapper/origin");
     }
+}
+
+// One listing of several spaces finds each its own line of the layer file; the next listing reads the file
+// as it is then.
+TEST(SpaceEnum, EachSpaceOfAListingGetsItsOwnLayerLine)
+{
+    Disks();
+    AddRaid(MdArray(2, "raid1", 2, {{"sda3", "in_sync", "0"}, {"sdb3", "in_sync", "1"}}));
+    AddRaid(MdArray(3, "raid1", 2, {{"sdc3", "in_sync", "0"}, {"sdd3", "in_sync", "1"}}));
+    AddRaid(MdArray(4, "raid1", 2, {{"sdea3", "in_sync", "0"}, {"sdeb3", "in_sync", "1"}}));
+    WriteMap(VolumeSpace("/dev/md2", "/volume1", Raid("/dev/md2", "raid1")) +
+             VolumeSpace("/dev/md3", "/volume2", Raid("/dev/md3", "raid1")) +
+             VolumeSpace("/dev/md4", "/volume3", Raid("/dev/md4", "raid1")));
+    WriteFile("/tmp/vspace_layer.status",
+              "uuid-of-md3=\"SPACE:/dev/md3,HA:/dev/drbd1,REFERENCE:/volume2\"\n"
+              "uuid-of-md2=\"SPACE:/dev/md2,HA:/dev/drbd0,SNAPSHOT_ORG:/dev/mapper/origin,REFERENCE:/volume1\"\n");
+    auto tops = [] {
+        Listing l;
+        std::vector<std::string> v;
+        for (const SPACE_INFO *s : l.records()) {
+            v.push_back(std::string(s->szPath) + " top=" + s->szTopDev + " org=" + s->szSnapshotOrgDev);
+        }
+        return v;
+    };
+    EXPECT_EQ(tops(), (std::vector<std::string>{"/dev/md2 top=/dev/mapper/origin org=/dev/mapper/origin",
+                                                "/dev/md3 top=/dev/drbd1 org=", "/dev/md4 top= org="}));
+    WriteFile("/tmp/vspace_layer.status", "uuid-of-md4=\"SPACE:/dev/md4,HA:/dev/drbd2,REFERENCE:/volume3\"\n");
+    EXPECT_EQ(tops(), (std::vector<std::string>{"/dev/md2 top= org=", "/dev/md3 top= org=",
+                                                "/dev/md4 top=/dev/drbd2 org="}));
 }
 
 TEST(SpaceEnum, UnreadableMapFailsTheListing)
