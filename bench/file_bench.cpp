@@ -284,7 +284,8 @@ void BM_FileSetKeyValue(benchmark::State &state)
     std::string file = BenchFile();
     int n = 0;
     for (auto _ : state) {
-        std::string value = "x" + std::to_string(++n);
+        std::string value = "x";
+        value += std::to_string(++n);
         benchmark::DoNotOptimize(ZUVLCFileSetKeyValue(file.c_str(), "key5000", value.c_str(), nullptr));
     }
 }

@@ -72,7 +72,7 @@ int ZUVLCFileAddSection(const char *szFile, const char *szSection, const ZUVLSZH
         }
         // AppendInPlace ends an open last line; an empty file gets the empty line here.
         if (reader.Empty()) {
-            text.insert(0, "\n");
+            text = std::string(1, '\n').append(text);
         }
         return AppendInPlace(fp.get(), text) == 0 ? 1 : -1;
     });

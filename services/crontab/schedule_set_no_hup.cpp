@@ -27,7 +27,8 @@ int ZUVOScheduleSetNoHup(const ZUVOSCHEDULE *pSchedule, int bAppend)
     } else {
         for (int day = 0; day <= 6; ++day) {
             if (s.weekdayMask & (1 << day)) {
-                weekdays += (weekdays.empty() ? "" : ",") + std::to_string(day);
+                weekdays += (weekdays.empty() ? "" : ",");
+                weekdays += std::to_string(day);
             }
         }
     }

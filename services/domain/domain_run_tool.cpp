@@ -28,7 +28,7 @@ std::string ControllerHost(std::string_view entry)
     }
     const size_t colon = entry.find(':');
     if (colon != std::string_view::npos && entry.find(':', colon + 1) != std::string_view::npos) {
-        return "[" + std::string(entry) + "]";
+        return std::string("[").append(entry).append("]");
     }
     return std::string(entry.substr(0, colon));
 }

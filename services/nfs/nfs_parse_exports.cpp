@@ -205,7 +205,7 @@ void ParseLine(std::string_view line, std::vector<ParsedEntry> &entries)
         entries.push_back(std::move(e));
     }
     if (!client) {
-        defaults.host = "*";
+        defaults.host.assign(1, '*');
         entries.push_back(std::move(defaults));
     }
 }

@@ -83,7 +83,8 @@ int ZUVOServiceVolumeChange(ZUVO_SERVICE_INFO *pServ, const char *szNewVolume)
         return -1;
     }
     bool database = pServ->shareType == ZUVO_SERVICE_TYPE_DATABASE;
-    std::string folder = database ? std::string(pServ->name) : "@" + std::string(pServ->name);
+    std::string folder = database ? "" : "@";
+    folder += pServ->name;
     const char *sub = database ? "@database" : nullptr;
     if (database) {
         std::string dir = std::string(szNewVolume) + "/@database";

@@ -112,7 +112,7 @@ int PortValue(const ZUVO_SERVICE_CONF_PORT *pList, std::string *pPorts, std::str
 
 std::string Quoted(std::string_view value)
 {
-    return "\"" + std::string(value) + "\"";
+    return std::string("\"").append(value).append("\"");
 }
 
 int SetKey(ZUVLSZHASH **ppHash, const char *key, const std::string &value)

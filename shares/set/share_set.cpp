@@ -58,7 +58,6 @@ namespace {
 using zuvo::platform::Log;
 
 constexpr char kInfo[] = "/etc/zuvoinfo.conf";
-constexpr char kDefaults[] = "/etc.defaults/zuvoinfo.conf";
 constexpr char kAclTool[] = "/usr/zuvo/bin/zuvoacltool";
 constexpr unsigned kSmbLockExclusive = 0x46;
 constexpr unsigned kSmbLock = 0x40;

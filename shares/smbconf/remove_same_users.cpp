@@ -49,7 +49,8 @@ int RemoveSameUsers(char *szUserList)
     }
     std::string joined;
     for (int i = 0; i < keys->nItem; ++i) {
-        joined += (i == 0 ? "" : ",") + std::string(ZUVLCSzListGet(keys, i));
+        joined += (i == 0 ? "" : ",");
+        joined += ZUVLCSzListGet(keys, i);
     }
     ZUVLCSzListFree(keys);
     ZUVLCSzHashFree(hash);

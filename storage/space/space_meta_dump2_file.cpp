@@ -33,7 +33,9 @@ extern "C" int ZUVOSpaceMetaDump2File(const SPACE_META *pList)
     return zuvo::core::file::GuardAlloc(-1, [&] {
         std::string text;
         for (const SPACE_META *p = pList; p != nullptr; p = p->pNext) {
-            text += "[" + FieldText(p->szPath, sizeof p->szPath) + "]\n";
+            text += "[";
+            text += FieldText(p->szPath, sizeof p->szPath);
+            text += "]\n";
             text += "\t desc=\"" + DescriptionLine(p->szDesc) + "\"\n";
             text += "\t reuse_space_id=\"" + FieldText(p->szReuseSpaceId, sizeof p->szReuseSpaceId) + "\"\n";
         }

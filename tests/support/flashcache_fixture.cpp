@@ -74,7 +74,8 @@ void SetFlashCacheConfig(const std::vector<FlashCacheEntry> &entries)
         text += e.ssdUUID + "\t" + e.cacheDev + "\t" + e.raidUUID + "\t" + e.cachedDev + "\t" + e.refPath + "\t" +
                 std::to_string(e.mode);
         for (unsigned w : e.create) {
-            text += "\t" + std::to_string(w);
+            text += "\t";
+            text += std::to_string(w);
         }
         text += "\t" + e.name + "\t" + e.disks + "\t" + std::to_string(e.health) + "\n";
     }

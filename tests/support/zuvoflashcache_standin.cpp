@@ -91,7 +91,8 @@ void Record(const char *symbol, std::initializer_list<std::string> args)
 {
     std::string line = symbol;
     for (const std::string &a : args) {
-        line += "\t" + Escaped(a);
+        line += "\t";
+        line += Escaped(a);
     }
     line += "\n";
     int fd = open((std::string(kDir) + "calls").c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
@@ -176,7 +177,8 @@ std::string LineOf(const FLASHCACHE_ENTRY *e)
     std::string line = Field(e->szSSDUUID) + "\t" + Field(e->szCacheDev) + "\t" + Field(e->szRAIDUUID) + "\t" +
                        Field(e->szCachedDev) + "\t" + Field(e->szRefPath) + "\t" + Num(e->mode);
     for (uint32_t w : e->aCreate) {
-        line += "\t" + Num(w);
+        line += "\t";
+        line += Num(w);
     }
     return line + "\t" + Field(e->szName) + "\t" + Field(e->szDisks) + "\t" + Num(e->health) + "\n";
 }
