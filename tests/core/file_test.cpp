@@ -538,7 +538,9 @@ class SafeRewriteFailure : public testing::TestWithParam<std::tuple<RewriteOp, F
 
 TEST_P(SafeRewriteFailure, LeavesTheOldFileByteForByteAndNoTemporaryFile)
 {
-    const auto &[op, fault] = GetParam();
+    // Named one by one: a lambda below takes op, and clang captures no structured binding.
+    const auto &op = std::get<0>(GetParam());
+    const auto fault = std::get<1>(GetParam());
     const std::string content = BigConf();
     const char *file = "/volume1/conf/settings.conf";
     int result = 0;

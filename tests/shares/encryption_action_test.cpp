@@ -20,7 +20,6 @@ using namespace zuvo::test;
 namespace {
 
 const char kWrap[] = "/usr/zuvo/sbin/ecryptfs-wrap-passphrase";
-const char kUnwrap[] = "/usr/zuvo/sbin/ecryptfs-unwrap-passphrase";
 const char kRewrap[] = "/usr/zuvo/sbin/ecryptfs-rewrap-passphrase";
 const char kMount[] = "/usr/zuvo/sbin/mount.ecryptfs";
 const char kKeyctl[] = "/usr/zuvo/sbin/keyctl";

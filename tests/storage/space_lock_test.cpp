@@ -98,8 +98,9 @@ TEST(SpaceLock, FirstLockCreatesFileAndSetAndUnlockFrees)
     struct semid_ds ds {};
     ASSERT_EQ(semctl(semid, 0, IPC_STAT, &ds), 0);
     // qemu-user hands a set's access mode back to an s390x program in a field of another width.
-    if (!UnderEmulator())
+    if (!UnderEmulator()) {
         EXPECT_EQ(ds.sem_perm.mode & 0777, 0666u);
+    }
     ZUVOSpaceUnlock(semid);
     EXPECT_EQ(SemValue(semid), 1);
 
