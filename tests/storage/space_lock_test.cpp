@@ -97,7 +97,7 @@ TEST(SpaceLock, FirstLockCreatesFileAndSetAndUnlockFrees)
     EXPECT_EQ(SemValue(semid), 0);
     struct semid_ds ds {};
     ASSERT_EQ(semctl(semid, 0, IPC_STAT, &ds), 0);
-    // qemu-user hands a set's access mode back to an s390x program in a field of another width.
+    // qemu-user hands a set's access mode back to an s390x program as 0.
     if (!UnderEmulator()) {
         EXPECT_EQ(ds.sem_perm.mode & 0777, 0666u);
     }
