@@ -6,6 +6,7 @@
 #include <syslog.h>
 
 #include "scheduler/backends/backend_zuvoschedule.h"
+#include "scheduler/sched_internal.h"
 #include "zuvocore/file.h"
 #include "zuvocore/szhash.h"
 #include "zuvocore/szlist.h"
@@ -18,7 +19,8 @@ using namespace zuvo::sched::store;
 namespace {
 
 // Fills the record of a section from its pairs. false (logged) when they do not make a task.
-bool Fill(const std::string &name, const SectionPairs *pairs, ZUVLSZHASH **ppHash, ZUVO_SCHED_TASK *pTask)
+bool Fill(const std::string &name, const SectionPairs *pairs, ZUVLSZHASH **ppHash, zuvo::sched::DateCache &dates,
+          ZUVO_SCHED_TASK *pTask)
 {
     ZUVLCSzHashRemoveAll(*ppHash);
     if (pairs != nullptr) {
@@ -35,7 +37,7 @@ bool Fill(const std::string &name, const SectionPairs *pairs, ZUVLSZHASH **ppHas
                             ZUVLC_ERR_ARGS);
         return false;
     }
-    if (ZUVOSchedTaskNextTriggerCalc(pTask) < 0) {
+    if (zuvo::sched::NextTriggerCalc(pTask, &dates) < 0) {
         zuvo::platform::Log(LOG_ERR, "%s:%d Failed to obtain next trigger time. id:[%ld]. " ZUVLC_ERR_FMT,
                             __FILE_NAME__, __LINE__, static_cast<long>(pTask->id), ZUVLC_ERR_ARGS);
         return false;
@@ -124,6 +126,7 @@ int WalkTasks(TaskSink &sink)
         ZUVLSZHASH **pp;
         ~HashHolder() { std::free(*pp); }
     } holder{&pHash};
+    zuvo::sched::DateCache dates;
     for (int i = 0; i < count; ++i) {
         std::string name = ZUVLCSzListGet(names.get(), i);
         auto found = sections.find(name);
@@ -131,7 +134,7 @@ int WalkTasks(TaskSink &sink)
         if (task == nullptr) {
             return -1;
         }
-        if (Fill(name, found != sections.end() ? &found->second : nullptr, &pHash, task)) {
+        if (Fill(name, found != sections.end() ? &found->second : nullptr, &pHash, dates, task)) {
             sink.Take(task);
         } else {
             sink.Drop(task);

@@ -4,6 +4,7 @@
 // tens of thousands of tasks would otherwise be made into as many full records, each to be zero-filled.
 // Returns 0; -1 with the code of the failed listing or rewrite.
 #include <algorithm>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <syslog.h>
@@ -16,13 +17,47 @@ using namespace zuvo::sched::store;
 
 namespace {
 
+// The parts of a record that are not its large texts. Filling a record writes every text or fails, and what is
+// kept of a task (and its trigger time) never reads a text but the week, so a reused record needs only these
+// cleared for each task to come out as a zero-filled one would.
+struct Span {
+    size_t from, to;
+};
+constexpr Span kScalars[] = {
+    {0, offsetof(ZUVO_SCHED_TASK, szName)},
+    {offsetof(ZUVO_SCHED_TASK, state), offsetof(ZUVO_SCHED_TASK, szEditDialog)},
+    {offsetof(ZUVO_SCHED_TASK, simpleEditForm), offsetof(ZUVO_SCHED_TASK, szApp)},
+    {offsetof(ZUVO_SCHED_TASK, szCmd) + sizeof(ZUVO_SCHED_TASK::szCmd), sizeof(ZUVO_SCHED_TASK)}, // padding
+};
+// Every byte of a record is either in a span above or in one of the large texts: a field added elsewhere
+// fails here rather than keeping the last task's value.
+static_assert(kScalars[0].to - kScalars[0].from + kScalars[1].to - kScalars[1].from + kScalars[2].to -
+                      kScalars[2].from + kScalars[3].to - kScalars[3].from + sizeof(ZUVO_SCHED_TASK::szName) +
+                      sizeof(ZUVO_SCHED_TASK::szNextTriggerTime) + sizeof(ZUVO_SCHED_TASK::szEditDialog) +
+                      sizeof(ZUVO_SCHED_TASK::szEditForm) + sizeof(ZUVO_SCHED_TASK::szApp) +
+                      sizeof(ZUVO_SCHED_TASK::szAppName) + sizeof(ZUVO_SCHED_TASK::szAppArgs) +
+                      sizeof(ZUVO_SCHED_TASK::szAction) + sizeof(ZUVO_SCHED_TASK::szCmd) ==
+                  sizeof(ZUVO_SCHED_TASK),
+              "a field of the task record is in no cleared span");
+static_assert(offsetof(ZUVO_SCHED_TASK, szNextTriggerTime) + sizeof(ZUVO_SCHED_TASK::szNextTriggerTime) ==
+                  offsetof(ZUVO_SCHED_TASK, state) &&
+              offsetof(ZUVO_SCHED_TASK, szEditForm) + sizeof(ZUVO_SCHED_TASK::szEditForm) ==
+                  offsetof(ZUVO_SCHED_TASK, simpleEditForm) &&
+              offsetof(ZUVO_SCHED_TASK, szAction) + sizeof(ZUVO_SCHED_TASK::szAction) ==
+                  offsetof(ZUVO_SCHED_TASK, szCmd),
+              "the large texts lie between the cleared spans");
+
 class CronSink : public TaskSink {
 public:
+    // pRecord zero-filled.
     explicit CronSink(ZUVO_SCHED_TASK *pRecord) : record_(pRecord) {}
 
     ZUVO_SCHED_TASK *Record(const std::string &) override
     {
-        std::memset(record_, 0, sizeof *record_);
+        char *base = reinterpret_cast<char *>(record_);
+        for (const Span &span : kScalars) {
+            std::memset(base + span.from, 0, span.to - span.from);
+        }
         return record_;
     }
     void Drop(ZUVO_SCHED_TASK *) override {}
@@ -40,7 +75,7 @@ int zuvoschedule_sync(void)
 {
     return zuvo::core::file::GuardAlloc(-1, [&] {
         zuvo::core::UniqueMalloc<ZUVO_SCHED_TASK> record(
-            static_cast<ZUVO_SCHED_TASK *>(std::malloc(sizeof(ZUVO_SCHED_TASK))));
+            static_cast<ZUVO_SCHED_TASK *>(std::calloc(1, sizeof(ZUVO_SCHED_TASK))));
         if (!record) {
             ZUVLC_ERR_SET(ZUVLC_ERR_OUT_OF_MEMORY);
         }
