@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <syslog.h>
 #include <vector>
 
@@ -54,6 +55,9 @@ public:
 
     ZUVO_SCHED_TASK *Record(const std::string &) override
     {
+        if (noMemory) {
+            return nullptr;
+        }
         char *base = reinterpret_cast<char *>(record_);
         for (const Span &span : kScalars) {
             std::memset(base + span.from, 0, span.to - span.from);
@@ -61,9 +65,21 @@ public:
         return record_;
     }
     void Drop(ZUVO_SCHED_TASK *) override {}
-    void Take(ZUVO_SCHED_TASK *pTask) override { tasks.push_back(CronTask::Of(*pTask)); }
+    void Take(ZUVO_SCHED_TASK *pTask) override
+    {
+        try {
+            tasks.push_back(CronTask::Of(*pTask));
+        } catch (const std::bad_alloc &) {
+            // A crontab without this task's line would be written as if it were complete.
+            zuvo::platform::Log(LOG_ERR, "%s:%d malloc crontab task failed. id:[%ld]", __FILE_NAME__, __LINE__,
+                                static_cast<long>(pTask->id));
+            ZUVLC_ERR_SET(ZUVLC_ERR_OUT_OF_MEMORY);
+            noMemory = true;
+        }
+    }
 
     std::vector<CronTask> tasks; // in file order
+    bool noMemory = false;       // a task could not be kept: the walk ends, and the sync fails
 
 private:
     ZUVO_SCHED_TASK *record_;
@@ -80,7 +96,7 @@ int zuvoschedule_sync(void)
             ZUVLC_ERR_SET(ZUVLC_ERR_OUT_OF_MEMORY);
         }
         CronSink sink(record.get());
-        if (!record || WalkTasks(sink) < 0) {
+        if (!record || WalkTasks(sink) < 0 || sink.noMemory) {
             zuvo::platform::Log(LOG_ERR, "%s:%d get task list failed. " ZUVLC_ERR_FMT, __FILE_NAME__, __LINE__,
                                 ZUVLC_ERR_ARGS);
             return -1;
