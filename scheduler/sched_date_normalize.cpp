@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstdint>
 #include <ctime>
+#include <new>
 #include <syslog.h>
 
 #include "core/internal.h"
@@ -39,5 +40,27 @@ int ZUVOSchedDateNormalize(ZUVO_SCHED_DATE *pDate)
     result.hour = pDate->hour;
     result.minute = pDate->minute;
     *pDate = result;
+    return 0;
+}
+
+int zuvo::sched::DateCache::Normalize(ZUVO_SCHED_DATE *pDate)
+{
+    ZUVLC_CHECK_ARG_TEXT(pDate != nullptr, "((void *)0) != pDate", -1);
+    const auto key = std::make_tuple(pDate->year, pDate->month, pDate->day);
+    if (auto found = done_.find(key); found != done_.end()) {
+        ZUVO_SCHED_DATE result = found->second;
+        result.hour = pDate->hour;
+        result.minute = pDate->minute;
+        *pDate = result;
+        return 0;
+    }
+    if (ZUVOSchedDateNormalize(pDate) < 0) {
+        return -1;
+    }
+    try {
+        done_.emplace(key, *pDate);
+    } catch (const std::bad_alloc &) {
+        // Not kept: the next ask works it out again.
+    }
     return 0;
 }

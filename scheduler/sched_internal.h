@@ -1,7 +1,10 @@
 // What the scheduler's files share.
 #pragma once
 
+#include <cstdint>
 #include <ctime>
+#include <map>
+#include <tuple>
 
 #include "zuvosched/sched_backend.h"
 #include "zuvosched/sched_date.h"
@@ -58,5 +61,24 @@ int DispatchTask(ZUVO_SCHED_TASK *pTask, int (*ZUVO_SCHED_BACKEND::*op)(ZUVO_SCH
 
 // A date from the C library's broken-down local time; false when its year does not fit the 32-bit field.
 bool DateFromTm(const struct tm &tm, ZUVO_SCHED_DATE *pDate);
+
+} // namespace zuvo::sched
+
+namespace zuvo::sched {
+
+// Normalised dates already worked out, by the year, month and day asked for: a walk over a whole store asks for
+// the same few dates again and again, and each normalisation goes through the C library's time-zone check.
+// Only successes are kept, so a date that cannot be normalised fails (and is logged) each time as before.
+class DateCache {
+public:
+    // As ZUVOSchedDateNormalize.
+    int Normalize(ZUVO_SCHED_DATE *pDate);
+
+private:
+    std::map<std::tuple<int32_t, int32_t, int32_t>, ZUVO_SCHED_DATE> done_;
+};
+
+// As ZUVOSchedTaskNextTriggerCalc, its dates normalised through pDates (NULL: none kept).
+int NextTriggerCalc(ZUVO_SCHED_TASK *pTask, DateCache *pDates);
 
 } // namespace zuvo::sched

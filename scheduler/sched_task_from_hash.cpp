@@ -5,7 +5,6 @@
 // (a "cmd" that is no Base64 of a command that fits). A failure part way leaves the rows before it filled.
 #include <cstring>
 #include <syslog.h>
-#include <vector>
 
 #include "core/internal.h"
 #include "zuvocore/base64.h"
@@ -56,17 +55,19 @@ int ZUVOSchedTaskFromHash(ZUVO_SCHED_TASK *pTask, const ZUVLSZHASH *pHash)
     if (encoded == nullptr) {
         encoded = pTask->szCmd;
     }
-    std::vector<char> plain(sizeof pTask->szCmd - 1);
-    int cbPlain = static_cast<int>(plain.size());
-    if (ZUVOEncodingBase64Decode(encoded, static_cast<unsigned>(std::strlen(encoded)), plain.data(), &cbPlain) != 1) {
+    // On the stack and left unfilled: a listing decodes every stored task, and a heap block of this size per
+    // task costs more than the decoding.
+    char plain[sizeof pTask->szCmd - 1];
+    int cbPlain = static_cast<int>(sizeof plain);
+    if (ZUVOEncodingBase64Decode(encoded, static_cast<unsigned>(std::strlen(encoded)), plain, &cbPlain) != 1) {
         ZUVLC_ERR_SET(ZUVLC_ERR_BAD_FORMAT);
         // The command may carry a password: only its size is logged.
         zuvo::platform::Log(LOG_ERR, "%s:%d Base64 decoding failed. [%zu characters] " ZUVLC_ERR_FMT, __FILE_NAME__,
                             __LINE__, std::strlen(encoded), ZUVLC_ERR_ARGS);
         return -1;
     }
-    // Cleared first: the field held the encoded text, which is longer than the command.
-    std::memset(pTask->szCmd, 0, sizeof pTask->szCmd);
-    std::memcpy(pTask->szCmd, plain.data(), static_cast<size_t>(cbPlain));
+    // The rest cleared: the field held the encoded text, which is longer than the command.
+    std::memcpy(pTask->szCmd, plain, static_cast<size_t>(cbPlain));
+    std::memset(pTask->szCmd + cbPlain, 0, sizeof pTask->szCmd - static_cast<size_t>(cbPlain));
     return 0;
 }

@@ -10,6 +10,7 @@
 #include <syslog.h>
 
 #include "core/internal.h"
+#include "scheduler/sched_internal.h"
 #include "zuvosched/sched_date.h"
 
 namespace {
@@ -48,7 +49,8 @@ bool TodaysRun(const ZUVO_SCHED_TASK &t, const ZUVO_SCHED_DATE &now, ZUVO_SCHED_
 }
 
 // The day of the next run after today, normalised. false with the record set when the date has no local time.
-bool NextRunDay(const ZUVO_SCHED_TASK &t, const ZUVO_SCHED_DATE &now, ZUVO_SCHED_DATE &result)
+bool NextRunDay(const ZUVO_SCHED_TASK &t, const ZUVO_SCHED_DATE &now, ZUVO_SCHED_DATE &result,
+                zuvo::sched::DateCache *pDates)
 {
     result = now;
     switch (t.type) {
@@ -85,7 +87,7 @@ bool NextRunDay(const ZUVO_SCHED_TASK &t, const ZUVO_SCHED_DATE &now, ZUVO_SCHED
         result.day = static_cast<int32_t>(t.startDay);
         break;
     }
-    if (ZUVOSchedDateNormalize(&result) < 0) {
+    if ((pDates != nullptr ? pDates->Normalize(&result) : ZUVOSchedDateNormalize(&result)) < 0) {
         zuvo::platform::Log(LOG_ERR, "%s:%d date normalization failed. " ZUVLC_ERR_FMT, __FILE_NAME__, __LINE__,
                             ZUVLC_ERR_ARGS);
         return false;
@@ -105,6 +107,11 @@ void Write(ZUVO_SCHED_TASK &t, const ZUVO_SCHED_DATE &d)
 } // namespace
 
 int ZUVOSchedTaskNextTriggerCalc(ZUVO_SCHED_TASK *pTask)
+{
+    return zuvo::sched::NextTriggerCalc(pTask, nullptr);
+}
+
+int zuvo::sched::NextTriggerCalc(ZUVO_SCHED_TASK *pTask, DateCache *pDates)
 {
     ZUVLC_CHECK_ARG_TEXT(pTask != nullptr, "((void *)0) != pTask", -1);
     ZUVO_SCHED_TASK &t = *pTask;
@@ -159,7 +166,7 @@ int ZUVOSchedTaskNextTriggerCalc(ZUVO_SCHED_TASK *pTask)
         std::snprintf(t.szNextTriggerTime, sizeof t.szNextTriggerTime, "%s", ZUVO_SCHED_NO_TRIGGER);
         return 0;
     }
-    if (!NextRunDay(t, now, result)) {
+    if (!NextRunDay(t, now, result, pDates)) {
         return fail();
     }
     Write(t, result);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <sys/stat.h>
 #include <unordered_map>
@@ -81,6 +82,45 @@ int ReadSections(const char *szFile, Sections &sections);
 // The section names of the working copy, in file order, into names. The number of names; -1 with 0x0200 or
 // the code of the read.
 int SectionNames(zuvo::core::UniqueMalloc<ZUVLSZLIST> &names);
+
+// Where a walk over the stored tasks puts each one (see WalkTasks).
+class TaskSink {
+public:
+    virtual ~TaskSink() = default;
+    // A zero-filled record for the task of section name; NULL (logged, 0x0200) when none can be had, which
+    // ends the walk.
+    virtual ZUVO_SCHED_TASK *Record(const std::string &name) = 0;
+    // The record could not be filled from its section (logged): the task is left out.
+    virtual void Drop(ZUVO_SCHED_TASK *pTask) = 0;
+    // The record holds the section's task, with its next trigger time.
+    virtual void Take(ZUVO_SCHED_TASK *pTask) = 0;
+};
+
+// Fills a record of sink for each section of the working copy, in file order, as a listing sees the tasks: a
+// section whose keys are incomplete or do not convert is logged and dropped. The file is read twice whatever
+// the number of tasks: once for the section names, once for every section's pairs.
+// 1 walked; 0 no working copy or no section (sink untouched); -1 with 0xD900, 0x0200 or the code of the read.
+int WalkTasks(TaskSink &sink);
+
+// What a crontab line is made of: the fields of a task that crond sees.
+struct CronTask {
+    int32_t id;
+    int32_t state;
+    int32_t type;
+    char szWeek[ZUVO_SCHED_WEEK_SIZE];
+    uint32_t startMonth;
+    uint32_t startDay;
+    uint32_t runHour;
+    uint32_t runMin;
+    uint32_t repeatHour;
+    uint32_t lastWorkHour;
+
+    static CronTask Of(const ZUVO_SCHED_TASK &t);
+};
+
+// Rewrites the scheduler's lines of "/etc/crontab" from the enabled tasks, in their order, as
+// zuvoschedule_crontab_sync does from a list. 0; -1.
+int RewriteCrontab(const std::vector<CronTask> &tasks);
 
 // The section name of a task id.
 inline std::string SectionName(long id)

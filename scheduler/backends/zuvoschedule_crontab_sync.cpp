@@ -13,12 +13,14 @@
 #include <string_view>
 #include <sys/stat.h>
 #include <syslog.h>
+#include <vector>
 
 #include "core/file/file_internal.h"
 #include "scheduler/backends/backend_zuvoschedule.h"
 #include "services/crontab/crontab_internal.h"
 
 using namespace zuvo::core::file;
+using zuvo::sched::store::CronTask;
 using zuvo::sched::store::kTaskRunner;
 using zuvo::services::crontab::kCrondPidFile;
 using zuvo::services::crontab::kCrontab;
@@ -27,7 +29,7 @@ namespace {
 
 // The hours of a day on which the task runs, "8,11,14" for a repeated run; empty when the run hour is beyond
 // the day. Repeated hours stop at the larger of run hour and last work hour, and never pass 23.
-std::string Hours(const ZUVO_SCHED_TASK &t)
+std::string Hours(const CronTask &t)
 {
     if (t.runHour > 23) {
         return "";
@@ -51,7 +53,7 @@ std::string Hours(const ZUVO_SCHED_TASK &t)
 }
 
 // The line of an enabled task, or false (logged) when crond could not run it.
-bool TaskLine(const ZUVO_SCHED_TASK &t, std::string &line)
+bool TaskLine(const CronTask &t, std::string &line)
 {
     std::string hours = Hours(t);
     bool byDay =
@@ -95,7 +97,16 @@ bool TaskLine(const ZUVO_SCHED_TASK &t, std::string &line)
 
 } // namespace
 
-int zuvoschedule_crontab_sync(const ZUVO_SCHED_TASK *pTaskList)
+namespace zuvo::sched::store {
+
+CronTask CronTask::Of(const ZUVO_SCHED_TASK &t)
+{
+    CronTask c{t.id, t.state, t.type, {}, t.startMonth, t.startDay, t.runHour, t.runMin, t.repeatHour, t.lastWorkHour};
+    std::memcpy(c.szWeek, t.szWeek, sizeof c.szWeek);
+    return c;
+}
+
+int RewriteCrontab(const std::vector<CronTask> &tasks)
 {
     return GuardAlloc(-1, [&] {
         zuvo::core::UniqueFile fp;
@@ -124,8 +135,8 @@ int zuvoschedule_crontab_sync(const ZUVO_SCHED_TASK *pTaskList)
             return -1;
         }
         std::string taskLine;
-        for (const ZUVO_SCHED_TASK *t = pTaskList; t != nullptr; t = t->pNext) {
-            if (t->state != ZUVO_SCHED_STATE_ENABLED || !TaskLine(*t, taskLine)) {
+        for (const CronTask &t : tasks) {
+            if (t.state != ZUVO_SCHED_STATE_ENABLED || !TaskLine(t, taskLine)) {
                 continue;
             }
             // A task line glued to a foreign last line would spoil both.
@@ -142,5 +153,18 @@ int zuvoschedule_crontab_sync(const ZUVO_SCHED_TASK *pTaskList)
             zuvo::platform::Log(LOG_ERR, "%s:%d Failed to hup crond.", __FILE_NAME__, __LINE__);
         }
         return 0;
+    });
+}
+
+} // namespace zuvo::sched::store
+
+int zuvoschedule_crontab_sync(const ZUVO_SCHED_TASK *pTaskList)
+{
+    return GuardAlloc(-1, [&] {
+        std::vector<CronTask> tasks;
+        for (const ZUVO_SCHED_TASK *t = pTaskList; t != nullptr; t = t->pNext) {
+            tasks.push_back(CronTask::Of(*t));
+        }
+        return zuvo::sched::store::RewriteCrontab(tasks);
     });
 }

@@ -1,13 +1,12 @@
 // Appends the ordinary tasks of the working copy that pass filter (NULL: all) behind the last task of the list
-// at *pTaskList, in reverse file order, each with its next trigger time. A section whose keys are incomplete or
-// do not convert is logged and left out. The file is read twice whatever the number of tasks: once for the
-// section names, once for every section's pairs.
+// at *pTaskList, in reverse file order, each with its next trigger time (see WalkTasks).
 // Returns the number of tasks appended (0 with the list untouched); -1 with 0x0D00, 0xD900 (a working copy that
 // others could have written), 0x0200, or the code of the failed read (nothing is appended).
 #include <cstdlib>
 #include <syslog.h>
 
 #include "scheduler/backends/backend_zuvoschedule.h"
+#include "scheduler/sched_internal.h"
 #include "zuvocore/file.h"
 #include "zuvocore/szhash.h"
 #include "zuvocore/szlist.h"
@@ -19,15 +18,9 @@ using namespace zuvo::sched::store;
 
 namespace {
 
-// A local chain that releases its tasks unless handed over.
-struct Chain {
-    ZUVO_SCHED_TASK *head = nullptr;
-    ~Chain() { ZUVOSchedTaskListFree(&head); }
-};
-
-// The task of one section's pairs, or NULL (logged) when they do not make one. Sets *pNoMemory on an
-// allocation failure.
-ZUVO_SCHED_TASK *TaskOf(const std::string &name, const SectionPairs *pairs, ZUVLSZHASH **ppHash, bool *pNoMemory)
+// Fills the record of a section from its pairs. false (logged) when they do not make a task.
+bool Fill(const std::string &name, const SectionPairs *pairs, ZUVLSZHASH **ppHash, zuvo::sched::DateCache &dates,
+          ZUVO_SCHED_TASK *pTask)
 {
     ZUVLCSzHashRemoveAll(*ppHash);
     if (pairs != nullptr) {
@@ -35,37 +28,78 @@ ZUVO_SCHED_TASK *TaskOf(const std::string &name, const SectionPairs *pairs, ZUVL
             if (ZUVLCSzHashSetValue(ppHash, key.c_str(), value.c_str()) < 0) {
                 zuvo::platform::Log(LOG_ERR, "%s:%d Get section [%s] from [%s] failed. " ZUVLC_ERR_FMT, __FILE_NAME__,
                                     __LINE__, name.c_str(), kWorkingCopy, ZUVLC_ERR_ARGS);
-                return nullptr;
+                return false;
             }
         }
     }
-    zuvo::core::UniqueMalloc<ZUVO_SCHED_TASK> task(
-        static_cast<ZUVO_SCHED_TASK *>(std::calloc(1, sizeof(ZUVO_SCHED_TASK))));
-    if (!task) {
-        zuvo::platform::Log(LOG_ERR, "%s:%d malloc ZUVO_SCHED_TASK failed. key:[%s]", __FILE_NAME__, __LINE__,
-                            name.c_str());
-        ZUVLC_ERR_SET(ZUVLC_ERR_OUT_OF_MEMORY);
-        *pNoMemory = true;
-        return nullptr;
-    }
-    if (ZUVOSchedTaskFromHash(task.get(), *ppHash) < 0) {
+    if (ZUVOSchedTaskFromHash(pTask, *ppHash) < 0) {
         zuvo::platform::Log(LOG_ERR, "%s:%d Init task from hash failed. " ZUVLC_ERR_FMT, __FILE_NAME__, __LINE__,
                             ZUVLC_ERR_ARGS);
-        return nullptr;
+        return false;
     }
-    if (ZUVOSchedTaskNextTriggerCalc(task.get()) < 0) {
+    if (zuvo::sched::NextTriggerCalc(pTask, &dates) < 0) {
         zuvo::platform::Log(LOG_ERR, "%s:%d Failed to obtain next trigger time. id:[%ld]. " ZUVLC_ERR_FMT,
-                            __FILE_NAME__, __LINE__, static_cast<long>(task->id), ZUVLC_ERR_ARGS);
-        return nullptr;
+                            __FILE_NAME__, __LINE__, static_cast<long>(pTask->id), ZUVLC_ERR_ARGS);
+        return false;
     }
-    return task.release();
+    return true;
 }
+
+// The listing's sink: a heap record for each task, the kept ones chained in reverse file order.
+class ListSink : public TaskSink {
+public:
+    explicit ListSink(ZUVO_SCHED_TASK_FILTER filter) : filter_(filter) {}
+    ~ListSink() override { ZUVOSchedTaskListFree(&head_); }
+
+    ZUVO_SCHED_TASK *Record(const std::string &name) override
+    {
+        auto *task = static_cast<ZUVO_SCHED_TASK *>(std::calloc(1, sizeof(ZUVO_SCHED_TASK)));
+        if (task == nullptr) {
+            zuvo::platform::Log(LOG_ERR, "%s:%d malloc ZUVO_SCHED_TASK failed. key:[%s]", __FILE_NAME__, __LINE__,
+                                name.c_str());
+            ZUVLC_ERR_SET(ZUVLC_ERR_OUT_OF_MEMORY);
+        }
+        return task;
+    }
+    void Drop(ZUVO_SCHED_TASK *pTask) override { std::free(pTask); }
+    void Take(ZUVO_SCHED_TASK *pTask) override
+    {
+        if (filter_ != nullptr && filter_(pTask) == 0) {
+            std::free(pTask);
+            return;
+        }
+        pTask->backend = ZUVO_SCHED_BACKEND_SCHEDULE;
+        pTask->pNext = head_;
+        head_ = pTask;
+        ++added_;
+    }
+
+    // Hands the chain over behind the last task of *pTaskList. The number of tasks handed over.
+    int AppendTo(ZUVO_SCHED_TASK **pTaskList)
+    {
+        if (head_ != nullptr) {
+            ZUVO_SCHED_TASK **tail = pTaskList;
+            while (*tail != nullptr) {
+                tail = &(*tail)->pNext;
+            }
+            *tail = head_;
+            head_ = nullptr;
+        }
+        return added_;
+    }
+
+private:
+    ZUVO_SCHED_TASK_FILTER filter_;
+    ZUVO_SCHED_TASK *head_ = nullptr;
+    int added_ = 0;
+};
 
 } // namespace
 
-int zuvoschedule_list(ZUVO_SCHED_TASK **pTaskList, ZUVO_SCHED_TASK_FILTER filter)
+namespace zuvo::sched::store {
+
+int WalkTasks(TaskSink &sink)
 {
-    ZUVLC_CHECK_ARG_TEXT(pTaskList != nullptr, "((void *)0) != pTaskList", -1);
     struct stat st;
     int present = OpenWorkingCopy(&st);
     if (present <= 0) {
@@ -87,40 +121,34 @@ int zuvoschedule_list(ZUVO_SCHED_TASK **pTaskList, ZUVO_SCHED_TASK_FILTER filter
         return -1;
     }
 
-    Chain kept;
-    int added = 0;
     ZUVLSZHASH *pHash = hash.release();
     struct HashHolder {
         ZUVLSZHASH **pp;
         ~HashHolder() { std::free(*pp); }
     } holder{&pHash};
+    zuvo::sched::DateCache dates;
     for (int i = 0; i < count; ++i) {
         std::string name = ZUVLCSzListGet(names.get(), i);
         auto found = sections.find(name);
-        bool noMemory = false;
-        ZUVO_SCHED_TASK *task = TaskOf(name, found != sections.end() ? &found->second : nullptr, &pHash, &noMemory);
-        if (noMemory) {
+        ZUVO_SCHED_TASK *task = sink.Record(name);
+        if (task == nullptr) {
             return -1;
         }
-        if (task == nullptr) {
-            continue;
+        if (Fill(name, found != sections.end() ? &found->second : nullptr, &pHash, dates, task)) {
+            sink.Take(task);
+        } else {
+            sink.Drop(task);
         }
-        if (filter != nullptr && filter(task) == 0) {
-            std::free(task);
-            continue;
-        }
-        task->backend = ZUVO_SCHED_BACKEND_SCHEDULE;
-        task->pNext = kept.head;
-        kept.head = task;
-        ++added;
     }
-    if (kept.head != nullptr) {
-        ZUVO_SCHED_TASK **tail = pTaskList;
-        while (*tail != nullptr) {
-            tail = &(*tail)->pNext;
-        }
-        *tail = kept.head;
-        kept.head = nullptr;
-    }
-    return added;
+    return 1;
+}
+
+} // namespace zuvo::sched::store
+
+int zuvoschedule_list(ZUVO_SCHED_TASK **pTaskList, ZUVO_SCHED_TASK_FILTER filter)
+{
+    ZUVLC_CHECK_ARG_TEXT(pTaskList != nullptr, "((void *)0) != pTaskList", -1);
+    ListSink sink(filter);
+    int walked = WalkTasks(sink);
+    return walked <= 0 ? walked : sink.AppendTo(pTaskList);
 }

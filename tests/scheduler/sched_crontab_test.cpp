@@ -12,6 +12,7 @@
 #include "tests/support/write_faults.h"
 #include "zuvocore/err.h"
 #include "zuvosched/sched_backend.h"
+#include "zuvosched/sched_enum.h"
 #include "zuvosched/sched_store.h"
 #include "zuvosched/sched_task.h"
 
@@ -132,6 +133,53 @@ TEST(SchedCrontabSync, KeepsForeignLinesAndTellsCrond)
     WriteFile("/var/run/crond.pid", "not a pid\n");
     EXPECT_EQ(0, zuvoschedule_crontab_sync(nullptr));
     EXPECT_TRUE(SyslogContains(" Failed to hup crond."));
+}
+
+// The sync writes the lines of the tasks that a listing gives, sorted by id, tasks of one id in file order: a
+// section that makes no task is left out and logged, and a task after another starts from nothing (an unknown
+// type name leaves the type of a new record, "once", not that of the task before).
+TEST(SchedCrontabSync, WritesTheLinesOfTheListedTasksById)
+{
+    MakeDirs("/usr/zuvo/etc");
+    WriteFile("/etc/crontab", kForeign, 0600);
+    auto section = [](int name, int id, const char *type, const char *extra) {
+        return "[" + std::to_string(name) + "]\nid=" + std::to_string(id) +
+               "\nname=n\napp=a\napp name=b\naction=c\ncmd=dHJ1ZQ==\nrun hour=" + std::to_string(name % 24) +
+               "\nrun min=5\nstate=enabled\ntype=" + type + "\n" + extra;
+    };
+    WriteFile("/tmp/scheduled_tasks", section(8, 8, "daily", "") + section(4, 4, "weekly", "week=0100010\n") +
+                                          section(6, 6, "fortnightly", "") + section(14, 4, "daily", "") +
+                                          "[9]\nid=9\nname=n\nrun hour=1\nrun min=0\n" +
+                                          section(2, 2, "daily", "cmd=not base64!\n") + section(1, 1, "daily", ""));
+
+    // What the listing itself gives, put in id order and written.
+    ZUVO_SCHED_TASK *listed = nullptr;
+    ASSERT_EQ(5, zuvoschedule_list(&listed, nullptr));
+    ZUVO_SCHED_TASK *forward = nullptr;
+    while (listed != nullptr) {
+        ZUVO_SCHED_TASK *next = listed->pNext;
+        listed->pNext = forward;
+        forward = listed;
+        listed = next;
+    }
+    ASSERT_EQ(0, ZUVOSchedTaskListSort(&forward, "id", ZUVO_SCHED_SORT_ASCENDING));
+    ASSERT_EQ(0, zuvoschedule_crontab_sync(forward));
+    ZUVOSchedTaskListFree(&forward);
+    const std::string fromList = ReadFile("/etc/crontab");
+
+    WriteFile("/etc/crontab", kForeign, 0600);
+    ASSERT_EQ(0, zuvoschedule_sync());
+    EXPECT_EQ(fromList, ReadFile("/etc/crontab"));
+    const std::vector<std::string> expected = {
+        "5\t1\t*\t*\t*\troot\t/tmp/zuvoschedtask --run id=1",
+        "5\t4\t*\t*\t1,5\troot\t/tmp/zuvoschedtask --run id=4",
+        "5\t14\t*\t*\t*\troot\t/tmp/zuvoschedtask --run id=4",
+        "5\t6\t1\t1\t*\troot\t/tmp/zuvoschedtask --run id=6",
+        "5\t8\t*\t*\t*\troot\t/tmp/zuvoschedtask --run id=8",
+    };
+    EXPECT_EQ(expected, TaskLines());
+    EXPECT_TRUE(SyslogContains(" Get hash value failed. key:[app]."));
+    EXPECT_TRUE(SyslogContains(" Base64 decoding failed. "));
 }
 
 // Without "/etc/crontab" the rewrite fails and leaves no file; a create or edit then reports -1 although the

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/clock.h"
+#include "scheduler/sched_internal.h"
 #include "tests/support/sandbox.h"
 #include "tests/support/sched_fixture.h"
 #include "zuvocore/err.h"
@@ -227,6 +228,35 @@ TEST(SchedDateNormalize, MakesCalendarDatesInEveryZone)
     EXPECT_TRUE(SyslogContains(" localtime failed. "));
     EXPECT_EQ(-1, ZUVOSchedDateNormalize(nullptr));
     EXPECT_TRUE(SyslogContains("Invaild Argument (((void *)0) != pDate)=[0]"));
+}
+
+// A cache of normalised dates answers as the normalisation itself, for every date however often it is asked and
+// whatever hour and minute the asker has: dates of one day in other months and years are not confused, and a
+// date that fails fails each time, logged each time.
+TEST(SchedDateNormalize, ACacheAnswersAsTheNormalisation)
+{
+    UseZone("Europe/Berlin");
+    const ZUVO_SCHED_DATE asked[] = {{2013, 1, 32, 0, 1, 2},  {2013, 2, 32, 0, 3, 4},  {2014, 1, 32, 0, 5, 6},
+                                     {2013, 1, 32, 0, 23, 59}, {2013, 13, 1, 0, 7, 8}, {2014, 1, 1, 0, 9, 10},
+                                     {2013, 3, 31, 0, 2, 30},  {2013, 2, 32, 0, 11, 0}};
+    zuvo::sched::DateCache cache;
+    for (int round = 0; round < 2; ++round) {
+        for (const ZUVO_SCHED_DATE &a : asked) {
+            SCOPED_TRACE(std::to_string(a.year) + "-" + std::to_string(a.month) + "-" + std::to_string(a.day));
+            ZUVO_SCHED_DATE plain = a;
+            ZUVO_SCHED_DATE cached = a;
+            ASSERT_EQ(0, ZUVOSchedDateNormalize(&plain));
+            ASSERT_EQ(0, cache.Normalize(&cached));
+            EXPECT_EQ(0, std::memcmp(&plain, &cached, sizeof plain));
+        }
+    }
+    for (int round = 0; round < 2; ++round) {
+        ClearSyslog();
+        ZUVO_SCHED_DATE huge{INT32_MAX, INT32_MAX, 1, 0, 0, 0};
+        EXPECT_EQ(-1, cache.Normalize(&huge));
+        EXPECT_TRUE(SyslogContains(" localtime failed. "));
+    }
+    UseZone("UTC");
 }
 
 TEST(SchedDate, NowAndComparison)
