@@ -545,7 +545,9 @@ TEST_F(UpdateRun, StartedWithoutAFolderInItsNameUsesUpdAtTeOfTheVolume)
     MakeDirs("/volume2");
     ASSERT_EQ(RunProgram({"/bin/cp", "-a", kUpdateDir, "/volume2/upd@te"}).exitCode, 0);
     RemoveTree(kUpdateDir);
-    Outcome o = Run({"-c", "exec -a updater " + BuiltProgram("updater/updater") + " -g -v /volume2"}, "/usr/bin/bash");
+    // Quoted: a checkout's path may hold blanks.
+    Outcome o = Run({"-c", "exec -a updater '" + BuiltProgram("updater/updater") + "' -g -v /volume2"},
+                    "/usr/bin/bash");
 
     EXPECT_EQ(o.exitCode, 0);
     EXPECT_EQ(ReadFile("/tmp/script-ran-in"), "/volume2/upd@te\n");
