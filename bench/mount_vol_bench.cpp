@@ -1,12 +1,15 @@
 // The listing of every mounted volume (ZUVOMountVolAllEnum with all four kinds) on a full appliance: eight
 // internal volumes on arrays of their own, four USB disks of three partitions each and two eSATA disks, all
 // real tmpfs mounts, and the same at ten times the size (argument 10: 200 volumes). Beside its fair floor,
-// the least work for the same answers: the space map parsed once and every attribute of the arrays read
-// once (the spaces the internal volumes stand on), the mount table read once and one statfs of each volume
-// it lists, the first sector and the size of every external disk read once and every table the per-disk
-// records come from read once. The old floor (the mount table and the statfs alone) is printed beside it as
-// "mounts_floor". It needs the sandbox appliance's mounts and fixed paths, so tools/bench.sh starts it there
-// in a sandbox of its own; elsewhere it is skipped.
+// the least work for the same answers under the same interface: the space map parsed once; each array the
+// internal volumes stand on asked once for its record (bench/md_floor.h); the mount table read once and one
+// statfs of each volume it lists; every external disk opened once for its first sector and its size; every
+// table the per-disk records come from read once; and the share cache looked at once under the smb lock,
+// its records walked for the eSATA shares, as the whole-disk record of an eSATA disk names the share on it.
+// Two other floors are printed beside it: "sysfs_floor", where the arrays' attribute files are read once in
+// place of the requests (the kernel's answers as files), without the share cache; and "mounts_floor", the
+// mount table and the statfs alone. It needs the sandbox appliance's mounts and fixed paths, so
+// tools/bench.sh starts it there in a sandbox of its own; elsewhere it is skipped.
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <cstdlib>
@@ -18,8 +21,13 @@
 #include <unistd.h>
 #include <vector>
 
+#include "bench/cache_floor.h"
 #include "bench/floor_ratio.h"
+#include "bench/md_floor.h"
+#include "platform/blockdev.h"
+#include "shares/share/share_internal.h"
 #include "tests/support/extdisk_fixture.h"
+#include "zuvoshares/sharedb.h"
 #include "zuvostorage/mount_vol.h"
 
 namespace {
@@ -130,18 +138,8 @@ constexpr const char *kTables[] = {
     "/tmp/usbdiskapplying", "/etc/zuvoinfo.conf",
 };
 
-int Floor()
+std::vector<std::string> ExternalDisks()
 {
-    xmlDoc *doc = xmlReadFile("/tmp/space/space_mapping.xml", nullptr, 0);
-    benchmark::DoNotOptimize(xmlDocGetRootElement(doc));
-    xmlFreeDoc(doc);
-    std::vector<char> buf(4096);
-    for (int n = 1; n <= gSize.internal; ++n) {
-        zuvo::bench::ReadEveryFile("/sys/block/md" + std::to_string(n + 1) + "/md", buf);
-    }
-    for (const char *table : kTables) {
-        zuvo::bench::ReadEveryFile(table, buf);
-    }
     std::vector<std::string> disks;
     for (int d = 0; d < gSize.usbDisks; ++d) {
         disks.push_back("/dev/" + UsbDisk(d));
@@ -149,15 +147,82 @@ int Floor()
     for (int d = 0; d < gSize.sataDisks; ++d) {
         disks.push_back("/dev/" + SataDisk(d));
     }
-    for (const std::string &disk : disks) {
-        int fd = open(disk.c_str(), O_RDONLY | O_CLOEXEC);
+    return disks;
+}
+
+// The eSATA shares of the share cache, read under the smb lock from a cache found current; false when the
+// lock or the cache could not be had.
+bool SataSharesRead()
+{
+    using namespace zuvo::shares::share;
+    zuvo::bench::SharedLockFile lock("/tmp/lock/lock_smb");
+    if (!lock.held()) {
+        return false;
+    }
+    DB *db = zuvo::bench::OpenCurrentCacheFile(ZUVO_SHAREDB_PATH, ZUVO_SMB_CONF_PATH);
+    if (db == nullptr) {
+        return false;
+    }
+    std::string value;
+    DBT key{};
+    DBT data{};
+    for (int rc = db->seq(db, &key, &data, R_FIRST); rc == 0; rc = db->seq(db, &key, &data, R_NEXT)) {
+        if (key.size == 0 || static_cast<const char *>(key.data)[0] == '#' || data.size < kPackedStrings + 1) {
+            continue;
+        }
+        value.resize(data.size);
+        size_t cb = data.size;
+        if (ZUVLIBdbDbtEncode(&data, value.data(), &cb) == 0) {
+            benchmark::DoNotOptimize(
+                std::strncmp(value.data() + 4 + GetWord(value.data(), kOffPath), "/volumeSATA", 11));
+        }
+    }
+    db->close(db);
+    return true;
+}
+
+// The parts both fair floors share: the space map, the tables, the disks, the mount table and the statfs.
+int CommonFloor(std::vector<char> &buf)
+{
+    xmlDoc *doc = xmlReadFile("/tmp/space/space_mapping.xml", nullptr, 0);
+    benchmark::DoNotOptimize(xmlDocGetRootElement(doc));
+    xmlFreeDoc(doc);
+    for (const char *table : kTables) {
+        zuvo::bench::ReadEveryFile(table, buf);
+    }
+    for (const std::string &disk : ExternalDisks()) {
+        int fd = zuvo::platform::OpenBlockDevice(disk.c_str(), O_RDONLY);
         if (fd >= 0) {
+            uint64_t bytes = 0;
             benchmark::DoNotOptimize(pread(fd, buf.data(), 512, 0));
-            benchmark::DoNotOptimize(lseek(fd, 0, SEEK_END));
+            benchmark::DoNotOptimize(zuvo::platform::BlockDeviceSize(fd, &bytes));
             close(fd);
         }
     }
     return MountsFloor();
+}
+
+int Floor()
+{
+    std::vector<char> buf(4096);
+    for (int n = 1; n <= gSize.internal; ++n) {
+        if (!zuvo::bench::AskArray(n + 1, buf)) {
+            return -1;
+        }
+    }
+    if (!SataSharesRead()) {
+        return -1;
+    }
+    return CommonFloor(buf);
+}
+
+int SysfsFloor()
+{
+    std::vector<char> buf(4096);
+    for (int n = 1; n <= gSize.internal; ++n) {
+        zuvo::bench::ReadEveryFile("/sys/block/md" + std::to_string(n + 1) + "/md", buf);
+    }
+    return CommonFloor(buf);
 }
 
 void BM_MountVolAllEnum(benchmark::State &state)
@@ -181,7 +246,8 @@ void BM_MountVolAllEnum(benchmark::State &state)
         state.SkipWithError("the appliance does not list every volume");
         return;
     }
-    zuvo::bench::RunBesideFloor(state, Ours, Floor, "mounts_floor", MountsFloor);
+    zuvo::bench::RunBesideFloors(state, Ours, Floor, zuvo::bench::OtherFloor{"sysfs_floor", SysfsFloor},
+                                 zuvo::bench::OtherFloor{"mounts_floor", MountsFloor});
     state.counters["volumes"] = size.volumes();
 }
 

@@ -1,7 +1,9 @@
 // The space listing of a full appliance: 64 spaces (13 volumes on arrays of their own and one pool of 50 LVs
 // on 19 arrays) on 32 arrays, each array with a layer line, and the same at ten times the size, beside its
-// floor: one plain libxml2 parse of the same map plus one read of every attribute file of every array. It needs the md arrays and the fixed
-// paths of a sandbox appliance, so tools/bench.sh starts it there; elsewhere it is skipped.
+// floor: one plain libxml2 parse of the same map, each array asked once for its record (bench/md_floor.h) and
+// the layer file read once. "sysfs_floor" reads every attribute file of every array once in place of the
+// requests (the kernel's answers as files), and no layer file. It needs the md arrays and the fixed paths of
+// a sandbox appliance, so tools/bench.sh starts it there; elsewhere it is skipped.
 #include <benchmark/benchmark.h>
 #include <dirent.h>
 #include <fcntl.h>
@@ -11,6 +13,7 @@
 #include <vector>
 
 #include "bench/floor_ratio.h"
+#include "bench/md_floor.h"
 #include "tests/support/md_tree.h"
 #include "zuvostorage/space.h"
 
@@ -122,11 +125,30 @@ int Count(const xmlNode *node)
     return n;
 }
 
-int Floor()
+int MapSpaces()
 {
     xmlDoc *doc = xmlReadFile(kMap, nullptr, 0);
     int n = Count(xmlDocGetRootElement(doc));
     xmlFreeDoc(doc);
+    return n;
+}
+
+int Floor()
+{
+    int n = MapSpaces();
+    std::vector<char> buf(4096);
+    for (int i = 0; i < gSize.arrays(); ++i) {
+        if (!zuvo::bench::AskArray(2 + i, buf)) {
+            return -1;
+        }
+    }
+    zuvo::bench::ReadEveryFile("/tmp/vspace_layer.status", buf);
+    return n;
+}
+
+int SysfsFloor()
+{
+    int n = MapSpaces();
     std::vector<char> buf(4096);
     for (int i = 0; i < gSize.arrays(); ++i) {
         zuvo::bench::ReadEveryFile("/sys/block/md" + std::to_string(2 + i) + "/md", buf);
@@ -146,7 +168,7 @@ void BM_SpaceInfoEnum(benchmark::State &state)
         laidOut = &size;
         gSize = size;
     }
-    zuvo::bench::RunBesideFloor(state, Ours, Floor);
+    zuvo::bench::RunBesideFloor(state, Ours, Floor, "sysfs_floor", SysfsFloor);
     state.counters["arrays"] = size.arrays();
 }
 

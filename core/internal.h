@@ -86,6 +86,13 @@ namespace file {
 class LineReader;
 }
 
+// A caller that reads the same small tables many times while it holds them still (a listing of the volumes
+// reads the disk tables once per disk) may set, for its thread, a reader that gives a stream over its copy
+// of a table: the core's line readers ask it first and open the file themselves when it gives NULL. Returns
+// the reader set before, which the caller puts back when it is done.
+using TableReader = FILE *(*)(const char *path);
+TableReader SetTableReader(TableReader reader);
+
 // The safe rewrite: the new content goes to a temporary file "<path>.XXXXXX" beside the old one, which is
 // flushed, synced, given the old file's owner and mode and then renamed over it, so that a reader sees the
 // whole old file or the whole new one. Until Commit succeeds the old file is never touched; a rewrite that is

@@ -114,12 +114,16 @@ std::string StatusKey(const Tree &t, const std::string &key)
 {
     if (!t.status) {
         std::string text;
-        if (FILE *fp = std::fopen((std::string(kStandinRoot) + "/md/" + t.name).c_str(), "re")) {
-            char buf[256];
-            for (size_t n; (n = std::fread(buf, 1, sizeof buf, fp)) > 0;) {
-                text.append(buf, n);
+        int fd = ::open((std::string(kStandinRoot) + "/md/" + t.name).c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd >= 0) {
+            char buf[4096];
+            ssize_t n;
+            while ((n = ::read(fd, buf, sizeof buf)) > 0 || (n < 0 && errno == EINTR)) {
+                if (n > 0) {
+                    text.append(buf, static_cast<size_t>(n));
+                }
             }
-            std::fclose(fp);
+            ::close(fd);
         }
         t.status = text;
     }
@@ -333,12 +337,8 @@ bool TreeOfName(const std::string &name, Tree &t)
     return true;
 }
 
-bool TreeOfFd(int fd, Tree &t)
+bool TreeOfFd(int fd, const struct stat &st, Tree &t)
 {
-    struct stat st;
-    if (fstat(fd, &st) != 0) {
-        return false;
-    }
     if (S_ISREG(st.st_mode)) {
         return TreeOfName(detail::DeviceName(detail::FdPath(fd)), t);
     }
@@ -351,10 +351,11 @@ bool TreeOfFd(int fd, Tree &t)
     return TreeOfName(name, t);
 }
 
-int FromSysfs(int fd, unsigned long request, void *arg)
+// st: the status of the open device, as fstat gave it just before.
+int FromSysfs(int fd, const struct stat &st, unsigned long request, void *arg)
 {
     Tree t;
-    if (!TreeOfFd(fd, t)) {
+    if (!TreeOfFd(fd, st, t)) {
         return Fail(ENOTTY);
     }
     if (request == GET_ARRAY_INFO) {
@@ -370,10 +371,6 @@ int FromSysfs(int fd, unsigned long request, void *arg)
         if (int err = FaultOf(t, "size")) {
             return Fail(err);
         }
-        struct stat st;
-        if (fstat(fd, &st) != 0) {
-            return -1;
-        }
         *static_cast<uint64_t *>(arg) = static_cast<uint64_t>(st.st_size);
         return 0;
     }
@@ -384,13 +381,17 @@ int FromSysfs(int fd, unsigned long request, void *arg)
 
 int MdRequest(int fd, unsigned long request, void *arg)
 {
-    if (detail::IsStandinFile(fd)) {
-        return FromSysfs(fd, request, arg);
+    struct stat st;
+    if (fstat(fd, &st) != 0) {
+        return -1;
+    }
+    if (S_ISREG(st.st_mode)) {
+        return FromSysfs(fd, st, request, arg);
     }
     int rc = ioctl(fd, request, arg);
     // A stock kernel does not know the appliance's two requests; sysfs holds the same facts.
     if (rc != 0 && (errno == ENOTTY || errno == EINVAL) && (request == kMdArrayStatus || request == kMdSyncStatus)) {
-        return FromSysfs(fd, request, arg);
+        return FromSysfs(fd, st, request, arg);
     }
     return rc;
 }

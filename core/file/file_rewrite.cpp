@@ -62,8 +62,19 @@ bool LineReader::Next(std::string_view &line)
     return true;
 }
 
+namespace {
+
+thread_local zuvo::core::TableReader tTableReader = nullptr;
+
+} // namespace
+
 FILE *OpenToRead(const char *path)
 {
+    if (tTableReader != nullptr && path != nullptr) {
+        if (FILE *copy = tTableReader(path)) {
+            return copy;
+        }
+    }
     FILE *fp = std::fopen(path, "re");
     if (fp == nullptr) {
         ZUVLC_ERR_SET(ZUVLC_ERR_OPEN);
@@ -336,3 +347,10 @@ bool PairsAreSafe(const ZUVLSZHASH *pHash)
 }
 
 } // namespace zuvo::core::file
+
+zuvo::core::TableReader zuvo::core::SetTableReader(TableReader reader)
+{
+    TableReader before = file::tTableReader;
+    file::tTableReader = reader;
+    return before;
+}

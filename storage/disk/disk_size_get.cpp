@@ -5,6 +5,7 @@
 
 #include "core/internal.h"
 #include "platform/blockdev.h"
+#include "storage/fs/fs_enum_scope.h"
 #include "zuvocore/err.h"
 #include "zuvostorage/disk.h"
 
@@ -14,6 +15,11 @@ extern "C" int ZUVODiskSizeGet(const char *szDevPath, unsigned long long *pSecto
         ZUVLC_ERR_SET(ZUVLC_ERR_BAD_PARAMETER);
         return -1;
     }
+    uint64_t bytes = 0;
+    if (zuvo::storage::detail::FsDeviceSizeKnown(szDevPath, &bytes)) {
+        *pSectors = bytes / 512;
+        return 1;
+    }
     zuvo::core::UniqueFd fd(zuvo::platform::OpenBlockDevice(szDevPath, O_RDONLY));
     if (!fd) {
         if (errno == ENXIO) {
@@ -22,11 +28,11 @@ extern "C" int ZUVODiskSizeGet(const char *szDevPath, unsigned long long *pSecto
         ZUVLC_ERR_SET(ZUVLC_ERR_OPEN);
         return -1;
     }
-    uint64_t bytes = 0;
     if (zuvo::platform::BlockDeviceSize(fd.get(), &bytes) != 0) {
         ZUVLC_ERR_SET(ZUVLC_ERR_IO);
         return -1;
     }
+    zuvo::storage::detail::FsDeviceSizeSet(szDevPath, bytes);
     *pSectors = bytes / 512;
     return 1;
 }

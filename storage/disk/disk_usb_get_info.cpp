@@ -5,6 +5,7 @@
 
 #include "core/internal.h"
 #include "platform/blockdev.h"
+#include "storage/fs/fs_enum_scope.h"
 #include "zuvocore/err.h"
 #include "zuvostorage/disk.h"
 
@@ -15,11 +16,14 @@ extern "C" int ZUVODiskUSBGetInfo(const char *szDisk, DISK_USB_INFO *pInfo)
         return -1;
     }
     std::string path = std::string("/dev/") + szDisk;
-    zuvo::core::UniqueFd fd(zuvo::platform::OpenBlockDevice(path.c_str(), O_RDONLY));
     uint64_t bytes = 0;
-    if (!fd || zuvo::platform::BlockDeviceSize(fd.get(), &bytes) != 0) {
-        ZUVLC_ERR_SET(ZUVLC_ERR_IO);
-        return -1;
+    if (!zuvo::storage::detail::FsDeviceSizeKnown(path.c_str(), &bytes)) {
+        zuvo::core::UniqueFd fd(zuvo::platform::OpenBlockDevice(path.c_str(), O_RDONLY));
+        if (!fd || zuvo::platform::BlockDeviceSize(fd.get(), &bytes) != 0) {
+            ZUVLC_ERR_SET(ZUVLC_ERR_IO);
+            return -1;
+        }
+        zuvo::storage::detail::FsDeviceSizeSet(path.c_str(), bytes);
     }
     pInfo->sizeMiB = bytes / (1024 * 1024);
     return 0;

@@ -8,6 +8,7 @@
 
 #include "core/internal.h"
 #include "platform/blockdev.h"
+#include "storage/fs/fs_enum_scope.h"
 #include "zuvocore/err.h"
 #include "zuvostorage/disk.h"
 
@@ -22,6 +23,10 @@ extern "C" int ZUVOReadOneSectorFromDev(const char *szDev, unsigned long long ul
         std::snprintf(path, sizeof(path), "%s", szDev);
     } else {
         std::snprintf(path, sizeof(path), "/dev/%s", szDev);
+    }
+    // A listing asks for the first sector of each disk several times (is it readable, is it a backup disk).
+    if (ulSector == 0 && zuvo::storage::detail::FsFirstSectorKnown(path, pBuf)) {
+        return 0;
     }
     zuvo::core::UniqueFd fd(zuvo::platform::OpenBlockDevice(path, O_RDONLY));
     if (!fd) {
@@ -41,6 +46,9 @@ extern "C" int ZUVOReadOneSectorFromDev(const char *szDev, unsigned long long ul
                             __LINE__, path, n < 0 ? errno : 0);
         ZUVLC_ERR_SET(ZUVLC_ERR_IO);
         return -1;
+    }
+    if (ulSector == 0) {
+        zuvo::storage::detail::FsFirstSectorSet(path, pBuf);
     }
     return 0;
 }

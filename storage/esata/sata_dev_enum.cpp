@@ -5,11 +5,12 @@
 #include <cstring>
 
 #include "core/internal.h"
+#include "storage/fs/fs_enum_scope.h"
 #include "zuvocore/err.h"
 
 extern "C" int ZUVOSATADevEnum(void)
 {
-    zuvo::core::UniqueFile fp(std::fopen("/tmp/satatab", "re"));
+    zuvo::core::UniqueFile fp(zuvo::storage::detail::FsTableFopen("/tmp/satatab"));
     if (!fp) {
         return 0;
     }

@@ -4,11 +4,14 @@
 // 0x0900 (mount table unreadable).
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <syslog.h>
 
 #include "core/internal.h"
 #include "platform/platform.h"
+#include "shares/lookup/lookup_internal.h"
 #include "storage/extdisk/extdisk_internal.h"
+#include "storage/fs/fs_enum_scope.h"
 #include "zuvocore/err.h"
 #include "zuvocore/szlist.h"
 #include "zuvoshares/share_lookup.h"
@@ -30,34 +33,82 @@ bool PathIsUnder(const char *szPath, std::string_view mountPoint)
            (path.size() == mountPoint.size() || path[mountPoint.size()] == '/');
 }
 
+// The eSATA shares of a listing as "name\0path\0" pairs (shares without a path left out, since no file system
+// holds them), kept by the listing once every record was read.
+constexpr char kSataShares[] = "sata shares";
+
+void ShareCopy(EXTDISK_VOL_INFO *pInfo, const char *szName, const char *szPath)
+{
+    ExtFieldCopy(pInfo->szShareName, szName);
+    ExtFieldCopy(pInfo->szSharePath, szPath);
+}
+
 // The first eSATA share on the file system. 0, or -1 when the list of shares could not be allocated.
 int ShareOf(EXTDISK_VOL_INFO *pInfo)
 {
+    if (const std::string *known = FsEnumTextKnown(kSataShares)) {
+        for (size_t at = 0; at < known->size();) {
+            const char *szName = known->c_str() + at;
+            const char *szPath = szName + std::strlen(szName) + 1;
+            at = static_cast<size_t>(szPath - known->c_str()) + std::strlen(szPath) + 1;
+            if (PathIsUnder(szPath, pInfo->szMountPoint)) {
+                ShareCopy(pInfo, szName, szPath);
+                break;
+            }
+        }
+        return 0;
+    }
     ZUVLSZLIST *pNames = ZUVLCSzListAlloc(BUFSIZ);
     if (pNames == nullptr) {
         Log(LOG_ERR, "%s:%d ZUVLCSzListAlloc(BUFSIZ) failed", __FILE_NAME__, __LINE__);
         ZUVLC_ERR_SET(ZUVLC_ERR_OUT_OF_MEMORY);
         return -1;
     }
-    int n = ZUVOShareEnum(&pNames, ZUVO_SHARE_ENUM_SATA);
-    ZUVOSHARE *pShare = nullptr;
-    for (int i = 0; i < n; ++i) {
-        const char *szName = ZUVLCSzListGet(pNames, i);
-        if (szName == nullptr) {
-            continue;
-        }
-        if (ZUVOShareGet(szName, &pShare) != 0) {
-            Log(LOG_ERR, "%s:%d ZUVOShareGet(%s) failed.(%X)", __FILE_NAME__, __LINE__, szName, ZUVLCErrGet());
-            continue;
-        }
-        if (pShare->szPath != nullptr && PathIsUnder(pShare->szPath, pInfo->szMountPoint)) {
-            ExtFieldCopy(pInfo->szShareName, pShare->szName != nullptr ? pShare->szName : "");
-            ExtFieldCopy(pInfo->szSharePath, pShare->szPath);
-            break;
-        }
-    }
-    ZUVOShareFree(pShare);
+    // Up to the share found, each record is read and its failure logged as a lookup by name would; past it,
+    // only in a listing, the rest is read for the listing to keep, and a failure there just keeps nothing.
+    bool found = false;
+    bool whole = FsEnumScopeOpen();
+    bool failedPast = false;
+    std::string all;
+    int code = 0;
+    const char *file = nullptr;
+    int line = 0;
+    const int n = zuvo::shares::lookup::ShareEnumRead(
+        &pNames, ZUVO_SHARE_ENUM_SATA, [&](const char *szName, int rc, const ZUVOSHARE *pShare) {
+            if (rc != 0) {
+                whole = false;
+                if (found) {
+                    failedPast = true;
+                    return false;
+                }
+                Log(LOG_ERR, "%s:%d ZUVOShareGet(%s) failed.(%X)", __FILE_NAME__, __LINE__, szName, ZUVLCErrGet());
+                return true;
+            }
+            const char *szShare = pShare->szName != nullptr ? pShare->szName : "";
+            if (!found && pShare->szPath != nullptr && PathIsUnder(pShare->szPath, pInfo->szMountPoint)) {
+                ShareCopy(pInfo, szShare, pShare->szPath);
+                found = true;
+                code = ZUVLCErrGet();
+                file = ZUVLCErrGetFile();
+                line = ZUVLCErrGetLine();
+            }
+            if (pShare->szPath != nullptr && whole) {
+                try {
+                    all.append(szShare).append(1, '\0').append(pShare->szPath).append(1, '\0');
+                } catch (...) {
+                    whole = false;
+                }
+            }
+            return whole || !found;
+        });
     ZUVLCSzListFree(pNames);
+    if (failedPast) {
+        // A record the caller never asked for leaves the error record as the lookup that found the share.
+        ZUVLCErrSetEx(code, file, line);
+    }
+    if (n >= 0 && whole) {
+        FsEnumTextSet(kSataShares, std::move(all));
+    }
     return 0;
 }
 

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "core/internal.h"
+#include "platform/platform.h"
 #include "zuvocore/err.h"
 #include "zuvocore/file.h"
 #include "zuvostorage/disk.h"
@@ -49,12 +50,8 @@ struct Snapshot {
 
 thread_local Snapshot *tCurrent = nullptr;
 
-bool ReadWhole(const char *path, std::string &text)
+bool ReadWholeFd(int fd, std::string &text)
 {
-    int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        return false;
-    }
     char buf[8192];
     ssize_t n;
     while ((n = ::read(fd, buf, sizeof buf)) > 0 || (n < 0 && errno == EINTR)) {
@@ -62,10 +59,20 @@ bool ReadWhole(const char *path, std::string &text)
             text.append(buf, static_cast<size_t>(n));
         }
     }
+    return n == 0;
+}
+
+bool ReadWhole(const char *path, std::string &text)
+{
+    int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    bool whole = ReadWholeFd(fd, text);
     int err = errno;
     ::close(fd);
     errno = err;
-    return n == 0;
+    return whole;
 }
 
 // Answers the call once per key while a scope is open; call() runs it and returns its result and how many
@@ -114,14 +121,90 @@ FsEnumScope::FsEnumScope() : owner_(tCurrent == nullptr)
         tCurrent = new (std::nothrow) Snapshot;
         owner_ = tCurrent != nullptr;
     }
+    if (owner_) {
+        tableReaderBefore_ = zuvo::core::SetTableReader(FsTableOpen);
+    }
 }
 
 FsEnumScope::~FsEnumScope()
 {
     if (owner_) {
+        zuvo::core::SetTableReader(tableReaderBefore_);
         delete tCurrent;
         tCurrent = nullptr;
     }
+}
+
+namespace {
+
+constexpr char kUsbDevices[] = "/proc/bus/usb/devices";
+constexpr const char *kTables[] = {
+    "/tmp/usbtab",
+    "/tmp/satatab",
+    "/tmp/usbguidtab",
+    "/tmp/esataguidtab",
+    "/usr/zuvo/etc/usbno_guid.map",
+    "/usr/zuvo/etc/esatano_guid.map",
+    "/tmp/cardreader",
+    "/tmp/usbdiskapplying",
+    kUsbDevices,
+};
+
+// The table's text, read once per scope; NULL when it is not one of the tables or could not be read whole.
+const std::string *TableText(const char *szPath)
+{
+    const char *table = nullptr;
+    for (const char *t : kTables) {
+        if (std::strcmp(t, szPath) == 0) {
+            table = t;
+        }
+    }
+    if (table == nullptr) {
+        return nullptr;
+    }
+    const std::string key = std::string("table\n") + table;
+    if (const std::string *known = FsEnumTextKnown(key)) {
+        return known;
+    }
+    // The kernel's device list comes from the stand-in where the kernel has none, as its reader opens it.
+    zuvo::core::UniqueFd fd(table == kUsbDevices ? zuvo::platform::OpenKernelFile(table, O_RDONLY, 0)
+                                                 : ::open(table, O_RDONLY | O_CLOEXEC));
+    if (!fd) {
+        return nullptr;
+    }
+    std::string text;
+    if (!ReadWholeFd(fd.get(), text)) {
+        return nullptr;
+    }
+    FsEnumTextSet(key, std::move(text));
+    return FsEnumTextKnown(key);
+}
+
+}  // namespace
+
+FILE *FsTableOpen(const char *szPath)
+{
+    if (tCurrent == nullptr || szPath == nullptr) {
+        return nullptr;
+    }
+    const std::string *text = nullptr;
+    try {
+        text = TableText(szPath);
+    } catch (...) {
+        return nullptr;
+    }
+    if (text == nullptr) {
+        return nullptr;
+    }
+    return fmemopen(const_cast<char *>(text->data()), text->size(), "r");
+}
+
+FILE *FsTableFopen(const char *szPath)
+{
+    if (FILE *copy = FsTableOpen(szPath)) {
+        return copy;
+    }
+    return std::fopen(szPath, "re");
 }
 
 FILE *FsMountTableOpen()
@@ -191,6 +274,11 @@ const std::vector<FsMountEntry> *FsMountEntries(std::vector<FsMountEntry> &own)
     return &own;
 }
 
+bool FsEnumScopeOpen()
+{
+    return tCurrent != nullptr;
+}
+
 bool FsEnumFactKnown(const std::string &name)
 {
     return tCurrent != nullptr && tCurrent->facts.count(name) != 0;
@@ -227,6 +315,96 @@ void FsEnumTextSet(const std::string &name, std::string text)
     } catch (...) {
         // Not remembered: read again next time.
     }
+}
+
+namespace {
+
+constexpr size_t kSector = 512;
+
+std::string DeviceKey(const char *what, const char *szPath)
+{
+    return std::string(what) + '\n' + szPath;
+}
+
+// Runs fn with the key of the device's question; without a scope, a path or memory for the key, nothing is
+// known and fn is not run.
+template <typename Fn> bool WithDeviceKey(const char *what, const char *szPath, Fn &&fn)
+{
+    if (tCurrent == nullptr || szPath == nullptr) {
+        return false;
+    }
+    std::string key;
+    try {
+        key = DeviceKey(what, szPath);
+    } catch (...) {
+        return false;
+    }
+    return fn(key);
+}
+
+}  // namespace
+
+bool FsDeviceOpensKnown(const char *szPath)
+{
+    return WithDeviceKey("opens", szPath, [](const std::string &key) { return FsEnumFactKnown(key); });
+}
+
+void FsDeviceOpensSet(const char *szPath)
+{
+    WithDeviceKey("opens", szPath, [](const std::string &key) {
+        FsEnumFactSet(key);
+        return true;
+    });
+}
+
+bool FsDeviceSizeKnown(const char *szPath, uint64_t *pBytes)
+{
+    return WithDeviceKey("size", szPath, [&](const std::string &key) {
+        const std::string *known = FsEnumTextKnown(key);
+        if (known == nullptr || known->size() != sizeof *pBytes) {
+            return false;
+        }
+        std::memcpy(pBytes, known->data(), sizeof *pBytes);
+        return true;
+    });
+}
+
+void FsDeviceSizeSet(const char *szPath, uint64_t bytes)
+{
+    FsDeviceOpensSet(szPath);
+    WithDeviceKey("size", szPath, [&](const std::string &key) {
+        try {
+            FsEnumTextSet(key, std::string(reinterpret_cast<const char *>(&bytes), sizeof bytes));
+        } catch (...) {
+            // Not remembered: asked again next time.
+        }
+        return true;
+    });
+}
+
+bool FsFirstSectorKnown(const char *szPath, void *pSector)
+{
+    return WithDeviceKey("sector0", szPath, [&](const std::string &key) {
+        const std::string *known = FsEnumTextKnown(key);
+        if (known == nullptr || known->size() != kSector) {
+            return false;
+        }
+        std::memcpy(pSector, known->data(), kSector);
+        return true;
+    });
+}
+
+void FsFirstSectorSet(const char *szPath, const void *pSector)
+{
+    FsDeviceOpensSet(szPath);
+    WithDeviceKey("sector0", szPath, [&](const std::string &key) {
+        try {
+            FsEnumTextSet(key, std::string(static_cast<const char *>(pSector), kSector));
+        } catch (...) {
+            // Not remembered: read again next time.
+        }
+        return true;
+    });
 }
 
 int FsStatfs(const char *szPath, struct statfs *pSfs)

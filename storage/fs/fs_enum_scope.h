@@ -5,10 +5,13 @@
 // next listing, as it would had the change come a moment later.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
 #include <sys/vfs.h>
+
+#include "core/internal.h"
 
 namespace zuvo::storage::detail {
 
@@ -21,6 +24,7 @@ public:
 
 private:
     bool owner_;
+    zuvo::core::TableReader tableReaderBefore_ = nullptr;
 };
 
 // The mount table open for reading: the scope's copy when a scope is open, else "/proc/mounts" itself. NULL
@@ -35,9 +39,21 @@ struct FsMountEntry {
     std::string opts;
 };
 
+// A stream over the scope's copy of one of the small tables that a listing reads once per disk (the hot-plug
+// tables, the GUID tables and maps, the card reader, the disks being applied, the kernel's USB device list):
+// read whole the first time, then the same text for every reader. NULL when no scope is open, for any other
+// file, and for a table that could not be read whole: the reader then opens the file itself, and
+// meets (and reports) a failure as it would without a scope. While a scope is open the core's line readers
+// use it too. FsTableFopen falls back to fopen(path, "re") itself.
+FILE *FsTableOpen(const char *szPath);
+FILE *FsTableFopen(const char *szPath);
+
 // The lines of the mount table, split once per open scope (each call without a scope reads the table
 // anew). NULL with errno set when it cannot be read.
 const std::vector<FsMountEntry> *FsMountEntries(std::vector<FsMountEntry> &own);
+
+// Whether a scope is open on this thread.
+bool FsEnumScopeOpen();
 
 // Whether a fact of that name was found true earlier in the open scope; FsEnumFactSet records one. Without a
 // scope nothing is known and nothing recorded. For facts whose failure must be looked at (and logged) anew
@@ -50,6 +66,17 @@ void FsEnumFactSet(const std::string &name);
 // (and logged) again by the next reader.
 const std::string *FsEnumTextKnown(const std::string &name);
 void FsEnumTextSet(const std::string &name, std::string text);
+
+// What a listing asks of a block device (by its "/dev/" path) again and again: that it opens, its size in
+// bytes and its first sector (512 bytes). Known only while a scope is open, and only once found: a device that
+// failed is opened again, and the failure met and reported, by each asker. A size or a sector found also
+// tells that the device opens.
+bool FsDeviceOpensKnown(const char *szPath);
+void FsDeviceOpensSet(const char *szPath);
+bool FsDeviceSizeKnown(const char *szPath, uint64_t *pBytes);
+void FsDeviceSizeSet(const char *szPath, uint64_t bytes);
+bool FsFirstSectorKnown(const char *szPath, void *pSector);
+void FsFirstSectorSet(const char *szPath, const void *pSector);
 
 // statfs(2), asked once per path while a scope is open; a failure is not remembered (errno set as statfs
 // sets it), so that each reader meets and reports it.

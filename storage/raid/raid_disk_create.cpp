@@ -5,8 +5,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <string_view>
 #include <syslog.h>
+#include <unistd.h>
 
 #include "core/internal.h"
 #include "platform/platform.h"
@@ -17,24 +19,46 @@ namespace {
 
 using zuvo::platform::Log;
 
+enum class Read { kOk, kOpenFailed, kReadFailed };
+
+// The first line of an attribute file (at most cb - 1 bytes), newline cut. An attribute is one short line:
+// one read of the descriptor takes it, where a stream would also stat the file and allocate its buffer.
+Read ReadFirstLine(const char *path, char *buf, int cb)
+{
+    zuvo::core::UniqueFd fd(open(path, O_RDONLY | O_CLOEXEC));
+    if (!fd) {
+        return Read::kOpenFailed;
+    }
+    ssize_t n;
+    do {
+        n = read(fd.get(), buf, static_cast<size_t>(cb - 1));
+    } while (n < 0 && errno == EINTR);
+    if (n <= 0) {
+        return Read::kReadFailed;
+    }
+    buf[n] = '\0';
+    buf[std::strcspn(buf, "\n")] = '\0';
+    return Read::kOk;
+}
+
 // The first line of file (at most cb - 1 bytes), newline cut. Failures are logged and recorded.
 bool FirstLine(const char *dir, const char *file, char *buf, int cb)
 {
     char path[512];
     std::snprintf(path, sizeof(path), "%s/%s", dir, file);
-    zuvo::core::UniqueFile fp(std::fopen(path, "re"));
-    if (!fp) {
+    switch (ReadFirstLine(path, buf, cb)) {
+    case Read::kOk:
+        return true;
+    case Read::kOpenFailed:
         Log(LOG_ERR, "%s:%d Failed to fopen %s, errno=%m", __FILE_NAME__, __LINE__, path);
         ZUVLC_ERR_SET(ZUVLC_ERR_OPEN);
         return false;
+    case Read::kReadFailed:
+        break;
     }
-    if (std::fgets(buf, cb, fp.get()) == nullptr) {
-        Log(LOG_ERR, "%s:%d Failed to fgets %s, errno=%m", __FILE_NAME__, __LINE__, path);
-        ZUVLC_ERR_SET(ZUVLC_ERR_READ);
-        return false;
-    }
-    buf[std::strcspn(buf, "\n")] = '\0';
-    return true;
+    Log(LOG_ERR, "%s:%d Failed to fgets %s, errno=%m", __FILE_NAME__, __LINE__, path);
+    ZUVLC_ERR_SET(ZUVLC_ERR_READ);
+    return false;
 }
 
 // Whether a comma-separated state holds word as one of its words. The stock kernel shows a member that stays
@@ -81,19 +105,19 @@ bool Slot(const char *dir, int &slot)
 {
     char path[512];
     std::snprintf(path, sizeof(path), "%s/slot", dir);
-    zuvo::core::UniqueFile fp(std::fopen(path, "re"));
-    if (!fp) {
+    char text[64];
+    switch (ReadFirstLine(path, text, sizeof(text))) {
+    case Read::kOk:
+        break;
+    case Read::kOpenFailed:
         Log(LOG_ERR, "%s:%d failed to fopen %s, errno=%m", __FILE_NAME__, __LINE__, path);
         ZUVLC_ERR_SET(ZUVLC_ERR_OPEN);
         return false;
-    }
-    char text[64];
-    if (std::fgets(text, sizeof(text), fp.get()) == nullptr) {
+    case Read::kReadFailed:
         Log(LOG_ERR, "%s:%d Failed get disk slot, errno=%m", __FILE_NAME__, __LINE__);
         ZUVLC_ERR_SET(ZUVLC_ERR_READ);
         return false;
     }
-    text[std::strcspn(text, "\n")] = '\0';
     if (std::strcmp(text, "none") == 0) {
         slot = -1;
         return true;

@@ -14,6 +14,7 @@
 #include "core/internal.h"
 #include "platform/blockdev.h"
 #include "platform/platform.h"
+#include "storage/fs/fs_enum_scope.h"
 #include "storage/usb/usb_internal.h"
 #include "zuvocore/err.h"
 #include "zuvostorage/usb.h"
@@ -29,7 +30,13 @@ bool StartsWith(std::string_view name, std::string_view prefix)
 bool DiskOpens(std::string_view name)
 {
     std::string path = "/dev/" + std::string(name);
+    if (zuvo::storage::detail::FsDeviceOpensKnown(path.c_str())) {
+        return true;
+    }
     zuvo::core::UniqueFd fd(zuvo::platform::OpenBlockDevice(path.c_str(), O_RDONLY));
+    if (fd) {
+        zuvo::storage::detail::FsDeviceOpensSet(path.c_str());
+    }
     return static_cast<bool>(fd);
 }
 
@@ -43,7 +50,7 @@ extern "C" int ZUVOUSBDevEnum(int flags, char **pList, int cbList, int *pcbNeede
         return -1;
     }
     *pcbNeeded = 0;
-    zuvo::core::UniqueFile fp(std::fopen((flags & ZUVO_USB_ENUM_ESATA) ? kSataTab : kUsbTab, "re"));
+    zuvo::core::UniqueFile fp(FsTableFopen((flags & ZUVO_USB_ENUM_ESATA) ? kSataTab : kUsbTab));
     if (!fp) {
         return 0;
     }

@@ -10,6 +10,7 @@
 #include "core/internal.h"
 #include "platform/blockdev.h"
 #include "platform/platform.h"
+#include "storage/fs/fs_enum_scope.h"
 #include "storage/usb/usb_internal.h"
 #include "zuvocore/err.h"
 #include "zuvostorage/usb.h"
@@ -21,12 +22,16 @@ extern "C" int ZUVOUSBDevGetInfo(const char *szName, USB_DEV_INFO *pInfo)
         return -1;
     }
     std::string path = std::string("/dev/") + szName;
-    zuvo::core::UniqueFd fd(zuvo::platform::OpenBlockDevice(path.c_str(), O_RDONLY));
-    if (!fd && errno == ENOMEDIUM) {
-        ZUVLC_ERR_SET(ZUVLC_ERR_OPEN);
-        return -1;
+    if (!zuvo::storage::detail::FsDeviceOpensKnown(path.c_str())) {
+        zuvo::core::UniqueFd fd(zuvo::platform::OpenBlockDevice(path.c_str(), O_RDONLY));
+        if (!fd && errno == ENOMEDIUM) {
+            ZUVLC_ERR_SET(ZUVLC_ERR_OPEN);
+            return -1;
+        }
+        if (fd) {
+            zuvo::storage::detail::FsDeviceOpensSet(path.c_str());
+        }
     }
-    fd.reset();
     int bus = 0;
     int dev = 0;
     if (ZUVOUSBIGetNumByName(szName, &bus, &dev) != 0) {

@@ -12,6 +12,7 @@
 
 #include "core/internal.h"
 #include "platform/platform.h"
+#include "storage/fs/fs_enum_scope.h"
 #include "storage/usb/usb_internal.h"
 #include "zuvocore/err.h"
 #include "zuvocore/str.h"
@@ -114,7 +115,10 @@ extern "C" int ZUVOUSBDevInfoParse(const char *szName, USB_DEV_INFO *pInfo, int 
         ZUVLC_ERR_SET(ZUVLC_ERR_OUT_OF_MEMORY);
         return -1;
     }
-    zuvo::core::UniqueFile fp(zuvo::platform::FOpenKernelFile(kUsbDevices, "re"));
+    zuvo::core::UniqueFile fp(zuvo::storage::detail::FsTableOpen(kUsbDevices));
+    if (!fp) {
+        fp.reset(zuvo::platform::FOpenKernelFile(kUsbDevices, "re"));
+    }
     if (!fp) {
         ZUVLC_ERR_SET(ZUVLC_ERR_OPEN);
         return -1;

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "core/internal.h"
+#include "storage/fs/fs_enum_scope.h"
 #include "storage/usb/usb_internal.h"
 #include "zuvostorage/usb.h"
 
@@ -22,7 +23,7 @@ extern "C" int ZUVOUSBIsCardreaderByTab(const char *szName)
     if (!resolved) {
         return 0;
     }
-    zuvo::core::UniqueFile fp(std::fopen(kCardreaderTab, "re"));
+    zuvo::core::UniqueFile fp(zuvo::storage::detail::FsTableFopen(kCardreaderTab));
     if (!fp) {
         return 0;
     }

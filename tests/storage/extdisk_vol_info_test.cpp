@@ -1,11 +1,15 @@
 #include <cstring>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <optional>
 #include <string>
 
+#include "storage/fs/fs_enum_scope.h"
 #include "tests/support/extdisk_fixture.h"
 #include "tests/support/sandbox.h"
 #include "tests/support/sharedb_fixture.h"
 #include "tests/support/storage_fixture.h"
+#include "zuvocore/bdb.h"
 #include "zuvocore/err.h"
 #include "zuvocore/szlist.h"
 #include "zuvoshares/share_lookup.h"
@@ -118,15 +122,22 @@ std::string SataConf()
            section("films", "/volumeSATA2/satashare2-1/films") + section("satashare3-1", "/volumeSATA3/satashare3-1");
 }
 
-// The eSATA share of a file system is the first whose folder lies in it: satashare1-12 is not on
-// satashare1-1, and a share below the mount point is.
-TEST(ExtDiskSataVol, ShareOnTheFileSystem)
+// The shares of SataConf() and two eSATA disks, each with one file system: sde's on satashare1-1, sdf's on
+// satashare2-1.
+void LayOutTwoSataDisks()
 {
     LayOutShareModel(SataConf());
     AddSataDisk("sde", 1);
     AddSataDisk("sdf", 2);
     MountExtVolume("sde1", "/volumeSATA1/satashare1-1", 4 * kExtMiB);
     MountExtVolume("sdf1", "/volumeSATA2/satashare2-1", 8 * kExtMiB);
+}
+
+// The eSATA share of a file system is the first whose folder lies in it: satashare1-12 is not on
+// satashare1-1, and a share below the mount point is.
+TEST(ExtDiskSataVol, ShareOnTheFileSystem)
+{
+    LayOutTwoSataDisks();
     ZUVLSZLIST *names = ZUVLCSzListAlloc(1024);
     ASSERT_EQ(ZUVOShareEnum(&names, 4), 3) << "the shares on eSATA volumes";
     ZUVLCSzListFree(names);
@@ -144,6 +155,82 @@ TEST(ExtDiskSataVol, ShareOnTheFileSystem)
     EXPECT_STREQ(v.szShareName, "films");
     EXPECT_STREQ(v.szSharePath, "/volumeSATA2/satashare2-1/films");
     EXPECT_EQ(v.total, 8u);
+}
+
+// A listing reads the eSATA shares once for all its disks and finds each disk's share as a lookup of its own
+// would; the next listing sees a share added in between.
+TEST(ExtDiskSataVol, AListingFindsTheShareOfEachDisk)
+{
+    LayOutTwoSataDisks();
+    EXTDISK_VOL_INFO v{};
+    {
+        zuvo::storage::detail::FsEnumScope listing;
+        ASSERT_EQ(ZUVOSATAGetVolInfo("sde", &v), 0);
+        EXPECT_STREQ(v.szShareName, "");
+        ASSERT_EQ(ZUVOSATAGetVolInfo("sdf", &v), 0);
+        EXPECT_STREQ(v.szShareName, "films");
+        EXPECT_STREQ(v.szSharePath, "/volumeSATA2/satashare2-1/films");
+        ASSERT_EQ(ZUVOSATAGetVolInfo("sde", &v), 0);
+        EXPECT_STREQ(v.szShareName, "") << "satashare1-12 is not on satashare1-1";
+    }
+    WriteSmbConf(SataConf() + "[satashare1-1]\n\tpath=/volumeSATA1/satashare1-1\n", 1500000100);
+    zuvo::storage::detail::FsEnumScope next;
+    ASSERT_EQ(ZUVOSATAGetVolInfo("sde", &v), 0);
+    EXPECT_STREQ(v.szShareName, "satashare1-1");
+    ASSERT_EQ(ZUVOSATAGetVolInfo("sdf", &v), 0);
+    EXPECT_STREQ(v.szShareName, "films");
+}
+
+// Moves a share's record to another key of the cache: the listing of names still gives its name, but a lookup
+// by that name finds nothing.
+void MoveShareRecord(const char *from, const char *to)
+{
+    ZUVLBDB *db = ZUVLCBdbOpen("/tmp/.db.zuvoshare.3827", O_RDWR, 0);
+    ASSERT_NE(db, nullptr);
+    // Keys are stored with their NUL.
+    auto cbKey = [](const char *key) { return static_cast<int>(std::strlen(key) + 1); };
+    void *data = nullptr;
+    size_t cb = 0;
+    EXPECT_EQ(ZUVLCBdbGet(db, from, cbKey(from), &data, &cb), 0) << from;
+    EXPECT_EQ(ZUVLCBdbSet(db, to, cbKey(to), data, static_cast<int>(cb)), 0);
+    EXPECT_EQ(ZUVLCBdbDelete(db, from, cbKey(from)), 0);
+    ZUVLCBdbFree(data);
+    ZUVLCBdbClose(db);
+}
+
+// A record that cannot be read is logged for each disk whose search reached it, in a listing as on its own,
+// and the share on each disk is still found: before the share of sdf ("films") in key order, and after it.
+TEST(ExtDiskSataVol, AShareThatCannotBeReadIsLoggedAsALookupWould)
+{
+    struct {
+        const char *from, *to;
+        int logged;
+    } cases[] = {{"SATASHARE1-12", "AAA", 2}, {"SATASHARE3-1", "ZZZ", 1}};
+    LayOutTwoSataDisks();
+    for (const auto &c : cases) {
+        for (bool listing : {false, true}) {
+            RemoveTree("/tmp/.db.zuvoshare.3827");
+            ZUVLSZLIST *names = ZUVLCSzListAlloc(1024);
+            ASSERT_EQ(ZUVOShareEnum(&names, 4), 3);
+            ZUVLCSzListFree(names);
+            MoveShareRecord(c.from, c.to);
+            ClearSyslog();
+            std::optional<zuvo::storage::detail::FsEnumScope> scope;
+            if (listing) {
+                scope.emplace();
+            }
+            EXTDISK_VOL_INFO v{};
+            ASSERT_EQ(ZUVOSATAGetVolInfo("sde", &v), 0);
+            EXPECT_STREQ(v.szShareName, "");
+            ASSERT_EQ(ZUVOSATAGetVolInfo("sdf", &v), 0);
+            EXPECT_STREQ(v.szShareName, "films");
+            int logged = 0;
+            for (const std::string &text : SyslogTexts()) {
+                logged += text.find("ZUVOShareGet(") != std::string::npos;
+            }
+            EXPECT_EQ(logged, c.logged) << c.from << (listing ? " in a listing" : " alone");
+        }
+    }
 }
 
 TEST(ExtDiskSataVol, NothingMountedAndCorrupt)
