@@ -1,11 +1,52 @@
 // The scheduled-tasks file: the listing of every task, the read of the first section by its id, the new id,
-// and a save that rewrites one section of the file and removes another.
+// and a save that rewrites one section of the file and removes another. The one reading of the file that the
+// listing makes must give the names and pairs of the two readings it replaces; it aborts when not.
 #include <cstdlib>
+#include <string>
 #include <sys/stat.h>
 
 #include "fuzz/fuzz_target.h"
 #include "scheduler/backends/backend_zuvoschedule.h"
 #include "zuvosched/sched_store.h"
+
+namespace {
+
+void CheckOneReading()
+{
+    using namespace zuvo::sched::store;
+    StoreText store;
+    const int once = ReadStore(kWorkingCopy, store);
+    zuvo::core::UniqueMalloc<ZUVLSZLIST> names;
+    const int count = SectionNames(names);
+    Sections sections;
+    if (once < 0 || count < 0 || ReadSections(kWorkingCopy, sections) < 0) {
+        if ((once < 0) != (count < 0)) {
+            std::abort();
+        }
+        return;
+    }
+    if (once != count || store.sections.size() != sections.size()) {
+        std::abort();
+    }
+    for (int i = 0; i < count; ++i) {
+        if (store.names[static_cast<size_t>(i)] != ZUVLCSzListGet(names.get(), i)) {
+            std::abort();
+        }
+    }
+    for (const auto &[name, pairs] : sections) {
+        auto found = store.sections.find(name);
+        if (found == store.sections.end() || found->second.size() != pairs.size()) {
+            std::abort();
+        }
+        for (size_t i = 0; i < pairs.size(); ++i) {
+            if (found->second[i].first != pairs[i].first || found->second[i].second != pairs[i].second) {
+                std::abort();
+            }
+        }
+    }
+}
+
+} // namespace
 
 int zuvo::fuzz::TaskStore(const uint8_t *data, size_t size)
 {
@@ -14,6 +55,7 @@ int zuvo::fuzz::TaskStore(const uint8_t *data, size_t size)
     mkdir(kMasterDir, 0755);
     WriteInput(kWorkingCopy, data, size);
     WriteInput(kMaster, data, size);
+    CheckOneReading();
 
     ZUVO_SCHED_TASK *list = nullptr;
     zuvoschedule_list(&list, nullptr);

@@ -10,6 +10,14 @@
 
 namespace zuvo::core::section {
 
+// The longest header line that ZUVLCFileEnumSection takes, plus one.
+inline constexpr size_t kEnumHeaderSize = 1024;
+
+// The name ZUVLCFileEnumSection lists for a line (one line of the file, with its newline): 1 with name set (a
+// view into buf) for a header line, 0 for any other line, -1 with 0x0100 for a header of kEnumHeaderSize bytes
+// or more. For the readers that take the names and the pairs of a file in one reading.
+int EnumSectionName(std::string_view line, char (&buf)[kEnumHeaderSize], std::string_view &name);
+
 // Where a section's body ends, for reading and for rewriting alike: at the next line that starts with '['.
 // One rule for both keeps a rewrite from dropping lines (after a stray "[abc") that a read never saw.
 inline bool EndsBody(std::string_view line)

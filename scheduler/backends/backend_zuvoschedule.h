@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <sys/stat.h>
 #include <unordered_map>
 #include <utility>
@@ -79,6 +80,16 @@ using Sections = std::unordered_map<std::string, SectionPairs>;
 // 0; -1 with 0x0900 or 0x0A00.
 int ReadSections(const char *szFile, Sections &sections);
 
+// A file read once for both: its section names in file order, as SectionNames lists them, and for each header
+// name the pairs of the first section of that name, as ReadSections gives them (views into text).
+struct StoreText {
+    std::string text;
+    std::vector<std::string> names;
+    std::unordered_map<std::string_view, std::vector<std::pair<std::string_view, std::string_view>>> sections;
+};
+// The number of names; -1 with 0x0900, 0x0A00, 0x0100 (a header of 1024 bytes or more) or 0x0200.
+int ReadStore(const char *szFile, StoreText &store);
+
 // The section names of the working copy, in file order, into names. The number of names; -1 with 0x0200 or
 // the code of the read.
 int SectionNames(zuvo::core::UniqueMalloc<ZUVLSZLIST> &names);
@@ -97,8 +108,8 @@ public:
 };
 
 // Fills a record of sink for each section of the working copy, in file order, as a listing sees the tasks: a
-// section whose keys are incomplete or do not convert is logged and dropped. The file is read twice whatever
-// the number of tasks: once for the section names, once for every section's pairs.
+// section whose keys are incomplete or do not convert is logged and dropped. The file is read once whatever
+// the number of tasks (ReadStore).
 // 1 walked; 0 no working copy or no section (sink untouched); -1 with 0xD900, 0x0200 or the code of the read.
 int WalkTasks(TaskSink &sink);
 

@@ -3,8 +3,10 @@
 // Returns the number of tasks appended (0 with the list untouched); -1 with 0x0D00, 0xD900 (a working copy that
 // others could have written), 0x0200, or the code of the failed read (nothing is appended).
 #include <cstdlib>
+#include <new>
 #include <syslog.h>
 
+#include "core/file/file_internal.h"
 #include "scheduler/backends/backend_zuvoschedule.h"
 #include "scheduler/sched_internal.h"
 #include "zuvocore/file.h"
@@ -18,14 +20,23 @@ using namespace zuvo::sched::store;
 
 namespace {
 
+using Pairs = std::vector<std::pair<std::string_view, std::string_view>>;
+
 // Fills the record of a section from its pairs. false (logged) when they do not make a task.
-bool Fill(const std::string &name, const SectionPairs *pairs, ZUVLSZHASH **ppHash, zuvo::sched::DateCache &dates,
-          ZUVO_SCHED_TASK *pTask)
+// setter puts the pairs into *ppHash.
+bool Fill(const std::string &name, const Pairs *pairs, zuvo::core::file::PairSetter &setter, ZUVLSZHASH **ppHash,
+          zuvo::sched::DateCache &dates, ZUVO_SCHED_TASK *pTask)
 {
     ZUVLCSzHashRemoveAll(*ppHash);
     if (pairs != nullptr) {
         for (const auto &[key, value] : *pairs) {
-            if (ZUVLCSzHashSetValue(ppHash, key.c_str(), value.c_str()) < 0) {
+            int set = -1;
+            try {
+                set = setter.Set(key, value);
+            } catch (const std::bad_alloc &) {
+                ZUVLC_ERR_SET(ZUVLC_ERR_OUT_OF_MEMORY);
+            }
+            if (set < 0) {
                 zuvo::platform::Log(LOG_ERR, "%s:%d Get section [%s] from [%s] failed. " ZUVLC_ERR_FMT, __FILE_NAME__,
                                     __LINE__, name.c_str(), kWorkingCopy, ZUVLC_ERR_ARGS);
                 return false;
@@ -105,19 +116,13 @@ int WalkTasks(TaskSink &sink)
     if (present <= 0) {
         return present;
     }
-    zuvo::core::UniqueMalloc<ZUVLSZLIST> names;
-    int count = SectionNames(names);
+    StoreText store;
+    int count = ReadStore(kWorkingCopy, store);
     if (count <= 0) {
         return count;
     }
     zuvo::core::UniqueMalloc<ZUVLSZHASH> hash(ZUVLCSzHashAlloc(1024));
     if (!hash) {
-        return -1;
-    }
-    Sections sections;
-    if (ReadSections(kWorkingCopy, sections) < 0) {
-        zuvo::platform::Log(LOG_ERR, "%s:%d Read sections from [%s] failed. " ZUVLC_ERR_FMT, __FILE_NAME__, __LINE__,
-                            kWorkingCopy, ZUVLC_ERR_ARGS);
         return -1;
     }
 
@@ -127,14 +132,14 @@ int WalkTasks(TaskSink &sink)
         ~HashHolder() { std::free(*pp); }
     } holder{&pHash};
     zuvo::sched::DateCache dates;
-    for (int i = 0; i < count; ++i) {
-        std::string name = ZUVLCSzListGet(names.get(), i);
-        auto found = sections.find(name);
+    zuvo::core::file::PairSetter setter(&pHash);
+    for (const std::string &name : store.names) {
+        auto found = store.sections.find(name);
         ZUVO_SCHED_TASK *task = sink.Record(name);
         if (task == nullptr) {
             return -1;
         }
-        if (Fill(name, found != sections.end() ? &found->second : nullptr, &pHash, dates, task)) {
+        if (Fill(name, found != store.sections.end() ? &found->second : nullptr, setter, &pHash, dates, task)) {
             sink.Take(task);
         } else {
             sink.Drop(task);

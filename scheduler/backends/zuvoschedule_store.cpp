@@ -3,6 +3,7 @@
 // reader of every section of the file in one pass.
 #include <cctype>
 #include <cerrno>
+#include <climits>
 #include <fcntl.h>
 #include <string_view>
 #include <sys/file.h>
@@ -177,6 +178,56 @@ int SectionNames(zuvo::core::UniqueMalloc<ZUVLSZLIST> &names)
     int count = ZUVLCFileEnumSection(kWorkingCopy, &pNames);
     names.reset(pNames);
     return count;
+}
+
+int ReadStore(const char *szFile, StoreText &store)
+{
+    using namespace zuvo::core::file;
+    return GuardAlloc(-1, [&] {
+        if (ReadWholeFile(szFile, store.text) != 1) {
+            return -1;
+        }
+        char buf[core::section::kEnumHeaderSize];
+        std::vector<std::pair<std::string_view, std::string_view>> *current = nullptr;
+        const std::string_view text(store.text);
+        for (size_t at = 0; at < text.size();) {
+            // A line with its newline, as the line readers give it.
+            size_t end = text.find('\n', at);
+            end = end == std::string_view::npos ? text.size() : end + 1;
+            const std::string_view line = text.substr(at, end - at);
+            at = end;
+            std::string_view listed;
+            int header = core::section::EnumSectionName(line, buf, listed);
+            if (header < 0) {
+                return -1;
+            }
+            if (header > 0) {
+                store.names.emplace_back(listed);
+            }
+            if (core::section::EndsBody(line)) {
+                current = nullptr;
+                std::string_view name;
+                if (HeaderName(line, name)) {
+                    // Only the first section of a name is ever read by it.
+                    auto [it, fresh] = store.sections.try_emplace(name);
+                    if (fresh) {
+                        current = &it->second;
+                    }
+                }
+                continue;
+            }
+            std::string_view key;
+            std::string_view value;
+            if (current != nullptr && !IsComment(line) && SplitPair(line, key, value)) {
+                current->emplace_back(key, value);
+            }
+        }
+        if (store.names.size() > static_cast<size_t>(INT_MAX)) {
+            ZUVLC_ERR_SET(ZUVLC_ERR_OUT_OF_MEMORY);
+            return -1;
+        }
+        return static_cast<int>(store.names.size());
+    });
 }
 
 int ReadSections(const char *szFile, Sections &sections)

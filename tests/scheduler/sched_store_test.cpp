@@ -264,6 +264,27 @@ TEST_F(SchedStore, BadSectionsFailTheirReadAndAreNotListed)
     EXPECT_TRUE(SyslogContains("Invaild Argument (((void *)0) != pTaskList)=[0]"));
 }
 
+// A listing reads the store once, but sees its sections as the section readers do: a header followed by
+// blanks, a header in brackets, a stray '[' line that ends a section, a name given twice (both read the
+// first section of it), and a last line without its newline.
+TEST_F(SchedStore, AListingSeesTheSectionsAsTheSectionReadersDo)
+{
+    std::string two = Section("2");
+    two.replace(0, 4, "[2] \t\n");
+    std::string three = Section("3");
+    three.replace(0, 4, "[[3]]\n");
+    std::string four = Section("4");
+    four.pop_back();
+    WriteStore(Section("1") + "[stray\nname=Stray\n" + two + Section("1", {{"name", "Again"}}) + three + four);
+    ListHolder list;
+    ASSERT_EQ(5, zuvoschedule_list(&list.head, nullptr));
+    EXPECT_EQ((std::vector<long>{4, 3, 1, 2, 1}), ListedIds(list.head));
+    for (const ZUVO_SCHED_TASK *t = list.head; t != nullptr; t = t->pNext) {
+        EXPECT_EQ("Task " + std::to_string(t->id), t->szName) << t->id;
+        EXPECT_STREQ("true", t->szCmd) << t->id;
+    }
+}
+
 // Without a working copy and a master the store is empty, and reading it makes no file.
 TEST_F(SchedStore, AnEmptyStore)
 {
