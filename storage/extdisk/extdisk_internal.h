@@ -7,11 +7,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <string>
 #include <string_view>
 #include <sys/statfs.h>
 #include <syslog.h>
+#include <unistd.h>
 
+#include "core/internal.h"
+#include "platform/blockdev.h"
 #include "platform/platform.h"
 #include "storage/fs/fs_enum_scope.h"
 #include "zuvocore/err.h"
@@ -96,6 +100,38 @@ inline FILE *ExtMountTableOpen(const char *szFile, const char *szFunc, int line)
     return fp;
 }
 
+// In a listing, one opening of the disk for what ExtDiskUnreadable asks (its size when blSize, its first
+// sector), kept for the listing's other askers. False when any of it fails: the askers' own calls then meet
+// and report the failure.
+inline bool ExtDiskReadOnce(const char *szDisk, bool blSize)
+{
+    std::string path;
+    try {
+        path = std::string("/dev/") + szDisk;
+    } catch (...) {
+        return false;
+    }
+    uint64_t bytes = 0;
+    unsigned char sector[512];
+    const bool sizeKnown = !blSize || FsDeviceSizeKnown(path.c_str(), &bytes);
+    const bool sectorKnown = FsFirstSectorKnown(path.c_str(), sector);
+    if (sizeKnown && sectorKnown) {
+        return true;
+    }
+    zuvo::core::UniqueFd fd(zuvo::platform::OpenBlockDevice(path.c_str(), O_RDONLY));
+    if (!fd || (!sizeKnown && zuvo::platform::BlockDeviceSize(fd.get(), &bytes) != 0) ||
+        (!sectorKnown && read(fd.get(), sector, sizeof sector) != static_cast<ssize_t>(sizeof sector))) {
+        return false;
+    }
+    if (!sizeKnown) {
+        FsDeviceSizeSet(path.c_str(), bytes);
+    }
+    if (!sectorKnown) {
+        FsFirstSectorSet(path.c_str(), sector);
+    }
+    return true;
+}
+
 // True when the disk cannot be read: its size does not answer or its first sector does not read. Within a
 // listing a disk found readable is not read again; one that is not is tried (and logged) each time.
 inline bool ExtDiskUnreadable(const char *szDisk, bool blSize)
@@ -107,6 +143,10 @@ inline bool ExtDiskUnreadable(const char *szDisk, bool blSize)
         fact.clear();
     }
     if (!fact.empty() && FsEnumFactKnown(fact)) {
+        return false;
+    }
+    if (!fact.empty() && FsEnumScopeOpen() && ExtDiskReadOnce(szDisk, blSize)) {
+        FsEnumFactSet(fact);
         return false;
     }
     DISK_USB_INFO info{};

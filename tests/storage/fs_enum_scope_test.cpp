@@ -12,6 +12,7 @@
 #include "zuvocore/err.h"
 #include "zuvocore/file.h"
 #include "zuvostorage/disk.h"
+#include "zuvostorage/extdisk.h"
 
 using namespace zuvo::test;
 using zuvo::storage::detail::FsEnumScope;
@@ -82,6 +83,27 @@ TEST(FsEnumScope, ADiskThatFailsIsAskedAgain)
     RemoveTree("/.standin/gone/dev/sdr");
     EXPECT_EQ(ZUVODiskSizeGet("/dev/sdr", &sectors), 1);
     EXPECT_NE(SectorText("sdr", 0), "failed");
+}
+
+// A disk whose first sector does not read is unreadable for each reader of a listing, and each meets the
+// failure; once it reads, the listing takes it as readable.
+TEST(FsEnumScope, AnUnreadableDiskIsToldAndReportedToEachReader)
+{
+    AddUsbDisk("sds", 3, 100);
+    FsEnumScope listing;
+    EXTDISK_VOL_INFO v{};
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_EQ(ZUVODiskUSBDevGetVolInfo("sds", &v), 0);
+        EXPECT_EQ(v.status, ZUVO_EXTDISK_STATUS_UNREADABLE) << i;
+    }
+    int logged = 0;
+    for (const std::string &text : SyslogTexts()) {
+        logged += text.find("failed to read device [/dev/sds]") != std::string::npos;
+    }
+    EXPECT_EQ(logged, 2);
+    ASSERT_EQ(truncate("/dev/sds", static_cast<off_t>(kExtMiB)), 0);
+    ASSERT_EQ(ZUVODiskUSBDevGetVolInfo("sds", &v), 0);
+    EXPECT_NE(v.status, ZUVO_EXTDISK_STATUS_UNREADABLE);
 }
 
 std::string Value(const char *file, const char *key)
