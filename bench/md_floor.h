@@ -10,6 +10,7 @@
 #include <linux/fs.h>
 #include <linux/raid/md_u.h>
 #include <string>
+#include <string_view>
 #include <unistd.h>
 #include <vector>
 
