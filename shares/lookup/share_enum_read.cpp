@@ -12,23 +12,30 @@ int ShareEnumRead(ZUVLSZLIST **ppNames, int mask, const ShareReadFn &each)
     ZUVLC_CHECK_ARG_TEXT(ppNames != nullptr && *ppNames != nullptr, "NULL != ppList", -1);
     ZUVLC_CHECK_ARG_TEXT(mask >= 1 && mask <= ZUVO_SHARE_ENUM_ALL, "0 < type && type <= 0x307", -1);
     static const ZUVOSHAREDB_ENUM_OPS kOps = {nullptr, ShareEnumCallback, nullptr};
-    ZUVOSHARE *pShare = nullptr;
-    const int n = WithShareCache([&](ZUVOSHAREDB *db) {
-        const int listed =
-            ZUVOShareDBEnumInternal(db, ppNames, &kOps, nullptr, reinterpret_cast<void *>(static_cast<intptr_t>(mask)));
+    struct Walk {
+        ZUVLSZLIST **ppNames;
+        int mask;
+        const ShareReadFn &each;
+        ZUVOSHARE *pShare;
+    } walk{ppNames, mask, each, nullptr};
+    // One pointer taken, so that the read fits in the function object itself: nothing is allocated, and
+    // nothing can fail, on the way to the lock.
+    const int n = WithShareCache([w = &walk](ZUVOSHAREDB *db) {
+        const int listed = ZUVOShareDBEnumInternal(db, w->ppNames, &kOps, nullptr,
+                                                   reinterpret_cast<void *>(static_cast<intptr_t>(w->mask)));
         for (int i = 0; i < listed; ++i) {
-            const char *szName = ZUVLCSzListGet(*ppNames, i);
+            const char *szName = ZUVLCSzListGet(*w->ppNames, i);
             if (szName == nullptr) {
                 continue;
             }
-            const int rc = ZUVOShareDBGet(db, szName, &pShare);
-            if (!each(szName, rc, pShare)) {
+            const int rc = ZUVOShareDBGet(db, szName, &w->pShare);
+            if (!w->each(szName, rc, w->pShare)) {
                 break;
             }
         }
         return listed;
     });
-    ZUVOShareFree(pShare);
+    ZUVOShareFree(walk.pShare);
     return n;
 }
 

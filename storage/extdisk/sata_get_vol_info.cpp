@@ -4,6 +4,7 @@
 // 0x0900 (mount table unreadable).
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 #include <syslog.h>
 
@@ -73,34 +74,42 @@ int ShareOf(EXTDISK_VOL_INFO *pInfo)
     int code = 0;
     const char *file = nullptr;
     int line = 0;
-    const int n = zuvo::shares::lookup::ShareEnumRead(
-        &pNames, ZUVO_SHARE_ENUM_SATA, [&](const char *szName, int rc, const ZUVOSHARE *pShare) {
-            if (rc != 0) {
+    auto each = [&](const char *szName, int rc, const ZUVOSHARE *pShare) {
+        if (rc != 0) {
+            whole = false;
+            if (found) {
+                failedPast = true;
+                return false;
+            }
+            Log(LOG_ERR, "%s:%d ZUVOShareGet(%s) failed.(%X)", __FILE_NAME__, __LINE__, szName, ZUVLCErrGet());
+            return true;
+        }
+        const char *szShare = pShare->szName != nullptr ? pShare->szName : "";
+        if (!found && pShare->szPath != nullptr && PathIsUnder(pShare->szPath, pInfo->szMountPoint)) {
+            ShareCopy(pInfo, szShare, pShare->szPath);
+            found = true;
+            code = ZUVLCErrGet();
+            file = ZUVLCErrGetFile();
+            line = ZUVLCErrGetLine();
+        }
+        if (pShare->szPath != nullptr && whole) {
+            try {
+                all.append(szShare).append(1, '\0').append(pShare->szPath).append(1, '\0');
+            } catch (...) {
                 whole = false;
-                if (found) {
-                    failedPast = true;
-                    return false;
-                }
-                Log(LOG_ERR, "%s:%d ZUVOShareGet(%s) failed.(%X)", __FILE_NAME__, __LINE__, szName, ZUVLCErrGet());
-                return true;
             }
-            const char *szShare = pShare->szName != nullptr ? pShare->szName : "";
-            if (!found && pShare->szPath != nullptr && PathIsUnder(pShare->szPath, pInfo->szMountPoint)) {
-                ShareCopy(pInfo, szShare, pShare->szPath);
-                found = true;
-                code = ZUVLCErrGet();
-                file = ZUVLCErrGetFile();
-                line = ZUVLCErrGetLine();
-            }
-            if (pShare->szPath != nullptr && whole) {
-                try {
-                    all.append(szShare).append(1, '\0').append(pShare->szPath).append(1, '\0');
-                } catch (...) {
-                    whole = false;
-                }
-            }
-            return whole || !found;
-        });
+        }
+        return whole || !found;
+    };
+    int n = -1;
+    try {
+        n = zuvo::shares::lookup::ShareEnumRead(&pNames, ZUVO_SHARE_ENUM_SATA, each);
+    } catch (const std::bad_alloc &) {
+        // The walk's function object could not be made: nothing was read and no lock taken.
+        ZUVLCSzListFree(pNames);
+        ZUVLC_ERR_SET(ZUVLC_ERR_OUT_OF_MEMORY);
+        return -1;
+    }
     ZUVLCSzListFree(pNames);
     if (failedPast) {
         // A record the caller never asked for leaves the error record as the lookup that found the share.

@@ -50,6 +50,9 @@ struct Snapshot {
 
 thread_local Snapshot *tCurrent = nullptr;
 
+// The table reader the core's line readers get while a scope is open.
+FILE *LineReaderTableOpen(const char *szPath);
+
 bool ReadWholeFd(int fd, std::string &text)
 {
     char buf[8192];
@@ -122,7 +125,7 @@ FsEnumScope::FsEnumScope() : owner_(tCurrent == nullptr)
         owner_ = tCurrent != nullptr;
     }
     if (owner_) {
-        tableReaderBefore_ = zuvo::core::SetTableReader(FsTableOpen);
+        tableReaderBefore_ = zuvo::core::SetTableReader(LineReaderTableOpen);
     }
 }
 
@@ -198,6 +201,20 @@ FILE *FsTableOpen(const char *szPath)
     }
     return fmemopen(const_cast<char *>(text->data()), text->size(), "r");
 }
+
+namespace {
+
+FILE *LineReaderTableOpen(const char *szPath)
+{
+    // The core's readers open the path itself: the kernel's device list is taken from the stand-in only by
+    // its own reader.
+    if (szPath != nullptr && std::strcmp(szPath, kUsbDevices) == 0) {
+        return nullptr;
+    }
+    return FsTableOpen(szPath);
+}
+
+} // namespace
 
 FILE *FsTableFopen(const char *szPath)
 {
