@@ -32,7 +32,7 @@ template <typename Ours, typename Floor, typename... Others>
 void RunBesideFloors(benchmark::State &state, Ours &&ours, Floor &&floor, OtherFloor<Others>... others)
 {
     using Clock = std::chrono::steady_clock;
-    [[maybe_unused]] auto check = [&](auto &&fn) {
+    auto check = [&](auto &&fn) {
         if (ours() != fn()) {
             std::fprintf(stderr, "a floor and its function give different results\n");
             std::abort();
