@@ -83,9 +83,10 @@ int ReadSections(const char *szFile, Sections &sections);
 // A file read once for both: its section names in file order, as SectionNames lists them, and for each header
 // name the pairs of the first section of that name, as ReadSections gives them (views into text).
 struct StoreText {
+    using Pairs = std::vector<std::pair<std::string_view, std::string_view>>;
     std::string text;
     std::vector<std::string> names;
-    std::unordered_map<std::string_view, std::vector<std::pair<std::string_view, std::string_view>>> sections;
+    std::unordered_map<std::string_view, Pairs> sections;
 };
 // The number of names; -1 with 0x0900, 0x0A00, 0x0100 (a header of 1024 bytes or more) or 0x0200.
 int ReadStore(const char *szFile, StoreText &store);

@@ -20,12 +20,10 @@ using namespace zuvo::sched::store;
 
 namespace {
 
-using Pairs = std::vector<std::pair<std::string_view, std::string_view>>;
-
 // Fills the record of a section from its pairs. false (logged) when they do not make a task.
 // setter puts the pairs into *ppHash.
-bool Fill(const std::string &name, const Pairs *pairs, zuvo::core::file::PairSetter &setter, ZUVLSZHASH **ppHash,
-          zuvo::sched::DateCache &dates, ZUVO_SCHED_TASK *pTask)
+bool Fill(const std::string &name, const StoreText::Pairs *pairs, zuvo::core::file::PairSetter &setter,
+          ZUVLSZHASH **ppHash, zuvo::sched::DateCache &dates, ZUVO_SCHED_TASK *pTask)
 {
     ZUVLCSzHashRemoveAll(*ppHash);
     if (pairs != nullptr) {

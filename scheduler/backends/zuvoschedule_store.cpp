@@ -100,6 +100,30 @@ bool HeaderName(std::string_view line, std::string_view &name)
     return true;
 }
 
+// One line of a section file into the pairs of the first section of each header name; current holds the
+// pairs being filled (NULL outside a first section). The rule of both readers of every section's pairs.
+template <typename Map> void TakePairLine(std::string_view line, Map &sections, typename Map::mapped_type *&current)
+{
+    using namespace zuvo::core::file;
+    if (core::section::EndsBody(line)) {
+        current = nullptr;
+        std::string_view name;
+        if (HeaderName(line, name)) {
+            // Only the first section of a name is ever read by it.
+            auto [it, fresh] = sections.try_emplace(typename Map::key_type(name));
+            if (fresh) {
+                current = &it->second;
+            }
+        }
+        return;
+    }
+    std::string_view key;
+    std::string_view value;
+    if (current != nullptr && !IsComment(line) && SplitPair(line, key, value)) {
+        current->emplace_back(key, value);
+    }
+}
+
 } // namespace
 
 int ReadWholeFile(const char *szPath, std::string &content)
@@ -188,7 +212,7 @@ int ReadStore(const char *szFile, StoreText &store)
             return -1;
         }
         char buf[core::section::kEnumHeaderSize];
-        std::vector<std::pair<std::string_view, std::string_view>> *current = nullptr;
+        StoreText::Pairs *current = nullptr;
         const std::string_view text(store.text);
         for (size_t at = 0; at < text.size();) {
             // A line with its newline, as the line readers give it.
@@ -204,23 +228,7 @@ int ReadStore(const char *szFile, StoreText &store)
             if (header > 0) {
                 store.names.emplace_back(listed);
             }
-            if (core::section::EndsBody(line)) {
-                current = nullptr;
-                std::string_view name;
-                if (HeaderName(line, name)) {
-                    // Only the first section of a name is ever read by it.
-                    auto [it, fresh] = store.sections.try_emplace(name);
-                    if (fresh) {
-                        current = &it->second;
-                    }
-                }
-                continue;
-            }
-            std::string_view key;
-            std::string_view value;
-            if (current != nullptr && !IsComment(line) && SplitPair(line, key, value)) {
-                current->emplace_back(key, value);
-            }
+            TakePairLine(line, store.sections, current);
         }
         if (store.names.size() > static_cast<size_t>(INT_MAX)) {
             ZUVLC_ERR_SET(ZUVLC_ERR_OUT_OF_MEMORY);
@@ -236,23 +244,7 @@ int ReadSections(const char *szFile, Sections &sections)
     return GuardAlloc(-1, [&] {
         SectionPairs *current = nullptr;
         return ForEachLine(szFile, [&](std::string_view line) {
-            if (core::section::EndsBody(line)) {
-                current = nullptr;
-                std::string_view name;
-                if (HeaderName(line, name)) {
-                    // Only the first section of a name is ever read by it.
-                    auto [it, fresh] = sections.try_emplace(std::string(name));
-                    if (fresh) {
-                        current = &it->second;
-                    }
-                }
-                return Step::kNext;
-            }
-            std::string_view key;
-            std::string_view value;
-            if (current != nullptr && !IsComment(line) && SplitPair(line, key, value)) {
-                current->emplace_back(key, value);
-            }
+            TakePairLine(line, sections, current);
             return Step::kNext;
         });
     });

@@ -338,11 +338,6 @@ namespace {
 
 constexpr size_t kSector = 512;
 
-std::string DeviceKey(const char *what, const char *szPath)
-{
-    return std::string(what) + '\n' + szPath;
-}
-
 // Runs fn with the key of the device's question; without a scope, a path or memory for the key, nothing is
 // known and fn is not run.
 template <typename Fn> bool WithDeviceKey(const char *what, const char *szPath, Fn &&fn)
@@ -352,7 +347,7 @@ template <typename Fn> bool WithDeviceKey(const char *what, const char *szPath, 
     }
     std::string key;
     try {
-        key = DeviceKey(what, szPath);
+        key = std::string(what) + '\n' + szPath;
     } catch (...) {
         return false;
     }
