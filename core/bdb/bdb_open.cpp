@@ -7,6 +7,12 @@
 
 #include "core/bdb/bdb_internal.h"
 
+namespace {
+
+constexpr int kReplacedRetries = 64;
+
+} // namespace
+
 ZUVLBDB *ZUVLCBdbOpen(const char *szPath, int flags, int bDup)
 {
     ZUVLC_BDB_REQUIRE(szPath != nullptr && szPath[0] != '\0', nullptr);
@@ -21,19 +27,34 @@ ZUVLBDB *ZUVLCBdbOpen(const char *szPath, int flags, int bDup)
     // the database is then opened through that descriptor's own name, so it is that very file whatever
     // the path holds by then.
     int created = 0;
-    zuvo::core::UniqueFd fd(::open(szPath, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    if (!fd && errno == ENOENT && (flags & O_CREAT) != 0) {
-        fd.reset(::open(szPath, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
-        created = fd ? 1 : 0;
-    }
-    if (fd) {
+    zuvo::core::UniqueFd fd;
+    // A file with no name left was renamed over by another process's rebuild after it was opened here: the
+    // name holds its successor, which is opened in its place. The bound keeps a storm of rebuilds from
+    // holding the caller for ever.
+    for (int replaced = 0; replaced < kReplacedRetries; ++replaced) {
+        created = 0;
+        fd.reset(::open(szPath, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        if (!fd && errno == ENOENT && (flags & O_CREAT) != 0) {
+            fd.reset(::open(szPath, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+            created = fd ? 1 : 0;
+        }
+        if (!fd) {
+            break;
+        }
         struct stat st;
-        bool usable = ::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1;
+        const bool statted = ::fstat(fd.get(), &st) == 0;
+        if (statted && S_ISREG(st.st_mode) && st.st_nlink == 0) {
+            fd.reset();
+            errno = EPERM;
+            continue;
+        }
+        bool usable = statted && S_ISREG(st.st_mode) && st.st_nlink == 1;
         bool exclusive = (flags & (O_CREAT | O_EXCL)) == (O_CREAT | O_EXCL);
         if (!usable || (!created && exclusive)) {
             fd.reset();
             errno = usable ? EEXIST : EPERM;
         }
+        break;
     }
     if (!fd) {
         const int err = errno;

@@ -1,9 +1,11 @@
 #include <algorithm>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -144,6 +146,41 @@ TEST(BdbOpen, AHardLinkOrAFifoAtTheNameIsRefused)
         return db == nullptr && ZUVLCErrGet() == 0x0900 ? 0 : 1;
     });
     EXPECT_EQ(rc, 0);
+}
+
+// Rebuilds rename a new file over a cache while others open it. An opener that got the file just replaced
+// holds one with no name left; that is no planted link, and the opener must take its successor rather than
+// fail. The renames here come far faster than any rebuild does.
+TEST(BdbOpen, ACacheReplacedWhileItIsOpenedIsOpenedAgain)
+{
+    {
+        Db made(ZUVLCBdbOpen(kDb, O_CREAT | O_RDWR, 0));
+        ASSERT_NE(made.p, nullptr);
+    }
+    const std::string image = ReadFile(kDb);
+    const pid_t renamer = fork();
+    if (renamer == 0) {
+        const std::string next = std::string(kDb) + ".next";
+        for (;;) {
+            WriteFile(next, image);
+            if (rename(next.c_str(), kDb) != 0) {
+                _exit(1);
+            }
+            usleep(100);
+        }
+    }
+    int failed = 0;
+    for (int i = 0; i < 3000; ++i) {
+        ZUVLBDB *db = ZUVLCBdbOpen(kDb, O_RDWR, 0);
+        if (db == nullptr) {
+            ++failed;
+        } else {
+            ZUVLCBdbClose(db);
+        }
+    }
+    kill(renamer, SIGKILL);
+    waitpid(renamer, nullptr, 0);
+    EXPECT_EQ(failed, 0);
 }
 
 // Owners rebuild a cache file smaller than two pages; a healthy one, even nearly empty, must never be.
