@@ -364,7 +364,10 @@ int DeleteOne(Run &r, ZUVOSHAREDB *pDb, int i, bool bMap, bool bNfs)
     if (mount < 0) {
         Log(LOG_ERR, "%s:%d Fail to check ZUVOFSHasMountPoint(%s)[0x%04X %s:%d]", __FILE_NAME__, __LINE__, szPath,
             ZUVLC_ERR_ARGS);
-    } else if (mount == 1 && !bEncrypted && ZUVOFSIsoRemoteUnmount(szPath, 0x1A0, 1) != 0) {
+    }
+    // Data about to be removed may have a mount below it that the check could not see: it counts as one.
+    const bool bMounted = mount == 1 || (mount < 0 && r.cleanData == 1);
+    if (bMounted && !bEncrypted && ZUVOFSIsoRemoteUnmount(szPath, 0x1A0, 1) != 0) {
         Log(LOG_ERR, "%s:%d Fail to delete share (%s, %s), because fail to unmount iso/remote mount points",
             __FILE_NAME__, __LINE__, szName, szPath);
         return r.SetCore(i, kErrUnmount);
@@ -524,7 +527,10 @@ int ZUVOShareDelete(char **pszNames, int n, int cleanData, ZUVLMRESULT **ppResul
     }
     int rc = 0;
     r.pRmList = ZUVLCSzListAlloc(1024);
-    if (r.pRmList == nullptr || ZUVLCSzListPush(&r.pRmList, "/bin/rm") < 0 || ZUVLCSzListPush(&r.pRmList, "-rf") < 0) {
+    // A mount that stays below a parked folder (not one the iso/remote unmount takes) is another volume's data:
+    // the removal does not descend into it.
+    if (r.pRmList == nullptr || ZUVLCSzListPush(&r.pRmList, "/bin/rm") < 0 || ZUVLCSzListPush(&r.pRmList, "-rf") < 0 ||
+        ZUVLCSzListPush(&r.pRmList, "--one-file-system") < 0) {
         ZUVLC_ERR_SET(ZUVLC_ERR_OUT_OF_MEMORY);
         rc = -1;
     } else {

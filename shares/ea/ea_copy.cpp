@@ -69,18 +69,18 @@ int CopyPerFileFolder(const char *srcFolder, const char *dstFolder, int blMove, 
             }
             regular = S_ISREG(st.st_mode);
         }
-        if (regular) {
+        if (regular && blMove != 0) {
             ClearWriteTarget(target.c_str());
-            int rc = blMove != 0 ? RunTool("/bin/mv", "-f", entry.c_str(), target.c_str())
-                                 : RunTool("/bin/cp", "-f", entry.c_str(), target.c_str());
-            if ((blMove != 0 && rc != 0) || rc < 0) {
+            if (RunTool("/bin/mv", "-f", entry.c_str(), target.c_str()) != 0) {
                 Log(LOG_ERR, "%s:%d Failed to cp -f %s. %m", __FILE_NAME__, __LINE__, entry.c_str());
                 // The entry that did not move is the only copy of that metadata: it stays where it is.
                 failed = true;
                 continue;
-            } else {
-                ::fchmodat(AT_FDCWD, target.c_str(), 0777, AT_SYMLINK_NOFOLLOW);
             }
+            ::fchmodat(AT_FDCWD, target.c_str(), 0777, AT_SYMLINK_NOFOLLOW);
+        } else if (regular) {
+            // A copy that failed leaves the destination without that entry, as a failing cp did.
+            CopyFileOver(entry.c_str(), target.c_str(), 0777);
         }
         struct stat left;
         if (blMove != 0 && ::lstat(entry.c_str(), &left) == 0) {
@@ -139,13 +139,8 @@ extern "C" int ZUVOEACopy(const char *szSrc, const char *szDst, int blMove, int 
         if (ZUVOEAADPath(szDst, dst, sizeof(dst)) != 0) {
             return PathFailure(szDst);
         }
-        int rc = CopySideFile(srcSide, dst);
-        if (rc < 0) {
-            Log(LOG_ERR, "%s:%d(%s) Failed to cp -f %s.\n", __FILE_NAME__, __LINE__, __func__, srcSide);
-            return -1;
-        }
-        // A copy that ran but failed leaves the source's file where it is: a move must not delete the only one.
-        srcSideUsed = rc == 0;
+        // A copy that failed leaves the source's file where it is: a move must not delete the only one.
+        srcSideUsed = CopySideFile(srcSide, dst) == 0;
     } else if (adSrc && fsDst == kFsExt) {
         char dir[ZUVO_EA_MAXPATH + 1];
         char res[ZUVO_EA_MAXPATH + 1];

@@ -4,10 +4,10 @@
 #include "platform/platform.h"
 #include "shares/ea/ea_copy_internal.h"
 
-// Copies one flat side file (stream szStream) of szSrc to the side-file name of szDst with "/bin/cp" "-f",
-// after making sure the destination's "@eaDir" exists; with blMove deletes the source side file afterwards.
-// A missing source side file is nothing to copy. Returns 0; -1 (the folder or a path failed, the tool could
-// not run or failed, 0x2A00 the moved side file did not go).
+// Copies one flat side file (stream szStream) of szSrc over the side-file name of szDst, after making sure
+// the destination's "@eaDir" exists; with blMove deletes the source side file afterwards. A missing source
+// side file is nothing to copy. Returns 0; -1 (the folder or a path failed, the copy failed, 0x2A00 the moved
+// side file did not go).
 extern "C" int EACopyFile(const char *szSrc, const char *szDst, const char *szStream, int blMove)
 {
     using namespace zuvo::shares::ea;
@@ -28,7 +28,7 @@ extern "C" int EACopyFile(const char *szSrc, const char *szDst, const char *szSt
     if (EACopyRemoveTarget(1, szDst, dir, sizeof(dir)) != 0) {
         return -1;
     }
-    // The source side file is there, so a tool that ran and failed did not copy it: a move keeps it.
+    // The source side file is there, so a copy that failed did not carry it: a move keeps it.
     if (CopySideFile(src, dst) != 0) {
         return -1;
     }

@@ -3,11 +3,14 @@
 #pragma once
 
 #include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/race_point.h"
 #include "shares/ea/ea_internal.h"
 #include "zuvocore/proc.h"
 
@@ -35,26 +38,15 @@ inline bool IsPlainDir(const char *path)
     return ::lstat(path, &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// Makes way for a side file about to be written at path: anything there that is not a regular file of its own
-// (a link, a pipe, a second name of another file) is taken away, so that the write lands in a new file.
+// Makes way for a side file about to be opened at path: anything there that is not a regular file of its own
+// (a link, a pipe, a second name of another file) is taken away, so that the write lands in a new file. What
+// is planted after this is the open's to refuse (O_NOFOLLOW); a copy goes through CopyFileOver instead.
 inline void ClearWriteTarget(const char *path)
 {
     struct stat st;
     if (::lstat(path, &st) == 0 && (!S_ISREG(st.st_mode) || st.st_nlink > 1)) {
         ::unlink(path);
     }
-}
-
-// "/bin/cp" "-f" src dst for one side file. A source that is missing or not a regular file is nothing to
-// copy (the tool is not run); the destination never is written through a link. The tool's exit status (0
-// when nothing was copied); -1 when it could not run.
-inline int CopySideFile(const char *src, const char *dst)
-{
-    if (!IsPlainFile(src)) {
-        return 0;
-    }
-    ClearWriteTarget(dst);
-    return RunTool("/bin/cp", "-f", src, dst);
 }
 
 // Opens a side file for reading without following a link or waiting on a pipe; only regular files open.
@@ -71,6 +63,68 @@ inline int OpenPlainForRead(const char *path)
         return -1;
     }
     return fd;
+}
+
+// Copies the regular file src over dst without ever writing through what stands at dst, whatever is planted
+// there and when: the data goes into a new file of this call's own beside dst (made with O_EXCL, so no link is
+// followed), which is renamed over the name once it is whole. mode: the new file's mode; -1 for the source's
+// permission bits. 0; 1 when the copy failed (dst as it was, no new file left).
+inline int CopyFileOver(const char *src, const char *dst, int mode = -1)
+{
+    zuvo::core::UniqueFd in(OpenPlainForRead(src));
+    struct stat st;
+    if (!in || ::fstat(in.get(), &st) != 0) {
+        return 1;
+    }
+    const char *slash = std::strrchr(dst, '/');
+    std::string temp = slash != nullptr ? std::string(dst, static_cast<size_t>(slash + 1 - dst)) : std::string();
+    temp += ".zuvoea.XXXXXX";
+    zuvo::core::UniqueFd out(::mkostemp(temp.data(), O_CLOEXEC));
+    if (!out) {
+        return 1;
+    }
+    zuvo::platform::RacePoint(zuvo::platform::kRaceEaSideCopy, dst);
+    bool ok = true;
+    char buf[65536];
+    for (;;) {
+        ssize_t n = ::read(in.get(), buf, sizeof(buf));
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        for (ssize_t done = 0; ok && done < n;) {
+            ssize_t w = ::write(out.get(), buf + done, static_cast<size_t>(n - done));
+            if (w < 0 && errno == EINTR) {
+                continue;
+            }
+            ok = w > 0;
+            done += w > 0 ? w : 0;
+        }
+        if (!ok) {
+            break;
+        }
+    }
+    const mode_t perm = mode < 0 ? (st.st_mode & 0777) : static_cast<mode_t>(mode);
+    ok = ok && ::fchmod(out.get(), perm) == 0;
+    ok = out.close() == 0 && ok && ::rename(temp.c_str(), dst) == 0;
+    if (!ok) {
+        ::unlink(temp.c_str());
+    }
+    return ok ? 0 : 1;
+}
+
+// Copies one side file, as "/bin/cp" "-f" src dst would, but never through what stands at dst. A source that
+// is missing or not a regular file is nothing to copy. 0 (also when nothing was copied); 1 when the copy
+// failed.
+inline int CopySideFile(const char *src, const char *dst)
+{
+    if (!IsPlainFile(src)) {
+        return 0;
+    }
+    return CopyFileOver(src, dst);
 }
 
 inline bool IsAdoubleFs(int fs)

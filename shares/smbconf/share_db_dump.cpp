@@ -32,14 +32,18 @@ std::string Text(const char *s)
 
 // The file service splits a list value at blanks as well as at commas: an item holding a blank or a tab
 // ("CORP\john smith", "@CORP\domain admins") is quoted, so that it stays one name instead of granting or
-// denying two others. An item holding '"' cannot be quoted; it is written as it stands and logged.
+// denying two others. Blanks and tabs around an item ("carol, eve") only separate it: they are dropped, since
+// quoted they would become part of the name. An item holding '"' cannot be quoted; it is written as it stands
+// and logged.
 std::string QuotedItems(const std::string &list)
 {
     std::string out;
     size_t start = 0;
     while (start <= list.size()) {
         const size_t comma = std::min(list.find(',', start), list.size());
-        const std::string item = list.substr(start, comma - start);
+        std::string item = list.substr(start, comma - start);
+        item.erase(0, std::min(item.find_first_not_of(" \t"), item.size()));
+        item.erase(item.find_last_not_of(" \t") + 1);
         if (start > 0) {
             out += ',';
         }

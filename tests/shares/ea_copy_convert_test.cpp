@@ -1,3 +1,4 @@
+#include <cstring>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <string>
@@ -8,9 +9,11 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/race_point.h"
 #include "tests/support/fileindex_fixture.h"
 #include "tests/support/sandbox.h"
 #include "tests/support/sharedb_fixture.h"
+#include "tests/support/write_faults.h"
 #include "zuvocore/err.h"
 #include "zuvocore/stat.h"
 #include "zuvoshares/ea.h"
@@ -342,6 +345,64 @@ TEST_F(EaCopy, PlantedLinksAndPipesAmongTheSideFiles)
     ::unlink("/volume1/s/t/@eaDir");
     EXPECT_EQ(ZUVOEACopy("/volume1/s/z", "/volume1/s/t/z", 0, 0, kExt, kExt, 0, 0), 0);
     EXPECT_FALSE(Exists("/volume1/s/t/@eaDir/z@ZuvoResource"));
+}
+
+namespace {
+
+// At the moment a side file's copy is about to be written, a user plants a link at its name in the folder
+// every user writes: a symbolic one, or a second name of a file of root's on the same volume.
+constexpr char kVictim[] = "/volume1/victim";
+bool gHardLink = false;
+std::vector<std::string> gPlanted;
+
+void PlantAtCopyTarget(const char *point, const char *path)
+{
+    if (std::strcmp(point, zuvo::platform::kRaceEaSideCopy) != 0) {
+        return;
+    }
+    ::unlink(path);
+    EXPECT_EQ(gHardLink ? ::link(kVictim, path) : ::symlink(kVictim, path), 0) << path;
+    gPlanted.emplace_back(path);
+}
+
+} // namespace
+
+TEST_F(EaCopy, LinkPlantedAtASideFileBeingCopiedIsReplacedNotWrittenThrough)
+{
+    const std::string resource = AppleDouble({{9, kFinder}, {2, "FORKDATA"}});
+    for (bool hard : {false, true}) {
+        SCOPED_TRACE(hard ? "hard link" : "symbolic link");
+        RemoveTree("/volume1/s");
+        RemoveTree("/volume1/usb");
+        RemoveTree("/volume1/usb2");
+        WriteFile(kVictim, "root only", 0600);
+        ExtFileWithMetadata("/volume1/s/a");
+        WriteFile("/volume1/s/@eaDir/a/ZUVO_THUMB", "thumb");
+        WriteFile("/volume1/s/t/b", "data");
+        WriteFile("/volume1/usb2/x", "data");
+        WriteFile("/volume1/usb2/._x", resource);
+        WriteFile("/volume1/usb/x", "data");
+        gHardLink = hard;
+        gPlanted.clear();
+        zuvo::platform::RacePointHookSet(PlantAtCopyTarget);
+        EXPECT_EQ(ZUVOEACopy("/volume1/s/a", "/volume1/s/t/b", 0, 0, kExt, kExt, 0, 0), 0);
+        EXPECT_EQ(ZUVOEACopy("/volume1/usb2/x", "/volume1/usb/x", 0, 0, kFat, kFat, 0, 0), 0);
+        zuvo::platform::RacePointHookSet(nullptr);
+
+        EXPECT_EQ(gPlanted,
+                  (std::vector<std::string>{"/volume1/s/t/@eaDir/b@ZuvoResource", "/volume1/s/t/@eaDir/b@ZuvoEAStream",
+                                            "/volume1/s/t/@eaDir/b/ZUVO_THUMB", "/volume1/usb/._x"}));
+        EXPECT_EQ(ReadFile(kVictim), "root only");
+        struct stat st;
+        ASSERT_EQ(::stat(kVictim, &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0600u);
+        EXPECT_EQ(st.st_nlink, 1u) << "every planted name was replaced by the copy";
+        EXPECT_EQ(ReadFile("/volume1/s/t/@eaDir/b@ZuvoResource"), resource);
+        EXPECT_EQ(AttributeOf("/volume1/s/t/@eaDir/b@ZuvoEAStream", "user.tag"), "0123456789");
+        EXPECT_EQ(ReadFile("/volume1/s/t/@eaDir/b/ZUVO_THUMB"), "thumb");
+        EXPECT_EQ(ReadFile("/volume1/usb/._x"), resource);
+        EXPECT_EQ(TemporaryFilesIn("/volume1/s/t/@eaDir"), std::vector<std::string>{});
+    }
 }
 
 TEST_F(EaCopy, HfsAttributesBecomeSideFiles)

@@ -1,10 +1,14 @@
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/race_point.h"
+#include "tests/support/foreign_file.h"
 #include "tests/support/sandbox.h"
 #include "zuvocore/err.h"
 #include "zuvocore/szlist.h"
@@ -13,6 +17,8 @@
 using namespace zuvo::test;
 
 namespace {
+
+constexpr char kAclTool[] = "/usr/zuvo/bin/zuvoacltool";
 
 std::string Ea(int type, const std::string &path, const char *stream, int cb = 4096)
 {
@@ -182,23 +188,26 @@ TEST(EaPath, HiddenFolders)
 
 TEST(EaMkdir, CreatesBothLevelsWithRulesOnce)
 {
-    InstallTool("/usr/zuvo/bin/zuvoacltool");
+    // The tool is given the folder by its open descriptor: it tells which folder it reached.
+    InstallScriptTool(kAclTool, "stat -L -c %i \"$2\" >> /tmp/acl.seen");
     MakeDirs("/volume1/s");
     umask(022);
     ASSERT_EQ(ZUVOEAMkdir(1, "/volume1/s/@eaDir/a.txt"), 0);
     struct stat st;
     ASSERT_EQ(stat("/volume1/s/@eaDir", &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0777u);
+    std::string inodes = std::to_string(st.st_ino) + "\n";
     ASSERT_EQ(stat("/volume1/s/@eaDir/a.txt", &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0777u);
-    auto calls = ToolCalls("/usr/zuvo/bin/zuvoacltool");
+    inodes += std::to_string(st.st_ino) + "\n";
+    EXPECT_EQ(ReadFile("/tmp/acl.seen"), inodes);
+    auto calls = ToolCalls(kAclTool);
     ASSERT_EQ(calls.size(), 2u);
-    EXPECT_EQ(calls[0].args, (std::vector<std::string>{"-set-eadir-acl", "/volume1/s/@eaDir"}));
-    EXPECT_EQ(calls[1].args, (std::vector<std::string>{"-set-eadir-acl", "/volume1/s/@eaDir/a.txt"}));
+    EXPECT_EQ(calls[0].args.at(0), "-set-eadir-acl");
 
     // An existing folder is success and gets no second run of the tool.
     EXPECT_EQ(EAMkdirOne("/volume1/s/@eaDir"), 0);
-    EXPECT_EQ(ToolCalls("/usr/zuvo/bin/zuvoacltool").size(), 2u);
+    EXPECT_EQ(ToolCalls(kAclTool).size(), 2u);
 
     EXPECT_EQ(ZUVOEAMkdir(1, "nodir"), -1);
     EXPECT_EQ(ZUVLCErrGet(), 0x0D00);
@@ -207,6 +216,71 @@ TEST(EaMkdir, CreatesBothLevelsWithRulesOnce)
     ClearSyslog();
     EXPECT_EQ(ZUVOEAMkdir(0, nullptr), -1);
     EXPECT_TRUE(SyslogContains("Invaild Argument (((void *)0) != szEADirPath)=[0]"));
+}
+
+namespace {
+
+// Turns the folder just made into something else at the moment between its mkdir and its rules, as a user
+// may in the "@eaDir" folder that every user writes.
+void (*gSwap)(const char *path) = nullptr;
+
+void SwapMadeFolder(const char *point, const char *path)
+{
+    if (gSwap != nullptr && std::strcmp(point, zuvo::platform::kRaceEaMkdirMade) == 0) {
+        gSwap(path);
+    }
+}
+
+} // namespace
+
+TEST(EaMkdir, AFolderSwappedAfterItsMkdirGetsNoRules)
+{
+    InstallTool(kAclTool);
+    MakeDirs("/volume1/s/@eaDir", 0777);
+    WriteFile("/etc/victim", "root only", 0600);
+    MakeDirs("/etc/victims", 0700);
+    struct Case {
+        const char *what;
+        void (*swap)(const char *path);
+        const char *left; // what stands at the name afterwards, untouched
+        mode_t mode;
+    } cases[] = {
+        {"a link to root's file", [](const char *p) { EXPECT_TRUE(rmdir(p) == 0 && symlink("/etc/victim", p) == 0); },
+         "/etc/victim", 0600},
+        {"a link to root's folder",
+         [](const char *p) { EXPECT_TRUE(rmdir(p) == 0 && symlink("/etc/victims", p) == 0); }, "/etc/victims", 0700},
+        {"a folder of another user",
+         [](const char *p) {
+             EXPECT_EQ(rmdir(p), 0);
+             PlantForeignDir(p);
+         },
+         nullptr, 0777},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = "/volume1/s/@eaDir/f" + std::to_string(n++);
+        if (c.left == nullptr && !HaveForeignDir()) {
+            continue; // the launcher could not provide another user's folder
+        }
+        gSwap = c.swap;
+        zuvo::platform::RacePointHookSet(SwapMadeFolder);
+        EXPECT_EQ(EAMkdirOne(path.c_str()), -1);
+        EXPECT_EQ(ZUVLCErrGet(), 0x3C00);
+        zuvo::platform::RacePointHookSet(nullptr);
+        struct stat st;
+        ASSERT_EQ(stat(c.left != nullptr ? c.left : path.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.mode);
+        if (c.left != nullptr) {
+            EXPECT_EQ(lstat(path.c_str(), &st), 0);
+            EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the planted entry is left alone";
+        } else {
+            EXPECT_NE(st.st_uid, 0u);
+            ::umount2(path.c_str(), MNT_DETACH);
+        }
+        EXPECT_TRUE(ToolCalls(kAclTool).empty());
+    }
+    EXPECT_EQ(ReadFile("/etc/victim"), "root only");
 }
 
 TEST(EaOpen, CreatesFolderAndSideFile)

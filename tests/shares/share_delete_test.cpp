@@ -1,8 +1,13 @@
 #include <chrono>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/mount.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include "platform/mount.h"
@@ -216,4 +221,63 @@ TEST(ShareDelete, AnEncryptedShareThatCannotBeUnmountedKeepsItsFolderAndItsKeys)
         EXPECT_FALSE(ShareExists("music"));
         ::umount2("/volume2/crypt", MNT_DETACH);
     }
+}
+
+namespace {
+
+// The parked folders go in one background "/bin/rm"; its stand-in runs the real one and then tells, through a
+// pipe the test reads, that it has ended.
+void RmTellsItsEnd()
+{
+    ASSERT_EQ(::mkfifo("/tmp/rm.done", 0600), 0);
+    InstallScriptTool("/bin/rm", "/usr/bin/rm \"$@\"; echo $? > /tmp/rm.done");
+}
+
+} // namespace
+
+// A mount below a share's folder that is not one the delete unmounts (another disk bound in, say) holds
+// another file system's data: removing the share's data leaves it whole.
+TEST(ShareDelete, CleanDataLeavesTheDataOfAMountBelowTheFolder)
+{
+    LayOutShareModelOnVolumes();
+    WriteFile("/volume1/music/song", "la");
+    MountTmpfs("/volume1/music/disk", 1 << 20);
+    WriteFile("/volume1/music/disk/other", "another disk's");
+    RmTellsItsEnd();
+    Deleted d = Delete({"music"}, 1);
+    EXPECT_EQ(d.rc, 0);
+    EXPECT_EQ(d.results, (std::vector<int>{0}));
+    EXPECT_FALSE(ShareExists("music"));
+    EXPECT_NE(ReadFile("/tmp/rm.done"), ""); // blocks until the removal has ended
+    const std::vector<std::string> parked = ListDir("/volume1/@tmp");
+    ASSERT_EQ(parked.size(), 1u);
+    const std::string folder = "/volume1/@tmp/" + parked[0];
+    EXPECT_EQ(ReadFile(folder + "/disk/other"), "another disk's");
+    EXPECT_FALSE(Exists(folder + "/song"));
+    ::umount2((folder + "/disk").c_str(), MNT_DETACH);
+}
+
+// When the mount table cannot be read, whether a mount lies below the folder is unknown: its data is not
+// removed, and the share stays with the unmount error.
+TEST(ShareDelete, CleanDataWithTheMountsUnknownKeepsTheShare)
+{
+    LayOutShareModelOnVolumes();
+    WriteFile("/volume1/music/song", "la");
+    MountTmpfs("/volume1/music/disk", 1 << 20);
+    WriteFile("/volume1/music/disk/other", "another disk's");
+    // A socket bound over the table: it cannot be opened (ENXIO).
+    const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    struct sockaddr_un addr = {};
+    addr.sun_family = AF_UNIX;
+    std::strcpy(addr.sun_path, "/tmp/mounts.sock");
+    ASSERT_EQ(::bind(sock, reinterpret_cast<struct sockaddr *>(&addr), sizeof addr), 0);
+    ASSERT_EQ(::mount(addr.sun_path, "/proc/mounts", nullptr, MS_BIND, nullptr), 0);
+    Deleted d = Delete({"music"}, 1);
+    ASSERT_EQ(::umount2("/proc/mounts", MNT_DETACH), 0);
+    ::close(sock);
+    EXPECT_EQ(d.results, (std::vector<int>{0x2C00}));
+    EXPECT_TRUE(ShareExists("music"));
+    EXPECT_EQ(ReadFile("/volume1/music/song"), "la");
+    EXPECT_EQ(ReadFile("/volume1/music/disk/other"), "another disk's");
+    ::umount2("/volume1/music/disk", MNT_DETACH);
 }

@@ -367,13 +367,21 @@ TEST(SmbConfRead, WhatTheDumpWroteReadsBack)
 TEST(SmbConfDump, ListItemsWithBlanksStayOneNameForTheFileService)
 {
     ReaderAppliance();
-    WriteFile("/etc/passwd", *SmallAccounts().passwd + "carol:x:1027:100:::/bin/sh\ncarol x:x:1028:100:::/bin/sh\n");
+    WriteFile("/etc/passwd",
+              *SmallAccounts().passwd +
+                  "carol:x:1027:100:::/bin/sh\ncarol x:x:1028:100:::/bin/sh\neve:x:1029:100:::/bin/sh\n");
     ShareCache cache;
     ZUVOSHARE s = Share("team", "/volume1/team");
     s.szInvalidUsers = const_cast<char *>("carol x,carol");
     s.szReadList = const_cast<char *>("CORP\\john smith,@CORP\\domain admins,bob");
     s.szWriteList = const_cast<char *>("CORP\\tab\tname,\"odd name\"");
     cache.Put(s);
+    // Lists typed with blanks after the commas: the blanks separate, they are not part of the names.
+    ZUVOSHARE crew = Share("crew", "/volume1/crew");
+    crew.szInvalidUsers = const_cast<char *>("carol, eve");
+    crew.szReadList = const_cast<char *>(" bob ,\tCORP\\john smith\t, dave, ");
+    crew.szWriteList = const_cast<char *>("carol x , eve");
+    cache.Put(crew);
     WriteFile(kSmbConf, "[global]\n\tworkgroup=WORKGROUP\n");
     ASSERT_EQ(ZUVOShareDBDump(&cache.box), 0) << std::hex << ZUVLCErrGet();
     EXPECT_TRUE(SyslogContains("user list item [\"odd name\"] holds a blank and a quote"));
@@ -385,10 +393,13 @@ TEST(SmbConfDump, ListItemsWithBlanksStayOneNameForTheFileService)
     const RunResult parsed = RunProgram({"/usr/bin/testparm", "-s", "--suppress-prompt", kSmbConf});
     ASSERT_EQ(parsed.exitCode, 0) << "samba's testparm (Debian package samba-common-bin) must be installed: "
                                   << parsed.err;
-    for (const char *line : {"\tinvalid users = nobody \"carol x\" carol nobody\n",
-                             "\tread list = nobody \"CORP\\john smith\" \"@CORP\\domain admins\" bob nobody\n",
-                             // testparm quotes only items with a space; the tab staying shows one item.
-                             "\twrite list = nobody CORP\\tab\tname \"odd name\" nobody\n"}) {
+    for (const char *line :
+         {"\tinvalid users = nobody \"carol x\" carol nobody\n",
+          "\tread list = nobody \"CORP\\john smith\" \"@CORP\\domain admins\" bob nobody\n",
+          // testparm quotes only items with a space; the tab staying shows one item.
+          "\twrite list = nobody CORP\\tab\tname \"odd name\" nobody\n", "\tinvalid users = nobody carol eve nobody\n",
+          "\tread list = nobody bob \"CORP\\john smith\" dave nobody\n",
+          "\twrite list = nobody \"carol x\" eve nobody\n"}) {
         EXPECT_NE(parsed.out.find(line), std::string::npos) << line << "\n" << parsed.out;
     }
 
@@ -399,6 +410,13 @@ TEST(SmbConfDump, ListItemsWithBlanksStayOneNameForTheFileService)
     ZUVLCSzHashFree(h);
     ASSERT_NE(back.p, nullptr);
     EXPECT_STREQ(back.p->szInvalidUsers, "carol x,carol") << "the quotes are the file's, not the names'";
+    h = ZUVLCSzHashAlloc(512);
+    ASSERT_GT(ZUVLCFileGetSection(kSmbConf, "crew", &h), 0);
+    Share_ crewBack;
+    crewBack.p = ShareAllocFromConf("crew", h);
+    ZUVLCSzHashFree(h);
+    ASSERT_NE(crewBack.p, nullptr);
+    EXPECT_STREQ(crewBack.p->szInvalidUsers, "carol,eve");
 }
 
 TEST(SmbConfValues, AccessTypesBothWays)
