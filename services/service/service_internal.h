@@ -37,8 +37,8 @@ inline constexpr int kServiceCount = 11;
 ZUVO_SERVICE_INFO *ServiceRow(int id);
 void ApplyUsbVolumeRule();
 
-// The longest link target that a read of the link takes whole (ZUVO_SERVICE_INFO's linkTarget less one byte,
-// since a target that fills the buffer may have been cut).
+// The longest link target that a read of the link takes whole: the read into linkTarget takes one byte less
+// than the buffer and counts a target that fills that as cut.
 inline constexpr size_t kLinkTargetMax = sizeof(ZUVO_SERVICE_INFO::linkTarget) - 2;
 
 // The table row for the link functions, with their log line (0x0D00) for an id outside 1..11. The link path
