@@ -3,9 +3,11 @@
 
 #include <csignal>
 #include <string>
+#include <string_view>
 #include <syslog.h>
 
 #include "core/internal.h"
+#include "services/common/file_has_line.h"
 
 #include "zuvocore/proc.h"
 #include "zuvocore/stat.h"
@@ -28,18 +30,59 @@ inline int HupCrond()
 }
 
 // A command as its crontab line holds it: cron turns every unescaped '%' into a line break (the rest of the
-// command becoming its standard input), so each '%' is written as "\%". The written line is found again by
-// this text.
+// command becoming its standard input), and a backslash escapes a '%' or another backslash. So each '%' is
+// written as "\%", and each backslash of a run right before a '%' is doubled: "a\%" reaches cron as
+// "a\\\%", which cron hands on as "a\%" (written with only the '%' escaped, cron would read the backslash
+// as escaped and cut the command at the '%'). The written line is found again by this text.
 inline std::string CronEscaped(const char *szCommand)
 {
     std::string out;
+    size_t backslashes = 0;
     for (const char *p = szCommand; *p != '\0'; ++p) {
-        if (*p == '%') {
-            out += '\\';
+        if (*p == '\\') {
+            ++backslashes;
+            continue;
         }
+        out.append(*p == '%' ? 2 * backslashes + 1 : backslashes, '\\');
+        backslashes = 0;
         out += *p;
     }
+    out.append(backslashes, '\\');
     return out;
+}
+
+// The command back from its crontab text. A run of backslashes before a '%' is read as written above when it
+// is odd; an even run is of an older release, which put one backslash before each '%' and nothing else.
+inline std::string CronUnescaped(std::string_view text)
+{
+    std::string out;
+    size_t backslashes = 0;
+    for (char c : text) {
+        if (c == '\\') {
+            ++backslashes;
+            continue;
+        }
+        if (c == '%' && backslashes > 0) {
+            backslashes = backslashes % 2 == 1 ? backslashes / 2 : backslashes - 1;
+        }
+        out.append(backslashes, '\\');
+        backslashes = 0;
+        out += c;
+    }
+    out.append(backslashes, '\\');
+    return out;
+}
+
+// The text by which removal and replacement find the line of a command: its written form, or, when no line
+// holds that, the command as it stands, as releases before the '%' escaping wrote it. Such a line is then
+// removed or replaced instead of being left to run cut, next to a second line of the same job.
+inline std::string CronLinePattern(const char *szCommand)
+{
+    std::string escaped = CronEscaped(szCommand);
+    if (escaped != szCommand && zuvo::services::FileHasLine(kCrontab, escaped.c_str()) == 0) {
+        return szCommand;
+    }
+    return escaped;
 }
 
 } // namespace zuvo::services::crontab

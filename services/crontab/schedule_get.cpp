@@ -196,12 +196,7 @@ int ZUVOScheduleGet(const char *szCommand, PZUVOSCHEDULE pSchedule)
     pSchedule->minute = f.minute;
     pSchedule->runsPerDay = step != 0 ? (last - first) / step + 1 : 1;
     if (!f.command.empty()) {
-        std::string command;
-        for (size_t i = 0; i < f.command.size(); ++i) {
-            if (!(f.command[i] == '\\' && i + 1 < f.command.size() && f.command[i + 1] == '%')) {
-                command += f.command[i];
-            }
-        }
+        const std::string command = CronUnescaped(f.command);
         std::memcpy(pSchedule->szCommand, command.c_str(), command.size() + 1);
     }
     return 1;

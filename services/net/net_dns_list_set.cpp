@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "core/internal.h"
+#include "platform/race_point.h"
 #include "services/net/net_dns_internal.h"
 #include "zuvocore/err.h"
 #include "zuvocore/info.h"
@@ -63,6 +64,7 @@ int ZUVLNetDNSListSet(const ZUVLSZLIST *pList)
         ZUVLC_ERR_SET(ZUVLC_ERR_RENAME);
         return -1;
     }
+    zuvo::platform::RacePoint(zuvo::platform::kRaceDnsListMode, kResolvStatic);
     // The mode is stored here rather than through ZUVLNetDNSModeSet, whose one result cannot tell a mode
     // that was never stored from a refresh that failed.
     if (ZUVLCINFOSetKeyValue("dns_mode", "static") != 0) {

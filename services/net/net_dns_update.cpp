@@ -99,8 +99,9 @@ int ZUVLNetDNSUpdate(void)
         (void)ZUVLCFileRename(kResolvUpdate, kResolvConf);
     }
     // The fixed servers are handed over only once they are installed (or already were): a failed refresh
-    // keeps them for the next one, since mode static is already stored.
-    if (ret == 0) {
+    // keeps them for the next one, since mode static is already stored. A refresh that installed another
+    // source leaves them alone: a list just written may be waiting for its mode to be stored.
+    if (ret == 0 && szSource == kResolvStatic) {
         ::unlink(kResolvStatic);
     }
     if (locked) {

@@ -1,5 +1,6 @@
 // Writes the bridge role and, when given, the address settings of one interface into its interface file,
 // keeping the file's other lines and a copy of the old file beside it. Returns 0; -1.
+#include <cstdio>
 #include <string>
 #include <sys/stat.h>
 #include <syslog.h>
@@ -75,6 +76,18 @@ bool IsInterfaceName(const char *szName)
     return IsPathSafeName(szName) && zuvo::services::IsShellSafeValue(szName);
 }
 
+// A static address is written in plain dotted decimal, as the mask is: the file holds the address the check
+// read, not a spelling of it that the start-up scripts may read differently.
+bool IsStaticAddress(ZUVO_NET_IP_CONF &ip)
+{
+    int a[4] = {};
+    if (ZUVLNetIsIPAddr(ip.szIP) != 1 || ZUVLNetIsIPMask(ip.szMask) != 1 || ZUVLNetSepIP(ip.szIP, a) != 4) {
+        return false;
+    }
+    std::snprintf(ip.szIP, sizeof ip.szIP, "%d.%d.%d.%d", a[0], a[1], a[2], a[3]);
+    return true;
+}
+
 // A peer is named only by the roles that have one.
 bool IsPeerNeeded(int type)
 {
@@ -98,7 +111,7 @@ int ZUVLNetSetBridgeConfig(const ZUVO_NET_IP_CONF *pIP, const ZUVO_NET_BRIDGE *p
         ip.szIP[sizeof ip.szIP - 1] = '\0';
         ip.szMask[sizeof ip.szMask - 1] = '\0';
     }
-    const bool addressOk = pIP == nullptr || !ip.fStatic || (ZUVLNetIsIPAddr(ip.szIP) == 1 && ZUVLNetIsIPMask(ip.szMask) == 1);
+    const bool addressOk = pIP == nullptr || !ip.fStatic || IsStaticAddress(ip);
     if (!IsInterfaceName(bridge.szIf) || (IsPeerNeeded(bridge.type) && !IsInterfaceName(bridge.szPeer)) ||
         !addressOk) {
         zuvo::platform::Log(LOG_ERR, "%s:%d Wrong Parameter.", __FILE_NAME__, __LINE__);

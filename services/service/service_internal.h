@@ -37,8 +37,14 @@ inline constexpr int kServiceCount = 11;
 ZUVO_SERVICE_INFO *ServiceRow(int id);
 void ApplyUsbVolumeRule();
 
-// ZUVOServiceSettingGet for the link functions, with their log line on failure. True when it succeeded.
-bool LinkSettingGet(int id, ZUVO_SERVICE_INFO &info);
+// The longest link target that a read of the link takes whole: the read into linkTarget takes one byte less
+// than the buffer and counts a target that fills that as cut.
+inline constexpr size_t kLinkTargetMax = sizeof(ZUVO_SERVICE_INFO::linkTarget) - 2;
+
+// The table row for the link functions, with their log line (0x0D00) for an id outside 1..11. The link path
+// comes from the row, never from what the current link reads: a link that cannot be read must still be
+// removable and settable again.
+const ZUVO_SERVICE_INFO *LinkRowGet(int id);
 
 // The service's own data folder below a volume: "@<name>" or "@database/<name>" ("" for a shared folder).
 std::string OwnFolder(const ZUVO_SERVICE_INFO &info);

@@ -12,20 +12,20 @@
 int ZUVOServiceLinkRemove(int id)
 {
     using zuvo::platform::Log;
-    ZUVO_SERVICE_INFO info = {};
-    if (!zuvo::services::service::LinkSettingGet(id, info)) {
+    const ZUVO_SERVICE_INFO *row = zuvo::services::service::LinkRowGet(id);
+    if (row == nullptr) {
         return -1;
     }
     struct stat st;
-    if (::lstat(info.linkPath, &st) != 0) {
+    if (::lstat(row->linkPath, &st) != 0) {
         return 0;
     }
-    if (::unlink(info.linkPath) != 0) {
+    if (::unlink(row->linkPath) != 0) {
         if (errno == ENOENT) {
             ZUVLC_ERR_SET(ZUVLC_ERR_NO_SUCH_FILE);
         }
         Log(LOG_ERR, "%s(%d)[%X] unlink : %s", __FILE_NAME__, __LINE__, static_cast<unsigned>(ZUVLCErrGet()),
-            info.linkPath);
+            row->linkPath);
         return -1;
     }
     return 0;

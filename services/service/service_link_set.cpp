@@ -1,6 +1,7 @@
 // Points a service's link under "/var/services" at its data folder. The folder of the links is root's alone
 // (0755): root moves and removes what a link names, so nobody else may repoint one. Returns 0; -1.
 #include <cerrno>
+#include <cstring>
 #include <sys/stat.h>
 #include <syslog.h>
 #include <unistd.h>
@@ -15,12 +16,14 @@ using namespace zuvo::services::service;
 int ZUVOServiceLinkSet(int id, const char *szTarget)
 {
     using zuvo::platform::Log;
-    if (szTarget == nullptr || szTarget[0] == '\0') {
+    // A target longer than a read of the link takes whole would leave a link that no later read, move or
+    // re-set can use.
+    if (szTarget == nullptr || szTarget[0] == '\0' || std::strlen(szTarget) > kLinkTargetMax) {
         ZUVLC_ERR_SET(ZUVLC_ERR_BAD_PARAMETER);
         return -1;
     }
-    ZUVO_SERVICE_INFO info = {};
-    if (!zuvo::services::service::LinkSettingGet(id, info)) {
+    const ZUVO_SERVICE_INFO *row = LinkRowGet(id);
+    if (row == nullptr) {
         return -1;
     }
     struct stat st;
@@ -36,9 +39,9 @@ int ZUVOServiceLinkSet(int id, const char *szTarget)
         // A folder left writable for everyone by an older release.
         ::chmod(kServicesDir, st.st_mode & 07755);
     }
-    ::unlink(info.linkPath);
-    if (::symlink(szTarget, info.linkPath) != 0) {
-        Log(LOG_ERR, "%s(%d)Failed to create link of %s for share=%s", __FILE_NAME__, __LINE__, szTarget, info.name);
+    ::unlink(row->linkPath);
+    if (::symlink(szTarget, row->linkPath) != 0) {
+        Log(LOG_ERR, "%s(%d)Failed to create link of %s for share=%s", __FILE_NAME__, __LINE__, szTarget, row->name);
         return -1;
     }
     return 0;

@@ -11,12 +11,32 @@
 #include "zuvoservices/service.h"
 #include "zuvoshares/share.h"
 #include "zuvoshares/share_lookup.h"
+#include "zuvostorage/volume.h"
+
+namespace {
+
+// True when the share's folder stands directly on the volume, where the service's link will name it.
+bool IsOnVolume(const char *szSharePath, const char *szVolPath)
+{
+    const size_t len = std::strlen(szVolPath);
+    return szSharePath != nullptr && std::strncmp(szSharePath, szVolPath, len) == 0 && szSharePath[len] == '/' &&
+           std::strchr(szSharePath + len + 1, '/') == nullptr;
+}
+
+} // namespace
 
 int ZUVOServiceSet(int id, const char *szVolPath)
 {
     using zuvo::platform::Log;
     ZUVLC_CHECK_ARG_TEXT(szVolPath != nullptr, "((void *)0) != szVolPath", -1);
     ZUVLC_CHECK_ARG_TEXT(*szVolPath != '\0', "0 != *szVolPath", -1);
+    // The data folder is made, and data moved, below the path as given: only the root of a volume may take it.
+    VOLUME_PATH_INFO root = {};
+    if (ZUVOVolumeRootPathParse(szVolPath, &root) != 0 || std::strcmp(root.szRootPath, szVolPath) != 0) {
+        Log(LOG_ERR, "%s:%d Not a volume: %s", __FILE_NAME__, __LINE__, szVolPath);
+        ZUVLC_ERR_SET(ZUVLC_ERR_BAD_PARAMETER);
+        return -1;
+    }
     ZUVO_SERVICE_INFO info = {};
     if (ZUVOServiceSettingGet(id, &info) < 0) {
         Log(LOG_ERR, "%s:%d [%X] Failed to Get info of service id = %d: VolPath = %s", __FILE_NAME__, __LINE__,
@@ -36,6 +56,13 @@ int ZUVOServiceSet(int id, const char *szVolPath)
         if (ZUVOShareGet(info.name, &pShare) == 0) {
             std::snprintf(path, sizeof(path), "%s/%s", szVolPath, pShare->szName);
             create = false;
+            // A shared folder does not move with its service: a link to it on another volume names nothing.
+            if (!IsOnVolume(pShare->szPath, szVolPath)) {
+                Log(LOG_ERR, "%s:%d Share %s is not on volume %s", __FILE_NAME__, __LINE__, pShare->szName, szVolPath);
+                ZUVOShareFree(pShare);
+                ZUVLC_ERR_SET(ZUVLC_ERR_BAD_PARAMETER);
+                return -1;
+            }
         } else {
             std::snprintf(path, sizeof(path), "%s/%s", szVolPath, info.name);
         }

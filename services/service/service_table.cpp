@@ -75,14 +75,15 @@ void ApplyUsbVolumeRule()
     }
 }
 
-bool LinkSettingGet(int id, ZUVO_SERVICE_INFO &info)
+const ZUVO_SERVICE_INFO *LinkRowGet(int id)
 {
-    if (ZUVOServiceSettingGet(id, &info) < 0) {
+    const ZUVO_SERVICE_INFO *row = ServiceRow(id);
+    if (row == nullptr) {
+        ZUVLC_ERR_SET(ZUVLC_ERR_BAD_PARAMETER);
         zuvo::platform::Log(LOG_ERR, "%s(%d)[%X] Failed to get service info : id = %d", __FILE_NAME__, __LINE__,
                             static_cast<unsigned>(ZUVLCErrGet()), id);
-        return false;
     }
-    return true;
+    return row;
 }
 
 std::string OwnFolder(const ZUVO_SERVICE_INFO &info)

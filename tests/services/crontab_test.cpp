@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstring>
 #include <cstdlib>
 #include <unistd.h>
@@ -112,12 +114,15 @@ TEST(ScheduleSet, PercentSignsReachCronEscaped)
     EXPECT_EQ("", ReadFile(kCrontab));
 }
 
-// Debian's cron daemon reads the written line; its clock starts two seconds before the job's minute.
-TEST(ScheduleSet, CronRunsACommandWithPercentSignsWhole)
+// Runs Debian's cron daemon on the crontab as it stands, its clock starting two seconds before 03:30, until it
+// has started the given number of jobs. cron logs each command it starts as it read it from the line; the job
+// itself cannot change groups in the sandbox's user namespace, so the log is what shows the command cron would
+// run. Returns the commands it logged.
+std::vector<std::string> CronStartedCommands(size_t jobs)
 {
     constexpr char kCron[] = "/usr/sbin/cron";
     constexpr char kFaketime[] = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1";
-    ASSERT_TRUE(Exists(kCron) && Exists(kFaketime))
+    EXPECT_TRUE(Exists(kCron) && Exists(kFaketime))
         << "cron and libfaketime (Debian packages cron, libfaketime) must be installed";
     WriteFile("/etc/passwd", "root:x:0:0:root:/root:/bin/sh\n");
     WriteFile("/etc/group", "root:x:0:\n");
@@ -126,39 +131,81 @@ TEST(ScheduleSet, CronRunsACommandWithPercentSignsWhole)
     MakeDirs("/run");
     WriteFile("/etc/pam.d/cron", "auth sufficient pam_permit.so\naccount sufficient pam_permit.so\n"
                                  "session sufficient pam_permit.so\n");
-    WriteFile(kCrontab, "SHELL=/bin/sh\nPATH=/usr/bin:/bin\n");
-    ZUVOSCHEDULE s = Schedule(127, 3, 0, 3, 30, "echo 50%off > /tmp/cron.out");
-    ASSERT_EQ(0, ZUVOScheduleSetNoHup(&s, 0));
-
     const pid_t cron = fork();
-    ASSERT_GE(cron, 0);
     if (cron == 0) {
         setenv("LD_PRELOAD", kFaketime, 1);
         setenv("FAKETIME", "@2026-01-05 03:29:58", 1);
         execl(kCron, "cron", "-f", "-L", "15", static_cast<char *>(nullptr));
         _exit(127);
     }
-    // cron logs the command it starts as it read it from the line; the job itself cannot change groups in
-    // the sandbox's user namespace, so the log is what shows the command cron would run.
+    EXPECT_GE(cron, 0);
     auto started = [] {
+        std::vector<std::string> commands;
         for (const std::string &line : SyslogTexts()) {
-            if (line.find(" CMD (") != std::string::npos) {
-                return line;
+            const size_t at = line.find(" CMD ([");
+            const size_t end = at == std::string::npos ? at : line.find("] ", at);
+            if (end != std::string::npos && line.ends_with(")")) {
+                commands.push_back(line.substr(end + 2, line.size() - end - 3));
             }
         }
-        return std::string();
+        return commands;
     };
-    for (int i = 0; i < 200 && started().empty(); ++i) {
+    // The bound only keeps a cron that never starts the jobs from hanging the test.
+    for (int i = 0; i < 200 && started().size() < jobs; ++i) {
         usleep(100 * 1000);
     }
-    kill(cron, SIGTERM);
-    waitpid(cron, nullptr, 0);
-    std::string log;
-    for (const std::string &line : SyslogTexts()) {
-        log += line + "\n";
+    if (cron > 0) {
+        kill(cron, SIGTERM);
+        waitpid(cron, nullptr, 0);
     }
-    ASSERT_FALSE(started().empty()) << "cron did not start the job; crontab:\n" << ReadFile(kCrontab) << log;
-    EXPECT_TRUE(started().ends_with("] echo 50%off > /tmp/cron.out)")) << started();
+    std::vector<std::string> commands = started();
+    std::sort(commands.begin(), commands.end());
+    return commands;
+}
+
+TEST(ScheduleSet, CronRunsACommandWithPercentSignsWhole)
+{
+    WriteFile(kCrontab, "SHELL=/bin/sh\nPATH=/usr/bin:/bin\n");
+    ZUVOSCHEDULE s = Schedule(127, 3, 0, 3, 30, "echo 50%off > /tmp/cron.out");
+    ASSERT_EQ(0, ZUVOScheduleSetNoHup(&s, 0));
+    EXPECT_EQ(CronStartedCommands(1), std::vector<std::string>{"echo 50%off > /tmp/cron.out"}) << ReadFile(kCrontab);
+}
+
+// A backslash before a '%' would escape the backslash in cron's reading and leave the '%' to cut the command;
+// a line an older release wrote with a bare '%' is replaced or removed, not left running cut beside a new one.
+TEST(ScheduleSet, CronRunsBackslashedPercentSignsAndOldLinesGo)
+{
+    WriteFile(kCrontab, "SHELL=/bin/sh\nPATH=/usr/bin:/bin\n"
+                        "30\t3\t*\t*\t*\troot\techo old%off\n"
+                        "30\t3\t*\t*\t*\troot\techo gone%now\n");
+    ZUVOSCHEDULE kept = Schedule(127, 3, 0, 3, 30, "echo old%off");
+    ASSERT_EQ(0, ZUVOScheduleSetNoHup(&kept, 0));
+    ASSERT_EQ(0, ZUVOScheduleRemoveNoHup("echo gone%now"));
+    for (const char *command : {"echo A\\%", "echo B\\\\%x", "echo C\\d\\"}) {
+        ZUVOSCHEDULE s = Schedule(127, 3, 0, 3, 30, command);
+        ASSERT_EQ(0, ZUVOScheduleSetNoHup(&s, 0)) << command;
+    }
+    EXPECT_EQ(ReadFile(kCrontab), "SHELL=/bin/sh\nPATH=/usr/bin:/bin\n"
+                                  "30\t3\t*\t*\t*\troot\techo old\\%off\n"
+                                  "30\t3\t*\t*\t*\troot\techo A\\\\\\%\n"
+                                  "30\t3\t*\t*\t*\troot\techo B\\\\\\\\\\%x\n"
+                                  "30\t3\t*\t*\t*\troot\techo C\\d\\\n");
+    EXPECT_EQ(CronStartedCommands(4),
+              (std::vector<std::string>{"echo A\\%", "echo B\\\\%x", "echo C\\d\\", "echo old%off"}));
+
+    // Each command finds its own line again, and reads back as it was given.
+    for (const char *command : {"echo A\\%", "echo B\\\\%x"}) {
+        ZUVOSCHEDULE back{};
+        ASSERT_EQ(1, ZUVOScheduleGet(command, &back)) << command;
+        ASSERT_EQ(0, ZUVOScheduleRemoveNoHup(command)) << command;
+    }
+    WriteFile(kCrontab, "1\t2\t*\t*\t*\troot\tB\\\\\\\\\\%x\n2\t2\t*\t*\t*\troot\tA\\\\%y\n");
+    ZUVOSCHEDULE back{};
+    ASSERT_EQ(1, ZUVOScheduleGet("B\\\\%x", &back));
+    EXPECT_STREQ(back.szCommand, "B\\\\%x");
+    WriteFile(kCrontab, "2\t2\t*\t*\t*\troot\tA\\\\%y\n");
+    ASSERT_EQ(1, ZUVOScheduleGet("A", &back));
+    EXPECT_STREQ(back.szCommand, "A\\%y") << "an older release's escaping";
 }
 
 TEST(ScheduleSet, AppendCreatesAMissingCrontabButReplaceFails)

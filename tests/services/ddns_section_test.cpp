@@ -55,10 +55,12 @@ TEST(DDNSEnumSection, FailedNodeAllocationFreesTheNodesMadeSoFar)
 {
     WriteFile(kFile, "[A]\n[B]\n[C]\n");
     WriteFile("/.standin/alloc_fault/ddns_section", "3\n");
-    ZUVO_DDNS_SECTION *head = nullptr;
+    // A head of the caller's own, so that "left as it was" differs from "set to an empty list".
+    ZUVO_DDNS_SECTION mine = {"mine", nullptr};
+    ZUVO_DDNS_SECTION *head = &mine;
     EXPECT_EQ(ZUVODDNSEnumSection(kFile, &head), -1);
     EXPECT_EQ(ZUVLCErrGet(), 0x0200);
-    EXPECT_EQ(head, nullptr);
+    EXPECT_EQ(head, &mine);
     EXPECT_TRUE(SyslogContains("cannot allocate space for C"));
     // The plan names the third call of the process: the next walk is whole.
     EXPECT_EQ(ZUVODDNSEnumSection(kFile, &head), 3);

@@ -59,6 +59,15 @@ TEST(NetAddress, HostAddresses)
             EXPECT_NE(ZUVLCErrGet(), 0) << c.text;
         }
     }
+    // The reading of a part skips blanks and takes a sign or "0x": only digits and dots pass, and no more of
+    // them than the reading looks at.
+    for (const char *text : {"1. 2.3.4", "1.2.3.\t4", " 1.2.3.4", "+1.2.3.4", "1.+2.3.4", "0x0a.0.0.1", "1.2.3.4 ",
+                             "1.2.3.00000000000000000000000004"}) {
+        ZUVLCErrSet(0);
+        EXPECT_EQ(ZUVLNetIsIPAddr(text), 0) << text;
+        EXPECT_EQ(ZUVLCErrGet(), ZUVO_ERR_NET_ADDR) << text;
+    }
+    EXPECT_EQ(ZUVLNetIsIPAddr("1.2.3.0000000000000000000000004"), 1) << "31 characters";
     ZUVLCErrSet(0);
     EXPECT_EQ(ZUVLNetIsIPAddr("1.2.3."), 0) << "three parts, read without a code";
     EXPECT_EQ(ZUVLCErrGet(), 0);

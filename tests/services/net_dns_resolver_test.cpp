@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/race_point.h"
 #include "tests/support/lock_holder.h"
 #include "tests/support/sandbox.h"
 #include "zuvocore/err.h"
@@ -194,6 +195,7 @@ TEST(NetDnsUpdate, SourceFollowsTheModeAndTheRunningConnections)
         SCOPED_TRACE(c.name);
         RemoveTree("/etc/ppp");
         RemoveTree("/etc/dhcpc");
+        ::unlink(kStatic);
         InstallScriptTool(kRelay, "exit 0");
         Processes(c.processes);
         WriteFile(kInfo, c.info);
@@ -210,7 +212,8 @@ TEST(NetDnsUpdate, SourceFollowsTheModeAndTheRunningConnections)
         EXPECT_EQ(ZUVLNetDNSUpdate(), 0);
         EXPECT_EQ(ReadFile(kResolv), c.expect);
         EXPECT_EQ(Exists(kDhcp), c.dhcpFileAfter);
-        EXPECT_FALSE(Exists(kStatic));
+        // The fixed servers are handed over only by the refresh that installed them.
+        EXPECT_EQ(Exists(kStatic), c.staticFile && c.expect != "static\n");
         EXPECT_FALSE(Exists(kUpdate));
     }
 }
@@ -259,6 +262,55 @@ TEST(NetDnsList, AListWhoseInstallFailedIsInstalledByTheNextRefresh)
     EXPECT_EQ(ReadFile(kResolv), "nameserver\t10.0.0.1\n");
     EXPECT_EQ(ZUVLNetDNSUpdate(), 0);
     EXPECT_EQ(ReadFile(kResolv), "nameserver\t8.8.4.4\n");
+}
+
+int gRacingRefresh = -1; // the exit status of the refresh run at the race point
+
+// Another process refreshes the resolver file while the list set is held between placing its list and
+// storing mode static.
+void RefreshInAnotherProcess(const char *point, const char *)
+{
+    if (std::string(point) != zuvo::platform::kRaceDnsListMode) {
+        return;
+    }
+    const pid_t pid = fork();
+    if (pid == 0) {
+        _exit(ZUVLNetDNSUpdate() == 0 ? 0 : 1);
+    }
+    int status = 0;
+    gRacingRefresh = pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(NetDnsList, ARefreshBeforeTheModeIsStoredKeepsTheNewList)
+{
+    struct Case {
+        const char *name;
+        bool dhcpSource; // what the racing refresh finds to install
+    } cases[] = {
+        {"nothing to install", false},
+        {"a DHCP lease", true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        RemoveTree("/etc/dhcpc");
+        InstallScriptTool(kRelay, "exit 0");
+        Processes(c.dhcpSource ? "   5 /sbin/dhcpcd eth0\n" : "    1 /sbin/init\n");
+        if (c.dhcpSource) {
+            WriteFile(kDhcp, "dhcp\n");
+        }
+        WriteFile(kInfo, "dns_mode=\"auto\"\n");
+        WriteFile(kResolv, "nameserver\t10.0.0.1\n");
+        gRacingRefresh = -1;
+        zuvo::platform::RacePointHookSet(RefreshInAnotherProcess);
+        ZUVLSZLIST *p = List({"9.9.9.9"});
+        EXPECT_EQ(ZUVLNetDNSListSet(p), 0);
+        ZUVLCSzListFree(p);
+        zuvo::platform::RacePointHookSet(nullptr);
+        EXPECT_EQ(gRacingRefresh, 0);
+        EXPECT_EQ(Info("dns_mode"), "static");
+        EXPECT_EQ(ReadFile(kResolv), "nameserver\t9.9.9.9\n");
+        EXPECT_FALSE(Exists(kStatic));
+    }
 }
 
 TEST(NetDnsUpdate, AHostLockHeldElsewhereChangesNothing)

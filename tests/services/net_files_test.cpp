@@ -143,6 +143,28 @@ TEST(NetBridgeFile, RefusesValuesTheStartUpScriptWouldRun)
     EXPECT_EQ(sourced.out, "eth1|br-0.5|dhcp") << sourced.err;
 }
 
+// A blank inside an address would make the start-up script run the rest as a command and leave IPADDR empty.
+TEST(NetBridgeFile, AddressesAreWrittenAsTheShellReadsThem)
+{
+    const ZUVO_NET_BRIDGE b = Bridge(1, "eth1", "");
+    for (const char *address : {"1. 2.3.4", "1.2.3.\t4", "1.2. 3.4", "\t1.2.3.4"}) {
+        WriteFile(kIfcfg, "DEVICE=eth1\n");
+        const ZUVO_NET_IP_CONF ip = Address(1, 1, address, "255.0.0.0");
+        ZUVLCErrSet(0);
+        EXPECT_EQ(ZUVLNetSetBridgeConfig(&ip, &b), -1) << address;
+        EXPECT_EQ(ZUVLCErrGet(), 0x0D00) << address;
+        EXPECT_EQ(ReadFile(kIfcfg), "DEVICE=eth1\n") << address;
+    }
+    // An accepted address is written as the check read it, leading zeros and all.
+    const ZUVO_NET_IP_CONF ip = Address(1, 1, "010.001.2.30", "0xff.0.0.0");
+    ASSERT_EQ(ZUVLNetSetBridgeConfig(&ip, &b), 0);
+    const RunResult sourced = RunProgram({"/bin/sh", "-c",
+                                          ". " + std::string(kIfcfg) +
+                                              " && printf '%s|%s|%s' \"$IPADDR\" \"$NETMASK\" "
+                                              "\"$BOOTPROTO\""});
+    EXPECT_EQ(sourced.out, "8.1.2.30|255.0.0.0|static") << sourced.err;
+}
+
 ZUVO_NET_DHCP_SERVER Server()
 {
     ZUVO_NET_DHCP_SERVER s{};

@@ -329,6 +329,80 @@ TEST_F(ServiceData, ShareRenameRelinks)
     EXPECT_EQ(ZUVLCErrGet(), 0x0D00);
 }
 
+// A link whose target a read cannot take whole used to block every later get, remove and set of the service.
+TEST_F(ServiceData, LongLinkTargetsAreRefusedAndLinksStayManageable)
+{
+    const std::string base = "/volume1/@download";
+    MakeDirs(base);
+    Link(base, "/var/services/download");
+    for (size_t len : {51, 64}) {
+        const std::string target = base + std::string(len - base.size(), 'x');
+        MakeDirs(target);
+        ZUVLCErrSet(0);
+        EXPECT_EQ(ZUVOServiceLinkSet(ZUVO_SERVICE_DOWNLOAD, target.c_str()), -1) << len;
+        EXPECT_EQ(ZUVLCErrGet(), 0x0D00) << len;
+        EXPECT_EQ(LinkOf("/var/services/download"), base) << "the link is left as it was";
+    }
+    const std::string fits = base + std::string(50 - base.size(), 'y');
+    MakeDirs(fits);
+    ASSERT_EQ(ZUVOServiceLinkSet(ZUVO_SERVICE_DOWNLOAD, fits.c_str()), 0);
+    ZUVO_SERVICE_INFO info = {};
+    EXPECT_EQ(ZUVOServiceSettingGet(ZUVO_SERVICE_DOWNLOAD, &info), 1);
+    EXPECT_EQ(info.linkTarget, fits);
+
+    // A link of an older release that no read takes whole: removed and set again by the link's own path.
+    const std::string planted = base + std::string(64 - base.size(), 'x');
+    Link(planted, "/var/services/download");
+    EXPECT_EQ(ZUVOServiceSettingGet(ZUVO_SERVICE_DOWNLOAD, &info), -1);
+    EXPECT_EQ(ZUVOServiceLinkSet(ZUVO_SERVICE_DOWNLOAD, base.c_str()), 0);
+    EXPECT_EQ(LinkOf("/var/services/download"), base);
+    Link(planted, "/var/services/download");
+    EXPECT_EQ(ZUVOServiceLinkRemove(ZUVO_SERVICE_DOWNLOAD), 0);
+    EXPECT_FALSE(Exists("/var/services/download"));
+    EXPECT_EQ(ZUVOServiceLinkRemove(0), -1);
+    EXPECT_EQ(ZUVLCErrGet(), 0x0D00);
+    EXPECT_EQ(ZUVOServiceLinkSet(12, base.c_str()), -1);
+    EXPECT_EQ(ZUVLCErrGet(), 0x0D00);
+
+    // A share renamed into a long nested folder: the service is left unlinked, and can be set up again.
+    Link("/volume1/Web", "/var/services/web");
+    const std::string nested = "/volume2/projects/archive/2026/" + std::string(64 - 37, 'n') + "/photo";
+    ASSERT_EQ(nested.size(), 64u);
+    MakeDirs(nested);
+    EXPECT_EQ(ZUVOServiceShareUpdate("web", "photo", nested.c_str()), 0);
+    EXPECT_FALSE(Exists("/var/services/web"));
+    EXPECT_FALSE(Exists("/var/services/photo"));
+    EXPECT_TRUE(SyslogContains("Failed to execute ZUVOServiceLinkSet , SERV_SHARE_ID : 2"));
+    EXPECT_EQ(ZUVOServiceSettingGet(ZUVO_SERVICE_PHOTO, &info), 0);
+    EXPECT_EQ(ZUVOServiceLinkRemove(ZUVO_SERVICE_PHOTO), 0);
+    EXPECT_EQ(ZUVOServiceSet(ZUVO_SERVICE_PHOTO, "/volume2"), 0) << std::hex << ZUVLCErrGet();
+    EXPECT_EQ(LinkOf("/var/services/photo"), "/volume2/photo");
+}
+
+// The data folder is made only on a volume root, and a shared folder only where its share is.
+TEST_F(ServiceData, SetRefusesWhatIsNoVolumeOfTheService)
+{
+    for (const char *volume : {"/etc", "/volume1/sub", "/volume1/", "/tmp/volume1"}) {
+        SCOPED_TRACE(volume);
+        ZUVLCErrSet(0);
+        EXPECT_EQ(ZUVOServiceSet(ZUVO_SERVICE_DOWNLOAD, volume), -1);
+        EXPECT_EQ(ZUVLCErrGet(), 0x0D00);
+        EXPECT_FALSE(Exists(std::string(volume) + "/@download"));
+        EXPECT_FALSE(Exists("/var/services/download"));
+    }
+    // The web share stands on volume 1: linking the service to volume 2 would name a missing folder.
+    EXPECT_EQ(ZUVOServiceSet(ZUVO_SERVICE_WEB, "/volume2"), -1);
+    EXPECT_EQ(ZUVLCErrGet(), 0x0D00);
+    EXPECT_FALSE(Exists("/var/services/web"));
+    Link("/volume1/Web", "/var/services/web");
+    EXPECT_EQ(ZUVOServiceSet(ZUVO_SERVICE_WEB, "/volume2"), -1);
+    EXPECT_EQ(LinkOf("/var/services/web"), "/volume1/Web");
+    EXPECT_FALSE(Exists("/volume2/Web"));
+    EXPECT_EQ(ZUVOServiceSet(ZUVO_SERVICE_WEB, "/volume1"), 0);
+    EXPECT_EQ(ZUVOServiceSet(ZUVO_SERVICE_DOWNLOAD, "/volume2"), 0);
+    EXPECT_EQ(LinkOf("/var/services/download"), "/volume2/@download");
+}
+
 struct MoveCase {
     const char *name;
     int id;
