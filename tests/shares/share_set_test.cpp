@@ -678,3 +678,93 @@ TEST(ShareSet, ARenameWhoseCopyDestinationCannotFollowStillEndsWithSmbConfFollow
     EXPECT_TRUE(FromSmbConf("Tunes").found);
     EXPECT_FALSE(FromSmbConf("music").found);
 }
+
+// A decryption removes the key files before its clear copy is placed: a target that holds data or lies inside
+// the share is refused while nothing has changed, and a copy that cannot be placed afterwards stays where it
+// was staged, with the record naming it.
+TEST(ShareSet, ADecryptionNeverLosesItsClearCopy)
+{
+    struct Case {
+        const char *what;
+        const char *newPath;
+        bool theirs;    // "/volume1/dest" holds another's file
+        bool ownTmp;    // "@tmp" of /volume2 is a mount of its own
+        int code;
+        bool refused;   // refused before anything changed
+    } cases[] = {
+        {"onto a folder that holds data", "/volume1/dest", true, false, 0x3900, true},
+        {"into its own subfolder", "/volume2/crypt/sub", false, false, 0x0D00, true},
+        {"keeping its path, @tmp on a mount of its own", "/volume2/crypt", false, true, 0x3A00, false},
+    };
+    const std::string key = std::string(kKeyDir) + "/crypt";
+    const std::string backup = std::string(kKeyDir) + "/crypt@1500000000";
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        LayOutShareModelOnVolumes();
+        ::unlink(ZUVO_SHAREDB_PATH);
+        InstallEncryptionTools();
+        WriteFile("/volume2/@crypt@/doc", "secret");
+        ASSERT_EQ(::mount("/volume2/@crypt@", "/volume2/crypt", nullptr, MS_BIND, nullptr), 0);
+        WriteFile(key, "wrapped");
+        WriteFile(backup, "backup");
+        if (c.theirs) {
+            WriteFile("/volume1/dest/theirs", "keep me");
+        }
+        if (c.ownTmp) {
+            MountTmpfs("/volume2/@tmp", 1 << 20);
+        }
+        Rec r = Rec::Of("crypt");
+        r.path = c.newPath;
+        r.s.flags &= ~uint32_t{ZUVO_SHARE_ENC_MASK | ZUVO_SHARE_AUTODECRYPT};
+        EXPECT_EQ(Set("crypt", r), -1);
+        EXPECT_EQ(ZUVLCErrGet(), c.code) << Logs();
+        if (c.refused) {
+            EXPECT_EQ(ReadFile(key), "wrapped");
+            EXPECT_EQ(ReadFile(backup), "backup");
+            EXPECT_TRUE(zuvo::platform::IsMountPoint("/volume2/crypt"));
+            EXPECT_EQ(Tree("/volume2/crypt"), std::vector<std::string>{"/doc=secret"});
+            EXPECT_EQ(c.theirs ? ListDir("/volume1/dest") : std::vector<std::string>{},
+                      c.theirs ? std::vector<std::string>{"theirs"} : std::vector<std::string>{});
+            EXPECT_TRUE(!Exists("/volume1/@tmp") || ListDir("/volume1/@tmp").empty());
+            EXPECT_FALSE(Blocked("crypt"));
+            const Stored st = FromSmbConf("crypt");
+            EXPECT_EQ(st.path, "/volume2/crypt");
+            EXPECT_EQ(st.flags & ZUVO_SHARE_ENC_MASK, static_cast<uint32_t>(ZUVO_SHARE_ENC_MOUNTED));
+        } else {
+            // The key files are gone: the staged clear copy is the data, and the record names it, plain.
+            EXPECT_EQ(Tree("/volume2/@tmp/crypt"), std::vector<std::string>{"/doc=secret"});
+            EXPECT_TRUE(SyslogContains("The clear data of share crypt is kept in /volume2/@tmp/crypt"));
+            EXPECT_TRUE(Blocked("crypt"));
+            const Stored st = FromSmbConf("crypt");
+            EXPECT_EQ(st.path, "/volume2/@tmp/crypt");
+            EXPECT_EQ(st.flags & (ZUVO_SHARE_ENC_MASK | ZUVO_SHARE_AUTODECRYPT), 0u);
+        }
+        for (const char *mount : {"/volume2/crypt", "/volume2/@tmp", "/volume1", "/volume2"}) {
+            ::umount2(mount, MNT_DETACH);
+        }
+    }
+}
+
+// A share stored as locked whose decrypted view still stands (a mount that failed half-way) is mounted all the
+// same: moving it would copy the clear view to the new path.
+TEST(ShareSet, AShareMountedBehindALockedStatusDoesNotMove)
+{
+    LayOutShareModelOnVolumes(SafeSmbConf());
+    InstallEncryptionTools();
+    WriteFile("/volume1/@safe@/doc", "secret");
+    MakeDirs("/volume1/safe");
+    ASSERT_EQ(::mount("/volume1/@safe@", "/volume1/safe", nullptr, MS_BIND, nullptr), 0);
+    for (const char *path : {"/volume2/safe", "/volume1/safe2"}) {
+        SCOPED_TRACE(path);
+        Rec r = Rec::Of("safe");
+        r.path = path;
+        EXPECT_EQ(Set("safe", r), -1);
+        EXPECT_EQ(ZUVLCErrGet(), ZUVLC_ERR_BAD_PARAMETER);
+        EXPECT_FALSE(Exists(path)) << "no clear text at the new path";
+        EXPECT_TRUE(!Exists("/volume2/@tmp") || ListDir("/volume2/@tmp").empty());
+        EXPECT_TRUE(zuvo::platform::IsMountPoint("/volume1/safe"));
+        EXPECT_EQ(FromSmbConf("safe").path, "/volume1/safe");
+        EXPECT_FALSE(Blocked("safe"));
+    }
+    ::umount2("/volume1/safe", MNT_DETACH);
+}
