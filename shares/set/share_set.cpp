@@ -595,6 +595,18 @@ int ShareModify(ZUVOSHAREDB *pDb, const char *szOldName, ZUVOSHARE *pNew, const 
             if (ZUVOShareMove(c.workPath.c_str(), szNewPath, c.step, pCopyOpt) != 0) {
                 Log(LOG_ERR, "%s:%d Failed to Copy share's data: step=0x%X, oldpath=%s, newpath=%s", __FILE_NAME__,
                     __LINE__, static_cast<unsigned>(c.step), c.workPath.c_str(), szNewPath);
+                if (c.bEncrypt) {
+                    // The share is stored locked: the view mounted for the copy must not stay readable.
+                    int code;
+                    const char *file;
+                    int line;
+                    SaveError(&code, &file, &line);
+                    ZUVOSHAREENC lock;
+                    if (EncAction(ZUVO_SHARE_ENC_LOCK, pNew->szName, pNew, 0, 0, &lock) != 0) {
+                        Log(LOG_ERR, "%s:%d encrypt(%s) failed.", __FILE_NAME__, __LINE__, szNewPath);
+                    }
+                    ZUVLCErrSetEx(code, file, line);
+                }
                 return -1;
             }
             c.bMoved = true;

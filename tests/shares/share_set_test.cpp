@@ -768,3 +768,24 @@ TEST(ShareSet, AShareMountedBehindALockedStatusDoesNotMove)
     }
     ::umount2("/volume1/safe", MNT_DETACH);
 }
+
+// Encrypting copies the data into the mounted view while the share is stored locked: a copy that fails (here
+// the volume is too small for a second copy) takes the view down again, and the data stays in its backup.
+TEST(ShareSet, AnEncryptionWhoseCopyFailsLeavesNoViewMounted)
+{
+    LayOutShareModelOnVolumes(ModelSmbConf(), 8 << 20);
+    InstallEncryptionTools();
+    WriteFile("/volume2/photo/pic", PatternBytes(5 << 20, 3));
+    ASSERT_EQ(KeyWrap("photo", "open-sesame", ZUVO_SHARE_ENC_MODE_KEY), 0);
+    Rec r = Rec::Of("photo");
+    r.s.flags |= ZUVO_SHARE_ENC_MOUNTED;
+    r.s.lenEncKey = 32;
+    EXPECT_EQ(Set("photo", r), -1);
+    EXPECT_EQ(ZUVLCErrGet(), 0x3B00) << Logs();
+    EXPECT_FALSE(zuvo::platform::IsMountPoint("/volume2/photo"));
+    const std::vector<std::string> backups = Prefixed("/volume2", "photo_bkp");
+    ASSERT_EQ(backups.size(), 1u);
+    EXPECT_EQ(ReadFile("/volume2/" + backups[0] + "/pic"), PatternBytes(5 << 20, 3));
+    EXPECT_TRUE(Blocked("photo"));
+    EXPECT_EQ(FromSmbConf("photo").flags & ZUVO_SHARE_ENC_MASK, static_cast<uint32_t>(ZUVO_SHARE_ENC_LOCKED));
+}
