@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <dirent.h>
 #include <gtest/gtest.h>
+#include <initializer_list>
 #include <string>
 #include <sys/file.h>
 #include <sys/mount.h>
@@ -390,24 +391,39 @@ TEST(ShareSet, MoveAcrossVolumesPutsTheDataWithTheRecordAndAFailedCopyLeavesItBl
     EXPECT_EQ(FromSmbConf("music").path, "/volume2/music");
 }
 
+namespace {
+
+// A share whose decrypted view is mounted refuses every path change: no clear text reaches the new path (nor
+// its staging folder), and the share stays mounted, open, where it was.
+void ExpectMountedShareStays(const char *szName, std::initializer_list<const char *> paths)
+{
+    const std::string oldPath = Rec::Of(szName).path;
+    for (const char *path : paths) {
+        SCOPED_TRACE(path);
+        Rec r = Rec::Of(szName);
+        r.path = path;
+        EXPECT_EQ(Set(szName, r), -1);
+        EXPECT_EQ(ZUVLCErrGet(), ZUVLC_ERR_BAD_PARAMETER);
+        EXPECT_FALSE(Exists(path)) << "no clear text at the new path";
+        for (const char *tmp : {"/volume1/@tmp", "/volume2/@tmp"}) {
+            EXPECT_TRUE(!Exists(tmp) || ListDir(tmp).empty());
+        }
+        EXPECT_TRUE(zuvo::platform::IsMountPoint(oldPath.c_str()));
+        EXPECT_EQ(FromSmbConf(szName).path, oldPath);
+        EXPECT_FALSE(Blocked(szName));
+    }
+}
+
+} // namespace
+
 TEST(ShareSet, AMountedEncryptedShareDoesNotMoveButItsFlagsChange)
 {
     LayOutShareModelOnVolumes();
     // The decrypted view is mounted: a copy of it would be the clear text.
     WriteFile("/volume2/@crypt@/doc", "secret");
     ASSERT_EQ(::mount("/volume2/@crypt@", "/volume2/crypt", nullptr, MS_BIND, nullptr), 0);
-    for (const char *path : {"/volume1/crypt", "/volume2/crypt2"}) {
-        SCOPED_TRACE(path);
-        Rec r = Rec::Of("crypt");
-        r.path = path;
-        EXPECT_EQ(Set("crypt", r), -1);
-        EXPECT_EQ(ZUVLCErrGet(), ZUVLC_ERR_BAD_PARAMETER);
-        EXPECT_FALSE(Exists(path)) << "no clear text at the new path";
-        EXPECT_TRUE(zuvo::platform::IsMountPoint("/volume2/crypt"));
-        EXPECT_EQ(ReadFile("/volume2/@crypt@/doc"), "secret");
-        EXPECT_EQ(FromSmbConf("crypt").path, "/volume2/crypt");
-        EXPECT_FALSE(Blocked("crypt"));
-    }
+    ExpectMountedShareStays("crypt", {"/volume1/crypt", "/volume2/crypt2"});
+    EXPECT_EQ(ReadFile("/volume2/@crypt@/doc"), "secret");
     Rec flag = Rec::Of("crypt");
     flag.s.flags |= ZUVO_SHARE_RECYCLE;
     EXPECT_EQ(Set("crypt", flag), 0) << std::hex << ZUVLCErrGet() << "\n" << Logs();
@@ -732,6 +748,7 @@ TEST(ShareSet, ADecryptionNeverLosesItsClearCopy)
             EXPECT_EQ(st.flags & ZUVO_SHARE_ENC_MASK, static_cast<uint32_t>(ZUVO_SHARE_ENC_MOUNTED));
         } else {
             // The key files are gone: the staged clear copy is the data, and the record names it, plain.
+            EXPECT_TRUE(Prefixed(kKeyDir, "crypt").empty());
             EXPECT_EQ(Tree("/volume2/@tmp/crypt"), std::vector<std::string>{"/doc=secret"});
             EXPECT_TRUE(SyslogContains("The clear data of share crypt is kept in /volume2/@tmp/crypt"));
             EXPECT_TRUE(Blocked("crypt"));
@@ -754,18 +771,7 @@ TEST(ShareSet, AShareMountedBehindALockedStatusDoesNotMove)
     WriteFile("/volume1/@safe@/doc", "secret");
     MakeDirs("/volume1/safe");
     ASSERT_EQ(::mount("/volume1/@safe@", "/volume1/safe", nullptr, MS_BIND, nullptr), 0);
-    for (const char *path : {"/volume2/safe", "/volume1/safe2"}) {
-        SCOPED_TRACE(path);
-        Rec r = Rec::Of("safe");
-        r.path = path;
-        EXPECT_EQ(Set("safe", r), -1);
-        EXPECT_EQ(ZUVLCErrGet(), ZUVLC_ERR_BAD_PARAMETER);
-        EXPECT_FALSE(Exists(path)) << "no clear text at the new path";
-        EXPECT_TRUE(!Exists("/volume2/@tmp") || ListDir("/volume2/@tmp").empty());
-        EXPECT_TRUE(zuvo::platform::IsMountPoint("/volume1/safe"));
-        EXPECT_EQ(FromSmbConf("safe").path, "/volume1/safe");
-        EXPECT_FALSE(Blocked("safe"));
-    }
+    ExpectMountedShareStays("safe", {"/volume2/safe", "/volume1/safe2"});
     ::umount2("/volume1/safe", MNT_DETACH);
 }
 
