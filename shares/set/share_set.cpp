@@ -640,7 +640,8 @@ int ShareModify(ZUVOSHAREDB *pDb, const char *szOldName, ZUVOSHARE *pNew, const 
     }
     NameFollowUps(pOld, pNew, c.bMoved || (c.bSameVolume && bPathChanged));
 
-    // A failure of the encryption follow-up: the staged copy goes, and the record names the data's folder.
+    // A failure of the encryption follow-up: the staged copy goes (unless it is the only clear one, which the
+    // record then names), and the record names the data's folder.
     auto failAfterStore = [&](const char *szDataPath) {
         if (c.bStaged && bKeyFilesGone && ZUVOShareCheckFolderState(stagedCopy.c_str()) == 1) {
             szDataPath = stagedCopy.c_str();
