@@ -647,8 +647,9 @@ TEST(ShareEncryptionMount, MountThatLeavesNoDecryptedViewFails)
         const char *what;
         int status;
         bool mounts;
-    } cases[] = {
-        {"tool failing", 1, false}, {"tool exiting 0 without a mount", 0, false}, {"tool mounting, then failing", 1, true}};
+    } cases[] = {{"tool failing", 1, false},
+                 {"tool exiting 0 without a mount", 0, false},
+                 {"tool mounting, then failing", 1, true}};
     InstallKeyTools();
     InstallEncUmountTool();
     InstallTool(kKeyctl);
@@ -692,10 +693,11 @@ TEST(ShareEncryptionMount, AShareReadByNameGetsOnlyItsStatusStored)
 
     ASSERT_EQ(Act(ZUVO_SHARE_ENC_KEY_WRAP, "safe", "k", ZUVO_SHARE_ENC_MODE_CHECK), 0);
     InstallEncUmountTool();
-    InstallScriptTool(kMount,
-                      "mount --bind \"$1\" \"$2\" || exit 32\nsed -i 's|^\tpath=/volume1/safe$|\tpath=/volume1/moved|' " +
-                          conf + "\n" + dropCache,
-                      true);
+    InstallScriptTool(
+        kMount,
+        "mount --bind \"$1\" \"$2\" || exit 32\nsed -i 's|^\tpath=/volume1/safe$|\tpath=/volume1/moved|' " + conf +
+            "\n" + dropCache,
+        true);
     EXPECT_EQ(Act(ZUVO_SHARE_ENC_MOUNT, "safe", "k", ZUVO_SHARE_ENC_MODE_CHECK), -1);
     EXPECT_EQ(ZUVLCErrGet(), 0x1400);
     EXPECT_EQ(ToolCalls(kMount).size(), 1u);

@@ -703,10 +703,10 @@ TEST(ShareSet, ADecryptionNeverLosesItsClearCopy)
     struct Case {
         const char *what;
         const char *newPath;
-        bool theirs;    // "/volume1/dest" holds another's file
-        bool ownTmp;    // "@tmp" of /volume2 is a mount of its own
+        bool theirs; // "/volume1/dest" holds another's file
+        bool ownTmp; // "@tmp" of /volume2 is a mount of its own
         int code;
-        bool refused;   // refused before anything changed
+        bool refused; // refused before anything changed
     } cases[] = {
         {"onto a folder that holds data", "/volume1/dest", true, false, 0x3900, true},
         {"into its own subfolder", "/volume2/crypt/sub", false, false, 0x0D00, true},
