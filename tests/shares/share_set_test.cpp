@@ -274,6 +274,7 @@ TEST(ShareSet, RefusesWhatSmbConfOrAMoveCannotHoldButNeverAnUnchangedOldValue)
         {"a line break in a new comment", "music", "music", "/volume1/music", "x\n[global]", ZUVLC_ERR_BAD_PARAMETER},
         {"a carriage return at create", nullptr, "cr", "/volume1/cr", "x\ry", ZUVLC_ERR_BAD_PARAMETER},
         {"a move onto the volume root", "music", "music", "/volume1", "", ZUVLC_ERR_BAD_PARAMETER},
+        {"a move into its own subfolder", "music", "music", "/volume1/music/sub", "", ZUVLC_ERR_BAD_PARAMETER},
     };
     const std::string smbConf = ReadFile("/usr/zuvo/etc/smb.conf");
     for (const Case &c : cases) {
