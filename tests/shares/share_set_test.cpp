@@ -796,3 +796,20 @@ TEST(ShareSet, AnEncryptionWhoseCopyFailsLeavesNoViewMounted)
     EXPECT_TRUE(Blocked("photo"));
     EXPECT_EQ(FromSmbConf("photo").flags & ZUVO_SHARE_ENC_MASK, static_cast<uint32_t>(ZUVO_SHARE_ENC_LOCKED));
 }
+
+// A move across volumes onto a folder that holds someone's data is refused before anything is blocked or copied.
+TEST(ShareSet, AMoveOntoAFolderWithDataIsRefusedBeforeTheCopy)
+{
+    LayOutShareModelOnVolumes();
+    WriteFile("/volume1/music/song", "la");
+    WriteFile("/volume2/dest/theirs", "keep me");
+    Rec r = Rec::Of("music");
+    r.path = "/volume2/dest";
+    EXPECT_EQ(Set("music", r), -1);
+    EXPECT_EQ(ZUVLCErrGet(), 0x3900);
+    EXPECT_EQ(Tree("/volume2/dest"), std::vector<std::string>{"/theirs=keep me"});
+    EXPECT_TRUE(!Exists("/volume2/@tmp") || ListDir("/volume2/@tmp").empty()) << "nothing was copied";
+    EXPECT_EQ(ReadFile("/volume1/music/song"), "la");
+    EXPECT_FALSE(Blocked("music"));
+    EXPECT_EQ(FromSmbConf("music").path, "/volume1/music");
+}
