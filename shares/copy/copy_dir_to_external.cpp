@@ -13,7 +13,8 @@ extern "C" int ZUVOCopyDirToExternal(const char *szSrc, const char *szDst, int b
             static_cast<unsigned>(ZUVLCErrGet()));
         return -1;
     }
-    if (CopyDirFromTmp(szSrc, szDst, staged, blKeepSrc) != 0) {
+    // With the move option the copy emptied the source into the staged copy.
+    if (zuvo::shares::copy::CopyDirPlace(szSrc, szDst, staged, blKeepSrc, pOpt != nullptr && pOpt->move != 0) != 0) {
         Log(LOG_ERR, "%s:%d Failed to move share's data from @tmp: oldpath = %s , newpath = %s, errno=0x%X\n",
             __FILE_NAME__, __LINE__, szSrc, szDst, static_cast<unsigned>(ZUVLCErrGet()));
         return -1;

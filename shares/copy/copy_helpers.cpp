@@ -1,13 +1,16 @@
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
+#include <fcntl.h>
 #include <syslog.h>
 
 #include "platform/meta_kernel.h"
 #include <sys/stat.h>
 
 #include "shares/copy/copy_internal.h"
+#include "zuvoshares/ea.h"
 #include "zuvoshares/share_move.h"
 #include "zuvostorage/fs.h"
 
@@ -134,17 +137,70 @@ int FolderEmptiness(const char *szPath)
     return S_ISDIR(st.st_mode) && FolderIsEmpty(szPath, &err) == 1 ? 1 : 0;
 }
 
-int ClearMoveTarget(const char *szSrc, const char *szDst)
+int ClearMoveTarget(const char *szSrc, const char *szDst, const std::string &asideDir, SetAside &aside)
 {
+    aside = SetAside();
     int emptiness = FolderEmptiness(szDst);
     if (emptiness == -1) {
         return 0;
     }
-    if (emptiness == 1 || std::strcmp(szSrc, szDst) == 0) {
+    if (std::strcmp(szSrc, szDst) == 0) {
+        std::string folder = MakeStagingDir(asideDir, Basename(szDst));
+        std::string path = folder + "/" + Basename(szDst);
+        if (folder.empty() || ::renameat2(AT_FDCWD, szDst, AT_FDCWD, path.c_str(), RENAME_NOREPLACE) != 0) {
+            int err = errno;
+            if (!folder.empty()) {
+                ::rmdir(folder.c_str());
+            }
+            ZUVLC_ERR_SET(ZUVO_ERR_COPY_PLACE);
+            errno = err;
+            zuvo::platform::Log(LOG_ERR, "%s:%d Failed to set %s aside into %s, errno=%d/%m", __FILE_NAME__, __LINE__,
+                                szDst, asideDir.c_str(), err);
+            return -1;
+        }
+        ZUVOEARename(szDst, path.c_str(), -1, nullptr);
+        aside = SetAside{folder, path};
+        return 0;
+    }
+    if (emptiness == 1) {
         return RemoveShareDir(szDst);
     }
     ZUVLC_ERR_SET(ZUVO_ERR_COPY_CLEAN);
     return -1;
+}
+
+void SetAsideDrop(SetAside &aside)
+{
+    if (aside.folder.empty()) {
+        return;
+    }
+    if (RemoveShareDir(aside.folder.c_str()) != 0) {
+        zuvo::platform::Log(LOG_ERR, "%s:%d Failed to remove the dir which path=%s and type=[0]", __FILE_NAME__,
+                            __LINE__, aside.folder.c_str());
+    }
+    aside = SetAside();
+}
+
+int SetAsideRestore(SetAside &aside, const char *szDst)
+{
+    if (aside.folder.empty()) {
+        return 0;
+    }
+    int code = ZUVLCErrGet();
+    const char *file = ZUVLCErrGetFile();
+    int line = ZUVLCErrGetLine();
+    int rc = 0;
+    if (::renameat2(AT_FDCWD, aside.path.c_str(), AT_FDCWD, szDst, RENAME_NOREPLACE) != 0) {
+        zuvo::platform::Log(LOG_ERR, "%s:%d Failed to put %s back at %s, errno=%d/%m; the data is kept there",
+                            __FILE_NAME__, __LINE__, aside.path.c_str(), szDst, errno);
+        rc = -1;
+    } else {
+        ZUVOEARename(aside.path.c_str(), szDst, -1, nullptr);
+        ::rmdir(aside.folder.c_str());
+        aside = SetAside();
+    }
+    ZUVLCErrSetEx(code, file, line);
+    return rc;
 }
 
 ZUVO_COPY_OPT MoveOptions(const ZUVO_COPY_OPT *pOpt)

@@ -160,11 +160,27 @@ std::string MakeStagingDir(const std::string &tmpDir, const std::string &name);
 int FolderIsEmpty(const char *szPath, int *pErr);
 // 1 a folder with nothing in it, 0 a folder with content or anything else, -1 nothing there.
 int FolderEmptiness(const char *szPath);
-// Clears the target of a move for the staged copy: only an empty folder, or the source itself (a move onto its
-// own path), may go; anything else there is someone's data. 0 (the target free); -1 with 0x3900.
-int ClearMoveTarget(const char *szSrc, const char *szDst);
+// The source of a move onto its own path while its staged copy takes the path: renamed into a private folder
+// below "@tmp", so that the data stands somewhere at every moment. Empty when nothing was set aside.
+struct SetAside {
+    std::string folder; // the private folder
+    std::string path;   // the source inside it
+};
+// Clears the target of a move for the staged copy: nothing there is free; an empty folder goes; the source
+// itself (a move onto its own path) is set aside into a private folder made in asideDir, never over anything;
+// anything else there is someone's data. 0 (the target free); -1 with 0x3900 (data in the way) or 0x3A00 (the
+// source could not be set aside; it stands as it was).
+int ClearMoveTarget(const char *szSrc, const char *szDst, const std::string &asideDir, SetAside &aside);
+// Once the staged copy stands at the target: the set-aside source goes.
+void SetAsideDrop(SetAside &aside);
+// When the staged copy could not be placed: the set-aside source takes its path again, the error record kept.
+// 0; -1 (logged with where the source is) when it could not.
+int SetAsideRestore(SetAside &aside, const char *szDst);
 // Clears the error record, removes a share folder with SHAREIRemoveDir and checks that it is gone (its result
 // tells nothing). 0; -1 with 0x3900, the path still there.
 int RemoveShareDir(const char *path);
+// The place step of the two-step move (CopyDirFromTmp), told whether the staged copy is the only one (the
+// caller's move option emptied the source into it), in which case a failure keeps it.
+int CopyDirPlace(const char *szSrc, const char *szDst, const char *szStaged, int blKeepSrc, bool bOnlyCopy);
 
 } // namespace zuvo::shares::copy

@@ -56,6 +56,14 @@ int RecordGet(ZUVOSHAREENC *pEnc, ZUVOSHARE **ppOwn);
 // Stores and frees a record read by name; a caller's record is only changed in memory.
 int RecordPut(ZUVOSHAREENC *pEnc, ZUVOSHARE *pOwn);
 const char *SharePathOf(const ZUVOSHARE *pShare);
+// The whole content of a file that is no link; false when it cannot be opened or a read fails (a short
+// content is never taken for the whole).
+bool ReadWhole(const char *szPath, std::string &content);
+// Copies a key file to a new root-only file szTo (never through anything standing there). false on any error.
+bool CopyPrivate(const char *szFrom, const char *szTo);
+// Runs "/bin/umount -fk" on a share path that is a mount point. Its exit status (0 when nothing was mounted),
+// -1 when it could not be started; *pWasMounted tells whether anything was.
+int ViewUnmount(const char *szPath, bool *pWasMounted = nullptr);
 // Empties a mount point: removed when empty, else moved aside to the volume root and the administrators told.
 int ShareEncMountPointClean(const char *szFolder, const char *szName);
 // The backup key file "<name>@<seconds>" of a share in szFolder: 1 found, 0 none, -1 error.

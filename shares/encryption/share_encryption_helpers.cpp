@@ -6,13 +6,17 @@
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
+#include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
 #include <syslog.h>
 #include <unistd.h>
 
+#include "core/internal.h"
+#include "platform/mount.h"
 #include "platform/platform.h"
 #include "shares/encryption/encryption_internal.h"
+#include "shares/set/share_set_internal.h"
 #include "zuvocore/err.h"
 #include "zuvocore/file.h"
 #include "zuvocore/log.h"
@@ -20,7 +24,6 @@
 #include "zuvocore/unicode.h"
 #include "zuvoshares/share.h"
 #include "zuvoshares/share_lookup.h"
-#include "zuvoshares/share_set.h"
 #include "zuvostorage/volume.h"
 
 namespace zuvo::shares::enc {
@@ -170,8 +173,9 @@ int RecordPut(ZUVOSHAREENC *pEnc, ZUVOSHARE *pOwn)
     if (pOwn == nullptr) {
         return 0;
     }
+    // Only the status is this action's: a change another process stored since the record was read stays.
     int rc = 0;
-    if (ZUVOShareSet(pEnc->szName, pOwn, nullptr) != 0) {
+    if (zuvo::shares::set::ShareSetFlags(pOwn, ZUVO_SHARE_ENC_MASK, pOwn->flags) != 0) {
         Log(LOG_ERR, "%s:%d ZUVOShareSet(%s) failed, zuvoerr=0x%04X", kSource, __LINE__, pEnc->szName, ZUVLCErrGet());
         rc = -1;
     }
@@ -183,6 +187,69 @@ int RecordPut(ZUVOSHAREENC *pEnc, ZUVOSHARE *pOwn)
 const char *SharePathOf(const ZUVOSHARE *pShare)
 {
     return pShare != nullptr && pShare->szPath != nullptr ? pShare->szPath : "";
+}
+
+bool ReadWhole(const char *szPath, std::string &content)
+{
+    content.clear();
+    zuvo::core::UniqueFd in(::open(szPath, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+    if (!in) {
+        return false;
+    }
+    char buf[4096];
+    for (;;) {
+        ssize_t n = ::read(in.get(), buf, sizeof buf);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            explicit_bzero(buf, sizeof buf);
+            explicit_bzero(content.data(), content.size());
+            content.clear();
+            return false;
+        }
+        if (n == 0) {
+            break;
+        }
+        content.append(buf, static_cast<size_t>(n));
+    }
+    explicit_bzero(buf, sizeof buf);
+    return true;
+}
+
+bool CopyPrivate(const char *szFrom, const char *szTo)
+{
+    std::string content;
+    if (!ReadWhole(szFrom, content)) {
+        return false;
+    }
+    zuvo::core::UniqueFd out(::open(szTo, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    bool ok = static_cast<bool>(out);
+    for (size_t done = 0; ok && done < content.size();) {
+        ssize_t n = ::write(out.get(), content.data() + done, content.size() - done);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        ok = n > 0;
+        done += ok ? static_cast<size_t>(n) : 0;
+    }
+    explicit_bzero(content.data(), content.size());
+    return ok && ::fsync(out.get()) == 0;
+}
+
+int ViewUnmount(const char *szPath, bool *pWasMounted)
+{
+    const bool mounted = zuvo::platform::IsMountPoint(szPath);
+    if (pWasMounted != nullptr) {
+        *pWasMounted = mounted;
+    }
+    if (!mounted) {
+        return 0;
+    }
+    char umount[] = "/bin/umount";
+    char fk[] = "-fk";
+    char *argv[] = {umount, fk, const_cast<char *>(szPath), nullptr};
+    return RunPlain(umount, argv);
 }
 
 int ShareEncMountPointClean(const char *szFolder, const char *szName)

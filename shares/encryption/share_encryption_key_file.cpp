@@ -15,6 +15,7 @@
 
 #include "core/internal.h"
 #include "platform/platform.h"
+#include "platform/race_point.h"
 #include "shares/encryption/encryption_internal.h"
 #include "zuvocore/err.h"
 #include "zuvoshares/share_lookup.h"
@@ -35,26 +36,17 @@ int KeyDirEnsure()
 }
 
 // The backup copy "<key folder>/<name>@<seconds>" of the key file, written root-only through the safe rewrite.
-// Its path, or an empty text when it could not be written.
+// Its path, or an empty text when it could not be written: also when the key file could not be read whole or
+// was empty, since the old backup goes once a new one stands.
 std::string BackupWrite(const ZUVOSHAREENC *pEnc)
 {
     char backup[4096];
     std::snprintf(backup, sizeof backup, "%s/%s@%ld", kKeyDir, pEnc->szName, static_cast<long>(std::time(nullptr)));
     std::string content;
-    zuvo::core::UniqueFd in(::open(pEnc->szKeyFile, O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
-    if (!in) {
+    zuvo::platform::RacePoint(zuvo::platform::kRaceEncKeyBackupRead, pEnc->szKeyFile);
+    if (!ReadWhole(pEnc->szKeyFile, content) || content.empty()) {
+        Log(LOG_ERR, "%s:%d Failed to read key file [%s] for its backup", kSource, __LINE__, pEnc->szKeyFile);
         return "";
-    }
-    char buf[4096];
-    for (;;) {
-        ssize_t n = ::read(in.get(), buf, sizeof buf);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            break;
-        }
-        content.append(buf, static_cast<size_t>(n));
     }
     struct stat rootOnly {};
     rootOnly.st_mode = S_IFREG | 0600;

@@ -23,7 +23,11 @@ int ShareEncLock(ZUVOSHAREENC *pEnc)
         return -1;
     }
     ZUVOSHARE *pShare = pEnc->pShare;
-    if ((pShare->flags & ZUVO_SHARE_ENC_MASK) != ZUVO_SHARE_ENC_MOUNTED) {
+    // A status that says locked is not taken on trust: a view mounted at an encrypted share's path is taken
+    // down whatever the record says.
+    const bool viewStands =
+        (pShare->flags & ZUVO_SHARE_ENC_MOUNTED) != 0 && zuvo::platform::IsMountPoint(SharePathOf(pShare));
+    if ((pShare->flags & ZUVO_SHARE_ENC_MASK) != ZUVO_SHARE_ENC_MOUNTED && !viewStands) {
         Log(LOG_INFO, "%s:%d [%s] is not a decrypted share.", kSource, __LINE__, pEnc->szName);
         ZUVOShareFree(pOwn);
         if (pOwn != nullptr) {

@@ -1,4 +1,5 @@
 // Action 2, the mount of a locked share with its key: the lower folder is mounted decrypted on the share path.
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -76,13 +77,32 @@ int ShareEncMount(ZUVOSHAREENC *pEnc)
     explicit_bzero(input.data(), input.size());
     // Only a decrypted view on the share path counts: a share stored as mounted over its bare folder would take
     // the clients' clear text.
+    // A view the tool mounted is taken down again on every failure after it ran, so that a share stored as
+    // locked never shows its clear data.
+    // The path is kept apart: the store frees a record read by name.
+    const std::string path = szPath;
+    auto failMounted = [&]() {
+        if (ViewUnmount(path.c_str()) != 0 || zuvo::platform::IsMountPoint(path.c_str())) {
+            Log(LOG_ERR, "%s:%d umount(%s) failed. errno=%d/%m", kSource, __LINE__, path.c_str(), errno);
+        }
+        return -1;
+    };
     if (status != 0 || !zuvo::platform::IsMountPoint(szPath)) {
         Log(LOG_ERR, "%s:%d decrypt(%s) failed.", kSource, __LINE__, szPath);
+        failMounted();
         ZUVLCErrSetEx(ZUVLC_ERR_CHILD, kSource, __LINE__);
         return fail();
     }
     pShare->flags = (pShare->flags & ~static_cast<uint32_t>(ZUVO_SHARE_ENC_MASK)) | ZUVO_SHARE_ENC_MOUNTED;
-    return RecordPut(pEnc, pOwn);
+    if (RecordPut(pEnc, pOwn) != 0) {
+        int code = ZUVLCErrGet();
+        const char *file = ZUVLCErrGetFile();
+        int line = ZUVLCErrGetLine();
+        failMounted();
+        ZUVLCErrSetEx(code, file, line);
+        return -1;
+    }
+    return 0;
 }
 
 } // namespace zuvo::shares::enc

@@ -5,7 +5,9 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <sys/stat.h>
 #include <syslog.h>
+#include <unistd.h>
 
 #include "platform/platform.h"
 #include "shares/encryption/encryption_internal.h"
@@ -33,26 +35,49 @@ int ShareEncKeyRewrap(ZUVOSHAREENC *pEnc)
         !ShareEncWrapPassphraseGet(pEnc->szName, newPass, sizeof newPass)) {
         return -1;
     }
+    // The tool rewrites the file it is given in place: it gets a copy in a private folder beside the key file,
+    // so that a tool failing half-way leaves the only key file whole, and the copy takes the new name only
+    // after a zero exit and with content.
+    std::string folder = std::string(kKeyDir) + "/.wrap_XXXXXX";
+    if (::mkdtemp(folder.data()) == nullptr) {
+        Log(LOG_ERR, "%s:%d rewrap key failed.", kSource, __LINE__);
+        return -1;
+    }
+    const std::string copy = folder + "/key";
+    auto cleanUp = [&]() {
+        ::unlink(copy.c_str());
+        ::rmdir(folder.c_str());
+    };
+    if (!CopyPrivate(pEnc->szKeyFile, copy.c_str())) {
+        Log(LOG_ERR, "%s:%d rewrap key failed.", kSource, __LINE__);
+        cleanUp();
+        return -1;
+    }
     std::string input = std::string(oldPass) + "\n" + newPass + "\n";
     char tool[] = "/usr/zuvo/sbin/ecryptfs-rewrap-passphrase";
-    char *argv[] = {tool, pEnc->szKeyFile, nullptr};
+    char *argv[] = {tool, const_cast<char *>(copy.c_str()), nullptr};
     const int status = RunTool(tool, argv, input);
     explicit_bzero(input.data(), input.size());
     explicit_bzero(oldPass, sizeof oldPass);
     explicit_bzero(newPass, sizeof newPass);
-    if (status != 0) {
+    struct stat st {};
+    if (status != 0 || ::lstat(copy.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0) {
         Log(LOG_ERR, "%s:%d rewrap key failed.", kSource, __LINE__);
-        if (status > 0) {
+        if (status != 0 && status != -1) {
             ZUVLCErrSetEx(ZUVLC_ERR_CHILD, kSource, __LINE__);
         }
+        cleanUp();
         return -1;
     }
     const std::string newFile = KeyFileOf(pEnc->szName);
-    if (::rename(pEnc->szKeyFile, newFile.c_str()) != 0) {
+    if (::rename(copy.c_str(), newFile.c_str()) != 0) {
         Log(LOG_ERR, "%s:%d Rename [%s] to [%s] failed, errno=%d/%m", kSource, __LINE__, pEnc->szKeyFile,
             newFile.c_str(), errno);
+        cleanUp();
         return -1;
     }
+    ::rmdir(folder.c_str());
+    ::unlink(pEnc->szKeyFile);
     return 0;
 }
 

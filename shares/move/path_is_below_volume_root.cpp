@@ -32,3 +32,18 @@ bool zuvo::shares::move::PathIsBelowVolumeRoot(const char *szPath)
     return rootLen > 1 && path.size() > rootLen + 1 && path.substr(0, rootLen) == info.szRootPath &&
            path[rootLen] == '/';
 }
+
+bool zuvo::shares::move::PathsNest(const char *szA, const char *szB)
+{
+    if (szA == nullptr || szB == nullptr) {
+        return false;
+    }
+    std::string_view a(szA);
+    std::string_view b(szB);
+    if (a.size() == b.size()) {
+        return false;
+    }
+    std::string_view shorter = a.size() < b.size() ? a : b;
+    std::string_view longer = a.size() < b.size() ? b : a;
+    return longer.substr(0, shorter.size()) == shorter && (longer[shorter.size()] == '/' || shorter.ends_with('/'));
+}

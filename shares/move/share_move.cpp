@@ -69,6 +69,18 @@ bool StagingOf(const char *szDst, std::string &staging, std::string &stagedCopy)
     return true;
 }
 
+// Every step writes, replaces or removes at its target: it must be a share folder's path, never a volume
+// root or a path that leads out of one.
+bool TargetOk(const char *szDst)
+{
+    if (!zuvo::shares::move::PathIsBelowVolumeRoot(szDst)) {
+        ZUVLC_ERR_SET(ZUVLC_ERR_BAD_PARAMETER);
+        Log(LOG_ERR, "%s:%d Bad parameters: %s", __FILE_NAME__, __LINE__, szDst);
+        return false;
+    }
+    return true;
+}
+
 bool ArgsOk(const char *szSrc, const char *szDst)
 {
     if (szSrc == nullptr || szDst == nullptr) {
@@ -81,7 +93,12 @@ bool ArgsOk(const char *szSrc, const char *szDst)
         ZUVLC_ERR_SET(ZUVLC_ERR_BAD_PARAMETER);
         return false;
     }
-    return true;
+    if (zuvo::shares::move::PathsNest(szSrc, szDst)) {
+        ZUVLC_ERR_SET(ZUVLC_ERR_BAD_PARAMETER);
+        Log(LOG_ERR, "%s:%d Bad parameters: %s inside or above %s", __FILE_NAME__, __LINE__, szDst, szSrc);
+        return false;
+    }
+    return TargetOk(szDst);
 }
 
 // The target volume must be known and writable.
@@ -173,6 +190,9 @@ bool IsDatabaseFolder(const char *szDst)
     return slash != nullptr && std::strcmp(slash + 1, "mysql") == 0 && std::strstr(szDst, "@database") != nullptr;
 }
 
+// The staged copy takes the target's place. A target that is the source itself is set aside below "@tmp"
+// and goes only once the copy stands there; a failure puts it back. The staged copy is kept after a failure:
+// whether it is the only clear copy only the caller knows.
 int ShareMoveToVolume(const char *szSrc, const char *szDst)
 {
     std::string staging;
@@ -189,11 +209,17 @@ int ShareMoveToVolume(const char *szSrc, const char *szDst)
             __LINE__, stagedCopy.c_str(), szDst, err, std::strerror(err));
         return -1;
     }
-    if (ClearMoveTarget(szSrc, szDst) != 0) {
+    SetAside aside;
+    if (ClearMoveTarget(szSrc, szDst, staging, aside) != 0) {
         Log(LOG_ERR, "%s:%d Failed to clean share at path : %s, zuvoerr=[0x%04X]", __FILE_NAME__, __LINE__, szDst,
             ZUVLCErrGet());
         return -1;
     }
+    auto failKeepingCopy = [&]() {
+        SetAsideRestore(aside, szDst);
+        Log(LOG_ERR, "%s:%d The copy of %s is kept in %s", __FILE_NAME__, __LINE__, szSrc, stagedCopy.c_str());
+        return -1;
+    };
     bool database = IsDatabaseFolder(szDst);
     if (database) {
         std::string parent = Dirname(szDst);
@@ -208,7 +234,7 @@ int ShareMoveToVolume(const char *szSrc, const char *szDst)
             ZUVLC_ERR_SET(ZUVO_ERR_COPY_CLEAN);
             Log(LOG_ERR, "%s:%d Failed to clean share at path : %s, zuvoerr=[0x%04X]", __FILE_NAME__, __LINE__,
                 szDst, ZUVLCErrGet());
-            return -1;
+            return failKeepingCopy();
         }
     }
     if (::rename(stagedCopy.c_str(), szDst) != 0) {
@@ -216,10 +242,10 @@ int ShareMoveToVolume(const char *szSrc, const char *szDst)
         errno = err;
         Log(LOG_ERR, "%s:%d Failed to change share to other volume:%s, szDestPath:%s, errno=%d/%m", __FILE_NAME__,
             __LINE__, stagedCopy.c_str(), szDst, err);
-        RemoveShareDir(stagedCopy.c_str());
         ZUVLC_ERR_SET(ZUVO_ERR_COPY_PLACE);
-        return -1;
+        return failKeepingCopy();
     }
+    SetAsideDrop(aside);
     if (ZUVOEARename(stagedCopy.c_str(), szDst, -1, nullptr) != 0) {
         return -1;
     }
@@ -275,19 +301,30 @@ int ShareMoveCopyDirect(const char *szSrc, const char *szDst, const ZUVO_COPY_OP
         }
         return -1;
     }
+    // The source is an encryption's clear backup: left standing, it would keep the clear text beside the share
+    // that was encrypted. It goes where it stands when it cannot be parked, and the step fails while it stays.
     char parked[kMaxPath + 1];
+    const char *szLeft = szSrc;
     if (ZUVOShareMove2Tmp(szSrc, parked, sizeof(parked)) != 0) {
-        // The source stays where it was; nothing else may be removed in its name.
         Log(LOG_ERR, "%s:%d Move %s to @tmp failed. zuvoerr=0x%04x", __FILE_NAME__, __LINE__, szSrc, ZUVLCErrGet());
-        return 0;
+    } else {
+        szLeft = parked;
     }
-    if (SHAREIRemoveDir(parked, 0) == -1) {
-        Log(LOG_ERR, "%s:%d Failed to remove the dir which path=%s and type = [0]", __FILE_NAME__, __LINE__, parked);
+    if (RemoveShareDir(szLeft) != 0) {
+        Log(LOG_ERR, "%s:%d Failed to remove the dir which path=%s and type = [0]", __FILE_NAME__, __LINE__, szLeft);
+        return -1;
     }
     return 0;
 }
 
 } // namespace
+
+std::string zuvo::shares::move::StagedCopyOf(const char *szDst)
+{
+    std::string staging;
+    std::string stagedCopy;
+    return StagingOf(szDst, staging, stagedCopy) ? stagedCopy : std::string();
+}
 
 int ZUVOShareMove(const char *szSrc, const char *szDst, int step, const ZUVO_COPY_OPT *pOpt)
 {
@@ -305,6 +342,7 @@ int ZUVOShareMove(const char *szSrc, const char *szDst, int step, const ZUVO_COP
                 __FILE_NAME__, __LINE__, szSrc, szDst, static_cast<unsigned>(ZUVLCErrGet()));
             return -1;
         }
+        // The source is whole again after a failed placing: the staged copy goes.
         if (ShareMoveToVolume(szSrc, szDst) != 0) {
             int code = ZUVLCErrGet();
             Log(LOG_ERR, "%s:%d Failed to move share's data from @tmp: oldpath = %s , newpath = %s, errno=0x%X\n",
@@ -320,7 +358,7 @@ int ZUVOShareMove(const char *szSrc, const char *szDst, int step, const ZUVO_COP
             Log(LOG_ERR, "%s:%d Parameters error.", __FILE_NAME__, __LINE__);
             return -1;
         }
-        return ShareMoveRemoveTmp(szDst);
+        return TargetOk(szDst) ? ShareMoveRemoveTmp(szDst) : -1;
     case ZUVO_SHARE_MOVE_COPY_DIRECT:
         return ArgsOk(szSrc, szDst) ? ShareMoveCopyDirect(szSrc, szDst, pOpt) : -1;
     default:

@@ -13,8 +13,10 @@
 #include <syslog.h>
 
 #include "core/internal.h"
+#include "platform/mount.h"
 #include "platform/platform.h"
 #include "platform/share_perm.h"
+#include "shares/copy/copy_internal.h"
 #include "shares/index/index_internal.h"
 #include "shares/move/move_internal.h"
 #include "shares/set/share_set_internal.h"
@@ -141,7 +143,10 @@ int InputCheck(const ZUVOSHARE *pNew, const ZUVOSHARE *pOld)
             return -1;
         }
     }
-    if ((bCreate || !Same(pNew->szPath, pOld->szPath)) && !PathAcceptable(pNew->szPath, bCreate)) {
+    // A folder moved inside itself, or over a folder holding it, would be removed with the copy placed there.
+    if ((bCreate || !Same(pNew->szPath, pOld->szPath)) &&
+        (!PathAcceptable(pNew->szPath, bCreate) ||
+         (!bCreate && zuvo::shares::move::PathsNest(pNew->szPath, pOld->szPath)))) {
         Log(LOG_ERR, "%s:%d Bad share path [%s]", __FILE_NAME__, __LINE__, Str(pNew->szPath));
         ZUVLC_ERR_SET(ZUVLC_ERR_BAD_PARAMETER);
         return -1;
@@ -492,7 +497,11 @@ int ShareModify(ZUVOSHAREDB *pDb, const char *szOldName, ZUVOSHARE *pNew, const 
     const uint32_t newStatus = StatusOf(pNew->flags);
     c.bDecrypt = oldStatus == ZUVO_SHARE_ENC_MOUNTED && ShareStatusIsNormal(pNew->flags);
     c.bEncrypt = oldStatus == 0 && newStatus == ZUVO_SHARE_ENC_MOUNTED;
-    if (oldStatus == ZUVO_SHARE_ENC_MOUNTED && !c.bDecrypt && bPathChanged) {
+    // The status may say locked while the decrypted view still stands (a lock or mount that failed half-way):
+    // what is mounted counts.
+    const bool bViewMounted =
+        oldStatus == ZUVO_SHARE_ENC_MOUNTED || (IsEncrypted(pOld->flags) && zuvo::platform::IsMountPoint(szOldPath));
+    if (bViewMounted && !c.bDecrypt && bPathChanged) {
         // A copy would read the decrypted view and place it in plain text, and a rename would move a mount
         // point: a mounted share moves only after it was locked.
         Log(LOG_ERR, "%s:%d Share %s is mounted, lock it before moving it", __FILE_NAME__, __LINE__, szOldName);
@@ -569,6 +578,14 @@ int ShareModify(ZUVOSHAREDB *pDb, const char *szOldName, ZUVOSHARE *pNew, const 
         } else if (IsEncrypted(pOld->flags) && ZUVOShareCheckFolderState(c.workPath.c_str()) != 1) {
             c.bMoved = true;
         } else {
+            // The copy may take long and a decryption removes the key files before placing it: a target that
+            // holds data is found now, while nothing has changed.
+            if (c.step == 1 && c.workPath != szNewPath && zuvo::shares::copy::FolderEmptiness(szNewPath) == 0) {
+                Log(LOG_ERR, "%s:%d Failed to clean share at path : %s, zuvoerr=[0x%04X]", __FILE_NAME__, __LINE__,
+                    szNewPath, static_cast<unsigned>(ZUVO_ERR_COPY_CLEAN));
+                ZUVLC_ERR_SET(ZUVO_ERR_COPY_CLEAN);
+                return -1;
+            }
             if (!c.bEncrypt) {
                 *pDbChanged = true;
                 if (ShareDBSetAndDump(pDb, pOld, szOldName) != 0) {
@@ -578,6 +595,18 @@ int ShareModify(ZUVOSHAREDB *pDb, const char *szOldName, ZUVOSHARE *pNew, const 
             if (ZUVOShareMove(c.workPath.c_str(), szNewPath, c.step, pCopyOpt) != 0) {
                 Log(LOG_ERR, "%s:%d Failed to Copy share's data: step=0x%X, oldpath=%s, newpath=%s", __FILE_NAME__,
                     __LINE__, static_cast<unsigned>(c.step), c.workPath.c_str(), szNewPath);
+                if (c.bEncrypt) {
+                    // The share is stored locked: the view mounted for the copy must not stay readable.
+                    int code;
+                    const char *file;
+                    int line;
+                    SaveError(&code, &file, &line);
+                    ZUVOSHAREENC lock;
+                    if (EncAction(ZUVO_SHARE_ENC_LOCK, pNew->szName, pNew, 0, 0, &lock) != 0) {
+                        Log(LOG_ERR, "%s:%d encrypt(%s) failed.", __FILE_NAME__, __LINE__, szNewPath);
+                    }
+                    ZUVLCErrSetEx(code, file, line);
+                }
                 return -1;
             }
             c.bMoved = true;
@@ -586,9 +615,15 @@ int ShareModify(ZUVOSHAREDB *pDb, const char *szOldName, ZUVOSHARE *pNew, const 
     }
 
     // From here on a failure must not leave a staged copy behind, and once the new record is stored it must
-    // name the place where the data is whole.
+    // name the place where the data is whole. Once a decryption has taken the key files away, the staged
+    // copy is the only readable one: it stays, and the record names it.
+    bool bKeyFilesGone = false;
+    const std::string stagedCopy = zuvo::shares::move::StagedCopyOf(szNewPath);
     auto dropStaged = [&]() {
-        if (c.bStaged) {
+        if (c.bStaged && bKeyFilesGone) {
+            Log(LOG_ERR, "%s:%d The clear data of share %s is kept in %s", __FILE_NAME__, __LINE__, pNew->szName,
+                stagedCopy.c_str());
+        } else if (c.bStaged) {
             int code;
             const char *file;
             int line;
@@ -605,8 +640,12 @@ int ShareModify(ZUVOSHAREDB *pDb, const char *szOldName, ZUVOSHARE *pNew, const 
     }
     NameFollowUps(pOld, pNew, c.bMoved || (c.bSameVolume && bPathChanged));
 
-    // A failure of the encryption follow-up: the staged copy goes, and the record names the data's folder.
+    // A failure of the encryption follow-up: the staged copy goes (unless it is the only clear one, which the
+    // record then names), and the record names the data's folder.
     auto failAfterStore = [&](const char *szDataPath) {
+        if (c.bStaged && bKeyFilesGone && ZUVOShareCheckFolderState(stagedCopy.c_str()) == 1) {
+            szDataPath = stagedCopy.c_str();
+        }
         dropStaged();
         StoreBlockedAt(pDb, pOld, pNew, szDataPath);
         return -1;
@@ -614,6 +653,7 @@ int ShareModify(ZUVOSHAREDB *pDb, const char *szOldName, ZUVOSHARE *pNew, const 
     ZUVOSHAREENC enc;
     if (c.bDecrypt) {
         pOld->flags &= ~uint32_t{0x1};
+        bKeyFilesGone = true;
         if (EncAction(ZUVO_SHARE_ENC_KEY_REMOVE, pNew->szName, pOld, 0, 0, &enc) != 0) {
             Log(LOG_ERR, "%s:%d Delete old data failed.", __FILE_NAME__, __LINE__);
             return failAfterStore(c.workPath.c_str());

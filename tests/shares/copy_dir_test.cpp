@@ -272,4 +272,35 @@ TEST_F(CopyDir, TwoStepMoveOfAPartialCopyKeepsTheSource)
     EXPECT_TRUE(SyslogContains("Partly moved data of /volume1/s/svc is kept in /volume2/@tmp/" + staged[0]));
 }
 
+// A placing that fails keeps the staged copy whenever it may be the only whole one: the caller's move option
+// emptied the source into it, or the source was the destination itself and had been set aside.
+TEST_F(CopyDir, TwoStepMoveKeepsTheStagedCopyWhenPlacingItFails)
+{
+    WriteFile("/volume1/s/svc/f", "moved");
+    WriteFile("/volume2/svc/theirs", "keep me");
+    ZUVO_COPY_OPT move = {};
+    move.move = 1;
+    EXPECT_EQ(ZUVOCopyDirToExternal("/volume1/s/svc", "/volume2/svc", 0, &move), -1);
+    EXPECT_EQ(ZUVLCErrGet(), 0x3900);
+    EXPECT_EQ(ListDir("/volume2/svc"), (std::vector<std::string>{"theirs"}));
+    std::vector<std::string> staged = ListDir("/volume2/@tmp");
+    ASSERT_EQ(staged.size(), 1u);
+    const std::string dir = "/volume2/@tmp/" + staged[0];
+    EXPECT_EQ(ReadFile(dir + "/svc/f"), "moved");
+    EXPECT_TRUE(SyslogContains("The copy of /volume1/s/svc is kept in " + dir));
+    RemoveTree(dir);
+
+    // Onto its own path, with a placing tool that fails: the folder is put back.
+    WriteFile("/volume2/own/g", "mine");
+    InstallTool("/bin/mv", ToolAnswer("", 1));
+    EXPECT_EQ(ZUVOCopyDirToExternal("/volume2/own", "/volume2/own", 0, nullptr), -1);
+    EXPECT_EQ(ZUVLCErrGet(), 0x3A00);
+    EXPECT_EQ(ListDir("/volume2/own"), (std::vector<std::string>{"g"}));
+    EXPECT_EQ(ReadFile("/volume2/own/g"), "mine");
+    staged = ListDir("/volume2/@tmp");
+    ASSERT_EQ(staged.size(), 1u);
+    EXPECT_EQ(ListDir("/volume2/@tmp/" + staged[0]), (std::vector<std::string>{"own"}));
+    EXPECT_EQ(ReadFile("/volume2/@tmp/" + staged[0] + "/own/g"), "mine");
+}
+
 } // namespace

@@ -7,6 +7,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "platform/mount.h"
+#include "platform/race_point.h"
 #include "tests/support/encryption_tools.h"
 #include "tests/support/sandbox.h"
 #include "tests/support/sharedb_fixture.h"
@@ -407,6 +409,80 @@ TEST(ShareEncryptionKeyFile, RewrapThatFailsLeavesTheKeyFileUnderItsOldName)
     EXPECT_FALSE(Exists(std::string(kKeyDir) + "/new"));
 }
 
+// The rewrap tool works on a private copy: one that fails after writing, or leaves nothing, touches neither the
+// key file nor its name, and leaves no copy behind.
+TEST(ShareEncryptionKeyFile, RewrapThatWritesAndFailsLeavesTheKeyFileWhole)
+{
+    struct Case {
+        const char *what;
+        const char *body;
+    } cases[] = {
+        {"a tool that writes half and fails", "cat >/dev/null; printf half > \"$1\"; exit 1"},
+        {"a tool that empties the file and exits 0", "cat >/dev/null; : > \"$1\""},
+    };
+    InstallKeyTools();
+    const std::string oldFile = std::string(kKeyDir) + "/old";
+    ASSERT_EQ(Act(ZUVO_SHARE_ENC_KEY_WRAP, "old", "k1", ZUVO_SHARE_ENC_MODE_CHECK), 0);
+    const std::string before = ReadFile(oldFile);
+    ShareRecord old("old", "/volume1/old", ZUVO_SHARE_ENC_LOCKED);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        InstallScriptTool(kRewrap, c.body);
+        EXPECT_EQ(Act(ZUVO_SHARE_ENC_KEY_REWRAP, "new", "", 0, &old.share), -1);
+        EXPECT_EQ(ReadFile(oldFile), before);
+        EXPECT_FALSE(Exists(std::string(kKeyDir) + "/new"));
+        EXPECT_EQ(ListDir(kKeyDir).size(), 2u) << "the key file and its backup only";
+    }
+    EXPECT_EQ(Act(ZUVO_SHARE_ENC_KEY_VERIFY, "old", "k1", ZUVO_SHARE_ENC_MODE_CHECK), 0);
+}
+
+namespace {
+
+bool g_planted = false;
+bool g_plantFolder = false;
+
+// Makes the key file unreadable (a folder in its place) or empty just before its backup reads it.
+void SpoilKeyFile(const char *point, const char *path)
+{
+    if (std::strcmp(point, zuvo::platform::kRaceEncKeyBackupRead) != 0 || g_planted) {
+        return;
+    }
+    g_planted = true;
+    if (g_plantFolder) {
+        ::unlink(path);
+        ::mkdir(path, 0700);
+    } else {
+        ::truncate(path, 0);
+    }
+}
+
+} // namespace
+
+// A backup is written only from the whole key file: a read error or an empty file keeps the old backup.
+TEST(ShareEncryptionKeyFile, BackupThatCannotReadTheKeyFileKeepsTheOldOne)
+{
+    InstallKeyTools();
+    for (bool folder : {true, false}) {
+        SCOPED_TRACE(folder ? "read error" : "empty key file");
+        RemoveTree(kKeyDir);
+        ASSERT_EQ(Act(ZUVO_SHARE_ENC_KEY_WRAP, "docs", "k1", ZUVO_SHARE_ENC_MODE_KEY), 0);
+        const std::vector<std::string> backups = Backups("docs");
+        ASSERT_EQ(backups.size(), 1u);
+        const std::string backup = std::string(kKeyDir) + "/" + backups[0];
+        const std::string content = ReadFile(backup);
+        ASSERT_NE(content, "");
+        g_planted = false;
+        g_plantFolder = folder;
+        zuvo::platform::RacePointHookSet(SpoilKeyFile);
+        EXPECT_EQ(Act(ZUVO_SHARE_ENC_KEY_WRAP, "docs", "k2", ZUVO_SHARE_ENC_MODE_KEY), 0);
+        zuvo::platform::RacePointHookSet(nullptr);
+        EXPECT_TRUE(g_planted);
+        EXPECT_EQ(Backups("docs"), backups);
+        EXPECT_EQ(ReadFile(backup), content);
+        EXPECT_TRUE(Logged("Failed to read key file [" + std::string(kKeyDir) + "/docs] for its backup"));
+    }
+}
+
 TEST(ShareEncryptionMount, MountGivesTheKeyOnStandardInputOnlyAndLockUndoesIt)
 {
     InstallKeyTools();
@@ -571,8 +647,12 @@ TEST(ShareEncryptionMount, MountThatLeavesNoDecryptedViewFails)
         const char *what;
         int status;
         bool mounts;
-    } cases[] = {{"tool failing", 1, false}, {"tool exiting 0 without a mount", 0, false}};
+    } cases[] = {{"tool failing", 1, false},
+                 {"tool exiting 0 without a mount", 0, false},
+                 {"tool mounting, then failing", 1, true}};
     InstallKeyTools();
+    InstallEncUmountTool();
+    InstallTool(kKeyctl);
     MakeDirs("/volume1");
     ASSERT_EQ(Act(ZUVO_SHARE_ENC_KEY_WRAP, "docs", "open-sesame", ZUVO_SHARE_ENC_MODE_CHECK), 0);
     for (const Case &c : cases) {
@@ -582,7 +662,50 @@ TEST(ShareEncryptionMount, MountThatLeavesNoDecryptedViewFails)
         EXPECT_EQ(Act(ZUVO_SHARE_ENC_MOUNT, "docs", "open-sesame", ZUVO_SHARE_ENC_MODE_CHECK, &rec.share), -1);
         EXPECT_EQ(rec.share.flags & ZUVO_SHARE_ENC_MASK, static_cast<uint32_t>(ZUVO_SHARE_ENC_LOCKED));
         EXPECT_TRUE(Logged("decrypt(/volume1/docs) failed."));
+        EXPECT_FALSE(zuvo::platform::IsMountPoint("/volume1/docs")) << "no view behind the locked status";
     }
+    // A view that stands behind a locked status all the same is taken down by the lock.
+    ASSERT_EQ(::mount("/volume1/@docs@", "/volume1/docs", nullptr, MS_BIND, nullptr), 0);
+    ShareRecord rec("docs", "/volume1/docs", ZUVO_SHARE_ENC_LOCKED);
+    EXPECT_EQ(Act(ZUVO_SHARE_ENC_LOCK, "docs", "", 0, &rec.share), 0);
+    EXPECT_FALSE(zuvo::platform::IsMountPoint("/volume1/docs"));
+    EXPECT_EQ(rec.share.flags & ZUVO_SHARE_ENC_MASK, static_cast<uint32_t>(ZUVO_SHARE_ENC_LOCKED));
+}
+
+// An action on a share read by name stores only the status it changed: what another process stored meanwhile
+// (here while the tool ran) stays, and a mount whose store fails because the share moved meanwhile leaves no
+// view mounted.
+TEST(ShareEncryptionMount, AShareReadByNameGetsOnlyItsStatusStored)
+{
+    const std::string conf = "/usr/zuvo/etc/smb.conf";
+    LayOutShareModelOnVolumes(ModelSmbConf() + "[safe]\n\tpath=/volume1/safe\n\tencryption=show\n\tlenEncKey=32\n");
+    InstallKeyTools();
+    InstallTool(kKeyctl);
+    const std::string dropCache = "rm -f " ZUVO_SHAREDB_PATH "\n";
+    InstallScriptTool("/bin/umount", "sed -i 's/^\\[crypt\\]$/&\\n\\tcomment=meanwhile/' " + conf + "\n" + dropCache);
+    EXPECT_EQ(Act(ZUVO_SHARE_ENC_LOCK, "crypt", "", 0), 0) << std::hex << ZUVLCErrGet();
+    ZUVOSHARE *pShare = nullptr;
+    ASSERT_EQ(ZUVOShareGet("crypt", &pShare), 0);
+    EXPECT_EQ(pShare->flags & ZUVO_SHARE_ENC_MASK, static_cast<uint32_t>(ZUVO_SHARE_ENC_LOCKED));
+    EXPECT_STREQ(pShare->szComment, "meanwhile");
+    ZUVOShareFree(pShare);
+    pShare = nullptr;
+
+    ASSERT_EQ(Act(ZUVO_SHARE_ENC_KEY_WRAP, "safe", "k", ZUVO_SHARE_ENC_MODE_CHECK), 0);
+    InstallEncUmountTool();
+    InstallScriptTool(
+        kMount,
+        "mount --bind \"$1\" \"$2\" || exit 32\nsed -i 's|^\tpath=/volume1/safe$|\tpath=/volume1/moved|' " + conf +
+            "\n" + dropCache,
+        true);
+    EXPECT_EQ(Act(ZUVO_SHARE_ENC_MOUNT, "safe", "k", ZUVO_SHARE_ENC_MODE_CHECK), -1);
+    EXPECT_EQ(ZUVLCErrGet(), 0x1400);
+    EXPECT_EQ(ToolCalls(kMount).size(), 1u);
+    EXPECT_FALSE(zuvo::platform::IsMountPoint("/volume1/safe"));
+    ASSERT_EQ(ZUVOShareGet("safe", &pShare), 0);
+    EXPECT_STREQ(pShare->szPath, "/volume1/moved") << "the other process's change stays";
+    EXPECT_EQ(pShare->flags & ZUVO_SHARE_ENC_MASK, static_cast<uint32_t>(ZUVO_SHARE_ENC_LOCKED));
+    ZUVOShareFree(pShare);
 }
 
 // A lock whose unmount fails leaves the share decrypted, and the removals that lock first stop: they would

@@ -194,14 +194,46 @@ TEST_F(ShareMove, DirectCopyLeavesATargetThatHeldDataAsItWas)
     EXPECT_TRUE(ListDir("/volume1/@tmp").empty());
 }
 
-// A source that cannot be parked stays where it is, and nothing is removed in its name.
-TEST_F(ShareMove, DirectCopyKeepsASourceThatCannotBeParked)
+// A source that cannot be parked (an encryption's clear backup) is removed where it stands; while it stays,
+// the step fails, so that no clear copy is left beside the share without its caller knowing.
+TEST_F(ShareMove, DirectCopyRemovesASourceThatCannotBeParkedAndFailsWhileItStays)
 {
-    ASSERT_EQ(::mount(nullptr, "/volume1", nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0);
+    WriteFile("/volume1/@tmp", "not a folder");
     EXPECT_EQ(ZUVOShareMove("/volume1/docs", "/volume2/docs", 8, nullptr), 0);
+    EXPECT_TRUE(SyslogContains("Move /volume1/docs to @tmp failed. zuvoerr=0x3c00"));
+    EXPECT_EQ(ReadFile("/volume2/docs/sub/b.txt"), "b");
+    EXPECT_FALSE(Exists("/volume1/docs"));
+
+    WriteFile("/volume1/docs/a.txt", "a");
+    WriteFile("/volume1/docs/sub/b.txt", "b");
+    RemoveTree("/volume2/docs");
+    ::unlink("/volume1/@tmp");
+    ASSERT_EQ(::mount(nullptr, "/volume1", nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0);
+    EXPECT_EQ(ZUVOShareMove("/volume1/docs", "/volume2/docs", 8, nullptr), -1);
+    EXPECT_EQ(ZUVLCErrGet(), 0x3900);
     EXPECT_TRUE(SyslogContains("Move /volume1/docs to @tmp failed. zuvoerr=0x8400"));
     EXPECT_EQ(ReadFile("/volume2/docs/sub/b.txt"), "b");
     ExpectSourceWhole();
+}
+
+// A move onto its own path sets the old folder aside below "@tmp" and removes it only once the copy stands in
+// its place; when it cannot be set aside there (here "@tmp" is a mount of its own), the folder stays as it was.
+TEST_F(ShareMove, MoveOntoItsOwnPathNeverClearsTheSourceBeforeTheCopyIsInPlace)
+{
+    ASSERT_EQ(ZUVOShareMove("/volume1/docs", "/volume1/docs", 3, nullptr), 0);
+    ExpectSourceWhole();
+    EXPECT_TRUE(ListDir("/volume1/@tmp").empty()) << "the set-aside folder went";
+
+    MountTmpfs("/volume1/@tmp", 1 << 20);
+    ASSERT_EQ(ZUVOShareMove("/volume1/docs", "/volume1/docs", 1, nullptr), 0);
+    EXPECT_EQ(ZUVOShareMove("/volume1/docs", "/volume1/docs", 2, nullptr), -1);
+    EXPECT_EQ(ZUVLCErrGet(), 0x3A00);
+    ExpectSourceWhole();
+    EXPECT_EQ(ReadFile("/volume1/@tmp/docs/sub/b.txt"), "b") << "the caller decides on the staged copy";
+    EXPECT_TRUE(SyslogContains("Failed to set /volume1/docs aside into /volume1/@tmp"));
+    EXPECT_EQ(ZUVOShareMove("/volume1/docs", "/volume1/docs", 3, nullptr), -1);
+    ExpectSourceWhole();
+    EXPECT_TRUE(ListDir("/volume1/@tmp").empty()) << "step 3 drops its staged copy: the source is whole";
 }
 
 // On models whose shares live on USB volumes the volume part of a path is cut before its third '/'.
@@ -252,8 +284,20 @@ TEST_F(ShareMove, BadArguments)
         int code;
     };
     const Case cases[] = {
-        {nullptr, "/volume2/x", 1, 0x0D00}, {"/volume1/docs", nullptr, 3, 0x0D00}, {"/tmp/x", "/volume2/x", 2, 0x0D00},
-        {"/volume1/docs", "/etc/x", 8, 0x0D00}, {nullptr, nullptr, 4, 0x0D00},   {"/volume1/docs", "/volume2/x", 5, 0},
+        {nullptr, "/volume2/x", 1, 0x0D00},
+        {"/volume1/docs", nullptr, 3, 0x0D00},
+        {"/tmp/x", "/volume2/x", 2, 0x0D00},
+        {"/volume1/docs", "/etc/x", 8, 0x0D00},
+        {nullptr, nullptr, 4, 0x0D00},
+        {"/volume1/docs", "/volume2/x", 5, 0},
+        // A target inside the source would be removed with it, a source inside the target replaced.
+        {"/volume1/docs", "/volume1/docs/new", 3, 0x0D00},
+        {"/volume1/docs/sub", "/volume1/docs", 3, 0x0D00},
+        {"/volume1/docs", "/volume1/docs/new", 8, 0x0D00},
+        // Every step's target is a share folder's path.
+        {"/volume1/docs", "/volume2/x/../../volume1/docs", 3, 0x0D00},
+        {nullptr, "/volume1/x/..", 4, 0x0D00},
+        {"/volume1/docs", "/volume2/x/..", 1, 0x0D00},
     };
     for (const Case &c : cases) {
         ZUVLCErrSet(0);

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <dirent.h>
 #include <gtest/gtest.h>
+#include <initializer_list>
 #include <string>
 #include <sys/file.h>
 #include <sys/mount.h>
@@ -273,6 +274,7 @@ TEST(ShareSet, RefusesWhatSmbConfOrAMoveCannotHoldButNeverAnUnchangedOldValue)
         {"a line break in a new comment", "music", "music", "/volume1/music", "x\n[global]", ZUVLC_ERR_BAD_PARAMETER},
         {"a carriage return at create", nullptr, "cr", "/volume1/cr", "x\ry", ZUVLC_ERR_BAD_PARAMETER},
         {"a move onto the volume root", "music", "music", "/volume1", "", ZUVLC_ERR_BAD_PARAMETER},
+        {"a move into its own subfolder", "music", "music", "/volume1/music/sub", "", ZUVLC_ERR_BAD_PARAMETER},
     };
     const std::string smbConf = ReadFile("/usr/zuvo/etc/smb.conf");
     for (const Case &c : cases) {
@@ -390,24 +392,39 @@ TEST(ShareSet, MoveAcrossVolumesPutsTheDataWithTheRecordAndAFailedCopyLeavesItBl
     EXPECT_EQ(FromSmbConf("music").path, "/volume2/music");
 }
 
+namespace {
+
+// A share whose decrypted view is mounted refuses every path change: no clear text reaches the new path (nor
+// its staging folder), and the share stays mounted, open, where it was.
+void ExpectMountedShareStays(const char *szName, std::initializer_list<const char *> paths)
+{
+    const std::string oldPath = Rec::Of(szName).path;
+    for (const char *path : paths) {
+        SCOPED_TRACE(path);
+        Rec r = Rec::Of(szName);
+        r.path = path;
+        EXPECT_EQ(Set(szName, r), -1);
+        EXPECT_EQ(ZUVLCErrGet(), ZUVLC_ERR_BAD_PARAMETER);
+        EXPECT_FALSE(Exists(path)) << "no clear text at the new path";
+        for (const char *tmp : {"/volume1/@tmp", "/volume2/@tmp"}) {
+            EXPECT_TRUE(!Exists(tmp) || ListDir(tmp).empty());
+        }
+        EXPECT_TRUE(zuvo::platform::IsMountPoint(oldPath.c_str()));
+        EXPECT_EQ(FromSmbConf(szName).path, oldPath);
+        EXPECT_FALSE(Blocked(szName));
+    }
+}
+
+} // namespace
+
 TEST(ShareSet, AMountedEncryptedShareDoesNotMoveButItsFlagsChange)
 {
     LayOutShareModelOnVolumes();
     // The decrypted view is mounted: a copy of it would be the clear text.
     WriteFile("/volume2/@crypt@/doc", "secret");
     ASSERT_EQ(::mount("/volume2/@crypt@", "/volume2/crypt", nullptr, MS_BIND, nullptr), 0);
-    for (const char *path : {"/volume1/crypt", "/volume2/crypt2"}) {
-        SCOPED_TRACE(path);
-        Rec r = Rec::Of("crypt");
-        r.path = path;
-        EXPECT_EQ(Set("crypt", r), -1);
-        EXPECT_EQ(ZUVLCErrGet(), ZUVLC_ERR_BAD_PARAMETER);
-        EXPECT_FALSE(Exists(path)) << "no clear text at the new path";
-        EXPECT_TRUE(zuvo::platform::IsMountPoint("/volume2/crypt"));
-        EXPECT_EQ(ReadFile("/volume2/@crypt@/doc"), "secret");
-        EXPECT_EQ(FromSmbConf("crypt").path, "/volume2/crypt");
-        EXPECT_FALSE(Blocked("crypt"));
-    }
+    ExpectMountedShareStays("crypt", {"/volume1/crypt", "/volume2/crypt2"});
+    EXPECT_EQ(ReadFile("/volume2/@crypt@/doc"), "secret");
     Rec flag = Rec::Of("crypt");
     flag.s.flags |= ZUVO_SHARE_RECYCLE;
     EXPECT_EQ(Set("crypt", flag), 0) << std::hex << ZUVLCErrGet() << "\n" << Logs();
@@ -677,4 +694,122 @@ TEST(ShareSet, ARenameWhoseCopyDestinationCannotFollowStillEndsWithSmbConfFollow
     EXPECT_FALSE(Blocked("Tunes"));
     EXPECT_TRUE(FromSmbConf("Tunes").found);
     EXPECT_FALSE(FromSmbConf("music").found);
+}
+
+// A decryption removes the key files before its clear copy is placed: a target that holds data or lies inside
+// the share is refused while nothing has changed, and a copy that cannot be placed afterwards stays where it
+// was staged, with the record naming it.
+TEST(ShareSet, ADecryptionNeverLosesItsClearCopy)
+{
+    struct Case {
+        const char *what;
+        const char *newPath;
+        bool theirs; // "/volume1/dest" holds another's file
+        bool ownTmp; // "@tmp" of /volume2 is a mount of its own
+        int code;
+        bool refused; // refused before anything changed
+    } cases[] = {
+        {"onto a folder that holds data", "/volume1/dest", true, false, 0x3900, true},
+        {"into its own subfolder", "/volume2/crypt/sub", false, false, 0x0D00, true},
+        {"keeping its path, @tmp on a mount of its own", "/volume2/crypt", false, true, 0x3A00, false},
+    };
+    const std::string key = std::string(kKeyDir) + "/crypt";
+    const std::string backup = std::string(kKeyDir) + "/crypt@1500000000";
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        LayOutShareModelOnVolumes();
+        ::unlink(ZUVO_SHAREDB_PATH);
+        InstallEncryptionTools();
+        WriteFile("/volume2/@crypt@/doc", "secret");
+        ASSERT_EQ(::mount("/volume2/@crypt@", "/volume2/crypt", nullptr, MS_BIND, nullptr), 0);
+        WriteFile(key, "wrapped");
+        WriteFile(backup, "backup");
+        if (c.theirs) {
+            WriteFile("/volume1/dest/theirs", "keep me");
+        }
+        if (c.ownTmp) {
+            MountTmpfs("/volume2/@tmp", 1 << 20);
+        }
+        Rec r = Rec::Of("crypt");
+        r.path = c.newPath;
+        r.s.flags &= ~uint32_t{ZUVO_SHARE_ENC_MASK | ZUVO_SHARE_AUTODECRYPT};
+        EXPECT_EQ(Set("crypt", r), -1);
+        EXPECT_EQ(ZUVLCErrGet(), c.code) << Logs();
+        if (c.refused) {
+            EXPECT_EQ(ReadFile(key), "wrapped");
+            EXPECT_EQ(ReadFile(backup), "backup");
+            EXPECT_TRUE(zuvo::platform::IsMountPoint("/volume2/crypt"));
+            EXPECT_EQ(Tree("/volume2/crypt"), std::vector<std::string>{"/doc=secret"});
+            EXPECT_EQ(c.theirs ? ListDir("/volume1/dest") : std::vector<std::string>{},
+                      c.theirs ? std::vector<std::string>{"theirs"} : std::vector<std::string>{});
+            EXPECT_TRUE(!Exists("/volume1/@tmp") || ListDir("/volume1/@tmp").empty());
+            EXPECT_FALSE(Blocked("crypt"));
+            const Stored st = FromSmbConf("crypt");
+            EXPECT_EQ(st.path, "/volume2/crypt");
+            EXPECT_EQ(st.flags & ZUVO_SHARE_ENC_MASK, static_cast<uint32_t>(ZUVO_SHARE_ENC_MOUNTED));
+        } else {
+            // The key files are gone: the staged clear copy is the data, and the record names it, plain.
+            EXPECT_TRUE(Prefixed(kKeyDir, "crypt").empty());
+            EXPECT_EQ(Tree("/volume2/@tmp/crypt"), std::vector<std::string>{"/doc=secret"});
+            EXPECT_TRUE(SyslogContains("The clear data of share crypt is kept in /volume2/@tmp/crypt"));
+            EXPECT_TRUE(Blocked("crypt"));
+            const Stored st = FromSmbConf("crypt");
+            EXPECT_EQ(st.path, "/volume2/@tmp/crypt");
+            EXPECT_EQ(st.flags & (ZUVO_SHARE_ENC_MASK | ZUVO_SHARE_AUTODECRYPT), 0u);
+        }
+        for (const char *mount : {"/volume2/crypt", "/volume2/@tmp", "/volume1", "/volume2"}) {
+            ::umount2(mount, MNT_DETACH);
+        }
+    }
+}
+
+// A share stored as locked whose decrypted view still stands (a mount that failed half-way) is mounted all the
+// same: moving it would copy the clear view to the new path.
+TEST(ShareSet, AShareMountedBehindALockedStatusDoesNotMove)
+{
+    LayOutShareModelOnVolumes(SafeSmbConf());
+    InstallEncryptionTools();
+    WriteFile("/volume1/@safe@/doc", "secret");
+    MakeDirs("/volume1/safe");
+    ASSERT_EQ(::mount("/volume1/@safe@", "/volume1/safe", nullptr, MS_BIND, nullptr), 0);
+    ExpectMountedShareStays("safe", {"/volume2/safe", "/volume1/safe2"});
+    ::umount2("/volume1/safe", MNT_DETACH);
+}
+
+// Encrypting copies the data into the mounted view while the share is stored locked: a copy that fails (here
+// the volume is too small for a second copy) takes the view down again, and the data stays in its backup.
+TEST(ShareSet, AnEncryptionWhoseCopyFailsLeavesNoViewMounted)
+{
+    LayOutShareModelOnVolumes(ModelSmbConf(), 8 << 20);
+    InstallEncryptionTools();
+    WriteFile("/volume2/photo/pic", PatternBytes(5 << 20, 3));
+    ASSERT_EQ(KeyWrap("photo", "open-sesame", ZUVO_SHARE_ENC_MODE_KEY), 0);
+    Rec r = Rec::Of("photo");
+    r.s.flags |= ZUVO_SHARE_ENC_MOUNTED;
+    r.s.lenEncKey = 32;
+    EXPECT_EQ(Set("photo", r), -1);
+    EXPECT_EQ(ZUVLCErrGet(), 0x3B00) << Logs();
+    EXPECT_FALSE(zuvo::platform::IsMountPoint("/volume2/photo"));
+    const std::vector<std::string> backups = Prefixed("/volume2", "photo_bkp");
+    ASSERT_EQ(backups.size(), 1u);
+    EXPECT_EQ(ReadFile("/volume2/" + backups[0] + "/pic"), PatternBytes(5 << 20, 3));
+    EXPECT_TRUE(Blocked("photo"));
+    EXPECT_EQ(FromSmbConf("photo").flags & ZUVO_SHARE_ENC_MASK, static_cast<uint32_t>(ZUVO_SHARE_ENC_LOCKED));
+}
+
+// A move across volumes onto a folder that holds someone's data is refused before anything is blocked or copied.
+TEST(ShareSet, AMoveOntoAFolderWithDataIsRefusedBeforeTheCopy)
+{
+    LayOutShareModelOnVolumes();
+    WriteFile("/volume1/music/song", "la");
+    WriteFile("/volume2/dest/theirs", "keep me");
+    Rec r = Rec::Of("music");
+    r.path = "/volume2/dest";
+    EXPECT_EQ(Set("music", r), -1);
+    EXPECT_EQ(ZUVLCErrGet(), 0x3900);
+    EXPECT_EQ(Tree("/volume2/dest"), std::vector<std::string>{"/theirs=keep me"});
+    EXPECT_TRUE(!Exists("/volume2/@tmp") || ListDir("/volume2/@tmp").empty()) << "nothing was copied";
+    EXPECT_EQ(ReadFile("/volume1/music/song"), "la");
+    EXPECT_FALSE(Blocked("music"));
+    EXPECT_EQ(FromSmbConf("music").path, "/volume1/music");
 }
