@@ -104,9 +104,13 @@ void LayOutInstalledSettings()
     MakeDirs("/usr/zuvo/etc/zuvovpnclient/openvpn");
 }
 
-void LayOutMigrationAppliance()
+void LayOutMigrationAppliance(uint64_t volumeBytes)
 {
-    LayOutShareModel();
+    if (volumeBytes == 0) {
+        LayOutShareModel();
+    } else {
+        LayOutShareModelOnVolumes(ModelSmbConf(), volumeBytes);
+    }
     LayOutInstalledSettings();
     auto add = [](const std::string &path, const std::string &text) {
         WriteFile(path, (Exists(path) ? ReadFile(path) : std::string()) + text);
