@@ -9,9 +9,9 @@
 #include <string>
 
 #include "fuzz/fuzz_target.h"
+#include "updater/updater_lib/config_update.h"
 #include "zuvoservices/crontab.h"
 #include "zuvoservices/domain.h"
-#include "updater/updater_lib/config_update.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
+#include <csignal>
 #include <gtest/gtest.h>
 #include <net/if.h>
-#include <csignal>
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -140,8 +140,8 @@ TEST(SambaSteps, MaxProtocolLeavesEveryOtherByteOfTheFile)
     const RunResult parsed = RunProgram({"/usr/bin/testparm", "-s", "--suppress-prompt", kSmbConf});
     ASSERT_EQ(parsed.exitCode, 0) << "samba's testparm (Debian package samba-common-bin) must be installed: "
                                   << parsed.err;
-    for (const char *line : {"\tadmin users = \"@domain admins\"\n", "\tserver string = \"a\" \"b\"\n",
-                             "\tworkgroup = HOME\n"}) {
+    for (const char *line :
+         {"\tadmin users = \"@domain admins\"\n", "\tserver string = \"a\" \"b\"\n", "\tworkgroup = HOME\n"}) {
         EXPECT_NE(parsed.out.find(line), std::string::npos) << line << "\n" << parsed.out;
     }
     EXPECT_EQ(parsed.out.find("max protocol"), std::string::npos) << parsed.out;

@@ -38,9 +38,9 @@ bool IsPairOf(std::string_view line, std::string_view key)
     return !file::IsComment(line) && file::SplitPair(line, k, v) && k == key;
 }
 
-int EditSectionLines(const char *szFile,
-                     const std::function<LineEdit(std::string_view section, std::string_view line,
-                                                  std::string &replacement)> &edit)
+int EditSectionLines(
+    const char *szFile,
+    const std::function<LineEdit(std::string_view section, std::string_view line, std::string &replacement)> &edit)
 {
     zuvo::core::UniqueFile fp;
     struct stat st {};

@@ -21,8 +21,8 @@ bool IsPairOf(std::string_view line, std::string_view key);
 // rewrite when a line changed. A line is passed with its line break; a replacement must carry its own.
 // 1 rewritten, 0 nothing changed (the file untouched), -1 when the file cannot be read or the rewrite failed
 // (error record set).
-int EditSectionLines(const char *szFile,
-                     const std::function<LineEdit(std::string_view section, std::string_view line,
-                                                  std::string &replacement)> &edit);
+int EditSectionLines(
+    const char *szFile,
+    const std::function<LineEdit(std::string_view section, std::string_view line, std::string &replacement)> &edit);
 
 } // namespace zuvo::updater::steps

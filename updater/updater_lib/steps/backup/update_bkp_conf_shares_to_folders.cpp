@@ -127,19 +127,19 @@ int UpdateBkpConfSharesToFolders(const char *szFile)
         }
     }
     std::string folders;
-    const int r = EditSectionLines(szFile, [&](std::string_view section, std::string_view line,
-                                               std::string &replacement) {
-        auto it = action.find(std::string(section));
-        if (it == action.end() || !IsPairOf(line, kShares)) {
-            return LineEdit::kKeep;
-        }
-        if (!it->second) {
-            return LineEdit::kDrop;
-        }
-        SharesToFolders(PairValue(line), folders);
-        replacement = std::string("\t") + kFolders + "=\"" + folders + "\"\n";
-        return LineEdit::kReplace;
-    });
+    const int r =
+        EditSectionLines(szFile, [&](std::string_view section, std::string_view line, std::string &replacement) {
+            auto it = action.find(std::string(section));
+            if (it == action.end() || !IsPairOf(line, kShares)) {
+                return LineEdit::kKeep;
+            }
+            if (!it->second) {
+                return LineEdit::kDrop;
+            }
+            SharesToFolders(PairValue(line), folders);
+            replacement = std::string("\t") + kFolders + "=\"" + folders + "\"\n";
+            return LineEdit::kReplace;
+        });
     if (failed || r < 0) {
         LogFailure(szFile);
         return -1;

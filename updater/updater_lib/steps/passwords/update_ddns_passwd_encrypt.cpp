@@ -69,10 +69,9 @@ bool EncryptSection(const char *szSection)
 {
     char szPlain[kPasswdSize] = {};
     char szEncrypted[kPasswdSize] = {};
-    const bool written =
-        ZUVLCFileGetSectionValue(kDdnsFile, szSection, "passwd", szPlain, sizeof(szPlain)) >= 0 &&
-        ZUVLCryptSzEncrypt(szPlain, szEncrypted, sizeof(szEncrypted)) != nullptr &&
-        ZUVLCFileSetSectionValue(kDdnsFile, szSection, "passwd", szEncrypted, "\t%s=%s\n") >= 0;
+    const bool written = ZUVLCFileGetSectionValue(kDdnsFile, szSection, "passwd", szPlain, sizeof(szPlain)) >= 0 &&
+                         ZUVLCryptSzEncrypt(szPlain, szEncrypted, sizeof(szEncrypted)) != nullptr &&
+                         ZUVLCFileSetSectionValue(kDdnsFile, szSection, "passwd", szEncrypted, "\t%s=%s\n") >= 0;
     explicit_bzero(szPlain, sizeof(szPlain));
     explicit_bzero(szEncrypted, sizeof(szEncrypted));
     return written;
@@ -114,8 +113,8 @@ int UpdateDDNSPasswdEncrypt(void)
         // plain password noted as converted, which no later run could mend.
         // A section that cannot be noted ends the run: a later one converted would not be noted either.
         if (EncryptSection(szSection) && Record(text, szSection) != 0) {
-            Log(LOG_ERR, "%s:%d Failed to note the converted section [%s] in %s", CONFIG_UPDATE_STEP_SOURCE,
-                __LINE__, szSection, kRecord);
+            Log(LOG_ERR, "%s:%d Failed to note the converted section [%s] in %s", CONFIG_UPDATE_STEP_SOURCE, __LINE__,
+                szSection, kRecord);
             break;
         }
     }

@@ -110,8 +110,7 @@ bool IsPlainField(std::string_view field)
 
 // One schedule of the file: its fields taken whole, however many disks the list names. false for a line that
 // is not such a schedule.
-bool ParseLine(std::string_view line, std::string &disks, std::string &type, unsigned int &mask, int &hour,
-               int &minute)
+bool ParseLine(std::string_view line, std::string &disks, std::string &type, unsigned int &mask, int &hour, int &minute)
 {
     const size_t first = line.find('\t');
     const size_t second = first == std::string_view::npos ? first : line.find('\t', first + 1);
