@@ -388,3 +388,13 @@ TEST(AutoUpdateStep, ALineThatCannotBeWrittenKeepsTheOldOne)
     EXPECT_EQ(crontab, ReadFile(kCrontab));
     EXPECT_TRUE(SyslogContains("Fail to set autoupdate schedule."));
 }
+
+// A run whose removal of the old line failed leaves both lines: the next run ends with the new line alone.
+TEST(AutoUpdateStep, ARunAfterAFailedRemovalLeavesTheNewLineAlone)
+{
+    WriteFile(kCrontab, "5\t4\t*\t*\t2\troot\t/usr/zuvo/bin/autoupdate.php\n" + kOther +
+                            "5\t4\t*\t*\t2\troot\t/usr/zuvo/sbin/zuvoupgrade --fetch-all\n");
+    CrondHelper crond;
+    EXPECT_EQ(0, UpdateAutoUpdateSchedule());
+    EXPECT_EQ(kOther + "5\t4\t*\t*\t2\troot\t/usr/zuvo/sbin/zuvoupgrade --fetch-all\n", ReadFile(kCrontab));
+}

@@ -67,6 +67,13 @@ bool AllConvert(const char *szFile, const std::set<std::string> &shareLists, std
     return failing.empty();
 }
 
+// The name of section i of the list ("" for none).
+std::string SectionName(const ZUVLSZLIST *pList, int i)
+{
+    const char *sz = ZUVLCSzListGet(pList, i);
+    return sz != nullptr ? sz : "";
+}
+
 void LogFailure(const char *szFile)
 {
     Log(LOG_ERR, "%s:%d Fail to convert bkp_share to bkp_folder in %s", CONFIG_UPDATE_STEP_SOURCE, __LINE__, szFile);
@@ -94,7 +101,7 @@ int UpdateBkpConfSharesToFolders(const char *szFile)
     std::set<std::string> converting;
     bool failed = count < 0;
     for (int i = 0; i < count && !failed; ++i) {
-        const std::string name = ZUVLCSzListGet(sections.get(), i);
+        const std::string name = SectionName(sections.get(), i);
         if (action.count(name)) {
             continue;
         }
@@ -119,7 +126,7 @@ int UpdateBkpConfSharesToFolders(const char *szFile)
         failed = true;
         bool after = false;
         for (int i = 0; i < count; ++i) {
-            const std::string name = ZUVLCSzListGet(sections.get(), i);
+            const std::string name = SectionName(sections.get(), i);
             after = after || name == failing;
             if (after) {
                 action.erase(name);
