@@ -1,7 +1,7 @@
 // "/etc/crontab" as the schedule reader finds and reads a line of it, with commands that hold '%' (written
-// escaped) and without; the update's filter that drops the old jobs from it, whose output must be the input's
-// own lines in their order, less the dropped ones; and a controller list as it becomes the KDC lines of
-// krb5.conf.
+// escaped) and without; the update's filter that drops the old jobs from it, whose output must be exactly the
+// input's lines in their order less the old jobs' (every other line stays); and a controller list as it
+// becomes the KDC lines of krb5.conf.
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -9,9 +9,9 @@
 #include <string>
 
 #include "fuzz/fuzz_target.h"
+#include "updater/updater_lib/config_update.h"
 #include "zuvoservices/crontab.h"
 #include "zuvoservices/domain.h"
-#include "updater/updater_lib/config_update.h"
 
 namespace {
 
@@ -21,33 +21,28 @@ std::string Slurp(const char *path)
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// Every line of after is the next kept line of before, and no job the filter drops is left.
-bool IsFilteredFrom(const std::string &before, const std::string &after)
+// The oracle of the update's filter, written apart from it: the lines of before in their order, less those
+// that hold "vacuumdb" or "/bin/rm -f /var/log/*", any one byte, "html". A filter that dropped any other line
+// (or every line) would not give this text.
+std::string Kept(const std::string &before)
 {
-    size_t from = 0;
-    size_t at = 0;
-    while (at < after.size()) {
-        size_t end = after.find('\n', at);
-        end = end == std::string::npos ? after.size() : end + 1;
-        const std::string line = after.substr(at, end - at);
-        if (line.find("vacuumdb") != std::string::npos) {
-            return false;
+    const std::string head = "/bin/rm -f /var/log/*";
+    std::string kept;
+    for (size_t at = 0; at < before.size();) {
+        size_t end = before.find('\n', at);
+        end = end == std::string::npos ? before.size() : end + 1;
+        const std::string line = before.substr(at, end - at);
+        const std::string body = line.back() == '\n' ? line.substr(0, line.size() - 1) : line;
+        bool drop = body.find("vacuumdb") != std::string::npos;
+        for (size_t h = body.find(head); !drop && h != std::string::npos; h = body.find(head, h + 1)) {
+            drop = h + head.size() + 5 <= body.size() && body.compare(h + head.size() + 1, 4, "html") == 0;
         }
-        for (;;) {
-            if (from >= before.size()) {
-                return false;
-            }
-            size_t next = before.find('\n', from);
-            next = next == std::string::npos ? before.size() : next + 1;
-            const bool same = before.compare(from, next - from, line) == 0;
-            from = next;
-            if (same) {
-                break;
-            }
+        if (!drop) {
+            kept += line;
         }
         at = end;
     }
-    return true;
+    return kept;
 }
 
 } // namespace
@@ -61,7 +56,7 @@ int zuvo::fuzz::CrontabFile(const uint8_t *data, size_t size)
     }
     const std::string before(reinterpret_cast<const char *>(data), size);
     UpdateCrondConf();
-    if (!IsFilteredFrom(before, Slurp("/etc/crontab"))) {
+    if (Slurp("/etc/crontab") != Kept(before)) {
         std::abort();
     }
     const std::string text = Text(data, size);

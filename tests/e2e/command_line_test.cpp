@@ -1,11 +1,13 @@
 // The program's modes apart from an update: the usage, a refused command line, the configuration migration of
 // one start-up event and the version check of the system on the disks.
+#include <cctype>
 #include <gtest/gtest.h>
-#include <regex>
 #include <string>
 #include <vector>
 
 #include "tests/support/e2e_fixture.h"
+#include "tests/support/migration_steps_fixture.h"
+#include "tests/support/sandbox.h"
 
 using namespace zuvo::test;
 
@@ -73,83 +75,75 @@ INSTANTIATE_TEST_SUITE_P(Options, InvalidOption,
                                          BadOptions{"VolumeWithoutArgument", {"-g", "-v"}}),
                          [](const testing::TestParamInfo<BadOptions> &i) { return std::string(i.param.name); });
 
-struct EventCase {
-    const char *name;
-    const char *event;
-    Lines steps; // the steps that run, in order: the first table's, then the second's
-    friend void PrintTo(const EventCase &c, std::ostream *os) { *os << c.name; }
+// An appliance on which every migration step has what it works on, with the update medium on its volume.
+class Migration : public E2eTest {
+protected:
+    void SetUp() override
+    {
+        E2eTest::SetUp();
+        InstallSystem();
+        LayOutMigrationAppliance(256ull << 20);
+        MakeJuniorMedium();
+        WriteUpdate();
+    }
 };
 
-class ConfigEvent : public CommandLine, public testing::WithParamInterface<EventCase> {};
+class ConfigEvent : public Migration, public testing::WithParamInterface<const char *> {};
 
-// The steps of the event run against the build of the given version file (3700), first those of the first
-// table, then those of the second, and none of them is a placeholder that says it is not built.
+// On an appliance that has what each step works on, the steps of the event run against the build of the
+// given version file (3700) in the tables' order, first those of the first table, then those of the second;
+// every one succeeds, so the mode exits 0, and no update stage runs.
 TEST_P(ConfigEvent, RunsTheEventsStepsOfBothTablesInOrderAndNoUpdate)
 {
     Lines before = Devices();
-    Outcome o = Run({"-c", GetParam().event, "-p", "/etc.defaults/VERSION"});
-    EXPECT_TRUE(o.Logged(std::string("Original info before upgrade, kxoversion: 3700, smallfixnumber: 0, event: ") +
-                         GetParam().event));
-    static const std::regex ran("^\\[([A-Za-z0-9]+)\\] is not built yet$");
-    Lines steps;
-    for (const std::string &l : o.syslog) {
-        std::smatch m;
-        if (std::regex_match(l, m, ran)) {
-            steps.push_back(m[1]);
-        }
+    const std::string event = GetParam();
+    Outcome o = Run({"-c", event, "-p", "/etc.defaults/VERSION"});
+    EXPECT_EQ(o.exitCode, 0);
+    Lines expected = {"Start of the updater...",
+                      "Original info before upgrade, kxoversion: 3700, smallfixnumber: 0, event: " + event};
+    for (const std::string &line : MigrationLogFromBuild3700(event)) {
+        expected.push_back(line);
     }
-    EXPECT_EQ(steps, Lines{});
-    if (GetParam().steps.empty()) {
-        EXPECT_EQ(o.exitCode, 0);
-    }
+    EXPECT_EQ(o.syslog, expected);
     ExpectNoUpdateRun(o);
     EXPECT_EQ(Devices(), before);
 }
 
-const Lines kServiceTable1 = {"UpdateUnlinkManUtil",      "UpdateUnlinkOldPHPConf", "UpdateCrondConf",
-                              "UpdateZoneInfo",           "UpdateConvertOldLogs",   "UpdateAutoUpdateSchedule",
-                              "UpdateDDNSConfDNSPod",     "UpdateSmsProviderOrange", "UpdateFolderBkpMetadata",
-                              "UpdateDiskWarningPercent", "UpdateIpsecPath",        "UpdateOpenVpnClientConf",
-                              "UpdateNfsV4Conf",          "UpdateDDNSPasswdEncrypt", "UpdateLunBkpTaskConf",
-                              "UpdateProfileConf"};
+INSTANTIATE_TEST_SUITE_P(Events, ConfigEvent,
+                         testing::Values("before_network_start", "before_space_assemble", "before_tolvd_start",
+                                         "before_service_start", "all"),
+                         [](const testing::TestParamInfo<const char *> &i) {
+                             std::string name;
+                             bool upper = true;
+                             for (const char *p = i.param; *p != '\0'; ++p) {
+                                 if (*p == '_') {
+                                     upper = true;
+                                 } else {
+                                     name +=
+                                         upper ? static_cast<char>(std::toupper(static_cast<unsigned char>(*p))) : *p;
+                                     upper = false;
+                                 }
+                             }
+                             return name;
+                         });
 
-Lines AllSteps()
+// A step that fails fails the mode (255), and every later step of both tables still runs.
+TEST_F(Migration, AFailedStepFailsTheModeAfterEveryStepRan)
 {
-    Lines all(kServiceTable1.begin(), kServiceTable1.begin() + 5);
-    all.push_back("UpdateHostnameConf"); // its build, 3738, stands between 3716 and 3736 in the table
-    all.insert(all.end(), kServiceTable1.begin() + 5, kServiceTable1.end());
-    Lines second = {"MigrateSetConfigureToNo",    "MigrateNoop",
-                    "MigrateCheckInfoMaxLanPort", "MigrateCheckDomainConf",
-                    "MigrateRemoveWirelessConf",  "MigrateRemoveSataDeepSleep",
-                    "MigrateRemoveSmbMaxProtocol", "MigrateCheckRegisterNic",
-                    "MigrateTruncateDpkgStatus"};
-    all.insert(all.end(), second.begin(), second.end());
-    return all;
-}
-
-Lines ServiceSteps()
-{
-    Lines all = kServiceTable1;
-    for (const char *s : {"MigrateNoop", "MigrateRemoveSataDeepSleep", "MigrateRemoveSmbMaxProtocol",
-                          "MigrateCheckRegisterNic"}) {
-        all.push_back(s);
+    WriteFile("/etc/sysconfig/network", "NETWORKING=yes\n");
+    Outcome o = Run({"-c", "before_network_start", "-p", "/etc.defaults/VERSION"});
+    EXPECT_EQ(o.exitCode, 255);
+    std::vector<std::string> steps;
+    for (const std::string &line : o.syslog) {
+        if (line.starts_with("update config for version") || line.starts_with("failed to exec") ||
+            line.starts_with("[MigrateCheckInfoMaxLanPort]")) {
+            steps.push_back(line);
+        }
     }
-    return all;
+    EXPECT_EQ(steps, (Lines{"update config for version: 3738", "failed to exec 3738",
+                            "[MigrateCheckInfoMaxLanPort] Success !"}));
+    ExpectNoUpdateRun(o);
 }
-
-INSTANTIATE_TEST_SUITE_P(
-    Events, ConfigEvent,
-    testing::Values(EventCase{"BeforeNetworkStart",
-                              "before_network_start",
-                              {"UpdateHostnameConf", "MigrateCheckInfoMaxLanPort", "MigrateRemoveWirelessConf",
-                               "MigrateTruncateDpkgStatus"}},
-                    EventCase{"BeforeSpaceAssemble",
-                              "before_space_assemble",
-                              {"MigrateSetConfigureToNo", "MigrateCheckDomainConf"}},
-                    EventCase{"BeforeTolvdStart", "before_tolvd_start", {}},
-                    EventCase{"BeforeServiceStart", "before_service_start", ServiceSteps()},
-                    EventCase{"All", "all", AllSteps()}),
-    [](const testing::TestParamInfo<EventCase> &i) { return std::string(i.param.name); });
 
 TEST_F(CommandLine, ConfigurationWithUnreadableVersionOrUnknownEventExits255)
 {

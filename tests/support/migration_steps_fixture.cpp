@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tests/support/sandbox.h"
+#include "tests/support/sharedb_fixture.h"
 
 #include "zuvocore/base64.h"
 #include "zuvocore/crypt.h"
@@ -101,6 +102,67 @@ void LayOutInstalledSettings()
     WriteFile("/usr/zuvo/etc.defaults/smb.conf", "[global]\n\tsecurity=user\n\tworkgroup=WORKGROUP\n");
     WriteFile("/usr/zuvo/etc/zuvosms.conf", "[zuvosms]\n\tsms_enable=\"no\"\n\tserver=\"clickatell\"\n");
     MakeDirs("/usr/zuvo/etc/zuvovpnclient/openvpn");
+}
+
+void LayOutMigrationAppliance(uint64_t volumeBytes)
+{
+    if (volumeBytes == 0) {
+        LayOutShareModel();
+    } else {
+        LayOutShareModelOnVolumes(ModelSmbConf(), volumeBytes);
+    }
+    LayOutInstalledSettings();
+    auto add = [](const std::string &path, const std::string &text) {
+        WriteFile(path, (Exists(path) ? ReadFile(path) : std::string()) + text);
+    };
+    add("/etc.defaults/zuvoinfo.conf", "maxlanport=\"2\"\n");
+    add("/etc/sysconfig/network", "HOSTNAME=\"nas-7\"\n");
+    add("/var/lib/dpkg/status", "Package: x\n");
+    MakeDirs("/usr/zuvo/etc/private", 0700);
+    WriteFile("/usr/zuvo/etc/private/smbpasswd",
+              "root:0:XXXX:YYYY:[U          ]:LCT-00000000:\nalice:1025:XXXX:YYYY:[U          ]:LCT-00000000:\n", 0600);
+    WriteFile("/usr/zuvo/etc/zuvovpnclient/openvpn/ovpn_home.conf", "remote=vpn.example\n");
+}
+
+std::vector<std::string> MigrationLogFromBuild3700(const std::string &event)
+{
+    const std::vector<std::string> network = {"update config for version: 3738",
+                                              "[MigrateCheckInfoMaxLanPort] Success !"};
+    const std::vector<std::string> space = {
+        "[MigrateSetConfigureToNo] Success to set 'configured' of /etc/zuvoinfo.conf to no",
+        "[MigrateCheckDomainConf] Skip removing domain config (is_support: 0, is_enabled: 0)"};
+    const std::vector<std::string> everyRun = {"UpdateUnlinkManUtil, err: 0", "UpdateUnlinkOldPHPConf, err: 0",
+                                               "UpdateCrondConf", "update zoneinfo: Berlin"};
+    auto builds = [](std::initializer_list<int> list) {
+        std::vector<std::string> lines;
+        for (int b : list) {
+            lines.push_back("update config for version: " + std::to_string(b));
+        }
+        return lines;
+    };
+    auto join = [](std::initializer_list<std::vector<std::string>> parts) {
+        std::vector<std::string> all;
+        for (const auto &p : parts) {
+            all.insert(all.end(), p.begin(), p.end());
+        }
+        return all;
+    };
+    const std::vector<std::string> after3736 =
+        builds({3736, 3744, 3763, 3763, 3767, 3768, 3790, 3792, 3798, 3816, 3827});
+    if (event == "before_network_start") {
+        return network;
+    }
+    if (event == "before_space_assemble") {
+        return space;
+    }
+    if (event == "before_service_start") {
+        return join({everyRun, builds({3716}), after3736});
+    }
+    if (event == "all") {
+        // Build 3738 stands between 3716 and 3736 in the first table; the event "all" runs it too.
+        return join({everyRun, builds({3716, 3738}), after3736, {space[0], network[1], space[1]}});
+    }
+    return {};
 }
 
 } // namespace zuvo::test

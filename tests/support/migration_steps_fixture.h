@@ -2,8 +2,10 @@
 // key=value or section file holds after a step, and the stored forms of a password.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace zuvo::test {
 
@@ -31,5 +33,18 @@ std::string InstallZoneFolder();
 // defaults "/usr/zuvo/etc.defaults/smb.conf", the SMS settings and the VPN client folder. The keys are added to
 // "/etc/zuvoinfo.conf" as it stands (created when missing).
 void LayOutInstalledSettings();
+
+// An installed appliance on which every migration step finds the files it works on and succeeds: the model's
+// shares and their smb.conf (LayOutShareModel), LayOutInstalledSettings, the host name, the count of LAN ports
+// in the factory settings, the package status file, the samba password file and a VPN client profile. Keys are
+// added to the settings files as they stand. With volumeBytes, the internal volumes are regular volumes of that
+// size (LayOutShareModelOnVolumes), which an update medium can be written to after the layout.
+void LayOutMigrationAppliance(uint64_t volumeBytes = 0);
+
+// The log (texts without their source prefix) of the migration of one start-up event (a name that "-c" takes)
+// against the installed build 3700 on that appliance: the lines of the steps that run, in their order, first
+// the first table's, then the second's. A step of a build above 3700 shows as the dispatcher's line; a step of
+// every run by the first line it logs, where it logs one.
+std::vector<std::string> MigrationLogFromBuild3700(const std::string &event);
 
 } // namespace zuvo::test

@@ -84,6 +84,24 @@ TEST(BackupSteps, ShareListsBecomeFolderLists)
     EXPECT_EQ(ReadFile(kLocal), once);
 }
 
+// Each list is converted where it stands, a repeated one too, so that the readers (which take the last) see the
+// list they saw before, and the first is not lost; every other line stays as it was: comments, quoting, lines
+// without '=' and the order of the keys.
+TEST(BackupSteps, EveryShareListIsConvertedInPlace)
+{
+    WriteFile(kLocal, "# local backups\n"
+                      "[t]\n\tbkp_shares=\"photo,music\"\n\t# the user's note\n\tname = \"a  b\"\n\tbkp_shares=dup\n"
+                      "\tno equals here\n"
+                      "[u]\n\tbkp_folders=\"/kept\"\n\tbkp_shares=\"old\"\n\tbkp_shares=\"older\"\n\tkeep=1");
+    EXPECT_EQ(UpdateBkpConf(), 0);
+    EXPECT_EQ(ReadFile(kLocal),
+              "# local backups\n"
+              "[t]\n\tbkp_folders=\"/photo:/music\"\n\t# the user's note\n\tname = \"a  b\"\n\tbkp_folders=\"/dup\"\n"
+              "\tno equals here\n"
+              "[u]\n\tbkp_folders=\"/kept\"\n\tkeep=1");
+    EXPECT_EQ(SectionValue(kLocal, "t", "bkp_folders"), "/dup");
+}
+
 // A section that cannot be converted stops the file there and the step at that file.
 TEST(BackupSteps, SectionWithoutAListStopsTheFileAndTheStep)
 {
@@ -248,6 +266,20 @@ TEST_F(LunTasks, DestTypeBecomesAWordByTheShareVolume)
     for (const std::string &name : ListDir("/tmp")) {
         EXPECT_EQ(name.find("lunbkptask"), std::string::npos) << name;
     }
+}
+
+// A rerun finds every section converted: nothing is written and nothing is logged as an error.
+TEST_F(LunTasks, ARerunFindsNothingToDo)
+{
+    WriteFile(kLun, "[a]\n\tdest_type=1\n\tfull_path=music/lun\n[b]\n\tdest_type=0\n\tfull_path=usbshare1-1/lun\n"
+                    "[c]\n\tdest_type=0\n\tfull_path=photo/a\n");
+    ASSERT_EQ(UpdateLunBkpTaskConf(), 0);
+    const std::string once = ReadFile(kLun);
+    EXPECT_NE(once.find("external"), std::string::npos);
+    ClearSyslog();
+    EXPECT_EQ(UpdateLunBkpTaskConf(), 0);
+    EXPECT_EQ(ReadFile(kLun), once);
+    EXPECT_EQ(SyslogTexts(), std::vector<std::string>{});
 }
 
 TEST_F(LunTasks, FileWithoutTasksFailsAndStaysAsItWas)

@@ -24,15 +24,13 @@ namespace {
 std::vector<int> gRan;
 std::set<int> gFailing;
 
-template <int N>
-int Step()
+template <int N> int Step()
 {
     gRan.push_back(N);
     return gFailing.count(N) ? -1 : 0;
 }
 
-template <size_t... I>
-constexpr std::array<CONFIG_UPDATE_STEP, sizeof...(I)> MakeSteps(std::index_sequence<I...>)
+template <size_t... I> constexpr std::array<CONFIG_UPDATE_STEP, sizeof...(I)> MakeSteps(std::index_sequence<I...>)
 {
     return {Step<static_cast<int>(I) + 1>...};
 }
@@ -61,7 +59,7 @@ std::vector<int> Rows(std::initializer_list<std::pair<int, int>> ranges)
     return rows;
 }
 
-}  // namespace
+} // namespace
 
 TEST(ConfigUpdateTables, HaveTheirRowCountsAndEndRow)
 {
@@ -80,10 +78,10 @@ TEST(ConfigUpdateTables, HaveTheirRowCountsAndEndRow)
 
 struct SelectionCase {
     const char *name;
-    int table;  // 1 or 2
+    int table; // 1 or 2
     uint32_t build;
     int event;
-    std::vector<int> rows;  // rows that run, in order
+    std::vector<int> rows; // rows that run, in order
     friend void PrintTo(const SelectionCase &c, std::ostream *os) { *os << c.name; }
 };
 
@@ -151,10 +149,10 @@ TEST_F(ConfigUpdateRun, FailedStepsNeverStopTheRunButFailIt)
 
 struct InfoCase {
     const char *name;
-    const char *version;  // content of the VERSION file; NULL: no file
+    const char *version; // content of the VERSION file; NULL: no file
     const char *event;
     int result;
-    CONFIG_UPDATE_INFO info;  // when the read succeeds
+    CONFIG_UPDATE_INFO info; // when the read succeeds
     std::string log;
     friend void PrintTo(const InfoCase &c, std::ostream *os) { *os << c.name; }
 };
@@ -180,21 +178,40 @@ TEST_P(ConfigUpdateInfoRead, MapsTheEventAndReadsTheInstalledBuild)
 INSTANTIATE_TEST_SUITE_P(
     Files, ConfigUpdateInfoRead,
     testing::Values(
-        InfoCase{"BuildAndSmallFix", "majorversion=\"4\"\nbuildnumber=\"3716\"\nsmallfixnumber=\"2\"\n",
-                 "before_tolvd_start", 0, {3716, 2, 3},
+        InfoCase{"BuildAndSmallFix",
+                 "majorversion=\"4\"\nbuildnumber=\"3716\"\nsmallfixnumber=\"2\"\n",
+                 "before_tolvd_start",
+                 0,
+                 {3716, 2, 3},
                  "Original info before upgrade, kxoversion: 3716, smallfixnumber: 2, event: before_tolvd_start"},
-        InfoCase{"NoSmallFixGivesMinusOne", "buildnumber=\"3716\"\n", "all", 0, {3716, -1, 5},
+        InfoCase{"NoSmallFixGivesMinusOne",
+                 "buildnumber=\"3716\"\n",
+                 "all",
+                 0,
+                 {3716, -1, 5},
                  "Original info before upgrade, kxoversion: 3716, smallfixnumber: -1, event: all"},
-        InfoCase{"BuildWithTrailingText", "buildnumber= 3800abc\n", "before_service_start", 0, {3800, -1, 4},
+        InfoCase{"BuildWithTrailingText",
+                 "buildnumber= 3800abc\n",
+                 "before_service_start",
+                 0,
+                 {3800, -1, 4},
                  "Original info before upgrade, kxoversion: 3800, smallfixnumber: -1, event: before_service_start"},
         InfoCase{"BuildZero", "buildnumber=\"0\"\n", "all", -1, {}, "bad original version number: 0, event: all"},
-        InfoCase{"BuildNotANumber", "buildnumber=\"abc\"\n", "before_network_start", -1, {},
+        InfoCase{"BuildNotANumber",
+                 "buildnumber=\"abc\"\n",
+                 "before_network_start",
+                 -1,
+                 {},
                  "bad original version number: abc, event: before_network_start"},
-        InfoCase{"NoBuild", "majorversion=\"4\"\n", "all", -1, {},
-                 "failed to get buildnumber from /etc.defaults/VERSION"},
+        InfoCase{
+            "NoBuild", "majorversion=\"4\"\n", "all", -1, {}, "failed to get buildnumber from /etc.defaults/VERSION"},
         InfoCase{"NoFile", nullptr, "all", -1, {}, "failed to get buildnumber from /etc.defaults/VERSION"},
         InfoCase{"EventOfOtherCase", "buildnumber=\"3716\"\n", "All", -1, {}, "bad parameters: All"},
-        InfoCase{"EventWithTrailingBlank", "buildnumber=\"3716\"\n", "before_service_start ", -1, {},
+        InfoCase{"EventWithTrailingBlank",
+                 "buildnumber=\"3716\"\n",
+                 "before_service_start ",
+                 -1,
+                 {},
                  "bad parameters: before_service_start "}),
     [](const testing::TestParamInfo<InfoCase> &info) { return info.param.name; });
 
@@ -207,18 +224,22 @@ TEST(ConfigUpdateInfoRead, MissingArgumentIsRejected)
     EXPECT_EQ(LoggedTexts(), std::vector<std::string>(3, "bad parameters"));
 }
 
-// The -c run: both real tables against the installed build, the second whatever the first gave. Every step
-// has its body: none says that it is not built, whatever its own work gives in this bare appliance.
+// The -c run: both real tables against the installed build, the second whatever the first gave. On an
+// appliance that has what each step works on, every event runs its steps in the tables' order, and both
+// tables succeed.
 TEST(ConfigUpdateBothTables, CommandLineRunCallsNoPlaceholder)
 {
-    WriteFile("/etc.defaults/VERSION", "buildnumber=\"3828\"\n");
-    CONFIG_UPDATE_INFO info{};
-    ASSERT_EQ(ZUVOConfigUpdateInfoRead("/etc.defaults/VERSION", "all", &info), 0);
-    ClearSyslog();
-    ZUVOConfigUpdateRun(info.buildnumber, info.event, gConfigUpdateTable);
-    ZUVOConfigUpdateRun(info.buildnumber, info.event, gConfigUpdateEventTable);
-    for (const std::string &text : LoggedTexts()) {
-        EXPECT_EQ(text.find("is not built yet"), std::string::npos) << text;
+    LayOutMigrationAppliance();
+    WriteFile("/etc.defaults/VERSION", "buildnumber=\"3700\"\n");
+    for (const char *event :
+         {"before_network_start", "before_space_assemble", "before_tolvd_start", "before_service_start", "all"}) {
+        SCOPED_TRACE(event);
+        CONFIG_UPDATE_INFO info{};
+        ASSERT_EQ(ZUVOConfigUpdateInfoRead("/etc.defaults/VERSION", event, &info), 0);
+        ClearSyslog();
+        EXPECT_EQ(ZUVOConfigUpdateRun(info.buildnumber, info.event, gConfigUpdateTable), 0);
+        EXPECT_EQ(ZUVOConfigUpdateRun(info.buildnumber, info.event, gConfigUpdateEventTable), 0);
+        EXPECT_EQ(LoggedTexts(), MigrationLogFromBuild3700(event));
     }
 }
 
@@ -326,17 +347,14 @@ std::map<std::string, FileState> Snapshot(const std::vector<std::string> &roots)
     return files;
 }
 
-// An appliance of an older release (build 2000) with something for most steps to do.
+// An appliance of an older release (build 2000) with something for most steps to do; LayOutMigrationAppliance
+// adds what it has in common with a newer one.
 void LayOutOldAppliance()
 {
     MakeDirs("/usr/zuvo/etc");
-    WriteFile("/etc.defaults/zuvoinfo.conf", "maxlanport=\"2\"\nsupport_pci_wifi=\"no\"\n");
-    WriteFile("/etc/zuvoinfo.conf",
-              "hostname=\"nas-7\"\neventpass=\"mail secret\"\nrun_ntpdate=\"yes\"\n"
-              "runsnmpd=\"yes\"\ndomain_dns=\"192.168.1.1\"\nsata_deep_sleep_en=\"1\"\n"
-              "usb_disk_warning_percent=\"1\"\nsdcard_warning_percent=\"2\"\n"
-              "esata_disk_warning_percent=\"3\"\nusb_partition_warning_percent=\"10\"\n"
-              "sdcard_partition_warning_percent=\"20\"\nesata_partition_warning_percent=\"30\"\n");
+    WriteFile("/etc.defaults/zuvoinfo.conf", "support_pci_wifi=\"no\"\n");
+    WriteFile("/etc/zuvoinfo.conf", "hostname=\"nas-7\"\neventpass=\"mail secret\"\nrun_ntpdate=\"yes\"\n"
+                                    "runsnmpd=\"yes\"\ndomain_dns=\"192.168.1.1\"\nsata_deep_sleep_en=\"1\"\n");
     WriteFile("/etc/crontab",
               "#minute\thour\tmday\tmonth\twday\twho\tcommand\n"
               "0\t3\t*\t*\t*\troot\t/usr/bin/vacuumdb -a\n"
@@ -357,13 +375,17 @@ void LayOutOldAppliance()
     WriteFile("/usr/zuvo/etc/zuvosms.conf",
               "[zuvosms]\n\tserver=\"clickatell\"\n\tpasswd=\"" + OlderStoredForm("sms secret") + "\"\n");
     WriteFile("/etc/ntp.conf", "driftfile /var/lib/ntp/drift\nserver 1.pool.ntp.org\nserver 2.pool.ntp.org prefer\n");
-    WriteFile("/etc/sysconfig/network", "NETWORKING=yes\nHOSTNAME=\"nas-7\"\n");
+    WriteFile("/etc/sysconfig/network", "NETWORKING=yes\n");
     WriteFile("/etc/nfs/zuvo_nfs_conf", "nfs_enable=yes\n");
     WriteFile("/etc.defaults/profile", "PATH=/bin:/usr/bin\n");
     WriteFile("/etc/profile", "PATH=/bin\n");
     WriteFile("/usr/zuvo/etc/snmpd.conf", "rocommunity kqwm localhost\n");
     WriteFile("/usr/zuvo/etc/sites-enabled/a.alt_port.conf", "RewriteEngine on\n");
-    WriteFile("/var/lib/dpkg/status", "Package: x\n");
+    MakeDirs("/usr/zuvo/etc/sites-available");
+    // The start script of an installed package goes; the one of a package that is not installed stays.
+    WriteFile("/usr/local/etc/rc.d/pkg.sh", "#!/bin/sh\n", 0755);
+    WriteFile("/usr/local/etc/rc.d/gone.sh", "#!/bin/sh\n", 0755);
+    MakeDirs("/var/packages/pkg");
 }
 
 } // namespace
@@ -382,32 +404,57 @@ TEST(ConfigUpdateTables, EveryRowCallsItsStep)
     check(gConfigUpdateEventTable, kTable2Steps, std::size(kTable2Steps));
 }
 
-// A retried update (and a -c whose VERSION file still holds the old build) runs the same rows again: the second
-// run leaves every file as the first left it, save for the steps that add their line again at every run (the
+// A retried update (and a -c whose VERSION file still holds the old build) runs the same rows again: on an
+// appliance where every step has its files and succeeds, the update and each start-up event run a second time
+// leave every file as the first run left it, save for the steps that add their line again at every run (the
 // SNMP community, the rewrite option of the alternative-port sites) and the rotation of the disk-warning
 // percentages, which no stored form tells apart from an unrotated one.
 TEST(ConfigUpdateBothTables, ASecondRunChangesNothingMore)
 {
     LayOutOldAppliance();
+    LayOutMigrationAppliance();
     const uint32_t installed = 2000;
-    ZUVOConfigUpdateRun(installed, CONFIG_UPDATE_EVENT_ALL, gConfigUpdateTable);
-    for (int event : {CONFIG_UPDATE_EVENT_BEFORE_NETWORK_START, CONFIG_UPDATE_EVENT_BEFORE_SPACE_ASSEMBLE,
-                      CONFIG_UPDATE_EVENT_BEFORE_TOLVD_START, CONFIG_UPDATE_EVENT_BEFORE_SERVICE_START}) {
-        ZUVOConfigUpdateRun(installed, event, gConfigUpdateTable);
-        ZUVOConfigUpdateRun(installed, event, gConfigUpdateEventTable);
-    }
-    const std::vector<std::string> roots = {"/etc", "/usr/zuvo/etc", "/var/log", "/var/lib/dpkg",
-                                            "/tmp/scheduled_tasks"};
+    // Every step of the update and of each start-up event finds what it works on and succeeds.
+    auto runEvents = [&] {
+        for (int event : {CONFIG_UPDATE_EVENT_BEFORE_NETWORK_START, CONFIG_UPDATE_EVENT_BEFORE_SPACE_ASSEMBLE,
+                          CONFIG_UPDATE_EVENT_BEFORE_TOLVD_START, CONFIG_UPDATE_EVENT_BEFORE_SERVICE_START}) {
+            SCOPED_TRACE(event);
+            EXPECT_EQ(ZUVOConfigUpdateRun(installed, event, gConfigUpdateTable), 0);
+            EXPECT_EQ(ZUVOConfigUpdateRun(installed, event, gConfigUpdateEventTable), 0);
+        }
+    };
+    auto expectNoFailure = [] {
+        for (const std::string &text : LoggedTexts()) {
+            EXPECT_FALSE(text.starts_with("failed to exec ") || text.starts_with("failed to update config") ||
+                         text.starts_with("Fail to UpdateApacheAltPortConf"))
+                << text;
+        }
+        ClearSyslog();
+    };
+    ClearSyslog();
+    EXPECT_EQ(ZUVOConfigUpdateRun(installed, CONFIG_UPDATE_EVENT_ALL, gConfigUpdateTable), 0);
+    runEvents();
+    expectNoFailure();
+    const std::vector<std::string> roots = {"/etc",          "/usr/zuvo/etc",        "/var/log",
+                                            "/var/lib/dpkg", "/tmp/scheduled_tasks", "/usr/local/etc/rc.d"};
     std::map<std::string, FileState> first = Snapshot(roots);
     // The first run did its work.
     EXPECT_EQ(first.at("/etc/crontab").content.find("/sbin/poweroff"), std::string::npos);
     EXPECT_FALSE(first.count("/usr/zuvo/etc/smarttasks.info"));
+    EXPECT_EQ(first.at("/usr/zuvo/etc/private/smbpasswd").content.find("root:"), std::string::npos);
+    EXPECT_NE(first.at("/usr/zuvo/etc/zuvovpnclient/openvpn/ovpn_home.conf").content.find("plugin="),
+              std::string::npos);
 
-    ZUVOConfigUpdateRun(installed, CONFIG_UPDATE_EVENT_ALL, gConfigUpdateTable);
+    // The update retried, and each event of the start-up after it, again.
+    EXPECT_EQ(ZUVOConfigUpdateRun(installed, CONFIG_UPDATE_EVENT_ALL, gConfigUpdateTable), 0);
+    runEvents();
+    expectNoFailure();
     std::map<std::string, FileState> second = Snapshot(roots);
 
     const std::string snmp = "/usr/zuvo/etc/snmpd.conf";
-    EXPECT_EQ(second[snmp].content, first[snmp].content + "\nrocommunity kqwm localhost\n");
+    // Both the update and the start-up's service event add the line.
+    EXPECT_EQ(second[snmp].content,
+              first[snmp].content + "\nrocommunity kqwm localhost\n\nrocommunity kqwm localhost\n");
     const std::string site = "/usr/zuvo/etc/sites-enabled/a.alt_port.conf";
     auto inherits = [](const std::string &text) {
         size_t n = 0;
@@ -417,9 +464,8 @@ TEST(ConfigUpdateBothTables, ASecondRunChangesNothingMore)
         }
         return n;
     };
-    if (inherits(first[site].content) > 0) {
-        EXPECT_EQ(inherits(second[site].content), inherits(first[site].content) + 1);
-    }
+    EXPECT_GT(inherits(first[site].content), 0u);
+    EXPECT_EQ(inherits(second[site].content), inherits(first[site].content) + 2);
     auto withoutPercents = [](std::string text) {
         std::string kept;
         std::istringstream in(text);

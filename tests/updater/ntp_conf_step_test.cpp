@@ -66,3 +66,20 @@ TEST(NtpConfStep, WithoutNtpConfOnlyTheCrontabJobGoes)
     EXPECT_EQ(ReadFile(kCrontab), kCrontabText);
     EXPECT_TRUE(SyslogContains("Failed to remove ntpdate in /etc/crontab.[0x"));
 }
+
+// The preferred line is written together with the removal of the old servers: when that write fails, the
+// daemon keeps the servers it had.
+TEST(NtpConfStep, AFailedWriteOfThePreferredLineKeepsTheServers)
+{
+    const std::string before = "restrict default\nserver a.example\nserver b.example\n";
+    WriteFile(kNtpConf, before);
+    WriteFile(kCrontab, kOtherJob);
+    // The new file ("server a.example prefer" in place of both lines) is longer than the limit, the old one not.
+    const std::string after = "restrict default\nserver a.example prefer\n";
+    ASSERT_GT(after.size() + 20, before.size());
+    EXPECT_EQ(RunWithFileSizeLimit(after.size() - 1, [] { return UpdateNtpConf(); }), 0);
+    EXPECT_EQ(ReadFile(kNtpConf), before);
+    EXPECT_TRUE(SyslogContains("Failed to insert prefer server in /etc/ntp.conf."));
+    EXPECT_EQ(UpdateNtpConf(), 0);
+    EXPECT_EQ(ReadFile(kNtpConf), after);
+}

@@ -1,5 +1,8 @@
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <optional>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 #include "tests/support/migration_steps_fixture.h"
@@ -15,6 +18,8 @@ namespace {
 constexpr char kInfo[] = "/etc/zuvoinfo.conf";
 constexpr char kSms[] = "/usr/zuvo/etc/zuvosms.conf";
 constexpr char kDdns[] = "/etc/ddns.conf";
+// The step's own record of the DDNS sections it converted.
+constexpr char kDdnsRecord[] = "/etc/.ddns.conf.passwd_encrypted";
 
 // Passwords of several lengths (the cipher's output groups differently in Base64) and with bytes above 0x7F.
 const std::vector<std::string> kPasswords = {"x",  "abcde", std::string(100, 'k') + "!", "p\xC3\xA4ss w\xE2\x82\xACrd",
@@ -200,6 +205,7 @@ TEST(PasswordSteps, ASecondRunKeepsEveryPassword)
         WriteFile(kInfo, "eventpasscrypted=\"" + OlderStoredForm(password) + "\"\n");
         WriteFile(kSms, "[zuvosms]\n\tpasswd=\"" + OlderStoredForm(password) + "\"\n");
         WriteFile(kDdns, "[A]\n\tpasswd=" + password + "\n");
+        RemoveTree(kDdnsRecord);
         for (int run = 1; run <= 2; ++run) {
             SCOPED_TRACE(run);
             ASSERT_EQ(UpdateReEncryptEventPass(), 0);
@@ -210,4 +216,69 @@ TEST(PasswordSteps, ASecondRunKeepsEveryPassword)
             EXPECT_EQ(FromCurrentStoredForm(SectionValue(kDdns, "A", "passwd").value_or("")), password);
         }
     }
+}
+
+namespace {
+
+// Short plain passwords that happen to read as the current encryption of some text: they decipher to printable
+// text whose encryption is the password again. Nothing in such a value tells it from an encrypted one.
+std::vector<std::string> PlainPasswordsThatReadAsEncrypted(size_t count)
+{
+    std::vector<std::string> found;
+    const std::string letters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    const size_t n = letters.size();
+    for (size_t i = 0; found.size() < count && i < n * n * n * n; i += 7919) {
+        const std::string word = {letters[i % n], letters[i / n % n], letters[i / n / n % n], letters[i / n / n / n]};
+        const std::optional<std::string> plain = FromCurrentStoredForm(word);
+        if (plain && !plain->empty() && CurrentStoredForm(*plain) == word &&
+            std::all_of(plain->begin(), plain->end(), [](char c) { return c >= 0x20 && c != 0x7f; })) {
+            found.push_back(word);
+        }
+    }
+    return found;
+}
+
+} // namespace
+
+// The conversion from an older release encrypts every plain password, also one that reads as encrypted by
+// chance; a rerun of the same conversion encrypts none a second time, and still converts a section that the
+// first run could not.
+TEST(PasswordSteps, DdnsShortPasswordsThatReadAsEncryptedAreConvertedOnce)
+{
+    const std::vector<std::string> words = PlainPasswordsThatReadAsEncrypted(3);
+    ASSERT_EQ(words.size(), 3u);
+    const std::string tooLong(200, 'z');
+    WriteFile(kDdns, "[A]\n\tpasswd=" + words[0] + "\n[B]\n\tpasswd=" + words[1] + "\n[C]\n\tpasswd=" + tooLong +
+                         "\n[D]\n\tpasswd=" + words[2] + "\n");
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE(run);
+        ASSERT_EQ(UpdateDDNSPasswdEncrypt(), 0);
+        EXPECT_EQ(FromCurrentStoredForm(SectionValue(kDdns, "A", "passwd").value_or("")), words[0]);
+        EXPECT_EQ(FromCurrentStoredForm(SectionValue(kDdns, "B", "passwd").value_or("")), words[1]);
+        EXPECT_EQ(SectionValue(kDdns, "C", "passwd"), tooLong);
+        EXPECT_EQ(FromCurrentStoredForm(SectionValue(kDdns, "D", "passwd").value_or("")), words[2]);
+    }
+    // The record names the converted sections only and is root's alone; the DDNS settings say nothing of it.
+    EXPECT_EQ(ReadFile(kDdnsRecord), "A\nB\nD\n");
+    struct stat st {};
+    ASSERT_EQ(stat(kDdnsRecord, &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    EXPECT_EQ(ReadFile(kDdns).find("encrypted"), std::string::npos);
+    for (const std::string &w : words) {
+        EXPECT_FALSE(SyslogHolds(w)) << w;
+    }
+}
+
+// A section is noted only once the settings file holding its encrypted password has replaced the old one: a
+// run whose write of the settings fails notes nothing, and the next run converts the password.
+TEST(PasswordSteps, DdnsSectionIsNotedOnlyAfterItsPasswordWasWritten)
+{
+    const std::string word = PlainPasswordsThatReadAsEncrypted(1).at(0);
+    const std::string plain = "[A]\n\tpasswd=" + word + "\n";
+    WriteFile(kDdns, plain);
+    EXPECT_EQ(RunWithFileSizeLimit(plain.size(), [] { return UpdateDDNSPasswdEncrypt(); }), 0);
+    EXPECT_EQ(ReadFile(kDdns), plain);
+    EXPECT_FALSE(Exists(kDdnsRecord) && ReadFile(kDdnsRecord).find('A') != std::string::npos);
+    ASSERT_EQ(UpdateDDNSPasswdEncrypt(), 0);
+    EXPECT_EQ(FromCurrentStoredForm(SectionValue(kDdns, "A", "passwd").value_or("")), word);
 }

@@ -1,6 +1,6 @@
+#include <csignal>
 #include <gtest/gtest.h>
 #include <net/if.h>
-#include <csignal>
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -88,6 +88,63 @@ TEST(SambaSteps, MaxProtocolLeavesBothSmbConfs)
     EXPECT_TRUE(SyslogContains("ZUVLCFileGetSection(/usr/zuvo/etc.defaults/smb.conf, global) fail"));
     WriteFile(kSmbConf, "[global]\n");
     EXPECT_EQ(RemoveSmbConfMaxProtocol(kSmbConf), -1) << "an empty section";
+}
+
+// A NUL inside one user's line (a damaged file) stays inside that line: the next user's line keeps its own.
+TEST(SambaSteps, SmbPasswdKeepsALineWithANulWhole)
+{
+    using namespace std::string_literals;
+    const std::string kept = "alice:1025:XX\0YY:[U          ]:\n"s + "bob:1026:ZZZZ:[U          ]:\n";
+    WriteFile(kSmbPasswd, "root:0:XXXX:\n" + kept + "daemon:2:\0:\n"s);
+    ASSERT_EQ(UpdateSmbPasswdDropSystemUsers(), 0);
+    EXPECT_EQ(ReadFile(kSmbPasswd), kept);
+}
+
+// Only the "max protocol" lines of [global] go; every other byte stays: quoted lists (samba reads
+// "@domain admins" as one group, unquoted as two names), indented comments, a line without '=', a blank line,
+// the order of the keys and a file's missing last newline. Samba's own reader sees the same settings.
+TEST(SambaSteps, MaxProtocolLeavesEveryOtherByteOfTheFile)
+{
+    const std::string before = "# shipped by the appliance\n"
+                               "[global]\n"
+                               "\tworkgroup=HOME\n"
+                               "\t; an indented note\n"
+                               "   # another one\n"
+                               "\tmax protocol=SMB2\n"
+                               "\tadmin users = \"@domain admins\"\n"
+                               "\n"
+                               "\tserver string = \"a\" \"b\"\n"
+                               "\tstray line without equals\n"
+                               "\tmax protocol = NT1\n"
+                               "\tsecurity=user\n"
+                               "[public]\n"
+                               "\tmax protocol=kept outside global\n"
+                               "\tpath=/volume1/Public";
+    std::string after = before;
+    for (const char *line : {"\tmax protocol=SMB2\n", "\tmax protocol = NT1\n"}) {
+        after.erase(after.find(line), std::string(line).size());
+    }
+    for (const char *file : {kSmbDefaults, kSmbConf}) {
+        WriteFile(file, before);
+    }
+    ASSERT_EQ(MigrateRemoveSmbMaxProtocol(), 0);
+    for (const char *file : {kSmbDefaults, kSmbConf}) {
+        EXPECT_EQ(ReadFile(file), after) << file;
+    }
+    EXPECT_EQ(MigrateRemoveSmbMaxProtocol(), 0) << "a second run finds nothing to do";
+    EXPECT_EQ(ReadFile(kSmbConf), after);
+
+    for (const char *dir : {"/run/samba", "/var/lib/samba/private", "/var/cache/samba", "/var/log/samba"}) {
+        MakeDirs(dir);
+    }
+    const RunResult parsed = RunProgram({"/usr/bin/testparm", "-s", "--suppress-prompt", kSmbConf});
+    ASSERT_EQ(parsed.exitCode, 0) << "samba's testparm (Debian package samba-common-bin) must be installed: "
+                                  << parsed.err;
+    for (const char *line :
+         {"\tadmin users = \"@domain admins\"\n", "\tserver string = \"a\" \"b\"\n", "\tworkgroup = HOME\n"}) {
+        EXPECT_NE(parsed.out.find(line), std::string::npos) << line << "\n" << parsed.out;
+    }
+    EXPECT_EQ(parsed.out.find("max protocol"), std::string::npos) << parsed.out;
 }
 
 TEST(SambaSteps, RegisterNicDropsVanishedInterfaces)

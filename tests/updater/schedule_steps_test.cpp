@@ -111,23 +111,54 @@ TEST(SmartTestStep, WithoutTheFileNothingIsMade)
 }
 
 // The disk list and the test type come from a file and go into JSON text and a line that root's crond runs
-// through the shell: a line whose fields hold anything else than a disk list or a type is logged and makes
-// no task, and the lines after it still do.
-TEST(SmartTestStep, FieldsWithShellOrJsonTextMakeNoTask)
+// through the shell: a line whose fields hold anything else than a disk list or a type, or that is no schedule
+// at all, is logged and cannot be converted. Its schedule must not vanish: the file and every old line stay,
+// no task is left behind, and the step fails.
+TEST(SmartTestStep, ALineThatCannotBeConvertedKeepsTheFileAndTheOldLines)
 {
-    WriteFile(kCrontab, kOther);
-    WriteFile(kSmartTasks, "sda;reboot;x\tquick\t7f\t3:30\nsda\tq$(reboot)\t7f\t3:30\nsda\"}\tquick\t7f\t3:30\n"
-                           "sdb\tquick\t7f\t4:30\n");
+    const std::string crontab = "0\t3\t*\t*\t*\troot\t/usr/zuvo/bin/smartctl -t short /dev/sda\n" + kOther;
+    const struct {
+        const char *line;
+        const char *logged;
+    } cases[] = {{"sda;reboot;x\tquick\t7f\t3:30\n", "sda;reboot;x"},
+                 {"sda\tq$(reboot)\t7f\t3:30\n", "sda"},
+                 {"sda\"}\tquick\t7f\t3:30\n", "sda\"}"},
+                 {"sda quick 7f 3:30\n", ""},
+                 {"sdc\tquick\tzz\t3:30\n", "sdc"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.line);
+        const std::string file = std::string("sdb\tquick\t7f\t4:30\n") + c.line;
+        WriteFile(kCrontab, crontab);
+        WriteFile(kSmartTasks, file);
+        ClearSyslog();
+        EXPECT_EQ(-1, UpdateSmartTestSchedule());
+        EXPECT_EQ(file, ReadFile(kSmartTasks));
+        EXPECT_EQ(crontab, ReadFile(kCrontab));
+        Task none = ZeroTask();
+        EXPECT_EQ(-1, ZUVOSchedTaskLoad(1, none.get()));
+        EXPECT_TRUE(SyslogContains(std::string(" Skip smart test schedule [") + c.logged + "]"));
+        EXPECT_TRUE(SyslogContains(" Failed to move smarttasks.info to task scheduler"));
+    }
+}
+
+// A schedule over many disks is read whole (the list is longer than any fixed field): its task tests every
+// disk, and a line in CRLF form reads the same.
+TEST(SmartTestStep, AScheduleOverFiveDisksBecomesOneTask)
+{
+    WriteFile(kCrontab, "0\t3\t*\t*\t*\troot\t/usr/zuvo/bin/smartctl -t short /dev/sda\n" + kOther);
+    WriteFile(kSmartTasks, "sda,sdb,sdc,sdd,sde\textend\t41\t22:05\r\n");
     InstallTool("/usr/zuvo/bin/zuvo_smart_test");
     ASSERT_EQ(0, UpdateSmartTestSchedule());
     Task t = Loaded(1);
-    EXPECT_EQ((std::vector<std::string>{"--type=quick", "--disk=sel", "sdb"}),
+    EXPECT_EQ((std::vector<std::string>{"--type=extend", "--disk=sel", "sda,sdb,sdc,sdd,sde"}),
               ArgsOfRun("/usr/zuvo/bin/zuvo_smart_test", t->szCmd));
-    Task none = ZeroTask();
-    EXPECT_EQ(-1, ZUVOSchedTaskLoad(2, none.get()));
-    for (const char *disks : {"sda;reboot;x", "sda", "sda\"}"}) {
-        EXPECT_TRUE(SyslogContains(std::string(" Skip smart test schedule [") + disks + "]")) << disks;
-    }
+    EXPECT_STREQ("{\"selected_disks\":\"sda,sdb,sdc,sdd,sde\",\"test_range\":\"sel\",\"test_style\":\"extend\"}",
+                 t->szAppArgs);
+    EXPECT_EQ(22u, t->runHour);
+    EXPECT_EQ(5u, t->runMin);
+    EXPECT_STREQ("1000001", t->szWeek);
+    EXPECT_FALSE(Exists(kSmartTasks));
+    EXPECT_EQ(kOther, ReadFile(kCrontab).substr(0, kOther.size()));
 }
 
 // A conversion that fails half-way leaves the file and every old line for the next run: the tasks it made
@@ -156,6 +187,19 @@ TEST(SmartTestStep, AFailureHalfWayRemovesTheTasksItMade)
     EXPECT_STREQ("/usr/zuvo/bin/zuvo_smart_test --type=quick --disk=sel sda", Loaded(1)->szCmd);
     EXPECT_STREQ("/usr/zuvo/bin/zuvo_smart_test --type=extend --disk=sel sdb", Loaded(2)->szCmd);
     EXPECT_EQ(-1, ZUVOSchedTaskLoad(3, none.get()));
+}
+
+// The new lines are written after the old ones went: when one cannot be written, the old lines come back, so
+// that the appliance still powers off, and the step fails.
+TEST(PoweroffStep, ALineThatCannotBeWrittenBringsTheOldLinesBack)
+{
+    // Padding, so that the power-off list fits below the limit that the longer new line passes.
+    const std::string crontab = "# " + std::string(400, '-') + "\n0\t23\t*\t*\t5\troot\t/sbin/poweroff\n" + kOther;
+    WriteFile(kCrontab, crontab);
+    WriteFile("/dev/zuvobios", "");
+    EXPECT_EQ(1, RunWithFileSizeLimit(crontab.size(), [] { return UpdatePoweroffSchedule() == -1 ? 1 : 0; }));
+    EXPECT_EQ(crontab, ReadFile(kCrontab));
+    EXPECT_TRUE(SyslogContains("Failed to set poweroff task"));
 }
 
 // Each old line's times also become power-off entries, one per hour it runs, so that the power backend's next
@@ -332,4 +376,25 @@ TEST(AutoUpdateStep, TheCheckRunsTheUpgradeTool)
     EXPECT_EQ(0, UpdateAutoUpdateSchedule());
     EXPECT_EQ(kOther + "5\t4\t*\t*\t2\troot\t/usr/zuvo/sbin/zuvoupgrade --fetch-all\n", ReadFile(kCrontab));
     EXPECT_LE(1, crond.Hups());
+}
+
+// The new line is written before the old one goes: a write that fails leaves the old check where it was.
+TEST(AutoUpdateStep, ALineThatCannotBeWrittenKeepsTheOldOne)
+{
+    const std::string crontab = "5\t4\t*\t*\t2\troot\t/usr/zuvo/bin/autoupdate.php\n" + kOther;
+    WriteFile(kCrontab, crontab);
+    CrondHelper crond;
+    EXPECT_EQ(1, RunWithFileSizeLimit(crontab.size(), [] { return UpdateAutoUpdateSchedule() == -1 ? 1 : 0; }));
+    EXPECT_EQ(crontab, ReadFile(kCrontab));
+    EXPECT_TRUE(SyslogContains("Fail to set autoupdate schedule."));
+}
+
+// A run whose removal of the old line failed leaves both lines: the next run ends with the new line alone.
+TEST(AutoUpdateStep, ARunAfterAFailedRemovalLeavesTheNewLineAlone)
+{
+    WriteFile(kCrontab, "5\t4\t*\t*\t2\troot\t/usr/zuvo/bin/autoupdate.php\n" + kOther +
+                            "5\t4\t*\t*\t2\troot\t/usr/zuvo/sbin/zuvoupgrade --fetch-all\n");
+    CrondHelper crond;
+    EXPECT_EQ(0, UpdateAutoUpdateSchedule());
+    EXPECT_EQ(kOther + "5\t4\t*\t*\t2\troot\t/usr/zuvo/sbin/zuvoupgrade --fetch-all\n", ReadFile(kCrontab));
 }

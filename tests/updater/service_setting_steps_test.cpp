@@ -56,6 +56,28 @@ TEST(ServiceSettingSteps, SnmpCommunityComesFromTheFactoryDefaultsWhenSet)
     EXPECT_EQ(ReadFile(kSnmpd), "rocommunity h7Qz localhost\n");
 }
 
+// A community that is empty, blank or more than one word would make the line give access to other hosts (the
+// agent takes the word after "rocommunity" as the community and the next one as the hosts it admits): it is
+// refused, the file stays as it was, and the community never reaches the log.
+TEST(ServiceSettingSteps, SnmpCommunityThatIsNotOneWordIsRefused)
+{
+    MakeDirs("/usr/zuvo/etc");
+    WriteFile(kInfo, "runsnmpd=\"yes\"\n");
+    for (const char *setting : {"snmpcommunity=\"\"\n", "snmpcommunity=\"   \"\n", "snmpcommunity=\"se cret\"\n",
+                                "snmpcommunity=\"\tx\"\n", "snmpcommunity=\n"}) {
+        SCOPED_TRACE(setting);
+        WriteFile("/etc.defaults/zuvoinfo.conf", setting);
+        WriteFile(kSnmpd, "syscontact admin\n");
+        ClearSyslog();
+        EXPECT_EQ(UpdateSnmpCommunity(), -1);
+        EXPECT_EQ(ReadFile(kSnmpd), "syscontact admin\n");
+        EXPECT_TRUE(SyslogContains("Refuse the SNMP community of /etc.defaults/zuvoinfo.conf"));
+        for (const std::string &t : SyslogTexts()) {
+            EXPECT_EQ(t.find("se cret"), std::string::npos) << t;
+        }
+    }
+}
+
 TEST(ServiceSettingSteps, SnmpFileThatCannotBeOpenedFailsTheStep)
 {
     RemoveTree("/usr/zuvo/etc");

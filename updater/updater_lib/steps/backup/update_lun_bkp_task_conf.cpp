@@ -73,6 +73,11 @@ void ConvertSections(const char *szConf, const ZUVLSZLIST *pSections, int count)
                 __LINE__, szSection, ZUVLC_ERR_ARGS);
             continue;
         }
+        // A section that an earlier run converted already holds its word: nothing is left to do there.
+        if (std::strcmp(szOld, "network") == 0 || std::strcmp(szOld, "internal") == 0 ||
+            std::strcmp(szOld, "external") == 0) {
+            continue;
+        }
         const char *szNew = nullptr;
         if (std::strcmp(szOld, "1") == 0) {
             szNew = "network";

@@ -2,11 +2,14 @@
 // offers the newer protocol versions. Returns 0 when the section holds no such key afterwards (a file
 // without it is not rewritten); -1 when the section is missing or empty, or the rewrite failed (logged).
 #include <memory>
+#include <string>
+#include <string_view>
 #include <syslog.h>
 
 #include "platform/platform.h"
 #include "updater/updater_lib/config_update.h"
 #include "updater/updater_lib/steps/samba/samba_steps.h"
+#include "updater/updater_lib/steps/section_lines.h"
 #include "updater/updater_lib/steps/setting_steps.h"
 #include "zuvocore/err.h"
 #include "zuvocore/file.h"
@@ -32,12 +35,14 @@ int RemoveSmbConfMaxProtocol(const char *szFile)
     if (ZUVLCSzHashGetValue(hash.get(), kKey) == nullptr) {
         return 0;
     }
-    if (ZUVLCSzHashRemoveKey(hash.get(), kKey) == nullptr) {
-        Log(LOG_ERR, "%s:%d Fail to ZUVLCSzHashRemoveKey(%s) for [%s = %s]" ZUVLC_ERR_FMT, CONFIG_UPDATE_STEP_SOURCE,
-            __LINE__, kKey, "smb2", szFile, ZUVLC_ERR_ARGS);
-        return -1;
-    }
-    if (ZUVLCFileSetSection(szFile, "global", "global", hash.get(), "\t%s=%s\n") != 1) {
+    // Only the key's lines go: the rest of the section keeps its quoting (a quoted "@domain admins" is one
+    // group to samba, unquoted two names), its comments and its order. Every [global] loses the key, since
+    // samba reads a repeated section as one.
+    using namespace zuvo::updater::steps;
+    const int r = EditSectionLines(szFile, [&](std::string_view section, std::string_view line, std::string &) {
+        return section == "global" && IsPairOf(line, kKey) ? LineEdit::kDrop : LineEdit::kKeep;
+    });
+    if (r < 0) {
         Log(LOG_ERR, "%s:%d ZUVLCFileSetSection(%s, %s) fail" ZUVLC_ERR_FMT, CONFIG_UPDATE_STEP_SOURCE, __LINE__,
             szFile, "global", ZUVLC_ERR_ARGS);
         return -1;

@@ -63,11 +63,14 @@ int UpdateSmbPasswdDropSystemUsers(void)
     }
     char *line = nullptr;
     size_t cb = 0;
-    while (::getline(&line, &cb, in.get()) > 0) {
+    ssize_t n;
+    while ((n = ::getline(&line, &cb, in.get())) > 0) {
         if (IsSystemUser(line)) {
             continue;
         }
-        if (std::fputs(line, out.get()) == EOF) {
+        // The line is copied by its length: a NUL inside it would end a string copy there and glue the next
+        // user's line onto what came before it.
+        if (std::fwrite(line, 1, static_cast<size_t>(n), out.get()) != static_cast<size_t>(n)) {
             // The line carries the user's password hashes: only its user name goes into the log.
             Log(LOG_ERR, "%s:%d fputs failed (%m) %.*s", CONFIG_UPDATE_STEP_SOURCE, __LINE__,
                 static_cast<int>(std::strcspn(line, ":\n")), line);

@@ -6,7 +6,8 @@
 // converted, all under the store's lock: when the list cannot be written, or the entries would not fit its
 // limit, the crontab stays as it was for the next run. A line that cannot be removed ends the step, since it
 // would be found again and again.
-// Returns 0; -1 (logged) when the crontab cannot be read, a line cannot be removed or the list not written.
+// Returns 0; -1 (logged) when the crontab cannot be read, a line cannot be removed or written again, or the
+// list not written; the crontab is then as it was.
 #include <cstdio>
 #include <string>
 #include <sys/stat.h>
@@ -114,7 +115,13 @@ int UpdatePoweroffSchedule(void)
     }
     for (ZUVOSCHEDULE &s : lines) {
         std::snprintf(s.szCommand, sizeof s.szCommand, "%s", kPowerOffProgram);
-        ZUVOScheduleSetNoHup(&s, 1);
+        // A line not written would leave the appliance without that power-off: the old lines come back.
+        if (ZUVOScheduleSetNoHup(&s, 1) < 0) {
+            Log(LOG_ERR, "%s:%d Failed to set poweroff task " ZUVLC_ERR_FMT, CONFIG_UPDATE_STEP_SOURCE, __LINE__,
+                ZUVLC_ERR_ARGS);
+            Restore(crontab, st);
+            return -1;
+        }
     }
     return 0;
 }

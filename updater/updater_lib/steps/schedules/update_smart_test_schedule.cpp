@@ -1,13 +1,13 @@
 // Turns each SMART-test schedule of "/usr/zuvo/etc/smarttasks.info" (a line "disks<TAB>type<TAB>hex weekday
 // mask<TAB>hour:minute") into a scheduled task that runs the SMART test tool, then removes the old smartctl
-// crontab lines and the file. A line without all five fields makes no task, nor does one whose disk list or
-// test type holds anything but letters, digits and ",._-": those go into the task's JSON arguments and its
-// command line, and such a line was never written by the appliance. After a failure the file stays, so that
-// the schedules not yet converted are not lost; the tasks made before it are removed again while every old
-// smartctl line is still there, so that the next run does not make them twice (once a line is gone, they
-// stay: they are then the only form of that schedule).
-// Returns 0 (also without the file); -1 (logged) when a task cannot be made or saved, or a crontab line not
-// removed.
+// crontab lines and the file. A line that is not such a schedule, or whose disk list or test type holds
+// anything but letters, digits and ",._-" (those go into the task's JSON arguments and its command line, and
+// such a line was never written by the appliance), cannot be converted: it fails the step like a task that
+// cannot be saved. After a failure the file stays, so that the schedules not yet converted are not lost; the
+// tasks made before it are removed again while every old smartctl line is still there, so that the next run
+// does not make them twice (once a line is gone, they stay: they are then the only form of that schedule).
+// Returns 0 (also without the file); -1 (logged) when a line cannot be converted, a task cannot be made or
+// saved, or a crontab line not removed.
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -17,6 +17,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "core/file/file_internal.h"
 #include "core/internal.h"
 #include "scheduler/backends/backend_zuvoschedule.h"
 #include "updater/updater_lib/config_update.h"
@@ -83,10 +84,9 @@ void Fill(ZUVO_SCHED_TASK *t, const char *szDisks, const char *szType, int mask,
     ZUVOSchedTaskListableSet(t, 1);
     ZUVOSchedTaskAppSet(t, "ZUVO.VKT.TaskScheduler.SMART");
     ZUVOSchedTaskAppNameSet(t, "#smart:smart_toolbar_smart_test#");
-    char args[512];
-    std::snprintf(args, sizeof args, "{\"selected_disks\":\"%s\",\"test_range\":\"sel\",\"test_style\":\"%s\"}",
-                  szDisks, szType);
-    ZUVOSchedTaskAppArgsSet(t, args);
+    const std::string args = std::string("{\"selected_disks\":\"") + szDisks +
+                             "\",\"test_range\":\"sel\",\"test_style\":\"" + szType + "\"}";
+    ZUVOSchedTaskAppArgsSet(t, args.c_str());
     ZUVOSchedTaskActionSet(t, std::strcmp(szType, "quick") == 0 ? "\"#smart:smart_desc_quick_sel#\""
                                                                 : "\"#smart:smart_desc_extend_sel#\"");
     // The disk list and the type come from a file and go into a line that crond runs as root.
@@ -108,7 +108,24 @@ bool IsPlainField(std::string_view field)
     return !field.empty();
 }
 
-// Converts every line of the file, noting the id of each task saved. true on success.
+// One schedule of the file: its fields taken whole, however many disks the list names. false for a line that
+// is not such a schedule.
+bool ParseLine(std::string_view line, std::string &disks, std::string &type, unsigned int &mask, int &hour, int &minute)
+{
+    const size_t first = line.find('\t');
+    const size_t second = first == std::string_view::npos ? first : line.find('\t', first + 1);
+    if (second == std::string_view::npos) {
+        return false;
+    }
+    disks.assign(line.substr(0, first));
+    type.assign(line.substr(first + 1, second - first - 1));
+    const std::string rest(line.substr(second + 1));
+    return std::sscanf(rest.c_str(), "%x\t%d:%d", &mask, &hour, &minute) == 3 && IsPlainField(disks) &&
+           IsPlainField(type);
+}
+
+// Converts every line of the file, noting the id of each task saved. true on success; a line that cannot be
+// converted fails the whole conversion, so that its schedule stays where it is (the file and the old lines).
 bool ConvertAll(FILE *fp, std::vector<long> &saved)
 {
     std::unique_ptr<ZUVO_SCHED_TASK, TaskFree> task(ZUVOSchedTaskAlloc());
@@ -117,28 +134,31 @@ bool ConvertAll(FILE *fp, std::vector<long> &saved)
                             ZUVLC_ERR_ARGS);
         return false;
     }
-    char line[4096];
+    zuvo::core::file::LineReader reader(fp);
+    std::string_view line;
     while (true) {
         if (ZUVOSchedTaskLoad(-1, task.get()) < 0) {
             zuvo::platform::Log(LOG_ERR, "%s:%d Load default task failed. " ZUVLC_ERR_FMT, CONFIG_UPDATE_STEP_SOURCE,
                                 __LINE__, ZUVLC_ERR_ARGS);
             return false;
         }
-        if (std::fgets(line, sizeof line, fp) == nullptr) {
-            return true;
+        if (!reader.Next(line)) {
+            return !reader.Failed();
         }
-        char disks[16] = {};
-        char type[16] = {};
+        if (line.find_first_not_of(" \t\r\n") == std::string_view::npos) {
+            continue;
+        }
+        std::string disks;
+        std::string type;
         unsigned int mask = 0;
         int hour = 0;
         int minute = 0;
-        if (std::sscanf(line, "%15s\t%15s\t%x\t%d:%d", disks, type, &mask, &hour, &minute) != 5 ||
-            !IsPlainField(disks) || !IsPlainField(type)) {
+        if (!ParseLine(line, disks, type, mask, hour, minute)) {
             zuvo::platform::Log(LOG_ERR, "%s:%d Skip smart test schedule [%s]", CONFIG_UPDATE_STEP_SOURCE, __LINE__,
-                                disks);
-            continue;
+                                disks.c_str());
+            return false;
         }
-        Fill(task.get(), disks, type, static_cast<int>(mask), hour, minute);
+        Fill(task.get(), disks.c_str(), type.c_str(), static_cast<int>(mask), hour, minute);
         if (ZUVOSchedTaskSave(task.get()) < 0) {
             zuvo::platform::Log(LOG_ERR, "%s:%d Save task failed. " ZUVLC_ERR_FMT, CONFIG_UPDATE_STEP_SOURCE, __LINE__,
                                 ZUVLC_ERR_ARGS);

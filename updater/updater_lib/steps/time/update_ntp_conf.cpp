@@ -3,9 +3,14 @@
 // is only logged; always 0.
 #include <cstdio>
 #include <initializer_list>
+#include <string>
+#include <string_view>
+#include <sys/stat.h>
 #include <syslog.h>
 #include <unistd.h>
 
+#include "core/file/file_internal.h"
+#include "core/internal.h"
 #include "platform/platform.h"
 #include "updater/updater_lib/config_update.h"
 #include "zuvocore/err.h"
@@ -49,6 +54,54 @@ bool ChoosePreferLine(char *szLine, size_t cbLine)
     return true;
 }
 
+// Puts the preferred line in place of every server line in one rewrite: where the first line that still says
+// prefer stands, else at the end. The old servers go only together with the new line's write, so that a write
+// that fails leaves the daemon its servers.
+void ReplaceServerLines(const char *szPrefer)
+{
+    namespace file = zuvo::core::file;
+    zuvo::core::UniqueFile fp;
+    struct stat st {};
+    std::string text;
+    bool placed = false;
+    bool read = file::OpenForRewrite(kNtpConf, "re", fp, st) == file::Opened::kOpened;
+    if (read) {
+        file::LineReader reader(fp.get());
+        std::string_view line;
+        while (reader.Next(line)) {
+            if (file::LineMatches(line, "server", 0)) {
+                continue;
+            }
+            if (!placed && file::LineMatches(line, "prefer", 0)) {
+                placed = true;
+                text += szPrefer;
+                text += '\n';
+            } else {
+                text += line;
+            }
+        }
+        read = !reader.Failed();
+    }
+    if (!read) {
+        zuvo::platform::Log(LOG_ERR, "%s:%d Failed to remove server line in /etc/ntp.conf." ZUVLC_ERR_FMT,
+                            CONFIG_UPDATE_STEP_SOURCE, __LINE__, ZUVLC_ERR_ARGS);
+        return;
+    }
+    fp.reset();
+    if (!placed) {
+        if (!text.empty() && text.back() != '\n') {
+            text += '\n';
+        }
+        text += szPrefer;
+        text += '\n';
+    }
+    zuvo::core::SafeRewrite rewrite;
+    if (rewrite.Begin(kNtpConf, &st) != 0 || rewrite.Write(text) != 0 || rewrite.Commit() != 0) {
+        zuvo::platform::Log(LOG_ERR, "%s:%d Failed to insert prefer server in /etc/ntp.conf." ZUVLC_ERR_FMT,
+                            CONFIG_UPDATE_STEP_SOURCE, __LINE__, ZUVLC_ERR_ARGS);
+    }
+}
+
 } // namespace
 
 int UpdateNtpConf(void)
@@ -69,20 +122,7 @@ int UpdateNtpConf(void)
     // Room for a read line of 127 characters and the " prefer" added to it.
     char szPrefer[160] = {};
     if (ChoosePreferLine(szPrefer, sizeof(szPrefer))) {
-        for (;;) {
-            int r = ZUVLCFileSetLine(kNtpConf, "server", nullptr, 0);
-            if (r < 0) {
-                zuvo::platform::Log(LOG_ERR, "%s:%d Failed to remove server line in /etc/ntp.conf." ZUVLC_ERR_FMT,
-                                    CONFIG_UPDATE_STEP_SOURCE, __LINE__, ZUVLC_ERR_ARGS);
-            }
-            if (r <= 0) {
-                break;
-            }
-        }
-        if (ZUVOTimeNtpConfUpdate("prefer", szPrefer) < 0) {
-            zuvo::platform::Log(LOG_ERR, "%s:%d Failed to insert prefer server in /etc/ntp.conf." ZUVLC_ERR_FMT,
-                                CONFIG_UPDATE_STEP_SOURCE, __LINE__, ZUVLC_ERR_ARGS);
-        }
+        ReplaceServerLines(szPrefer);
     }
     if (ZUVOTimeNtpConfUpdate(kPoolInclude, nullptr) < 0) {
         zuvo::platform::Log(LOG_ERR, "%s:%d Failed to remove includefile /etc/ntp.conf.pool", CONFIG_UPDATE_STEP_SOURCE,

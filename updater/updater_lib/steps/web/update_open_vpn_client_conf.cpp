@@ -3,9 +3,11 @@
 // the client configurations "client_o*" have their plugin line replaced (one without a plugin line stays as
 // it is). Failures are logged; always returns 0.
 #include <dirent.h>
+#include <fcntl.h>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
 #include <syslog.h>
 #include <vector>
 
@@ -37,7 +39,12 @@ int UpdateOpenVpnClientConf(void)
     // a listing still under way could return again.
     std::vector<std::string> names;
     while (dirent *entry = readdir(dir.get())) {
-        if (entry->d_type == DT_REG) {
+        // Some file systems give no type in the listing; the file itself then says what it is (a link is no
+        // profile of its own).
+        struct stat st {};
+        if (entry->d_type == DT_REG ||
+            (entry->d_type == DT_UNKNOWN && fstatat(dirfd(dir.get()), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+             S_ISREG(st.st_mode))) {
             names.emplace_back(entry->d_name);
         }
     }
