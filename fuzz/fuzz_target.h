@@ -65,6 +65,7 @@ int AdoubleFile(const uint8_t *data, size_t size);
 int DomainListFile(const uint8_t *data, size_t size);
 int ShareKeyFile(const uint8_t *data, size_t size);
 int CrontabFile(const uint8_t *data, size_t size);
+int SmbConfLineEdit(const uint8_t *data, size_t size);
 
 inline constexpr NamedTarget kTargets[] = {
     {"version_file", VersionFile},   {"checksum_list", ChecksumList},     {"proc_mtd", ProcMtd},
@@ -92,6 +93,7 @@ inline constexpr NamedTarget kTargets[] = {
     {"domain_list_file", DomainListFile},
     {"share_key_file", ShareKeyFile},
     {"crontab_file", CrontabFile},
+    {"smb_conf_line_edit", SmbConfLineEdit},
 };
 
 // The folder that the targets write their inputs into, created on first use.
