@@ -277,6 +277,60 @@ TEST(DaemonSwitchPppoe, AFailedSecretsWriteKeepsTheOldPair)
     EXPECT_EQ(ReadFile("/etc/ppp/pap-secrets"), "old\t*\tkept\n");
 }
 
+// Secrets that cannot be put in place (a folder stands at their name) take the new interface and user back
+// out of the settings file, whether it existed before or not.
+TEST(DaemonSwitchPppoe, AFailedSecretsRenamePutsBothKeysBack)
+{
+    MakeDirs("/etc/ppp/pap-secrets");
+    WriteFile("/etc/ppp/pap-secrets/x", "old\t*\tkept\n");
+    for (const bool existed : {true, false}) {
+        SCOPED_TRACE(existed);
+        const std::string before = "# dial settings\nETH=eth1\nUSER=old\nDEMAND=no\n";
+        if (existed) {
+            WriteFile("/etc/ppp/pppoe.conf", before, 0640);
+        } else {
+            RemoveTree("/etc/ppp/pppoe.conf");
+        }
+        ZUVO_PPPOE_CONF conf{};
+        std::strcpy(conf.szEth, "eth0");
+        std::strcpy(conf.szUser, "new");
+        std::strcpy(conf.szPassword, "pw");
+        ZUVLCErrSet(0);
+        EXPECT_EQ(ZUVOServicePPPoEConfSet(&conf), -1);
+        EXPECT_EQ(ZUVLCErrGet(), ZUVLC_ERR_RENAME);
+        if (existed) {
+            EXPECT_EQ(ReadFile("/etc/ppp/pppoe.conf"), before);
+            struct stat st;
+            ASSERT_EQ(stat("/etc/ppp/pppoe.conf", &st), 0);
+            EXPECT_EQ(st.st_mode & 07777, 0640u);
+        } else {
+            EXPECT_FALSE(Exists("/etc/ppp/pppoe.conf"));
+        }
+        EXPECT_EQ(ReadFile("/etc/ppp/pap-secrets/x"), "old\t*\tkept\n");
+        EXPECT_FALSE(Exists("/etc/ppp/pap-secrets.tmp"));
+    }
+}
+
+// A user name that fills its whole field with '#' is cut at a whole escaped character: the dial script's
+// shell reads the name back and the line after it stays a setting of its own.
+TEST(DaemonSwitchPppoe, ALongUserNameIsCutBeforeItIsEscaped)
+{
+    WriteFile("/etc/ppp/pppoe.conf", "ETH=eth1\nUSER=old\nDEMAND=no\n");
+    ZUVO_PPPOE_CONF conf{};
+    std::strcpy(conf.szEth, "eth0");
+    std::memset(conf.szUser, '#', sizeof conf.szUser);
+    std::strcpy(conf.szPassword, "pw");
+    ASSERT_EQ(ZUVOServicePPPoEConfSet(&conf), 0);
+    const RunResult sourced =
+        RunProgram({"/bin/sh", "-c", ". /etc/ppp/pppoe.conf && printf '%s|%s|%s' \"$ETH\" \"$USER\" \"$DEMAND\""});
+    EXPECT_EQ(sourced.out, "eth0|" + std::string(255, '#') + "|no") << sourced.err;
+    std::string escaped;
+    for (int i = 0; i < 255; ++i) {
+        escaped += "\\#";
+    }
+    EXPECT_EQ(ReadFile("/etc/ppp/pap-secrets"), escaped + "\t*\t\"pw\"\n");
+}
+
 TEST(DaemonSwitchPppoe, StateRepairsALinkWithoutProcess)
 {
     WriteFile(kInfo, "pppoe_enable=\"yes\"\n");
