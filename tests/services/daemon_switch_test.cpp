@@ -10,6 +10,7 @@
 
 #include "tests/support/host_dir_tool.h"
 #include "tests/support/sandbox.h"
+#include "tests/support/signal_recorder.h"
 #include "zuvocore/err.h"
 #include "zuvocore/file.h"
 #include "zuvoservices/daemon.h"
@@ -114,16 +115,23 @@ TEST(DaemonSwitchDdns, ActsOnlyOnARunningDaemonForStopAndReload)
 TEST(DaemonSwitchDdns, ReloadHangsUpTheDaemonEvenWithoutHeartbeat)
 {
     Processes("   51 /usr/zuvo/sbin/ddnsd\n");
-    const pid_t ddnsd = Sleeper("/var/run/ddnsd.pid");
-    EXPECT_EQ(ZUVOServiceDDNSDaemonAction(4), 1);
-    EXPECT_EQ(EndSignal(ddnsd), SIGHUP);
-    EXPECT_TRUE(SyslogContains("failed to [/bin/kill -HUP `cat /var/run/heartbeatd.pid`], ret="));
+    {
+        SignalRecorder ddnsd{"/var/run/ddnsd.pid", "ddnsd"};
+        EXPECT_EQ(ZUVOServiceDDNSDaemonAction(4), 1);
+        EXPECT_EQ(ddnsd.ReceivedSoFar(), std::vector<int>{SIGHUP});
+        EXPECT_TRUE(SyslogContains("failed to [/bin/kill -HUP `cat /var/run/heartbeatd.pid`], ret="));
+
+        SignalRecorder heartbeatd{"/var/run/heartbeatd.pid", "heartbeatd"};
+        EXPECT_EQ(ZUVOServiceDDNSDaemonAction(4), 1);
+        EXPECT_EQ(heartbeatd.ReceivedSoFar(), std::vector<int>{SIGHUP});
+        EXPECT_EQ(ddnsd.ReceivedSoFar(), std::vector<int>{SIGHUP});
+    }
 
     RemoveTree("/var/run/ddnsd.pid");
     EXPECT_EQ(ZUVOServiceDDNSDaemonAction(4), -1);
 }
 
-TEST(DaemonSwitchDdns, ReloadSignalsNoPidBelowTwo)
+TEST(DaemonSwitchDdns, ReloadSignalsNeitherAPidBelowTwoNorAnotherProcess)
 {
     Processes("   51 /usr/zuvo/sbin/ddnsd\n");
     const pid_t bystander = Sleeper("/tmp/bystander.pid");
@@ -134,6 +142,13 @@ TEST(DaemonSwitchDdns, ReloadSignalsNoPidBelowTwo)
     }
     EXPECT_TRUE(SyslogContains("Failed to do action 4 on DDNS daemon, return value=-1"));
     EXPECT_EQ(waitpid(bystander, nullptr, WNOHANG), 0) << "the bystander was signalled";
+
+    // A stale pid file naming a process that took the pid over: not the daemon, so not signalled.
+    SignalRecorder other{"/tmp/other.pid", "ddnsd-old"};
+    WriteFile("/var/run/heartbeatd.pid", std::to_string(other.Pid()) + "\n");
+    WriteFile("/var/run/ddnsd.pid", std::to_string(other.Pid()) + "\n");
+    EXPECT_EQ(ZUVOServiceDDNSDaemonAction(4), -1);
+    EXPECT_EQ(other.ReceivedSoFar(), std::vector<int>{});
     kill(bystander, SIGKILL);
     EXPECT_EQ(EndSignal(bystander), SIGKILL);
 }
