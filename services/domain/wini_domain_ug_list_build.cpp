@@ -246,7 +246,11 @@ int zuvo::services::domain::DomainUGListBuild(int kind, ZUVLSZLIST **ppList, boo
     }
     struct PidFileRemover {
         const char *path;
-        ~PidFileRemover() { ::unlink(path); }
+        ~PidFileRemover()
+        {
+            ::unlink(path);
+            zuvo::platform::RacePoint(zuvo::platform::kRaceDomainListPidFileGone, path);
+        }
     } remover{k.pidFile};
 
     char workgroup[128] = {};

@@ -440,6 +440,45 @@ TEST_F(DomainLists, AFullRefreshRemovesOnlyTheFilesOfBuilds)
     EXPECT_TRUE(Exists(std::string(kPrivate) + "/domain_user.GONE"));
 }
 
+// A full refresh is done removing before its pid file goes: a build started the moment after, for a domain
+// newly listed, keeps the list it wrote.
+TEST_F(DomainLists, AFullRefreshRemovesNothingOnceAnotherBuildMayStart)
+{
+    Net("case \"$*\" in\n"
+        "  'ads user -S dc1 -U admin') read -r pw; printf 'CORP\\\\new\\r\\n';;\n"
+        "  'ads user -S trust.example -P') printf 'TRUST\\\\tom\\r\\n';;\n"
+        "  'ads user -S new.example -P') printf 'NEW\\\\ann\\r\\n';;\n"
+        "  *) exit 1;;\n"
+        "esac\n");
+    WriteFile("/usr/zuvo/etc/private/trust_domain_info", "[TRUST]\n\tFQDN=trust.example\n[NEW]\n\tFQDN=new.example\n");
+    static int second;
+    second = -2;
+    zuvo::platform::RacePointHookSet([](const char *point, const char *) {
+        if (std::string_view(point) != zuvo::platform::kRaceDomainListPidFileGone) {
+            return;
+        }
+        zuvo::platform::RacePointHookSet(nullptr);
+        WriteFile("/usr/zuvo/etc/private/domain_list", "CORP\nTRUST\nNEW\n");
+        const pid_t pid = fork();
+        if (pid == 0) {
+            ZUVLSZLIST *other = ZUVLCSzListAlloc(512);
+            ZUVLCSzListPush(&other, "NEW");
+            _exit(WINIDomainUGListBuild(0, &other) == 0 ? 0 : 1);
+        }
+        int status = 0;
+        second = waitpid(pid, &status, 0) == pid && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    });
+    ZUVLSZLIST *list = ZUVLCSzListAlloc(512);
+    ZUVLCSzListPush(&list, "CORP");
+    ZUVLCSzListPush(&list, "TRUST");
+    EXPECT_EQ(zuvo::services::domain::DomainUGListBuild(0, &list, true), 0);
+    ZUVLCSzListFree(list);
+    zuvo::platform::RacePointHookSet(nullptr);
+    EXPECT_EQ(second, 0);
+    EXPECT_EQ(ReadFile("/usr/zuvo/etc/private/domain_user.NEW"), "NEW\\ann\r\n");
+    EXPECT_EQ(Lookup(kUserDb, "NEW\\ann"), "NEW\\ann");
+}
+
 TEST_F(DomainLists, FullRefreshRunsDetachedAndReplacesTheLists)
 {
     Net("case \"$*\" in\n"
