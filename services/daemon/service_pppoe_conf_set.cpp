@@ -157,10 +157,11 @@ int ZUVOServicePPPoEConfSet(const ZUVO_PPPOE_CONF *pConf)
     // The settings file as it was, so that both keys go back when the secrets cannot follow them.
     std::optional<std::string> before;
     struct stat old {};
-    if (::lstat(kPppoeConf, &old) == 0) {
+    if (::stat(kPppoeConf, &old) == 0) {
         before = ReadWhole(kPppoeConf);
         if (!before) {
             Log(LOG_ERR, "%s (%d) Failed to edit %s", __FILE_NAME__, __LINE__, kPppoeConf);
+            ZUVLC_ERR_SET(ZUVLC_ERR_OPEN);
             ::unlink(kSecretsTmp);
             return -1;
         }
