@@ -6,6 +6,11 @@
 
 namespace zuvo::platform {
 
+// A builder's pid file, once its name appears and once it is removed; a daemon's pid, once its name is checked.
+inline constexpr const char kRaceDomainListPidFile[] = "domain_list_build.pid_file";
+inline constexpr const char kRaceDomainListPidFileGone[] = "domain_list_build.pid_file_gone";
+inline constexpr const char kRaceSignalDaemonCheck[] = "signal_daemon.checked";
+
 inline constexpr const char kRaceEaResourceStates[] = "ea_upgrade_resource.states"; // before the data file opens
 inline constexpr const char kRaceEaStreamCreate[] = "ea_upgrade_ea_stream.create";  // before the stream is made
 inline constexpr const char kRaceIndexFlagCreate[] = "index_queue_append.flag";     // before the "/tmp" flag opens

@@ -1,8 +1,10 @@
 #include <cstdio>
 #include <cstring>
+#include <signal.h>
 
 #include "core/internal.h"
 #include "core/proc/signal_daemon.h"
+#include "platform/race_point.h"
 #include "zuvocore/proc.h"
 
 namespace zuvo::core {
@@ -29,7 +31,13 @@ int SignalDaemonByPidFile(const char *szPidFile, const char *szComm, int sig)
         ZUVLC_ERR_SET(ZUVLC_ERR_OPEN);
         return -1;
     }
-    return ZUVLCProcSignalByPidFile(szPidFile, sig);
+    // The pid that was checked is the one signalled: the file, read again, may by now name another process.
+    zuvo::platform::RacePoint(zuvo::platform::kRaceSignalDaemonCheck, szPidFile);
+    if (::kill(pid, sig) != 0) {
+        ZUVLC_ERR_SET(ZUVLC_ERR_SIGNAL_OR_TIMES);
+        return -1;
+    }
+    return 0;
 }
 
 } // namespace zuvo::core

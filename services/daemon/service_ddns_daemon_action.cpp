@@ -5,11 +5,13 @@
 #include <syslog.h>
 
 #include "core/internal.h"
+#include "core/proc/signal_daemon.h"
 #include "services/daemon/daemon_internal.h"
 #include "zuvocore/proc.h"
 #include "zuvoservices/daemon.h"
 
 using namespace zuvo::services::daemon;
+using zuvo::core::SignalDaemonByPidFile;
 using zuvo::platform::Log;
 
 int ZUVOServiceDDNSDaemonAction(int action)
@@ -32,13 +34,13 @@ int ZUVOServiceDDNSDaemonAction(int action)
             return 0;
         }
         // The pid files are signalled directly: a shell reading them would let a planted "-1" reach every
-        // process.
+        // process. Only a process of the daemon's name is told: a stale file may name whatever took its pid.
         constexpr const char kHeartbeatHup[] = "/bin/kill -HUP `cat /var/run/heartbeatd.pid`";
-        int r = ZUVLCProcSignalByPidFile("/var/run/heartbeatd.pid", SIGHUP);
+        int r = SignalDaemonByPidFile("/var/run/heartbeatd.pid", "heartbeatd", SIGHUP);
         if (r != 0) {
             Log(LOG_ERR, "%s:%d failed to [%s], ret=%d", __FILE_NAME__, __LINE__, kHeartbeatHup, r);
         }
-        ret = ZUVLCProcSignalByPidFile("/var/run/ddnsd.pid", SIGHUP);
+        ret = SignalDaemonByPidFile("/var/run/ddnsd.pid", "ddnsd", SIGHUP);
         break;
     }
     default:

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "core/internal.h"
+#include "core/proc/signal_daemon.h"
 #include "services/daemon/daemon_internal.h"
 #include "zuvocore/err.h"
 #include "zuvocore/file.h"
@@ -21,6 +22,7 @@
 #include "zuvoservices/ftp.h"
 
 using namespace zuvo::services::daemon;
+using zuvo::core::SignalDaemonByPidFile;
 using zuvo::platform::Log;
 
 namespace {
@@ -138,7 +140,7 @@ bool Afp(int action)
         if (ZUVOAfpQueryNetwork() <= 0 || ZUVOAfpIsRunning() != 1) {
             return false;
         }
-        return ZUVLCProcSignalByPidFile("/var/run/afpd.pid", SIGHUP) == 0 &&
+        return SignalDaemonByPidFile("/var/run/afpd.pid", "afpd", SIGHUP) == 0 &&
                ZUVLCProcExec("/usr/bin/killall", "-HUP", "papd", nullptr, nullptr) == 0;
     default:
         return false;
@@ -162,10 +164,12 @@ bool Smb(int action)
         break;
     case ZUVO_SERVICE_ACTION_RELOAD:
         if (WINIIsSambaEnabled()) {
-            earned = ZUVLCProcSignalByPidFile("/var/run/nmbd.pid", SIGHUP) == 0;
-            earned = (ZUVLCProcSignalByPidFile("/var/run/smbd.pid", SIGHUP) == 0) || earned;
+            // A stale pid file may name whatever process took its pid: only a process of the daemon's name is
+            // told, as with AFP and crond.
+            earned = SignalDaemonByPidFile("/var/run/nmbd.pid", "nmbd", SIGHUP) == 0;
+            earned = (SignalDaemonByPidFile("/var/run/smbd.pid", "smbd", SIGHUP) == 0) || earned;
             if (ZUVLCFileCheckKeyValue(kInfoConf, "domainjoined", "yes", 0) == 1) {
-                earned = (ZUVLCProcSignalByPidFile("/var/run/winbindd.pid", SIGHUP) == 0) || earned;
+                earned = (SignalDaemonByPidFile("/var/run/winbindd.pid", "winbindd", SIGHUP) == 0) || earned;
             }
         }
         break;
@@ -318,8 +322,7 @@ bool HandleRow(const ScriptRow &row, int action)
     case 0x400000:
         return WebReload(row.mask);
     case 0x8:
-        return IsRegularFile("/var/run/crond.pid") &&
-               ZUVLCProcSignalByPidFile("/var/run/crond.pid", SIGHUP) == 0;
+        return IsRegularFile("/var/run/crond.pid") && SignalDaemonByPidFile("/var/run/crond.pid", "crond", SIGHUP) == 0;
     case 0x8000:
         // Without a running server there is nothing to re-export, and nothing failed.
         return ZUVLCProcIsProcAlive("[nfsd]") != 1 ||

@@ -3,12 +3,14 @@
 // Every '#' of the user name gets a backslash, since both files treat '#' as the start of a comment; the
 // password is written in double quotes, since pppd splits a secret at blanks. The secrets are written first
 // and put in place only once both keys are stored, so a failed step never pairs a new user with an old
-// password. Returns 0; -1 with 0x0D00 for a value the start-up script could not source as one word (the files
+// password; when they cannot be put in place, both keys go back. Returns 0; -1 with 0x0D00 for a value the
+// start-up script could not source as one word, 0x2800 when the secrets could not be put in place (the files
 // stay as they were).
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <optional>
 #include <string>
 #include <sys/stat.h>
 #include <syslog.h>
@@ -29,6 +31,8 @@ namespace {
 constexpr const char kPppoeConf[] = "/etc/ppp/pppoe.conf";
 constexpr const char kSecrets[] = "/etc/ppp/pap-secrets";
 constexpr const char kSecretsTmp[] = "/etc/ppp/pap-secrets.tmp";
+// The escaped user name is kept within a 512-byte buffer.
+constexpr size_t kMaxEscapedUser = 511;
 
 // A line break would end the key line or the secrets line early and let the rest be read as settings.
 bool OneLine(const char *text, size_t cb)
@@ -85,6 +89,38 @@ int WriteSecrets(const std::string &user, const char *password)
     return 0;
 }
 
+// The whole content of a file, or nothing when it cannot be read.
+std::optional<std::string> ReadWhole(const char *path)
+{
+    UniqueFile fp(std::fopen(path, "re"));
+    if (!fp) {
+        return std::nullopt;
+    }
+    std::string text;
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, fp.get())) > 0) {
+        text.append(buf, n);
+    }
+    if (std::ferror(fp.get())) {
+        return std::nullopt;
+    }
+    return text;
+}
+
+// Puts the settings file back as it was before this call changed it: its old content, or no file.
+void PutBack(const std::optional<std::string> &before, const struct stat &old)
+{
+    if (!before) {
+        ::unlink(kPppoeConf);
+        return;
+    }
+    SafeRewrite rewrite;
+    if (rewrite.Begin(kPppoeConf, &old) != 0 || rewrite.Write(*before) != 0 || rewrite.Commit() != 0) {
+        Log(LOG_ERR, "%s (%d) Failed to edit %s", __FILE_NAME__, __LINE__, kPppoeConf);
+    }
+}
+
 } // namespace
 
 int ZUVOServicePPPoEConfSet(const ZUVO_PPPOE_CONF *pConf)
@@ -101,28 +137,48 @@ int ZUVOServicePPPoEConfSet(const ZUVO_PPPOE_CONF *pConf)
         ZUVLC_ERR_SET(ZUVLC_ERR_BAD_PARAMETER);
         return -1;
     }
+    // The name is cut before it is escaped, at a whole character: a cut between a backslash and its '#' would
+    // leave a trailing backslash, which the dial script's shell reads as a line continuation.
     std::string user;
     for (const char c : rawUser) {
+        const size_t piece = c == '#' ? 2 : 1;
+        if (user.size() + piece > kMaxEscapedUser) {
+            break;
+        }
         if (c == '#') {
             user += '\\';
         }
         user += c;
     }
-    if (user.size() > 511) {
-        user.resize(511);
-    }
     const std::string password(pConf->szPassword, ::strnlen(pConf->szPassword, sizeof pConf->szPassword));
     if (WriteSecrets(user, password.c_str()) != 0) {
         return -1;
+    }
+    // The settings file as it was, so that both keys go back when the secrets cannot follow them.
+    std::optional<std::string> before;
+    struct stat old {};
+    if (::stat(kPppoeConf, &old) == 0) {
+        before = ReadWhole(kPppoeConf);
+        if (!before) {
+            Log(LOG_ERR, "%s (%d) Failed to edit %s", __FILE_NAME__, __LINE__, kPppoeConf);
+            ZUVLC_ERR_SET(ZUVLC_ERR_OPEN);
+            ::unlink(kSecretsTmp);
+            return -1;
+        }
     }
     if (ZUVLCFileSetKeyValue(kPppoeConf, "ETH", eth.c_str(), "%s=%s\n") < 0 ||
         ZUVLCFileSetKeyValue(kPppoeConf, "USER", user.c_str(), "%s=%s\n") < 0) {
         Log(LOG_ERR, "%s (%d) Failed to edit %s", __FILE_NAME__, __LINE__, kPppoeConf);
         ::unlink(kSecretsTmp);
+        PutBack(before, old);
         return -1;
     }
     if (::rename(kSecretsTmp, kSecrets) != 0) {
+        Log(LOG_ERR, "%s (%d) Failed to rename %s to %s (%s)", __FILE_NAME__, __LINE__, kSecretsTmp, kSecrets,
+            std::strerror(errno));
+        ZUVLC_ERR_SET(ZUVLC_ERR_RENAME);
         ::unlink(kSecretsTmp);
+        PutBack(before, old);
         return -1;
     }
     ::chmod(kSecrets, 0600);

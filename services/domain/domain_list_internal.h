@@ -32,14 +32,20 @@ inline constexpr ListKind kListKinds[2] = {
 // the join signals the pid's whole group. The pid, or 0 when the file does not count.
 pid_t BuilderPidFileGet(const char *path);
 
-// Removes the files of the kind's per-domain lists (and leftover outputs of ended builds) whose domain is not
-// in pDomains.
+// Removes the kind's per-domain lists ("<prefix>.<DOMAIN>", the domain upper-cased) whose domain is not in
+// pDomains, and the outputs ("<prefix>.tmp.<DOMAIN>.<pid>") of builds that no longer run. Any other name that
+// shares the prefix (the join's ".bak" copies) is not a build's to remove. Called while the build still holds
+// its pid file, so no later build's output is taken for a leftover.
 void RemoveUnlistedLists(const ListKind &k, const ZUVLSZLIST *pDomains);
+
+// The body of WINIDomainUGListBuild; with fRemoveUnlisted (a full refresh) it ends with RemoveUnlistedLists.
+int DomainUGListBuild(int kind, ZUVLSZLIST **ppList, bool fRemoveUnlisted);
 
 // A domain name that may be joined to a list's file name: not empty, no '/', no "..".
 inline bool IsListFileName(const char *name)
 {
-    return name != nullptr && name[0] != '\0' && std::strchr(name, '/') == nullptr && std::strstr(name, "..") == nullptr;
+    return name != nullptr && name[0] != '\0' && std::strchr(name, '/') == nullptr &&
+           std::strstr(name, "..") == nullptr;
 }
 
 // Most domains one build asks for.

@@ -29,8 +29,8 @@ int ZUVOWinDomainUGListUpdate(int kind, const char *szDomain)
         return -1;
     }
     ZUVLSZLIST *raw = domains.release();
-    const int listed = szDomain != nullptr ? (ZUVLCSzListPush(&raw, szDomain) < 0 ? -1 : 0)
-                                           : ZUVOWinGetAllTrustDomain(&raw);
+    const int listed =
+        szDomain != nullptr ? (ZUVLCSzListPush(&raw, szDomain) < 0 ? -1 : 0) : ZUVOWinGetAllTrustDomain(&raw);
     domains.reset(raw);
     if (listed != 0) {
         return -1;
@@ -48,13 +48,8 @@ int ZUVOWinDomainUGListUpdate(int kind, const char *szDomain)
         return 0;
     }
     raw = domains.release();
-    const int built = WINIDomainUGListBuild(kind, &raw);
+    const int built = DomainUGListBuild(kind, &raw, szDomain == nullptr);
     domains.reset(raw);
-    // Only once every child is done: a domain whose controller did not answer keeps its last list, and only
-    // the lists of domains that are gone from the listing go.
-    if (szDomain == nullptr && built == 0) {
-        RemoveUnlistedLists(k, domains.get());
-    }
     if (built != 0) {
         zuvo::platform::Log(LOG_ERR, "%s:%d query domain user/group fail using specify domain=%s", __FILE_NAME__,
                             __LINE__, szDomain != nullptr ? szDomain : "(null)");

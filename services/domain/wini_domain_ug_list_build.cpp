@@ -1,8 +1,8 @@
 // The body of the domain list worker: one child per domain fetches that domain's user or group names with the
 // net tool into a file named by the domain and the worker's pid; once all children are done the finished
-// lists of the children that exited 0 replace the old ones and the kind's database is rebuilt. Returns 0; -1 (0x0D00, 0xD900, another
-// build runs, the workgroup unreadable, the database build failed). The kind's pid file marks the build while
-// it runs and is removed on every way out.
+// lists of the children that exited 0 replace the old ones and the kind's database is rebuilt. Returns 0; -1 (0x0D00,
+// 0xD900, another build runs, the workgroup unreadable, the database build failed). The kind's pid file marks the build
+// while it runs and is removed on every way out.
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +16,7 @@
 
 #include "core/internal.h"
 #include "platform/platform.h"
+#include "platform/race_point.h"
 #include "services/domain/domain_list_internal.h"
 #include "zuvocore/file.h"
 #include "zuvocore/stat.h"
@@ -124,8 +125,7 @@ int QueryJoinedDomain(int kind, const char *szOut)
     char domain[256] = {};
     char user[256] = {};
     char pass[256] = {};
-    const bool haveAccount =
-        ZUVOWinGetWbinfoAuthUser(domain, sizeof domain, user, sizeof user, pass, sizeof pass) == 0;
+    const bool haveAccount = ZUVOWinGetWbinfoAuthUser(domain, sizeof domain, user, sizeof user, pass, sizeof pass) == 0;
     const std::string object = Join(q.object);
     for (const std::string &server : ServerEntries(servers)) {
         if (haveAccount && Fetched(q, {"-S", server, "-U", user}, szOut, pass)) {
@@ -175,22 +175,33 @@ int QueryTrustedDomain(const Query &q, const std::string &fqdn, const char *szOu
     return 1;
 }
 
-// Creates the pid file only when no file or link stands at its path: two builders started together cannot
-// both claim it, and a link planted in /tmp is never followed. 0 when written; 1 when the path is taken; -1.
+// Claims the pid file: the pid goes to a private file first and is linked to the path only when complete, so
+// no other process ever sees the name without its content (an empty file would pass for a crashed build's
+// and be removed), and link() fails when any file or link stands at the path, so of two builders started
+// together only one claims it and a link planted in /tmp is never followed. 0 when claimed; 1 when the path
+// is taken; -1.
 int ClaimPidFile(const char *path)
 {
-    const int fd = ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    const std::string staged = std::string(path) + "." + std::to_string(::getpid());
+    // Whatever another user left under this name is not the pid file's content.
+    ::unlink(staged.c_str());
+    const int fd = ::open(staged.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0) {
-        return errno == EEXIST ? 1 : -1;
+        return -1;
     }
     char text[32];
     const int len = std::snprintf(text, sizeof text, "%u\n", static_cast<unsigned>(::getpid()));
     const bool written = ::write(fd, text, len) == len;
     if (::close(fd) != 0 || !written) {
-        ::unlink(path);
+        ::unlink(staged.c_str());
         return -1;
     }
-    return 0;
+    const int linked = ::link(staged.c_str(), path) == 0 ? 0 : errno == EEXIST ? 1 : -1;
+    ::unlink(staged.c_str());
+    if (linked == 0) {
+        zuvo::platform::RacePoint(zuvo::platform::kRaceDomainListPidFile, path);
+    }
+    return linked;
 }
 
 struct Child {
@@ -204,6 +215,11 @@ struct Child {
 
 int WINIDomainUGListBuild(int kind, ZUVLSZLIST **ppList)
 {
+    return zuvo::services::domain::DomainUGListBuild(kind, ppList, false);
+}
+
+int zuvo::services::domain::DomainUGListBuild(int kind, ZUVLSZLIST **ppList, bool fRemoveUnlisted)
+{
     if (ppList == nullptr || *ppList == nullptr || kind < 0 || kind > 1) {
         ZUVLC_ERR_SET(ZUVLC_ERR_BAD_PARAMETER);
         return -1;
@@ -213,6 +229,11 @@ int WINIDomainUGListBuild(int kind, ZUVLSZLIST **ppList)
     }
     const ListKind &k = kListKinds[kind];
     struct stat st;
+    // The join ends a running build by signalling its process group, and a pid file that names no group
+    // leader counts as a crashed build's: the worker leads its group before its pid file can name it.
+    if (::setpgid(0, 0) != 0) {
+        Log(LOG_ERR, "%s:%d error set PGID:%m", __FILE_NAME__, __LINE__);
+    }
     // A pid file naming no running builder is removed here, so that a crashed build does not stop every later
     // one.
     const int claimed = BuilderPidFileGet(k.pidFile) > 0 ? 1 : ClaimPidFile(k.pidFile);
@@ -223,13 +244,13 @@ int WINIDomainUGListBuild(int kind, ZUVLSZLIST **ppList)
     if (claimed != 0) {
         return -1;
     }
-    // The join ends a running build by signalling its process group.
-    if (::setpgid(0, 0) != 0) {
-        Log(LOG_ERR, "%s:%d error set PGID:%m", __FILE_NAME__, __LINE__);
-    }
     struct PidFileRemover {
         const char *path;
-        ~PidFileRemover() { ::unlink(path); }
+        ~PidFileRemover()
+        {
+            ::unlink(path);
+            zuvo::platform::RacePoint(zuvo::platform::kRaceDomainListPidFileGone, path);
+        }
     } remover{k.pidFile};
 
     char workgroup[128] = {};
@@ -303,6 +324,12 @@ int WINIDomainUGListBuild(int kind, ZUVLSZLIST **ppList)
     if (ZUVOWinBuildDomainDb(kind) != 0) {
         Log(LOG_ERR, "%s:%d Build domain db fail" ZUVLC_ERR_FMT, __FILE_NAME__, __LINE__, ZUVLC_ERR_ARGS);
         return -1;
+    }
+    // Only once every child is done, and while the pid file still keeps any other build from starting: a
+    // domain whose controller did not answer keeps its last list, and only the lists of domains that are gone
+    // from the listing go.
+    if (fRemoveUnlisted) {
+        RemoveUnlistedLists(k, *ppList);
     }
     return 0;
 }

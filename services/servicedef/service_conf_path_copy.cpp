@@ -1,8 +1,9 @@
 // Replaces the target folder or file by the source: the target is removed first, then the source is moved
 // ("/bin/mv -f") or copied ("/bin/cp -rf") in its place, so a folder never lands inside an old one. Returns
-// 0; -1 with 0x0D00, 0x0200, 0x0600 (the source is neither a folder nor a regular file), or when a command
-// could not be run or exited non-zero (0x2A00); what such a command left at the target is removed, since a
-// half-made copy must never pass for the area it was made from.
+// 0; -1 with 0x0D00, 0x0200, 0x0600 (the source is neither a folder nor a regular file), or when the old
+// target could not be removed or a command could not be run or exited non-zero (0x2A00); what such a
+// command left at the target is removed, since a half-made copy must never pass for the area it was made
+// from.
 #include <string>
 #include <sys/stat.h>
 #include <syslog.h>
@@ -41,9 +42,12 @@ int ZUVOServiceConfPathCopy(const char *szSource, const char *szTarget, int fMov
             ZUVLC_ERR_ARGS);
         return -1;
     }
+    // A target left in place would take the copy inside it ("cp -rf" into an existing folder) and pass for
+    // the replaced area.
     if (ZUVOServiceConfDirRemove(target.c_str()) != 0) {
         Log(LOG_ERR, "%s:%d Failed to rm -rf %s" ZUVLC_ERR_FMT, __FILE_NAME__, __LINE__, target.c_str(),
             ZUVLC_ERR_ARGS);
+        return -1;
     }
     const int status = fMove ? ZUVLCProcExec("/bin/mv", "-f", source.c_str(), target.c_str(), nullptr)
                              : ZUVLCProcExec("/bin/cp", "-rf", source.c_str(), target.c_str(), nullptr);

@@ -35,8 +35,10 @@ int CommitArea(const StageArea &area)
     }
     if (ZUVOServiceConfPathCopy(area.copy.c_str(), area.live.c_str(), 1) != 0) {
         if (hadLive && rename(aside.c_str(), area.live.c_str()) != 0) {
+            // The live area stays whole under the set-aside name, which the log line gives.
             zuvo::platform::Log(LOG_ERR, "%s:%d rename %s back to %s failed: %m", __FILE_NAME__, __LINE__,
                                 aside.c_str(), area.live.c_str());
+            ZUVLC_ERR_SET(ZUVLC_ERR_RENAME);
         }
         return -1;
     }

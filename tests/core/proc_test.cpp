@@ -8,14 +8,18 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <sys/file.h>
 #include <sys/wait.h>
 #include <syslog.h>
 #include <unistd.h>
 #include <vector>
 
+#include "core/proc/signal_daemon.h"
 #include "platform/platform.h"
+#include "platform/race_point.h"
 #include "tests/support/sandbox.h"
+#include "tests/support/signal_recorder.h"
 #include "zuvocore/err.h"
 #include "zuvocore/lock.h"
 #include "zuvocore/proc.h"
@@ -727,4 +731,29 @@ TEST(ProcIsRunning, LooksAtTheShortListingWithoutGreps)
 
     InstallTool("/bin/ps", ToolAnswer("  PID COMMAND\n  840 grep smbd\n"));
     EXPECT_EQ(ZUVLCProcIsRunning("smbd"), 0);
+}
+
+// The daemon whose name was checked is the one signalled, even when its pid file is rewritten right after the
+// check to name another process.
+TEST(ProcSignalDaemon, SignalsThePidThatWasChecked)
+{
+    SignalRecorder daemon{"/var/run/named.pid", "named"};
+    static SignalRecorder *other;
+    SignalRecorder stranger{"/tmp/stranger.pid", "stranger"};
+    other = &stranger;
+    zuvo::platform::RacePointHookSet([](const char *point, const char *path) {
+        if (std::string_view(point) == zuvo::platform::kRaceSignalDaemonCheck) {
+            WriteFile(path, std::to_string(other->Pid()) + "\n");
+        }
+    });
+    EXPECT_EQ(zuvo::core::SignalDaemonByPidFile("/var/run/named.pid", "named", SIGHUP), 0);
+    zuvo::platform::RacePointHookSet(nullptr);
+    EXPECT_EQ(daemon.ReceivedSoFar(), std::vector<int>{SIGHUP});
+    EXPECT_EQ(stranger.ReceivedSoFar(), std::vector<int>{});
+
+    // A pid file naming a live process of another name signals nothing.
+    ZUVLCErrSet(0);
+    EXPECT_EQ(zuvo::core::SignalDaemonByPidFile("/tmp/stranger.pid", "named", SIGHUP), -1);
+    EXPECT_EQ(ZUVLCErrGet(), ZUVLC_ERR_OPEN);
+    EXPECT_EQ(stranger.ReceivedSoFar(), std::vector<int>{});
 }

@@ -11,6 +11,7 @@
 
 #include "tests/support/host_dir_tool.h"
 #include "tests/support/sandbox.h"
+#include "tests/support/signal_recorder.h"
 #include "zuvocore/err.h"
 #include "zuvocore/lock.h"
 #include "zuvoservices/daemon.h"
@@ -179,8 +180,8 @@ TEST(DaemonNetService, FileServicesReloadBySignals)
     WriteFile("/etc/zuvoinfo.conf", "runsamba=\"yes\"\ndomainjoined=\"YES\"\nrunftpd=\"no\"\n");
     WriteFile("/usr/zuvo/etc/afpd.conf", "- -tcp -noddp\n");
     WriteFile("/etc.defaults/zuvoinfo.conf", "");
-    const pid_t smbd = Sleeper("/var/run/smbd.pid");
-    const pid_t winbindd = Sleeper("/var/run/winbindd.pid");
+    SignalRecorder smbd{"/var/run/smbd.pid", "smbd"};
+    SignalRecorder winbindd{"/var/run/winbindd.pid", "winbindd"};
     WriteFile("/tmp/webfm/webfm.domain.validshare.alice", "x");
     WriteFile("/tmp/webfm/other", "x");
     // nmbd has no pid file: SMB still counts, its other daemons were told. SFTP on port 22 is told through
@@ -188,8 +189,8 @@ TEST(DaemonNetService, FileServicesReloadBySignals)
     InstallTool("/usr/zuvo/bin/zuvosshdutils");
     EXPECT_EQ(ZUVOServiceFileServerReload(), 0x4 | 0x40000 | 0x10000000);
     EXPECT_EQ(ToolCalls("/usr/zuvo/bin/zuvosshdutils").size(), 1u);
-    EXPECT_EQ(EndSignal(smbd), SIGHUP);
-    EXPECT_EQ(EndSignal(winbindd), SIGHUP);
+    EXPECT_EQ(smbd.ReceivedSoFar(), std::vector<int>{SIGHUP});
+    EXPECT_EQ(winbindd.ReceivedSoFar(), std::vector<int>{SIGHUP});
     EXPECT_EQ(ListDir("/tmp/webfm"), std::vector<std::string>{"other"});
     EXPECT_TRUE(ScriptCalls().empty());
     EXPECT_FALSE(Exists("/tmp/webfm/webfm.domain.validshare.alice"));
@@ -201,11 +202,13 @@ TEST(DaemonNetService, AfpReloadHangsUpTheServerThenPapd)
     InstallTool("/usr/bin/killall");
     WriteFile("/etc/zuvoinfo.conf", "runafp=\"yes\"\n");
     WriteFile("/usr/zuvo/etc/afpd.conf", "- -tcp -noddp\n");
-    const pid_t afpd = Sleeper("/var/run/afpd.pid");
-    EXPECT_EQ(ZUVLNetService(0x1, ZUVO_SERVICE_ACTION_RELOAD, nullptr), 0x1);
-    EXPECT_EQ(EndSignal(afpd), SIGHUP);
-    ASSERT_EQ(ToolCalls("/usr/bin/killall").size(), 1u);
-    EXPECT_EQ(ToolCalls("/usr/bin/killall")[0].args, (std::vector<std::string>{"-HUP", "papd"}));
+    {
+        SignalRecorder afpd{"/var/run/afpd.pid", "afpd"};
+        EXPECT_EQ(ZUVLNetService(0x1, ZUVO_SERVICE_ACTION_RELOAD, nullptr), 0x1);
+        EXPECT_EQ(afpd.ReceivedSoFar(), std::vector<int>{SIGHUP});
+        ASSERT_EQ(ToolCalls("/usr/bin/killall").size(), 1u);
+        EXPECT_EQ(ToolCalls("/usr/bin/killall")[0].args, (std::vector<std::string>{"-HUP", "papd"}));
+    }
     // Without a running server nothing is signalled.
     EXPECT_EQ(ZUVLNetService(0x1, ZUVO_SERVICE_ACTION_RELOAD, nullptr), 0);
     EXPECT_EQ(ToolCalls("/usr/bin/killall").size(), 1u);
@@ -215,10 +218,12 @@ TEST(DaemonNetService, WebAndCronReloadThroughTheirPidFiles)
 {
     InstallScripts();
     const pid_t webdav = Sleeper("/var/run/httpd-webdav.pid");
-    const pid_t crond = Sleeper("/var/run/crond.pid");
-    EXPECT_EQ(ZUVLNetService(0x400000 | 0x40 | 0x8, ZUVO_SERVICE_ACTION_RELOAD, nullptr), 0x200 | 0x4000);
-    EXPECT_EQ(EndSignal(webdav), SIGHUP);
-    EXPECT_EQ(EndSignal(crond), SIGHUP);
+    {
+        SignalRecorder crond{"/var/run/crond.pid", "crond"};
+        EXPECT_EQ(ZUVLNetService(0x400000 | 0x40 | 0x8, ZUVO_SERVICE_ACTION_RELOAD, nullptr), 0x200 | 0x4000);
+        EXPECT_EQ(EndSignal(webdav), SIGHUP);
+        EXPECT_EQ(crond.ReceivedSoFar(), std::vector<int>{SIGHUP});
+    }
     EXPECT_TRUE(ScriptCalls().empty());
     MakeDirs("/var/run/crond.pid.d");
     EXPECT_EQ(ZUVLNetService(0x8, ZUVO_SERVICE_ACTION_RELOAD, nullptr), 0);
@@ -242,6 +247,24 @@ TEST(DaemonNetService, APidFileNamingNoSingleDaemonSignalsNothing)
     EXPECT_TRUE(ToolCalls("/usr/bin/killall").empty());
     kill(bystander, SIGKILL);
     EXPECT_EQ(EndSignal(bystander), SIGKILL);
+}
+
+// A stale pid file may name a process that took the pid over: a process of another name is not the daemon,
+// is not signalled, and the reload counts that daemon as not running.
+TEST(DaemonNetService, APidFileNamingAnotherProcessSignalsNothing)
+{
+    InstallScripts();
+    WriteFile("/etc/zuvoinfo.conf", "runsamba=\"yes\"\ndomainjoined=\"yes\"\nrunafp=\"yes\"\n");
+    WriteFile("/usr/zuvo/etc/afpd.conf", "- -tcp -noddp\n");
+    InstallTool("/usr/bin/killall");
+    // A near name too: the kernel keeps the whole of these short names, so "smbd2" is no smbd.
+    SignalRecorder other{"/tmp/other.pid", "smbd2"};
+    for (const char *file : {"crond", "smbd", "nmbd", "winbindd", "afpd"}) {
+        WriteFile(std::string("/var/run/") + file + ".pid", std::to_string(other.Pid()) + "\n");
+    }
+    EXPECT_EQ(ZUVLNetService(0x8 | 0x4 | 0x1, ZUVO_SERVICE_ACTION_RELOAD, nullptr), 0);
+    EXPECT_EQ(other.ReceivedSoFar(), std::vector<int>{});
+    EXPECT_TRUE(ToolCalls("/usr/bin/killall").empty());
 }
 
 TEST(DaemonNetService, NfsReloadReexportsOnlyForARunningServer)

@@ -10,6 +10,7 @@
 
 #include "tests/support/host_dir_tool.h"
 #include "tests/support/sandbox.h"
+#include "tests/support/signal_recorder.h"
 #include "zuvocore/err.h"
 #include "zuvocore/file.h"
 #include "zuvoservices/daemon.h"
@@ -114,16 +115,23 @@ TEST(DaemonSwitchDdns, ActsOnlyOnARunningDaemonForStopAndReload)
 TEST(DaemonSwitchDdns, ReloadHangsUpTheDaemonEvenWithoutHeartbeat)
 {
     Processes("   51 /usr/zuvo/sbin/ddnsd\n");
-    const pid_t ddnsd = Sleeper("/var/run/ddnsd.pid");
-    EXPECT_EQ(ZUVOServiceDDNSDaemonAction(4), 1);
-    EXPECT_EQ(EndSignal(ddnsd), SIGHUP);
-    EXPECT_TRUE(SyslogContains("failed to [/bin/kill -HUP `cat /var/run/heartbeatd.pid`], ret="));
+    {
+        SignalRecorder ddnsd{"/var/run/ddnsd.pid", "ddnsd"};
+        EXPECT_EQ(ZUVOServiceDDNSDaemonAction(4), 1);
+        EXPECT_EQ(ddnsd.ReceivedSoFar(), std::vector<int>{SIGHUP});
+        EXPECT_TRUE(SyslogContains("failed to [/bin/kill -HUP `cat /var/run/heartbeatd.pid`], ret="));
+
+        SignalRecorder heartbeatd{"/var/run/heartbeatd.pid", "heartbeatd"};
+        EXPECT_EQ(ZUVOServiceDDNSDaemonAction(4), 1);
+        EXPECT_EQ(heartbeatd.ReceivedSoFar(), std::vector<int>{SIGHUP});
+        EXPECT_EQ(ddnsd.ReceivedSoFar(), std::vector<int>{SIGHUP});
+    }
 
     RemoveTree("/var/run/ddnsd.pid");
     EXPECT_EQ(ZUVOServiceDDNSDaemonAction(4), -1);
 }
 
-TEST(DaemonSwitchDdns, ReloadSignalsNoPidBelowTwo)
+TEST(DaemonSwitchDdns, ReloadSignalsNeitherAPidBelowTwoNorAnotherProcess)
 {
     Processes("   51 /usr/zuvo/sbin/ddnsd\n");
     const pid_t bystander = Sleeper("/tmp/bystander.pid");
@@ -134,6 +142,13 @@ TEST(DaemonSwitchDdns, ReloadSignalsNoPidBelowTwo)
     }
     EXPECT_TRUE(SyslogContains("Failed to do action 4 on DDNS daemon, return value=-1"));
     EXPECT_EQ(waitpid(bystander, nullptr, WNOHANG), 0) << "the bystander was signalled";
+
+    // A stale pid file naming a process that took the pid over: not the daemon, so not signalled.
+    SignalRecorder other{"/tmp/other.pid", "ddnsd-old"};
+    WriteFile("/var/run/heartbeatd.pid", std::to_string(other.Pid()) + "\n");
+    WriteFile("/var/run/ddnsd.pid", std::to_string(other.Pid()) + "\n");
+    EXPECT_EQ(ZUVOServiceDDNSDaemonAction(4), -1);
+    EXPECT_EQ(other.ReceivedSoFar(), std::vector<int>{});
     kill(bystander, SIGKILL);
     EXPECT_EQ(EndSignal(bystander), SIGKILL);
 }
@@ -275,6 +290,60 @@ TEST(DaemonSwitchPppoe, AFailedSecretsWriteKeepsTheOldPair)
     EXPECT_EQ(ZUVOServicePPPoEConfSet(&conf), -1);
     EXPECT_EQ(ReadFile("/etc/ppp/pppoe.conf"), "ETH=eth1\nUSER=old\n");
     EXPECT_EQ(ReadFile("/etc/ppp/pap-secrets"), "old\t*\tkept\n");
+}
+
+// Secrets that cannot be put in place (a folder stands at their name) take the new interface and user back
+// out of the settings file, whether it existed before or not.
+TEST(DaemonSwitchPppoe, AFailedSecretsRenamePutsBothKeysBack)
+{
+    MakeDirs("/etc/ppp/pap-secrets");
+    WriteFile("/etc/ppp/pap-secrets/x", "old\t*\tkept\n");
+    for (const bool existed : {true, false}) {
+        SCOPED_TRACE(existed);
+        const std::string before = "# dial settings\nETH=eth1\nUSER=old\nDEMAND=no\n";
+        if (existed) {
+            WriteFile("/etc/ppp/pppoe.conf", before, 0640);
+        } else {
+            RemoveTree("/etc/ppp/pppoe.conf");
+        }
+        ZUVO_PPPOE_CONF conf{};
+        std::strcpy(conf.szEth, "eth0");
+        std::strcpy(conf.szUser, "new");
+        std::strcpy(conf.szPassword, "pw");
+        ZUVLCErrSet(0);
+        EXPECT_EQ(ZUVOServicePPPoEConfSet(&conf), -1);
+        EXPECT_EQ(ZUVLCErrGet(), ZUVLC_ERR_RENAME);
+        if (existed) {
+            EXPECT_EQ(ReadFile("/etc/ppp/pppoe.conf"), before);
+            struct stat st;
+            ASSERT_EQ(stat("/etc/ppp/pppoe.conf", &st), 0);
+            EXPECT_EQ(st.st_mode & 07777, 0640u);
+        } else {
+            EXPECT_FALSE(Exists("/etc/ppp/pppoe.conf"));
+        }
+        EXPECT_EQ(ReadFile("/etc/ppp/pap-secrets/x"), "old\t*\tkept\n");
+        EXPECT_FALSE(Exists("/etc/ppp/pap-secrets.tmp"));
+    }
+}
+
+// A user name that fills its whole field with '#' is cut at a whole escaped character: the dial script's
+// shell reads the name back and the line after it stays a setting of its own.
+TEST(DaemonSwitchPppoe, ALongUserNameIsCutBeforeItIsEscaped)
+{
+    WriteFile("/etc/ppp/pppoe.conf", "ETH=eth1\nUSER=old\nDEMAND=no\n");
+    ZUVO_PPPOE_CONF conf{};
+    std::strcpy(conf.szEth, "eth0");
+    std::memset(conf.szUser, '#', sizeof conf.szUser);
+    std::strcpy(conf.szPassword, "pw");
+    ASSERT_EQ(ZUVOServicePPPoEConfSet(&conf), 0);
+    const RunResult sourced =
+        RunProgram({"/bin/sh", "-c", ". /etc/ppp/pppoe.conf && printf '%s|%s|%s' \"$ETH\" \"$USER\" \"$DEMAND\""});
+    EXPECT_EQ(sourced.out, "eth0|" + std::string(255, '#') + "|no") << sourced.err;
+    std::string escaped;
+    for (int i = 0; i < 255; ++i) {
+        escaped += "\\#";
+    }
+    EXPECT_EQ(ReadFile("/etc/ppp/pap-secrets"), escaped + "\t*\t\"pw\"\n");
 }
 
 TEST(DaemonSwitchPppoe, StateRepairsALinkWithoutProcess)

@@ -1,16 +1,19 @@
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <string>
-#include <thread>
-#include <csignal>
+#include <string_view>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/race_point.h"
+#include "services/domain/domain_list_internal.h"
 #include "tests/support/domain_fixture.h"
 #include "tests/support/sandbox.h"
 #include "zuvocore/err.h"
@@ -330,7 +333,16 @@ TEST_F(DomainLists, DatabaseFindsListsOfLowerCaseNamesAndRefusesPaths)
     EXPECT_EQ(Rows(kUserDb, "Corp"), (std::vector<std::string>{"CORP\\alice"}));
     EXPECT_TRUE(Rows(kUserDb, "../x").empty());
 
+    // Both names are trusted domains with a DNS name, and the folders that would let their paths resolve
+    // exist: only the name check stands between them and a list written to "/usr/zuvo/TMP".
     Net("printf 'X\\\\y\\r\\n'\n");
+    WriteFile("/usr/zuvo/etc/private/trust_domain_info",
+              "[TRUST]\n\tFQDN=trust.example\n[../../../../TMP/ESCAPE]\n\tFQDN=escape.example\n"
+              "[A/B]\n\tFQDN=ab.example\n");
+    for (const char *dir : {"domain_user...", "domain_user.tmp...", "domain_user.A", "domain_user.tmp.A"}) {
+        MakeDirs(std::string(kPrivate) + "/" + dir);
+    }
+    MakeDirs("/usr/zuvo/TMP");
     ZUVLSZLIST *list = ZUVLCSzListAlloc(512);
     ZUVLCSzListPush(&list, "../../../../tmp/escape");
     ZUVLCSzListPush(&list, "a/b");
@@ -338,8 +350,133 @@ TEST_F(DomainLists, DatabaseFindsListsOfLowerCaseNamesAndRefusesPaths)
     ZUVLCSzListFree(list);
     EXPECT_TRUE(NetCalls().empty() || std::all_of(NetCalls().begin(), NetCalls().end(),
                                                    [](const Args &a) { return a[0] == "getauthuser"; }));
-    EXPECT_FALSE(Exists("/TMP/ESCAPE"));
+    EXPECT_TRUE(ListDir("/usr/zuvo/TMP").empty());
+    for (const char *dir : {"domain_user.A", "domain_user.tmp.A"}) {
+        EXPECT_TRUE(ListDir(std::string(kPrivate) + "/" + dir).empty()) << dir;
+    }
     EXPECT_EQ(ReadFile("/usr/zuvo/etc/x"), "EVIL\\x\r\n");
+}
+
+// Of two builders started together only one builds: the second starts at the moment the first one's pid file
+// appears, before the first has gone on.
+TEST_F(DomainLists, OfTwoBuildersStartedTogetherOnlyOneBuilds)
+{
+    Net("case \"$*\" in\n"
+        "  'ads user -S dc1 -U admin') read -r pw; printf 'CORP\\\\alice\\r\\n';;\n"
+        "  *) exit 1;;\n"
+        "esac\n");
+    WriteFile("/usr/zuvo/etc/private/domain_list", "CORP\n");
+    static int second;
+    second = -2;
+    zuvo::platform::RacePointHookSet([](const char *point, const char *) {
+        if (std::string_view(point) != zuvo::platform::kRaceDomainListPidFile) {
+            return;
+        }
+        zuvo::platform::RacePointHookSet(nullptr);
+        const pid_t pid = fork();
+        if (pid == 0) {
+            ZUVLSZLIST *other = ZUVLCSzListAlloc(512);
+            ZUVLCSzListPush(&other, "CORP");
+            _exit(WINIDomainUGListBuild(0, &other) == 0 ? 0 : 1);
+        }
+        int status = 0;
+        second = waitpid(pid, &status, 0) == pid && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    });
+    ZUVLSZLIST *list = ZUVLCSzListAlloc(512);
+    ZUVLCSzListPush(&list, "CORP");
+    EXPECT_EQ(WINIDomainUGListBuild(0, &list), 0);
+    ZUVLCSzListFree(list);
+    zuvo::platform::RacePointHookSet(nullptr);
+    EXPECT_EQ(second, 1) << "the second builder did not stand back";
+    EXPECT_TRUE(SyslogContains("Other process are updating the domain user/group."));
+    const std::vector<Args> calls = NetCalls();
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), Args{"ads", "user", "-S", "dc1", "-U", "admin"}), 1);
+    EXPECT_EQ(Lookup(kUserDb, "CORP\\alice"), "CORP\\alice");
+    EXPECT_FALSE(Exists(kUserPid));
+    EXPECT_FALSE(Exists(std::string(kUserPid) + "." + std::to_string(getpid())));
+}
+
+// A full refresh removes only what builds write: the lists of domains gone from the listing and the outputs
+// of builds that ended. The join's backups, names in other letters and a running build's output stay.
+TEST_F(DomainLists, AFullRefreshRemovesOnlyTheFilesOfBuilds)
+{
+    Net("case \"$*\" in\n"
+        "  'ads user -S dc1 -U admin') read -r pw; printf 'CORP\\\\new\\r\\n';;\n"
+        "  'ads user -S trust.example -P') printf 'TRUST\\\\tom\\r\\n';;\n"
+        "  *) exit 1;;\n"
+        "esac\n");
+    const pid_t running = StartFakeListBuilder();
+    const pid_t ended = fork();
+    if (ended == 0) {
+        _exit(0);
+    }
+    ASSERT_EQ(waitpid(ended, nullptr, 0), ended);
+    const std::string runningOut = "domain_user.tmp.CORP." + std::to_string(running);
+    const std::string endedOut = "domain_user.tmp.GONE." + std::to_string(ended);
+    for (const std::string &name :
+         {std::string("domain_user.bak"), std::string("domain_user"), std::string("domain_user.GONE"),
+          std::string("domain_user.Gone"), runningOut, endedOut, std::string("domain_group.GONE")}) {
+        WriteFile(std::string(kPrivate) + "/" + name, "X\\x\r\n");
+    }
+    ZUVLSZLIST *list = ZUVLCSzListAlloc(512);
+    ZUVLCSzListPush(&list, "corp");
+    ZUVLCSzListPush(&list, "TRUST");
+    EXPECT_EQ(zuvo::services::domain::DomainUGListBuild(0, &list, true), 0);
+    ZUVLCSzListFree(list);
+    EndFakeListBuilder(running);
+    std::vector<std::string> want = {".db.domain_user",  "domain_group.GONE", "domain_list",       "domain_user",
+                                     "domain_user.CORP", "domain_user.Gone",  "domain_user.TRUST", "domain_user.bak",
+                                     runningOut,         "trust_domain_info"};
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(ListDir(kPrivate), want);
+    EXPECT_EQ(ReadFile(std::string(kPrivate) + "/domain_user.bak"), "X\\x\r\n");
+
+    // A build of one domain removes nothing.
+    WriteFile(std::string(kPrivate) + "/domain_user.GONE", "X\\x\r\n");
+    list = ZUVLCSzListAlloc(512);
+    ZUVLCSzListPush(&list, "CORP");
+    EXPECT_EQ(zuvo::services::domain::DomainUGListBuild(0, &list, false), 0);
+    ZUVLCSzListFree(list);
+    EXPECT_TRUE(Exists(std::string(kPrivate) + "/domain_user.GONE"));
+}
+
+// A full refresh is done removing before its pid file goes: a build started the moment after, for a domain
+// newly listed, keeps the list it wrote.
+TEST_F(DomainLists, AFullRefreshRemovesNothingOnceAnotherBuildMayStart)
+{
+    Net("case \"$*\" in\n"
+        "  'ads user -S dc1 -U admin') read -r pw; printf 'CORP\\\\new\\r\\n';;\n"
+        "  'ads user -S trust.example -P') printf 'TRUST\\\\tom\\r\\n';;\n"
+        "  'ads user -S new.example -P') printf 'NEW\\\\ann\\r\\n';;\n"
+        "  *) exit 1;;\n"
+        "esac\n");
+    WriteFile("/usr/zuvo/etc/private/trust_domain_info", "[TRUST]\n\tFQDN=trust.example\n[NEW]\n\tFQDN=new.example\n");
+    static int second;
+    second = -2;
+    zuvo::platform::RacePointHookSet([](const char *point, const char *) {
+        if (std::string_view(point) != zuvo::platform::kRaceDomainListPidFileGone) {
+            return;
+        }
+        zuvo::platform::RacePointHookSet(nullptr);
+        WriteFile("/usr/zuvo/etc/private/domain_list", "CORP\nTRUST\nNEW\n");
+        const pid_t pid = fork();
+        if (pid == 0) {
+            ZUVLSZLIST *other = ZUVLCSzListAlloc(512);
+            ZUVLCSzListPush(&other, "NEW");
+            _exit(WINIDomainUGListBuild(0, &other) == 0 ? 0 : 1);
+        }
+        int status = 0;
+        second = waitpid(pid, &status, 0) == pid && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    });
+    ZUVLSZLIST *list = ZUVLCSzListAlloc(512);
+    ZUVLCSzListPush(&list, "CORP");
+    ZUVLCSzListPush(&list, "TRUST");
+    EXPECT_EQ(zuvo::services::domain::DomainUGListBuild(0, &list, true), 0);
+    ZUVLCSzListFree(list);
+    zuvo::platform::RacePointHookSet(nullptr);
+    EXPECT_EQ(second, 0);
+    EXPECT_EQ(ReadFile("/usr/zuvo/etc/private/domain_user.NEW"), "NEW\\ann\r\n");
+    EXPECT_EQ(Lookup(kUserDb, "NEW\\ann"), "NEW\\ann");
 }
 
 TEST_F(DomainLists, FullRefreshRunsDetachedAndReplacesTheLists)

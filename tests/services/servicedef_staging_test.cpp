@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <sys/mount.h>
 #include <unistd.h>
 #include <vector>
 
@@ -174,6 +175,44 @@ TEST(ServiceDefStaging, PathCopyAndRemove)
     EXPECT_FALSE(Exists("/tmp/dst"));
     EXPECT_EQ(ZUVOServiceConfDirRemove(""), -1);
     EXPECT_STREQ(ZUVOPortForwardRuleFileGet(), "/etc/portforward/rule.conf");
+}
+
+// A target that cannot be removed fails the copy: "cp -rf" would otherwise put the source inside the leftover
+// folder and the copy would pass for the replaced one. The mount point inside the target is what rm cannot
+// take away.
+TEST(ServiceDefStaging, ACopyWhoseTargetCannotBeRemovedFails)
+{
+    WriteFile("/tmp/src/f", "x\n");
+    WriteFile("/tmp/dst/old", "y\n");
+    MakeDirs("/tmp/dst/busy");
+    ASSERT_EQ(::mount("none", "/tmp/dst/busy", "tmpfs", 0, "size=1m"), 0);
+    ZUVLCErrSet(0);
+    EXPECT_EQ(ZUVOServiceConfPathCopy("/tmp/src", "/tmp/dst", 0), -1);
+    EXPECT_EQ(ZUVLCErrGet(), ZUVLC_ERR_CHILD);
+    EXPECT_TRUE(SyslogContains("Failed to rm -rf /tmp/dst"));
+    EXPECT_FALSE(Exists("/tmp/dst/src")) << "the copy was nested inside the leftover";
+    EXPECT_EQ(ReadFile("/tmp/src/f"), "x\n");
+    EXPECT_EQ(ZUVOServiceConfPathCopy("/tmp/src", "/tmp/dst", 1), -1);
+    EXPECT_EQ(ReadFile("/tmp/src/f"), "x\n") << "a move whose target stays leaves the source where it was";
+    EXPECT_FALSE(Exists("/tmp/dst/src"));
+    ::umount("/tmp/dst/busy");
+}
+
+// A commit whose move fails and whose live area cannot be put back reports the rename failure; the live area
+// is whole under the set-aside name that the log gives. The mover leaves a FIFO where the folder must return.
+TEST(ServiceDefStaging, AFailedPutBackIsReportedAndKeepsTheAreaAside)
+{
+    Areas();
+    const ZUVO_SERVICE_CONF_SET_REQ req = Req(1, 1);
+    ASSERT_EQ(ZUVOServiceConfStageCreate(&req), 0);
+    InstallScriptTool("/bin/mv", "mkfifo \"$3\"; exit 1");
+    ZUVLCErrSet(0);
+    EXPECT_EQ(ZUVOServiceConfStageCommit(&req), -1);
+    EXPECT_EQ(ZUVLCErrGet(), ZUVLC_ERR_RENAME);
+    const std::string aside = std::string(kFirewall) + ".old." + std::to_string(getpid());
+    EXPECT_TRUE(SyslogContains("rename " + aside + " back to /etc/firewall failed"));
+    EXPECT_EQ(ReadFile(aside + "/eth0.conf"), "[ADAPTER]\n");
+    EXPECT_EQ(ListDir(Copy(kFirewall)), std::vector<std::string>{"eth0.conf"}) << "the copy is kept too";
 }
 
 } // namespace

@@ -82,4 +82,23 @@ std::vector<int> SignalRecorder::Received(int waitMs)
     return signals;
 }
 
+std::vector<int> SignalRecorder::ReceivedSoFar()
+{
+    std::vector<int> signals;
+    if (kill(pid_, SIGUSR2) != 0) {
+        return signals;
+    }
+    unsigned char byte = 0;
+    ssize_t n;
+    while ((n = read(readFd_, &byte, 1)) == 1 || (n < 0 && errno == EINTR)) {
+        if (n == 1 && byte == SIGUSR2) {
+            break;
+        }
+        if (n == 1) {
+            signals.push_back(byte);
+        }
+    }
+    return signals;
+}
+
 } // namespace zuvo::test

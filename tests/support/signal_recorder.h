@@ -20,6 +20,10 @@ public:
     // The signals received since the last call, in order; waits up to waitMs for the first one (tests that
     // expect none pass a short wait).
     std::vector<int> Received(int waitMs = 2000);
+    // Every signal received before this call, without a wait: the call sends the child a SIGUSR2 of its own
+    // and reads up to it. The kernel hands a waiting process its pending signals lowest number first, so a
+    // SIGHUP or SIGUSR1 sent before the call is always read before the marker.
+    std::vector<int> ReceivedSoFar();
 
 private:
     pid_t pid_ = -1;
