@@ -7,6 +7,7 @@
 #include <syslog.h>
 
 #include "core/internal.h"
+#include "core/proc/signal_daemon.h"
 #include "services/common/file_has_line.h"
 
 #include "zuvocore/proc.h"
@@ -20,13 +21,15 @@ inline constexpr const char kCrondPidFile[] = "/var/run/crond.pid";
 
 // Tells crond to re-read the crontab when it runs (its pid file exists). The pid is read and signalled
 // directly rather than expanded into a shell's kill line: a pid file holding 0 or a negative number would
-// otherwise make root signal a whole process group or every process. 0 (also without a pid file), or -1.
+// otherwise make root signal a whole process group or every process; and only a process named crond is
+// signalled, since a stale pid file may name whatever process took the pid over. 0 (also without a pid file),
+// or -1.
 inline int HupCrond()
 {
     if (ZUVLCFileExist(kCrondPidFile) != 1) {
         return 0;
     }
-    return ZUVLCProcSignalByPidFile(kCrondPidFile, SIGHUP) == 0 ? 0 : -1;
+    return zuvo::core::SignalDaemonByPidFile(kCrondPidFile, "crond", SIGHUP) == 0 ? 0 : -1;
 }
 
 // A command as its crontab line holds it: cron turns every unescaped '%' into a line break (the rest of the

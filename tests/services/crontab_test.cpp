@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tests/support/sandbox.h"
+#include "tests/support/signal_recorder.h"
 #include "tests/support/sched_fixture.h"
 #include "zuvocore/err.h"
 #include "zuvoservices/crontab.h"
@@ -561,6 +562,18 @@ TEST(CrondSignal, ABadPidFileIsLoggedAndSignalsNobody)
         }
         EXPECT_EQ(0, bystander.Hups());
     }
+}
+
+// A stale pid file whose pid another process took over: that process is not crond and gets no signal.
+TEST(CrondSignal, APidFileNamingAnotherProcessSignalsNothing)
+{
+    WriteFile(kCrontab, kForeign);
+    SignalRecorder stranger{"/var/run/crond.pid", "sleep"};
+    ZUVOSCHEDULE s = Schedule(127, 3, 0, 3, 30, "/usr/bin/job");
+    EXPECT_EQ(0, ZUVOScheduleSet(&s, 0));
+    EXPECT_EQ(0, ZUVOScheduleRemove("/usr/bin/job"));
+    EXPECT_TRUE(stranger.ReceivedSoFar().empty());
+    EXPECT_TRUE(SyslogContains("Failed to hup crond"));
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <sstream>
 #include <string>
+#include <sys/prctl.h>
 #include <sys/signalfd.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -84,6 +85,8 @@ CrondHelper::CrondHelper(bool writePidFile)
     }
     if (pid_ == 0) {
         close(sv[0]);
+        // Named as the daemon, which is the only process the crontab writers signal.
+        prctl(PR_SET_NAME, "crond");
         Serve(sv[1]);
     }
     sigprocmask(SIG_SETMASK, &old, nullptr);
