@@ -9,6 +9,7 @@ namespace zuvo::platform {
 inline constexpr const char kRaceEaResourceStates[] = "ea_upgrade_resource.states"; // before the data file opens
 inline constexpr const char kRaceEaStreamCreate[] = "ea_upgrade_ea_stream.create";  // before the stream is made
 inline constexpr const char kRaceIndexFlagCreate[] = "index_queue_append.flag";     // before the "/tmp" flag opens
+inline constexpr const char kRaceRunFileOpen[] = "run_file.open"; // between the look at a root file and its open
 
 using RacePointHook = void (*)(const char *point, const char *path);
 
