@@ -8,4 +8,4 @@ namespace zuvo::platform {
 // is read at each call, so that a test may set it at any time); always false outside the sandbox.
 bool FaultPlanned(const char *plan, const char *site);
 
-}  // namespace zuvo::platform
+} // namespace zuvo::platform

@@ -28,8 +28,8 @@ extern "C" int ZUVOSnapshotOriginModuleInit(void)
     }
     globfree(&g);
     if (cleared && zuvo::core::RunFileEnsure(marker, 0644) < 0) {
-        zuvo::platform::Log(LOG_ERR, "%s:%d %s is not a regular file of root's, left as it is, errno=%m",
-                            __FILE_NAME__, __LINE__, marker);
+        zuvo::platform::Log(LOG_ERR, "%s:%d %s is not a regular file of root's, left as it is, errno=%m", __FILE_NAME__,
+                            __LINE__, marker);
     }
     return 0;
 }

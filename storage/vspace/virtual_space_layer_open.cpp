@@ -36,7 +36,7 @@ int FlagsOfMode(const char *szMode)
     return flags | (szMode[0] == 'r' ? O_RDONLY : O_WRONLY);
 }
 
-}  // namespace
+} // namespace
 
 extern "C" FILE *ZUVOVirtualSpaceLayerOpen(FILE **ppLock, const char *szMode)
 {

@@ -50,7 +50,8 @@ extern "C" int ZUVOVirtualSpaceLayerSet(const char *szUUID, const ZUVLSZHASH *pS
         return -1;
     }
     int result = 0;
-    const int found = HasLayer(pSet) ? zuvo::core::RunFileEnsure(kLayerStatusFile, 0644) : LayerFileCheck(kLayerStatusFile);
+    const int found =
+        HasLayer(pSet) ? zuvo::core::RunFileEnsure(kLayerStatusFile, 0644) : LayerFileCheck(kLayerStatusFile);
     if (found == 0 && !HasLayer(pSet)) {
         // No file, so no line to remove: nothing changed, and the archive (which may still hold the layers
         // of other spaces, /tmp being emptied at start) is left as it is.

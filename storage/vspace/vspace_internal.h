@@ -22,8 +22,8 @@ inline constexpr const char kLayerArchiveFile[] = "/etc/space/vspace_layer.conf"
 // names is refused with a log line and left where it is.
 inline void LayerFileRefusedLog(const char *szPath)
 {
-    zuvo::platform::Log(LOG_ERR, "%s:%d %s is not a regular file of root's, left as it is, errno=%m",
-                        __FILE_NAME__, __LINE__, szPath);
+    zuvo::platform::Log(LOG_ERR, "%s:%d %s is not a regular file of root's, left as it is, errno=%m", __FILE_NAME__,
+                        __LINE__, szPath);
 }
 // 1 root's own file there, 0 nothing there, -1 refused (logged).
 inline int LayerFileCheck(const char *szPath)

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "platform/platform.h"
-#include "tests/support/ebox_fixture.h"
 #include "storage/ebox/ebox_internal.h"
+#include "tests/support/ebox_fixture.h"
 #include "tests/support/sandbox.h"
 #include "zuvocore/err.h"
 #include "zuvostorage/ebox.h"
