@@ -67,9 +67,8 @@ inline int RunDirEnsure(const char *path, mode_t mode)
 //
 // Names that other users' processes must share (caches, semaphore and socket names) do not go through this.
 
-// 1 when path is a root-owned regular file of one name, 0 when nothing is there, -1 when it is refused
-// (errno ELOOP for a link, EINVAL for another kind of file, EMLINK for a second name, EPERM for another
-// user's file) or cannot be looked at.
+// The rule on a status already taken (lstat or fstat): 1 when it is root's own regular file of one name,
+// else -1 with errno as RunFileCheck sets it.
 inline int RunFileCheckStat(const struct stat &st)
 {
     if (S_ISLNK(st.st_mode)) {
@@ -91,6 +90,9 @@ inline int RunFileCheckStat(const struct stat &st)
     return 1;
 }
 
+// 1 when path is a root-owned regular file of one name, 0 when nothing is there, -1 when it is refused
+// (errno ELOOP for a link, EINVAL for another kind of file, EMLINK for a second name, EPERM for another
+// user's file) or cannot be looked at.
 inline int RunFileCheck(const char *path)
 {
     struct stat st;
