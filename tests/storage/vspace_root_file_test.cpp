@@ -124,30 +124,42 @@ TEST(VSpaceRootFile, TheRewrittenFileIsRootsOwn)
 
 Planted gKind = Planted::kLinkToRootFile;
 std::string gAt;
+bool gRemoveFirst = false;
 int gPlanted = 0;
 
-// Plants at the race point of gAt, once: root's file there goes first (as if it had never been made), so
-// that only the check on the open descriptor can tell.
+// Plants at the race point of gAt, once, when the name is free; with gRemoveFirst root's file goes first, as
+// another root process that deletes the whole set in between would remove it.
 void PlantInBetween(const char *point, const char *path)
 {
-    if (std::string(point) != zuvo::platform::kRaceRunFileOpen || gAt != path || gPlanted++ != 0) {
+    struct stat st;
+    if (std::string(point) != zuvo::platform::kRaceRunFileOpen || gAt != path || gPlanted != 0) {
         return;
     }
-    unlink(path);
+    if (gRemoveFirst) {
+        unlink(path);
+    }
+    if (lstat(path, &st) == 0) {
+        return;
+    }
+    ++gPlanted;
     Plant(gKind, path, "uuid-md2=\"SPACE:/dev/md2,HA:/dev/planted,REFERENCE:/volume1\"\n");
 }
 
 struct RaceHook {
-    RaceHook(Planted kind, const char *at)
+    RaceHook(Planted kind, const char *at, bool removeFirst = false)
     {
         gKind = kind;
         gAt = at;
+        gRemoveFirst = removeFirst;
         gPlanted = 0;
         zuvo::platform::RacePointHookSet(PlantInBetween);
     }
     ~RaceHook() { zuvo::platform::RacePointHookSet(nullptr); }
 };
 
+// A name that is free when root looks may be taken by another user before root opens it: the first write of
+// the file, and the making of the lock file. A reader looks at root's own file, but another root process may
+// delete the whole set before the reader opens it, and the name is free again.
 TEST(VSpaceRootFile, ANamePlantedBetweenTheLookAndTheOpenIsNotTaken)
 {
     MakeDirs("/etc/space");
@@ -168,10 +180,11 @@ TEST(VSpaceRootFile, ANamePlantedBetweenTheLookAndTheOpenIsNotTaken)
         {
             SCOPED_TRACE("a reader opens the file");
             WriteFile(kStatus, kLine);
-            RaceHook hook(kind, kStatus);
+            RaceHook hook(kind, kStatus, true);
             EXPECT_EQ(ReadHA(nullptr, "/dev/md2"), kNotFound);
             EXPECT_EQ(gPlanted, 1);
             gPlanted = 0;
+            gRemoveFirst = false;
             FILE *lock = nullptr;
             EXPECT_EQ(ZUVOVirtualSpaceLayerOpen(&lock, "r"), nullptr);
             EXPECT_EQ(gPlanted, 0) << "the planted name is refused before any open";
