@@ -136,6 +136,24 @@ TEST(VSpaceLayerSet, FullTmpKeepsTheFileAsItWas)
     }
 }
 
+// The first write of the file that fails leaves no file: an empty one would be copied over an archive that
+// still holds the layers of other spaces.
+TEST(VSpaceLayerSet, AFirstWriteThatFailsLeavesNoFile)
+{
+    MakeDirs("/etc/space");
+    const std::string kept = "other=\"SPACE:/dev/md3,HA:/dev/drbd1,REFERENCE:/volume2\"\n";
+    WriteFile("/etc/space/vspace_layer.conf", kept);
+    MountFullVolume("/tmp", {{"vspace_layer.lock", ""}});
+    Set set;
+    set.Put("SPACE", "/dev/md2").Put("HA", "/dev/drbd0").Put("REFERENCE", "/volume1");
+    EXPECT_EQ(ZUVOVirtualSpaceLayerSet("uuid-of-md2", set.p), -1);
+    EXPECT_FALSE(Exists(kStatus));
+    Set bare;
+    bare.Put("SPACE", "/dev/md3").Put("REFERENCE", "/volume2");
+    EXPECT_EQ(ZUVOVirtualSpaceLayerSet("uuid-of-md3", bare.p), 0);
+    EXPECT_EQ(LayerArchiveFile(), kept);
+}
+
 // The archive is the layer set that survives a restart: a copy cut short (a disk that takes only part of
 // it, as a power cut mid-write would) leaves the old archive as it was, and no temporary copy behind.
 TEST(VSpaceLayerArchive, CopyCutShortKeepsTheOldArchive)
