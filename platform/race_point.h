@@ -18,6 +18,7 @@ inline constexpr const char kRaceEaMkdirMade[] = "ea_mkdir_one.made";     // a n
 inline constexpr const char kRaceEaSideCopy[] = "ea_copy.side_file";      // before a side file's copy is written
 inline constexpr const char kRaceDnsListMode[] = "net_dns_list_set.mode"; // list in place, mode not stored
 inline constexpr const char kRaceEncKeyBackupRead[] = "share_encryption.backup";    // before the key file is read
+inline constexpr const char kRaceRunFileOpen[] = "run_file.open"; // between the look at a root file and its open
 
 using RacePointHook = void (*)(const char *point, const char *path);
 

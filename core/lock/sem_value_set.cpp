@@ -1,8 +1,10 @@
 // Sets one semaphore's value. Returns 0, or -1 with errno set.
+#include <cerrno>
 #include <sys/ipc.h>
 #include <sys/sem.h>
 
 #include "core/lock/sem_value.h"
+#include "platform/fault_plan.h"
 
 namespace zuvo::core {
 
@@ -20,6 +22,11 @@ union SemArg {
 
 int SemValueSet(int semid, int num, int value)
 {
+    // A set made but never given its value is what a failure here leaves: the sandbox can make one happen.
+    if (zuvo::platform::FaultPlanned("sem_fault", "setval")) {
+        errno = EIO;
+        return -1;
+    }
     SemArg arg{};
     arg.val = value;
     return semctl(semid, num, SETVAL, arg);

@@ -16,6 +16,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "core/lock/run_dir.h"
 #include "storage/disk/disk_internal.h"
 #include "zuvocore/err.h"
 #include "zuvocore/proc.h"
@@ -68,8 +69,7 @@ extern "C" int DiskDDProgressFileFind(const char *szDiskPath, char *szFile, int 
     for (const std::string &name : names) {
         int pid = PidOf(name);
         std::string path = std::string(kDir) + "/" + name;
-        struct stat st;
-        if (pid < 0 || lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != 0) {
+        if (pid < 0 || zuvo::core::RunFileCheck(path.c_str()) != 1) {
             continue;
         }
         if (!ZUVLCProcPidIsAlive(pid)) {

@@ -3,6 +3,7 @@
 #include <syslog.h>
 
 #include "platform/platform.h"
+#include "storage/fs/fs_enum_scope.h"
 #include "zuvocore/err.h"
 #include "zuvocore/file.h"
 #include "zuvostorage/disk.h"
@@ -26,7 +27,8 @@ extern "C" int ZUVODiskDevGetPostfixNumber(const char *szDisk, int *pNumber, int
         return -1;
     }
     char szGuid[256];
-    if (ZUVLCFileGetKeyValue(table, szDisk, szGuid, sizeof szGuid, 0) <= 1) {
+    if (zuvo::storage::detail::FsTmpTableRefused(table) ||
+        ZUVLCFileGetKeyValue(table, szDisk, szGuid, sizeof szGuid, 0) <= 1) {
         ZUVLC_ERR_SET(ZUVLC_ERR_NOT_FOUND);
         return -1;
     }

@@ -17,6 +17,8 @@ extern "C" int ZUVOEBox3xxxSemGet(EBOX_HANDLE *pHandle, int *pSemid)
     int id = semget(key, 1, IPC_CREAT | IPC_EXCL | 0666);
     if (id >= 0) {
         if (zuvo::core::SemValueSet(id, 0, 1) != 0) {
+            // A set left at 0 would make every later process wait on the chip for ever.
+            semctl(id, 0, IPC_RMID);
             return 0;
         }
         *pSemid = id;

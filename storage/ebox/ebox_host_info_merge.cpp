@@ -7,6 +7,7 @@
 #include <cstring>
 #include <syslog.h>
 
+#include "core/lock/run_dir.h"
 #include "platform/platform.h"
 #include "storage/ebox/ebox_internal.h"
 #include "zuvocore/file.h"
@@ -155,7 +156,10 @@ extern "C" EBOX_HOST_INFO *ZUVOEBoxHostInfoMerge(EBOX_HOST_INFO *pRaw)
 {
     ZUVLSZLIST *seq = nullptr;
     char value[128] = {0};
-    if (ZUVLCFileGetKeyValue("/tmp/eunitseq", "eunitseq", value, sizeof(value), 0) > 1) {
+    // The order lies in world-writable /tmp: only root's own file of it is taken (core/lock/run_dir.h), so that
+    // no other user can make the power and LED actions of one unit reach another.
+    if (zuvo::core::RunFileCheck("/tmp/eunitseq") == 1 &&
+        ZUVLCFileGetKeyValue("/tmp/eunitseq", "eunitseq", value, sizeof(value), 0) > 1) {
         seq = ZUVLCSzListAlloc(512);
         if (seq == nullptr) {
             zuvo::platform::Log(LOG_ERR, "%s:%d no mem space available.", __FILE_NAME__, __LINE__);

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "core/internal.h"
+#include "core/lock/run_dir.h"
 #include "platform/platform.h"
 #include "zuvocore/err.h"
 #include "zuvocore/file.h"
@@ -162,7 +163,7 @@ const std::string *TableText(const char *szPath)
             table = t;
         }
     }
-    if (table == nullptr) {
+    if (table == nullptr || FsTmpTableRefused(table)) {
         return nullptr;
     }
     const std::string key = std::string("table\n") + table;
@@ -216,8 +217,25 @@ FILE *LineReaderTableOpen(const char *szPath)
 
 } // namespace
 
+bool FsTmpTableRefused(const char *szPath)
+{
+    if (szPath == nullptr || std::strncmp(szPath, "/tmp/", 5) != 0) {
+        return false;
+    }
+    for (const char *t : kTables) {
+        if (std::strcmp(t, szPath) == 0 && zuvo::core::RunFileCheck(szPath) < 0) {
+            ZUVLC_ERR_SET(ZUVLC_ERR_OPEN);
+            return true;
+        }
+    }
+    return false;
+}
+
 FILE *FsTableFopen(const char *szPath)
 {
+    if (FsTmpTableRefused(szPath)) {
+        return nullptr;
+    }
     if (FILE *copy = FsTableOpen(szPath)) {
         return copy;
     }
@@ -441,6 +459,9 @@ int FsStatfs(const char *szPath, struct statfs *pSfs)
 
 int FsKeyValueGet(const char *szFile, const char *szKey, char *szBuf, int cbBuf, int flags)
 {
+    if (FsTmpTableRefused(szFile)) {
+        return -1;
+    }
     auto call = [&] {
         int rc = ZUVLCFileGetKeyValue(szFile, szKey, szBuf, cbBuf, flags);
         return std::pair<int, size_t>(rc, szBuf != nullptr && rc > 0 && rc <= cbBuf ? static_cast<size_t>(rc) : 0);

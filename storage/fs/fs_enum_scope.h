@@ -82,6 +82,12 @@ void FsFirstSectorSet(const char *szPath, const void *pSector);
 // sets it), so that each reader meets and reports it.
 int FsStatfs(const char *szPath, struct statfs *pSfs);
 
+// The tables that the disk tools keep directly in "/tmp" (the USB and eSATA disk and GUID tables, the card
+// readers, the disks being worked on) tell root which disks to share and write: they count only as root's own
+// files (core/lock/run_dir.h). True, with 0x0900 set, when szPath is one of them and something else stands
+// there; it is then read as a table that cannot be opened. False for any other path.
+bool FsTmpTableRefused(const char *szPath);
+
 // ZUVLCFileGetKeyValue, asked once per file, key, buffer size and flags while a scope is open.
 int FsKeyValueGet(const char *szFile, const char *szKey, char *szBuf, int cbBuf, int flags);
 

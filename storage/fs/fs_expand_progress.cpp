@@ -9,6 +9,7 @@
 #include <syslog.h>
 
 #include "core/internal.h"
+#include "core/lock/run_dir.h"
 #include "zuvocore/proc.h"
 #include "zuvostorage/fs_util.h"
 
@@ -34,7 +35,8 @@ extern "C" int ZUVOFSExpandProgress(const char *szDevPath, float *pPercent)
             zuvo::platform::Sleep(1);
             continue;
         }
-        zuvo::core::UniqueFile fp(std::fopen(szFile, "re"));
+        // Any user may make the name: only root's own file tells the progress (core/lock/run_dir.h).
+        zuvo::core::UniqueFile fp(zuvo::core::RunFileCheck(szFile) == 1 ? std::fopen(szFile, "re") : nullptr);
         char line[8] = "";
         if (fp && std::fgets(line, sizeof line, fp.get()) != nullptr) {
             float percent = static_cast<float>(std::atof(line));

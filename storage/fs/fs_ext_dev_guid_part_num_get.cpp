@@ -5,6 +5,7 @@
 #include <syslog.h>
 
 #include "platform/platform.h"
+#include "storage/fs/fs_enum_scope.h"
 #include "zuvocore/err.h"
 #include "zuvocore/file.h"
 #include "zuvostorage/fs_util.h"
@@ -54,7 +55,8 @@ extern "C" int ZUVOFSExtDevGuidPartNumGet(const char *szPath, char *szGuid, int 
             vol.szDevice);
         return -1;
     }
-    if (ZUVLCFileGetKeyValue(szTable, szDisk, szGuid, cbGuid, 0) <= 0) {
+    if (zuvo::storage::detail::FsTmpTableRefused(szTable) ||
+        ZUVLCFileGetKeyValue(szTable, szDisk, szGuid, cbGuid, 0) <= 0) {
         Log(LOG_ERR, "%s:%d Failed to get GUID of %s from %s", __FILE_NAME__, __LINE__, szDisk, szTable);
         return -1;
     }

@@ -1,6 +1,7 @@
 // The progress of the running mkfs of a device, from the first line "<done>/<total>" of
 // "/tmp/mkfs.progress.<tag>". Returns 0 with both numbers, -1 with 0x0700 (no such file), 0x0900 (another
-// open failure) or 0x8100 (a line that does not parse).
+// open failure, or a file there that is not root's own: any user may make the name) or 0x8100 (a line that
+// does not parse).
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
@@ -8,6 +9,7 @@
 #include <syslog.h>
 
 #include "core/internal.h"
+#include "core/lock/run_dir.h"
 #include "zuvostorage/fs_util.h"
 
 extern "C" int ZUVOFSMkfsStatusGet(const char *szDevPath, unsigned long long *pullDone,
@@ -23,7 +25,11 @@ extern "C" int ZUVOFSMkfsStatusGet(const char *szDevPath, unsigned long long *pu
     }
     char szFile[160];
     std::snprintf(szFile, sizeof szFile, "/tmp/mkfs.progress.%s", szTag);
-    zuvo::core::UniqueFile fp(std::fopen(szFile, "re"));
+    const int found = zuvo::core::RunFileCheck(szFile);
+    zuvo::core::UniqueFile fp(found == 1 ? std::fopen(szFile, "re") : nullptr);
+    if (found == 0) {
+        errno = ENOENT;
+    }
     if (!fp) {
         ZUVLC_ERR_SET(errno == ENOENT ? ZUVLC_ERR_NO_SUCH_FILE : ZUVLC_ERR_OPEN);
         zuvo::platform::Log(LOG_DEBUG, "%s:%d Failed to open file: %s , errno : %m", __FILE_NAME__, __LINE__,

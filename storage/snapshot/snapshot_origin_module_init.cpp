@@ -2,20 +2,20 @@
 // "/tmp/snap-origin-module-init" tells later calls that it was done. Always 0.
 //
 // The nodes are found by a pattern and removed one by one, without a shell; the marker is made only when
-// every node went, and never through a link that another user planted at its place in "/tmp".
+// every node went. Any user may make a name in "/tmp": only root's own file there counts as the marker
+// (core/lock/run_dir.h), and it is made anew, never through a link or over a file that is there.
 #include <cerrno>
-#include <fcntl.h>
 #include <glob.h>
-#include <sys/stat.h>
+#include <syslog.h>
 #include <unistd.h>
 
+#include "core/lock/run_dir.h"
 #include "storage/snapshot/snapshot_internal.h"
 
 extern "C" int ZUVOSnapshotOriginModuleInit(void)
 {
     const char *marker = zuvo::storage::detail::kSnapOriginMarker;
-    struct stat st;
-    if (stat(marker, &st) == 0 || errno != ENOENT) {
+    if (zuvo::core::RunFileCheck(marker) == 1) {
         return 0;
     }
     glob_t g{};
@@ -27,11 +27,9 @@ extern "C" int ZUVOSnapshotOriginModuleInit(void)
         }
     }
     globfree(&g);
-    if (cleared) {
-        int fd = open(marker, O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
-        if (fd >= 0) {
-            close(fd);
-        }
+    if (cleared && zuvo::core::RunFileEnsure(marker, 0644) < 0) {
+        zuvo::platform::Log(LOG_ERR, "%s:%d %s is not a regular file of root's, left as it is, errno=%m", __FILE_NAME__,
+                            __LINE__, marker);
     }
     return 0;
 }

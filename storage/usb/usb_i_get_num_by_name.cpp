@@ -6,6 +6,7 @@
 #include <syslog.h>
 
 #include "platform/platform.h"
+#include "storage/fs/fs_enum_scope.h"
 #include "storage/usb/usb_internal.h"
 #include "zuvocore/file.h"
 #include "zuvostorage/usb.h"
@@ -34,7 +35,8 @@ extern "C" int ZUVOUSBIGetNumByName(const char *szName, int *pBus, int *pDev)
         return -1;
     }
     char szValue[255] = "";
-    if (ZUVLCFileGetKeyValue(zuvo::storage::detail::kUsbTab, szName, szValue, sizeof(szValue), 0) <= 0) {
+    if (zuvo::storage::detail::FsTmpTableRefused(zuvo::storage::detail::kUsbTab) ||
+        ZUVLCFileGetKeyValue(zuvo::storage::detail::kUsbTab, szName, szValue, sizeof(szValue), 0) <= 0) {
         Log(LOG_ERR, "%s(%d): fail to get the value for key [%s]", "ZUVOUSBIGetNumByName", __LINE__, szName);
         return -1;
     }

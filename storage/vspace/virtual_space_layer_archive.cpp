@@ -1,6 +1,7 @@
 // Copies the layer status file to "/etc/space/vspace_layer.conf", the only copy of the layer set that
 // survives a restart. Returns 0 (also when there is no status file: nothing to copy, the archive stays), or
-// -1 when the copy could not be made whole.
+// -1 when the copy could not be made whole or the status file is not root's own (so that nothing another
+// user planted survives a restart).
 //
 // The copy is written under a private name beside the archive, synced and renamed over it, so that a power
 // cut or a full disk leaves either the old archive or the new one, never a cut one. Only an explicit deletion
@@ -16,7 +17,7 @@
 extern "C" int ZUVOVirtualSpaceLayerArchive(void)
 {
     using namespace zuvo::storage::detail;
-    zuvo::core::UniqueFd from(open(kLayerStatusFile, O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    zuvo::core::UniqueFd from(LayerFileOpen(kLayerStatusFile, O_RDONLY, 0));
     if (!from) {
         return errno == ENOENT ? 0 : -1;
     }

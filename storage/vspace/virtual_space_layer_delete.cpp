@@ -1,6 +1,6 @@
 // Removes a space's line from the layer status file (with a NULL UUID the whole file), then archives when
 // blArchive is set (the whole file gone, the archive is removed). Returns 0 (also when there was no file or
-// no line), -1.
+// no line), -1 (also for a file at the name that is not root's own: it is left where it is).
 #include <cerrno>
 #include <unistd.h>
 
@@ -11,8 +11,8 @@ extern "C" int ZUVOVirtualSpaceLayerDelete(const char *szUUID, int blArchive)
 {
     using namespace zuvo::storage::detail;
     using zuvo::platform::Log;
-    if (access(kLayerStatusFile, F_OK) != 0) {
-        return 0;
+    if (int found = LayerFileCheck(kLayerStatusFile); found != 1) {
+        return found == 0 ? 0 : -1;
     }
     FILE *lock = nullptr;
     if (ZUVOVirtualSpaceLayerLock(kLayerLockExclusive, &lock) != 0) {

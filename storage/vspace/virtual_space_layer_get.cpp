@@ -1,6 +1,6 @@
 // The layer line of one space, by UUID (the line's key) or by space path (the line's SPACE value), parsed
 // into a layer set (with "UUID" set to the line's key, empty after a look-up by UUID) and/or a list. Returns
-// 0, or -1 with 0x0D00, 0x0400 (no lock) or 0x2000 (no file or no such line).
+// 0, or -1 with 0x0D00, 0x0400 (no lock) or 0x2000 (no file, a file that is not root's own, or no such line).
 //
 // A line matches by space path only when its layer string opens with the SPACE pair or has it after a ',',
 // is closed by a double quote, and the SPACE value ends at a ','. Lines whose key or value would not fit the
@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <string>
 #include <string_view>
 #include <unistd.h>
@@ -107,7 +108,8 @@ extern "C" int ZUVOVirtualSpaceLayerGet(const char *szFile, const VSPACE_LAYER_K
             return Deliver(value, key, ppSet, ppList);
         }
     }
-    if (access(szFile, F_OK) != 0) {
+    // Another user's file or a link at the name would make its lines the layers of root's spaces.
+    if (LayerFileCheck(szFile) != 1) {
         ZUVLC_ERR_SET(ZUVLC_ERR_NOT_FOUND);
         return -1;
     }
@@ -135,8 +137,11 @@ extern "C" int ZUVOVirtualSpaceLayerGet(const char *szFile, const VSPACE_LAYER_K
         }
         value = buf;
     } else {
-        zuvo::core::UniqueFile fp(std::fopen(szFile, "re"));
-        if (!fp) {
+        zuvo::core::UniqueFd fd(LayerFileOpen(szFile, O_RDONLY, 0));
+        zuvo::core::UniqueFile fp(fd ? fdopen(fd.get(), "r") : nullptr);
+        if (fp) {
+            fd.release();
+        } else {
             Log(LOG_ERR, "%s:%d failed to fopen [%s], errno=%m", __FILE_NAME__, __LINE__, szFile);
             ZUVLC_ERR_SET(ZUVLC_ERR_NOT_FOUND);
             return -1;

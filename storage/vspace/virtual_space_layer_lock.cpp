@@ -2,13 +2,12 @@
 // every 50 ms, 201 times in all (about ten seconds). Returns 0 with the open lock stream stored, -1. While a
 // driver of this process holds the file (LayerHold), the stream is handed out without a flock of its own.
 //
-// Root opens this fixed name in a world-writable folder: the file is created when missing but never
-// truncated, a link there is not followed, and anything but a regular file is refused, so a planted link,
-// FIFO or device cannot make the lock write, block or reach another file.
-#include <cerrno>
+// Root opens this fixed name in a world-writable folder: the file is made as root's own when missing and
+// never truncated, and anything but root's own regular file is refused, so a planted link, FIFO, device or
+// another user's file (whose owner could hold the lock for ever) cannot make the lock write, block or reach
+// another file.
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "core/internal.h"
@@ -21,13 +20,7 @@ extern "C" int ZUVOVirtualSpaceLayerLock(int op, FILE **ppLock)
         ZUVLC_ERR_SET(ZUVLC_ERR_BAD_PARAMETER);
         return -1;
     }
-    zuvo::core::UniqueFd fd(
-        open(kLayerLockFile, O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666));
-    struct stat st;
-    if (fd && (fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))) {
-        fd.reset();
-        errno = EINVAL;
-    }
+    zuvo::core::UniqueFd fd(LayerFileOpen(kLayerLockFile, O_WRONLY | O_CREAT, 0644));
     FILE *fp = fd ? fdopen(fd.get(), "w") : nullptr;
     if (fp == nullptr) {
         zuvo::platform::Log(LOG_ERR, "%s:%d failed to fopen %s, errno=%m", __FILE_NAME__, __LINE__,

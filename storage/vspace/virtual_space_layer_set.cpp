@@ -5,6 +5,10 @@
 //
 // The archive is made before the lock is released: a writer that copied after letting go could copy over
 // the archive of a later writer with its older file, or copy while that writer's rewrite is under way.
+//
+// Only root's own file is rewritten (a rewrite keeps the old file's owner, who could then edit the layers
+// of root's spaces): a missing file is first made as root's, so that nothing planted at the name between
+// the look and the write is taken; anything else there fails the write and is left where it is.
 #include <cstdlib>
 #include <unistd.h>
 
@@ -46,14 +50,22 @@ extern "C" int ZUVOVirtualSpaceLayerSet(const char *szUUID, const ZUVLSZHASH *pS
         return -1;
     }
     int result = 0;
-    if (!HasLayer(pSet) && access(kLayerStatusFile, F_OK) != 0) {
+    const int found =
+        HasLayer(pSet) ? zuvo::core::RunFileEnsure(kLayerStatusFile, 0644) : LayerFileCheck(kLayerStatusFile);
+    if (found == 0 && !HasLayer(pSet)) {
         // No file, so no line to remove: nothing changed, and the archive (which may still hold the layers
         // of other spaces, /tmp being emptied at start) is left as it is.
         ZUVOVirtualSpaceLayerUnlock(&lock);
         std::free(szEntry);
         return 0;
     }
-    if (!HasLayer(pSet)) {
+    if (found < 0) {
+        if (HasLayer(pSet)) {
+            LayerFileRefusedLog(kLayerStatusFile);
+        }
+        ZUVLC_ERR_SET(ZUVLC_ERR_OPEN);
+        result = -1;
+    } else if (!HasLayer(pSet)) {
         int r = ZUVLCFileRemoveKey(kLayerStatusFile, szUUID);
         if (r < 0) {
             Log(LOG_ERR, "%s:%d failed to remove key (%s) of %s. ret = %d " ZUVLC_ERR_FMT, __FILE_NAME__,
@@ -64,6 +76,11 @@ extern "C" int ZUVOVirtualSpaceLayerSet(const char *szUUID, const ZUVLSZHASH *pS
         Log(LOG_ERR, "%s:%d failed to set key value (%s/%s) into %s. " ZUVLC_ERR_FMT, __FILE_NAME__, __LINE__,
             szUUID, szEntry, kLayerStatusFile, ZUVLC_ERR_ARGS);
         result = -1;
+        if (found == 1) {
+            // The empty file made for this write goes with it: an empty status file would be copied over an
+            // archive that still holds the layers of other spaces.
+            unlink(kLayerStatusFile);
+        }
     }
     if (result == 0 && ZUVOVirtualSpaceLayerArchive() != 0) {
         Log(LOG_ERR, "%s:%d failed to archive layer file for space[%s]. " ZUVLC_ERR_FMT, __FILE_NAME__, __LINE__,

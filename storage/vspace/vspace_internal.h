@@ -1,10 +1,12 @@
 // What the virtual-space layer functions share: the fixed paths and the reading of one status-file line.
 #pragma once
 
+#include <cerrno>
 #include <cstdio>
 #include <string_view>
 #include <syslog.h>
 
+#include "core/lock/run_dir.h"
 #include "platform/platform.h"
 #include "zuvocore/err.h"
 #include "zuvostorage/vspace.h"
@@ -14,6 +16,36 @@ namespace zuvo::storage::detail {
 inline constexpr const char kLayerStatusFile[] = "/tmp/vspace_layer.status";
 inline constexpr const char kLayerLockFile[] = "/tmp/vspace_layer.lock";
 inline constexpr const char kLayerArchiveFile[] = "/etc/space/vspace_layer.conf";
+
+// The status file and its lock lie in world-writable /tmp, and the status file names the devices that a
+// deletion deletes: both are used only as root's own files (core/lock/run_dir.h). Anything else at their
+// names is refused with a log line and left where it is.
+inline void LayerFileRefusedLog(const char *szPath)
+{
+    zuvo::platform::Log(LOG_ERR, "%s:%d %s is not a regular file of root's, left as it is, errno=%m", __FILE_NAME__,
+                        __LINE__, szPath);
+}
+// 1 root's own file there, 0 nothing there, -1 refused (logged).
+inline int LayerFileCheck(const char *szPath)
+{
+    int found = zuvo::core::RunFileCheck(szPath);
+    if (found < 0) {
+        LayerFileRefusedLog(szPath);
+    }
+    return found;
+}
+// A descriptor of root's own file, or -1: errno ENOENT when nothing is there (not logged), else refused
+// (logged).
+inline int LayerFileOpen(const char *szPath, int flags, mode_t mode)
+{
+    int fd = zuvo::core::RunFileOpen(szPath, flags, mode);
+    if (fd < 0 && errno != ENOENT) {
+        int saved = errno;
+        LayerFileRefusedLog(szPath);
+        errno = saved;
+    }
+    return fd;
+}
 
 // The rows every walk goes over: the constant table, or the rows a test put in its place.
 const VSPACE_LAYER_IMPL *LayerTable();

@@ -11,7 +11,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "core/lock/run_dir.h"
 #include "tests/support/foreign_file.h"
+#include "tests/support/planted_name.h"
 #include "tests/support/sandbox.h"
 #include "tests/support/write_faults.h"
 #include "zuvocore/err.h"
@@ -159,6 +161,61 @@ TEST(LockFiles, CheckDirTrustsOnlyRootsOwnDirectory)
     EXPECT_EQ(ZUVLCFileLockCheckDir(), -1);
     EXPECT_EQ(ZUVLCErrGet(), 0x0C00);
     EXPECT_TRUE(ListDir("/tmp/lock").empty());
+}
+
+// Root's fixed file names in /tmp: only root's own regular file of one name is taken; a missing one is made
+// as root's, of exactly the mode asked for; anything else is refused and left as it was.
+TEST(RunFile, OnlyRootsOwnFileOfOneNameIsOpenedAndAMissingOneIsMadeAsRoots)
+{
+    constexpr char kName[] = "/tmp/run.file";
+    const mode_t mask = umask(077);
+    EXPECT_EQ(zuvo::core::RunFileCheck(kName), 0);
+    int fd = zuvo::core::RunFileOpen(kName, O_RDONLY, 0);
+    EXPECT_EQ(fd, -1);
+    EXPECT_EQ(errno, ENOENT);
+    EXPECT_FALSE(Exists(kName)) << "made only when asked";
+    EXPECT_EQ(zuvo::core::RunFileEnsure(kName, 0644), 1);
+    struct stat st {};
+    ASSERT_EQ(lstat(kName, &st), 0);
+    EXPECT_EQ(st.st_uid, 0u);
+    EXPECT_EQ(st.st_mode & 07777, 0644u);
+    EXPECT_EQ(zuvo::core::RunFileEnsure(kName, 0600), 0);
+    WriteFile(kName, "old");
+    fd = zuvo::core::RunFileOpen(kName, O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    EXPECT_EQ(ReadFile(kName), "");
+    ASSERT_EQ(lstat(kName, &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0644u) << "a file that is there keeps its mode";
+    unlink(kName);
+    umask(mask);
+
+    struct Case {
+        Planted kind;
+        int err;
+    } cases[] = {
+        {Planted::kForeignFile, EPERM}, {Planted::kLinkToRootFile, ELOOP}, {Planted::kHardLinkToRootFile, EMLINK}};
+    for (const Case &c : cases) {
+        if (c.kind == Planted::kForeignFile && !HaveForeignFile()) {
+            continue;
+        }
+        SCOPED_TRACE(PlantedName(c.kind));
+        Plant(c.kind, kName, "kept\n");
+        EXPECT_EQ(zuvo::core::RunFileCheck(kName), -1);
+        EXPECT_EQ(errno, c.err);
+        EXPECT_EQ(zuvo::core::RunFileOpen(kName, O_WRONLY | O_CREAT | O_TRUNC, 0644), -1);
+        EXPECT_EQ(zuvo::core::RunFileEnsure(kName, 0644), -1);
+        EXPECT_TRUE(StillPlanted(c.kind, kName, "kept\n"));
+        Unplant(c.kind, kName);
+    }
+    for (bool fifo : {true, false}) {
+        SCOPED_TRACE(fifo ? "a FIFO" : "a folder");
+        ASSERT_EQ(fifo ? mkfifo(kName, 0666) : mkdir(kName, 0777), 0);
+        EXPECT_EQ(zuvo::core::RunFileCheck(kName), -1);
+        EXPECT_EQ(errno, EINVAL);
+        EXPECT_EQ(zuvo::core::RunFileOpen(kName, O_WRONLY | O_CREAT, 0644), -1);
+        fifo ? unlink(kName) : rmdir(kName);
+    }
 }
 
 TEST(LockFiles, AnotherProcessHoldingTheLockMakesTheCallTimeOutHoldingNothing)

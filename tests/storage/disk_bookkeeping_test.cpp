@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/bios.h"
+#include "tests/support/planted_name.h"
 #include "tests/support/sandbox.h"
 #include "tests/support/storage_fixture.h"
 #include "tests/support/write_faults.h"
@@ -264,6 +265,23 @@ TEST(DiskDDStatus, PlantedNamesNeverChooseWhatIsKilled)
     EXPECT_EQ(bystander.EndSignal(), 0) << "the bystander was killed";
     EXPECT_TRUE(Exists("/tmp/zuvodd.sda.0")) << "files that are not the tool's are left alone";
     EXPECT_TRUE(Exists("/tmp/zuvodd.sda." + pid));
+}
+
+// Another user's file, or a second name of root's, under the name of a live process is no copy to stop.
+TEST(DiskDDStatus, APlantedProgressFileNamesNoCopy)
+{
+    LiveChild bystander;
+    const std::string name = "/tmp/zuvodd.sda." + std::to_string(bystander.pid);
+    for (Planted kind : PlantableKinds()) {
+        SCOPED_TRACE(PlantedName(kind));
+        Plant(kind, name, "0/1\n");
+        int pid = 0;
+        EXPECT_EQ(DiskDDProgressFileFind("sda", nullptr, 0, &pid), -1);
+        EXPECT_EQ(ZUVODiskDDStatusGet("sda"), 0);
+        EXPECT_TRUE(StillPlanted(kind, name, "0/1\n"));
+        Unplant(kind, name);
+    }
+    EXPECT_EQ(bystander.EndSignal(), 0) << "the bystander was killed";
 }
 
 struct PostfixCase {

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 #include <map>
 #include <string>
+#include <sys/ipc.h>
+#include <sys/sem.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
 #include "platform/platform.h"
+#include "storage/ebox/ebox_internal.h"
 #include "tests/support/ebox_fixture.h"
 #include "tests/support/sandbox.h"
 #include "zuvocore/err.h"
@@ -755,6 +758,40 @@ TEST(EBoxLock, TwoProcessesSwitchingLedsNeverInterleave)
             << "update " << i / 4;
         EXPECT_EQ(writes[i + 3] & ~0x3u, 0u) << "update " << i / 4;
     }
+}
+
+// A set whose first value could not be given is removed, not left closed: the next process, which would find
+// it and wait on it for ever, makes a free one instead.
+TEST(EBox3xxxLock, ASetLeftWithoutItsValueIsRemovedAndTheNextProcessGetsAFreeOne)
+{
+    EBOX_HANDLE h{};
+    h.host = 7;
+    h.semid = -1;
+    WriteFile("/.standin/sem_fault/setval", "1\n");
+    int id = -5;
+    EXPECT_EQ(ZUVOEBox3xxxSemGet(&h, &id), 0);
+    EXPECT_EQ(id, -5);
+    EXPECT_LT(semget(zuvo::storage::detail::EBoxSemKey(7), 1, 0), 0) << "no set left behind";
+    unlink("/.standin/sem_fault/setval");
+
+    pid_t child = fork();
+    if (child == 0) {
+        EBOX_HANDLE c{};
+        c.host = 7;
+        c.semid = -1;
+        if (ZUVOEBox3xxxSemGet(&c, &c.semid) != 1) {
+            _exit(1);
+        }
+        // Only a free lock is waited on, so that a closed one fails the test instead of hanging it.
+        if (semctl(c.semid, 0, GETVAL) != 1) {
+            _exit(2);
+        }
+        _exit(ZUVOEBox3xxxWait(&c) == 1 && ZUVOEBox3xxxSignal(&c) == 1 ? 0 : 3);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: no set, 2: the set is closed, 3: wait or signal failed";
 }
 
 }  // namespace

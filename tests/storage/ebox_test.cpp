@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/bios.h"
+#include "tests/support/planted_name.h"
 #include "tests/support/sandbox.h"
 #include "tests/support/storage_fixture.h"
 #include "zuvocore/szlist.h"
@@ -89,6 +90,22 @@ TEST(EBoxUnitName, WithoutSequenceEveryUnitIsNumberOneAndAnUnlistedUnitIsZero)
     SetEunitSeq("sdq");
     EXPECT_EQ(ZUVOEBoxUnitNameGetByDisk("/dev/sdd", name, sizeof(name)), 0);
     EXPECT_STREQ(name, "KR856-0");
+}
+
+// Only root's own sequence file counts: one that another user planted does not renumber the units.
+TEST(EBoxUnitName, APlantedSequenceIsPassedOver)
+{
+    Supported();
+    Chip(3, "KB396", "0", "/dev/sdc,/dev/sdd,/dev/sde");
+    Chip(5, "KB396", "0", "/dev/sdq,/dev/sdr", "ata2");
+    for (Planted kind : PlantableKinds()) {
+        SCOPED_TRACE(PlantedName(kind));
+        Plant(kind, "/tmp/eunitseq", "eunitseq=sdq,sdc\n");
+        char name[32] = "";
+        EXPECT_EQ(ZUVOEBoxUnitNameGetByDisk("/dev/sde", name, sizeof(name)), 2);
+        EXPECT_STREQ(name, "KB396-1") << "numbered as without a sequence";
+        Unplant(kind, "/tmp/eunitseq");
+    }
 }
 
 TEST(EBoxUnitName, NotSupportedPlatformHasNoUnits)

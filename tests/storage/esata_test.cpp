@@ -1,7 +1,9 @@
-#include <gtest/gtest.h>
 #include <cstdint>
+#include <gtest/gtest.h>
 #include <string>
+#include <sys/mount.h>
 #include <syslog.h>
+#include <unistd.h>
 #include <vector>
 
 #include "tests/support/sandbox.h"
@@ -130,11 +132,18 @@ TEST(SataDevEnum, AnswersWhetherTheTableNamesADisk)
         }
         EXPECT_EQ(ZUVOSATADevEnum(), c.rc) << (c.content ? c.content : "(none)");
     }
-    unlink("/tmp/satatab");
-    MakeDirs("/tmp/satatab");
+    // Root's own file that opens but cannot be read (this process's memory, whose first page is unmapped).
+    WriteFile("/tmp/satatab", "");
+    ASSERT_EQ(mount("/proc/self/mem", "/tmp/satatab", nullptr, MS_BIND, nullptr), 0);
     ZUVLCErrSet(0);
     EXPECT_EQ(ZUVOSATADevEnum(), 0);
     EXPECT_EQ(ZUVLCErrGet(), ZUVLC_ERR_READ);
+    umount("/tmp/satatab");
+    unlink("/tmp/satatab");
+    MakeDirs("/tmp/satatab"); // not a table of root's: as if there were none
+    ZUVLCErrSet(0);
+    EXPECT_EQ(ZUVOSATADevEnum(), 0);
+    EXPECT_EQ(ZUVLCErrGet(), ZUVLC_ERR_OPEN);
 }
 
 }  // namespace

@@ -3,11 +3,13 @@
 // met (and reported) again by each reader.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <optional>
 #include <string>
 #include <unistd.h>
 
 #include "storage/fs/fs_enum_scope.h"
 #include "tests/support/extdisk_fixture.h"
+#include "tests/support/planted_name.h"
 #include "tests/support/sandbox.h"
 #include "zuvocore/err.h"
 #include "zuvocore/file.h"
@@ -16,6 +18,8 @@
 
 using namespace zuvo::test;
 using zuvo::storage::detail::FsEnumScope;
+using zuvo::storage::detail::FsKeyValueGet;
+using zuvo::storage::detail::FsTableFopen;
 
 namespace {
 
@@ -111,6 +115,27 @@ std::string Value(const char *file, const char *key)
     char buf[64] = {};
     int rc = ZUVLCFileGetKeyValue(file, key, buf, sizeof buf, 0);
     return rc > 0 ? buf : rc == 0 ? "none" : "failed";
+}
+
+// A disk table that is not root's own file is read as one that cannot be opened, in a listing and out of one.
+TEST(FsEnumScope, APlantedDiskTableIsNotRead)
+{
+    for (Planted kind : PlantableKinds()) {
+        SCOPED_TRACE(PlantedName(kind));
+        Plant(kind, "/tmp/usbdiskapplying", "sdq=init\n");
+        for (bool listing : {false, true}) {
+            std::optional<FsEnumScope> scope;
+            if (listing) {
+                scope.emplace();
+            }
+            char buf[32] = "";
+            ZUVLCErrSet(0);
+            EXPECT_EQ(FsKeyValueGet("/tmp/usbdiskapplying", "sdq", buf, sizeof buf, 0), -1) << listing;
+            EXPECT_EQ(ZUVLCErrGet(), ZUVLC_ERR_OPEN);
+            EXPECT_EQ(FsTableFopen("/tmp/usbdiskapplying"), nullptr);
+        }
+        Unplant(kind, "/tmp/usbdiskapplying");
+    }
 }
 
 TEST(FsEnumScope, TheDiskTablesAreReadOnceAListing)

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "tests/support/planted_name.h"
 #include "tests/support/sandbox.h"
 #include "tests/support/storage_fixture.h"
 #include "zuvocore/err.h"
@@ -89,6 +90,31 @@ TEST(FSExpandProgress, ReadsWhileTheResizeRunsAndGivesUpWithout)
     WriteFile("/tmp/resize2fs.progress.md2", "42.75\n");
     EXPECT_EQ(ZUVOFSExpandProgress("/dev/md2", &percent), 0);
     EXPECT_FLOAT_EQ(percent, 42.75f);
+}
+
+// Any user may make the progress names in /tmp: what is not root's own file there tells no progress.
+TEST(FSProgressFiles, APlantedFileTellsNoProgress)
+{
+    zuvo::platform::SetSleepScale(0);
+    for (Planted kind : PlantableKinds()) {
+        SCOPED_TRACE(PlantedName(kind));
+        Plant(kind, "/tmp/mkfs.progress.vg1.volume_1", "120/4000\n");
+        unsigned long long done = 7, total = 7;
+        EXPECT_EQ(ZUVOFSMkfsStatusGet("/dev/vg1/volume_1", &done, &total), -1);
+        EXPECT_EQ(ZUVLCErrGet(), ZUVLC_ERR_OPEN);
+        EXPECT_EQ(done, 7u);
+        Unplant(kind, "/tmp/mkfs.progress.vg1.volume_1");
+
+        // The resize is seen three times, then it is gone.
+        InstallScriptTool("/bin/ps", "n=$(cat /tmp/ps.count 2>/dev/null || echo 0); echo $((n+1)) > /tmp/ps.count\n"
+                                     "echo '  PID COMMAND'\n[ $n -lt 3 ] && echo '   77 resize2fs /dev/md2'\nexit 0\n");
+        unlink("/tmp/ps.count");
+        Plant(kind, "/tmp/resize2fs.progress.md2", "42.75\n");
+        float percent = -1;
+        EXPECT_EQ(ZUVOFSExpandProgress("/dev/md2", &percent), -1);
+        EXPECT_EQ(percent, 0.0f);
+        Unplant(kind, "/tmp/resize2fs.progress.md2");
+    }
 }
 
 TEST(FSExpandProgress, UnreadableFileKeepsWaitingUntilTheResizeEnds)

@@ -7,6 +7,7 @@
 
 #include "platform/platform.h"
 #include "tests/support/lvm_fixture.h"
+#include "tests/support/planted_name.h"
 #include "tests/support/raid_fixture.h"
 #include "tests/support/sandbox.h"
 #include "tests/support/storage_fixture.h"
@@ -160,6 +161,23 @@ TEST_F(RaidManage, CreateTakesTheVolumeSizeHintOnlyForLargeEnoughMembers)
     WriteFile("/tmp/volume.big", "");
     EXPECT_EQ(ZUVORAIDVolumeTmpSizeGet(&kib), 0);
     EXPECT_EQ(kib, 0);
+}
+
+// Any user may make names in /tmp: a hint that is not root's own file is passed over.
+TEST_F(RaidManage, APlantedVolumeSizeHintIsPassedOver)
+{
+    for (Planted kind : PlantableKinds()) {
+        SCOPED_TRACE(PlantedName(kind));
+        Plant(kind, "/tmp/volume.5", "");
+        long long kib = -1;
+        EXPECT_EQ(ZUVORAIDVolumeTmpSizeGet(&kib), 0);
+        EXPECT_EQ(kib, 0);
+        WriteFile("/tmp/volume.7", "");
+        EXPECT_EQ(ZUVORAIDVolumeTmpSizeGet(&kib), 1);
+        EXPECT_EQ(kib, 7LL << 20) << "root's own hint, though another name comes first";
+        unlink("/tmp/volume.7");
+        Unplant(kind, "/tmp/volume.5");
+    }
 }
 
 TEST_F(RaidManage, CreateRefusesBadRequestsAndReportsFailedOrKilledTools)

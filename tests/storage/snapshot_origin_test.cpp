@@ -6,6 +6,7 @@
 
 #include "tests/support/dm_fixture.h"
 #include "tests/support/lvm_fixture.h"
+#include "tests/support/planted_name.h"
 #include "tests/support/sandbox.h"
 #include "tests/support/storage_fixture.h"
 #include "tests/support/vspace_fixture.h"
@@ -163,6 +164,22 @@ TEST(SnapshotOriginTarget, ModuleInitMakesNoFileThroughAPlantedMarkerLink)
     EXPECT_EQ(ZUVOSnapshotOriginModuleInit(), 0);
     EXPECT_FALSE(Exists("/etc/planted"));
     EXPECT_FALSE(Exists("/dev/mapper/vol1-origin"));
+}
+
+// Only root's own file counts as the marker: whatever another user left at its name does not stop the
+// clearing, and stays as it was.
+TEST(SnapshotOriginTarget, ModuleInitCountsOnlyRootsOwnMarker)
+{
+    for (Planted kind : PlantableKinds()) {
+        SCOPED_TRACE(PlantedName(kind));
+        MakeDirs("/dev/mapper");
+        WriteFile("/dev/mapper/vol1-origin", "");
+        Plant(kind, "/tmp/snap-origin-module-init", "planted\n");
+        EXPECT_EQ(ZUVOSnapshotOriginModuleInit(), 0);
+        EXPECT_FALSE(Exists("/dev/mapper/vol1-origin"));
+        EXPECT_TRUE(StillPlanted(kind, "/tmp/snap-origin-module-init", "planted\n"));
+        Unplant(kind, "/tmp/snap-origin-module-init");
+    }
 }
 
 TEST(SnapshotOriginSlots, WhoMayCarryTheLayerAndWhenItIsSupported)

@@ -8,6 +8,7 @@
 #include "tests/support/ha_fixture.h"
 #include "tests/support/lvm_fixture.h"
 #include "tests/support/md_tree.h"
+#include "tests/support/planted_name.h"
 #include "tests/support/pool_meta_fixture.h"
 #include "tests/support/raid_fixture.h"
 #include "tests/support/sandbox.h"
@@ -277,6 +278,47 @@ TEST(SpaceDelete, LayersGoFirstAndAFailedLayerStopsBeforeTheArray)
     EXPECT_EQ(ReadFile("/tmp/vspace_layer.status").find("SNAPSHOT_ORG:"), std::string::npos);
     EXPECT_FALSE(ArrayRuns(4));
     EXPECT_FALSE(HasBlock("/dev/sdd"));
+}
+
+// A volume still in use: the array cannot be stopped, and the deletion stops there with the volume whole.
+TEST(SpaceDelete, AMountedVolumeIsRefusedAndKeepsEverything)
+{
+    Volume2();
+    MountTmpfs("/volume2", 1 << 20, "/dev/md4");
+    const std::vector<std::string> listed = ListedSpacePaths();
+    EXPECT_EQ(ZUVOSpaceDelete("/dev/md4"), -1);
+    EXPECT_TRUE(SyslogContains("failed to remove /dev/md4 (0x"));
+    EXPECT_TRUE(ArrayRuns(4));
+    EXPECT_TRUE(HasBlock("/dev/sdd"));
+    EXPECT_TRUE(HasBlock("/dev/sdea"));
+    EXPECT_TRUE(Exists("/.scrubbing.md4"));
+    EXPECT_EQ(MapSpacePaths(), (std::vector<std::string>{"/dev/md4", "/dev/vg1"}));
+    EXPECT_EQ(ListedSpacePaths(), listed);
+    EXPECT_NE(ReadFile("/proc/mounts").find("/dev/md4 /volume2 "), std::string::npos) << "still mounted";
+}
+
+// A layer set that another user planted names a device of theirs choosing as the volume's layer: the deletion
+// deletes no layer from it, and stops before the array, leaving the name as it was.
+TEST(SpaceDelete, APlantedLayerSetDeletesNothing)
+{
+    const std::string line = "uuid-x=\"SPACE:/dev/md4,SNAPSHOT_ORG:/dev/mapper/vol2-origin,REFERENCE:/volume2\"\n";
+    for (Planted kind : PlantableKinds()) {
+        SCOPED_TRACE(PlantedName(kind));
+        Volume2();
+        InstallDmsetup();
+        Plant(kind, "/tmp/vspace_layer.status", line);
+        EXPECT_EQ(ZUVOSpaceDelete("/dev/md4"), -1);
+        EXPECT_TRUE(ToolCalls("/sbin/dmsetup").empty());
+        EXPECT_TRUE(ArrayRuns(4));
+        EXPECT_TRUE(HasBlock("/dev/sdd"));
+        EXPECT_TRUE(StillPlanted(kind, "/tmp/vspace_layer.status", line));
+        Unplant(kind, "/tmp/vspace_layer.status");
+        if (kind == PlantableKinds().front()) {
+            EXPECT_EQ(ZUVOSpaceDelete("/dev/md4"), 0) << "with the name gone the volume is a plain one";
+            EXPECT_FALSE(ArrayRuns(4));
+            break;
+        }
+    }
 }
 
 }  // namespace

@@ -1,12 +1,17 @@
 #include <cstring>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/mount.h>
 #include <vector>
 
+#include "tests/support/planted_name.h"
 #include "tests/support/sandbox.h"
 #include "tests/support/storage_fixture.h"
 #include "tests/support/usb_fixture.h"
 #include "zuvocore/err.h"
+#include "zuvostorage/disk.h"
+#include "zuvostorage/esata.h"
+#include "zuvostorage/port.h"
 #include "zuvostorage/usb.h"
 
 using namespace zuvo::test;
@@ -120,9 +125,15 @@ TEST(UsbDevEnum, BadArgumentsMissingAndUnreadableTables)
         EXPECT_EQ(ZUVOUSBDevEnum(c.flags, c.list, c.cb, c.needed), -1);
         EXPECT_EQ(ZUVLCErrGet(), ZUVLC_ERR_BAD_PARAMETER);
     }
-    MakeDirs("/tmp/usbtab"); // opens, but cannot be read
+    // Root's own file that opens but cannot be read (this process's memory, whose first page is unmapped).
+    WriteFile("/tmp/usbtab", "");
+    ASSERT_EQ(mount("/proc/self/mem", "/tmp/usbtab", nullptr, MS_BIND, nullptr), 0);
     EXPECT_EQ(ZUVOUSBDevEnum(ZUVO_USB_ENUM_DISK, nullptr, 0, &cb), -1);
     EXPECT_EQ(ZUVLCErrGet(), ZUVLC_ERR_READ);
+    umount("/tmp/usbtab");
+    unlink("/tmp/usbtab");
+    MakeDirs("/tmp/usbtab"); // not a table of root's: as if there were none
+    EXPECT_EQ(ZUVOUSBDevEnum(ZUVO_USB_ENUM_DISK, nullptr, 0, &cb), 0);
 }
 
 TEST(UsbNumbers, BusAndDeviceFromTheTableEntry)
@@ -465,6 +476,42 @@ TEST(UsbCardreader, ByTheTable)
         EXPECT_EQ(ZUVOUSBIsCardreader("sdq"), c.sdq) << "without the attribute the table decides";
     }
     EXPECT_EQ(ZUVOUSBIsCardreaderByTab(nullptr), 0);
+}
+
+// The hot-plug tables lie in world-writable /tmp: one that is not root's own file names no disk, as if there
+// were no table; root's own tables with the same lines do.
+TEST(UsbTables, APlantedTableNamesNoDisk)
+{
+    Readers();
+    WriteFile("/usr/zuvo/etc/usbno_guid.map", "3=GUID-A\n");
+    struct Table {
+        const char *path;
+        const char *text;
+    } tables[] = {{"/tmp/usbtab", "sdq = /proc/bus/usb/001/004\n"},
+                  {"/tmp/satatab", "sdx=\n"},
+                  {"/tmp/cardreader", "/devices/platform/ehci.0/usb1/1-1\n"},
+                  {"/tmp/usbguidtab", "sdq=GUID-A\n"}};
+    auto found = [] {
+        int cb = 0;
+        int bus = 0, dev = 0, number = -1;
+        return std::vector<int>{ZUVOUSBDevEnum(ZUVO_USB_ENUM_DISK, nullptr, 0, &cb),
+                                ZUVOUSBIGetNumByName("sdq", &bus, &dev) == 0 ? bus * 1000 + dev : -1, ZUVOSATADevEnum(),
+                                ZUVOUSBIsCardreaderByTab("sdq"),
+                                ZUVODiskDevGetPostfixNumber("sdq", &number, DISK_PORT_TYPE_USB) == 0 ? number : -1};
+    };
+    for (Planted kind : PlantableKinds()) {
+        for (const Table &t : tables) {
+            SCOPED_TRACE(std::string(PlantedName(kind)) + " at " + t.path);
+            Plant(kind, t.path, t.text);
+            EXPECT_EQ(found(), (std::vector<int>{0, -1, 0, 0, -1}));
+            EXPECT_TRUE(StillPlanted(kind, t.path, t.text));
+            Unplant(kind, t.path);
+        }
+    }
+    for (const Table &t : tables) {
+        WriteFile(t.path, t.text);
+    }
+    EXPECT_EQ(found(), (std::vector<int>{1, 1004, 1, 1, 3}));
 }
 
 TEST(UsbCardreader, TheAttributeDecidesWhereTheKernelHasIt)

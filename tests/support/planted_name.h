@@ -1,0 +1,27 @@
+// What another user can leave at a fixed name in world-writable /tmp before root uses it: a file of their
+// own, a symbolic link or a hard link to a file of root's. Tests plant each kind and check that root
+// neither trusts nor changes it.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace zuvo::test {
+
+enum class Planted { kForeignFile, kLinkToRootFile, kHardLinkToRootFile };
+
+// Root's file that the links lead to (in /tmp, so that a hard link can be made).
+inline constexpr char kPlantedTarget[] = "/tmp/planted.target";
+
+// The kinds this sandbox can plant (another user's file only when the launcher provided one).
+std::vector<Planted> PlantableKinds();
+const char *PlantedName(Planted kind);
+
+// Plants kind at path holding content (the links: root's target file holds it).
+void Plant(Planted kind, const std::string &path, const std::string &content);
+// True when path is still what Plant left, holding content (and the target still holds it).
+bool StillPlanted(Planted kind, const std::string &path, const std::string &content);
+// Removes what Plant left at path and the target.
+void Unplant(Planted kind, const std::string &path);
+
+} // namespace zuvo::test
