@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "bench/floor_ratio.h"
+#include "storage/pool/pool_meta_scope.h"
 #include "tests/support/pool_meta_fixture.h"
 #include "zuvostorage/pool.h"
 
@@ -175,6 +176,30 @@ void BM_PoolMetaGetAll(benchmark::State &state)
         zuvo::bench::OtherFloor{"batch_floor", [&] { return BatchFloor(keys); }});
 }
 
+// The same lookups as a map rebuild makes them, inside its scope: the store is read once for all of them,
+// so their floor is the batch floor.
+void BM_PoolMetaGetAllInRebuild(benchmark::State &state)
+{
+    if (zuvo::bench::SkippedOutsideAppliance(state)) {
+        return;
+    }
+    const int records = static_cast<int>(state.range(0));
+    LayOut(records);
+    const std::vector<std::string> keys = Keys(records, static_cast<int>(state.range(1)));
+    zuvo::bench::RunBesideFloor(
+        state,
+        [&] {
+            zuvo::storage::detail::PoolMetaScope rebuild;
+            return Ours(keys);
+        },
+        [&] { return BatchFloor(keys); });
+}
+
 } // namespace
 
+BENCHMARK(BM_PoolMetaGetAllInRebuild)
+    ->Args({1000, 1000})
+    ->Args({10000, 100})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PoolMetaGetAll)->Args({1000, 1000})->Args({10000, 100})->UseManualTime()->Unit(benchmark::kMillisecond);
