@@ -206,7 +206,8 @@ int SectionNames(zuvo::core::UniqueMalloc<ZUVLSZLIST> &names)
 
 int ReadStore(const char *szFile, StoreText &store)
 {
-    return ReadWholeFile(szFile, store.text) != 1 ? -1 : ParseStore(store);
+    const int read = core::file::GuardAlloc(-1, [&] { return ReadWholeFile(szFile, store.text); });
+    return read != 1 ? -1 : ParseStore(store);
 }
 
 int ParseStore(StoreText &store)
