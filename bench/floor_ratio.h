@@ -1,22 +1,39 @@
 // Runs a function of ours beside its floor, the least work any in-process implementation must do for the same
 // answer, and reports both and their ratio. The two run in turn in every iteration, so a machine that is busy
-// with other work slows both alike and the ratio stays meaningful where the absolute times do not.
+// with other work slows both alike and the ratio stays meaningful where the absolute times do not. The floors
+// run before the call in every iteration: after a call that forked, each page the parent then writes is copied
+// once, and a floor run behind it would pay for the call's children. Beside the ratio, "children" is the number
+// of processes the call started, on average per call.
 #pragma once
 
 #include <benchmark/benchmark.h>
+#include <cerrno>
 #include <chrono>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
-#include <cstddef>
-#include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
 #include <string>
 #include <type_traits>
-#include <vector>
 #include <unistd.h>
+#include <vector>
 
 namespace zuvo::bench {
+
+// The last process id handed out in this pid namespace (the sandbox's own), or -1 where it cannot be read:
+// what it moved by around a call is the number of processes (and threads) the call started.
+inline long LastPid()
+{
+    long pid = -1;
+    if (FILE *fp = std::fopen("/proc/sys/kernel/ns_last_pid", "re")) {
+        if (std::fscanf(fp, "%ld", &pid) != 1) {
+            pid = -1;
+        }
+        std::fclose(fp);
+    }
+    return pid;
+}
 
 // A second floor of another kind (the same answers through another interface, say), reported under its name
 // as "<name>_us" and "<name>_ratio".
@@ -48,27 +65,31 @@ void RunBesideFloors(benchmark::State &state, Ours &&ours, Floor &&floor, OtherF
     double oursSeconds = 0;
     double floorSeconds = 0;
     double otherSeconds[sizeof...(Others) + 1] = {};
-    bool floorFirst = true;
+    double children = 0;
+    bool counted = true;
     for (auto _ : state) {
-        // Taking turns at going first, so that neither profits from what the other left in the caches.
-        double f = floorFirst ? timed(floor) : 0;
-        double o = timed(ours);
-        if (!floorFirst) {
-            f = timed(floor);
-        }
+        const double f = timed(floor);
         [[maybe_unused]] size_t i = 0;
         ((otherSeconds[i++] += timed(others.fn)), ...);
-        floorFirst = !floorFirst;
+        const long before = LastPid();
+        const double o = timed(ours);
+        const long after = LastPid();
+        counted = counted && before >= 0 && after >= before;
+        children += static_cast<double>(after - before);
         floorSeconds += f;
         oursSeconds += o;
         state.SetIterationTime(o);
     }
+    // The reading of the counter itself starts nothing; -1 where it cannot be read.
+    state.counters["children"] =
+        counted ? benchmark::Counter(children, benchmark::Counter::kAvgIterations) : benchmark::Counter(-1);
     state.counters["floor_us"] = benchmark::Counter(floorSeconds * 1e6, benchmark::Counter::kAvgIterations);
     state.counters["ratio"] = floorSeconds > 0 ? oursSeconds / floorSeconds : 0;
     [[maybe_unused]] size_t i = 0;
     [[maybe_unused]] auto report = [&](const char *name) {
         const double seconds = otherSeconds[i++];
-        state.counters[std::string(name) + "_us"] = benchmark::Counter(seconds * 1e6, benchmark::Counter::kAvgIterations);
+        state.counters[std::string(name) + "_us"] =
+            benchmark::Counter(seconds * 1e6, benchmark::Counter::kAvgIterations);
         state.counters[std::string(name) + "_ratio"] = seconds > 0 ? oursSeconds / seconds : 0;
     };
     (report(others.name), ...);

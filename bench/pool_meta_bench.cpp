@@ -1,12 +1,15 @@
 // The map rebuild asks the pool meta store once per iSCSI LV: ZUVOSpacePoolMetaGet of 1,000 keys spread over a
 // store of 1,000 records, and of 100 keys spread over 10,000 records (a 20 MiB store) to show the growth of a
 // call with its store. Each call opens the
-// store, locks it shared, reads its header and scans it from the start, so its fair floor does the same per
-// key with the least work: one open, the shared lock, one read of the whole store and one scan in memory.
-// Beside it, under "batch_floor", what a batch interface would save: the file read once into a hash map for
-// all the lookups. The store lives at the fixed path "/dev/vg1/zuvo_vg_reserved_area", so tools/bench.sh
-// runs it in a sandbox appliance; elsewhere it is skipped.
+// store, locks it shared, reads its header and scans it from the start until it meets the record, so its fair
+// floor does the same per key with the least work: one open, the shared lock, the header, and the records
+// read as the call reads them, 64 at a time, until the one asked for. The earlier floor, which read the whole
+// store for every key, is printed as "old_floor"; beside them, under "batch_floor", what a batch interface
+// would save: the file read once into a hash map for all the lookups. The store lives at the fixed path
+// "/dev/vg1/zuvo_vg_reserved_area", so tools/bench.sh runs it in a sandbox appliance; elsewhere it is skipped.
+#include <algorithm>
 #include <benchmark/benchmark.h>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -21,6 +24,7 @@
 #include <vector>
 
 #include "bench/floor_ratio.h"
+#include "storage/pool/pool_meta_scope.h"
 #include "tests/support/pool_meta_fixture.h"
 #include "zuvostorage/pool.h"
 
@@ -86,6 +90,47 @@ bool PerCallLookup(const std::string &path, const std::string &key, std::vector<
     return found;
 }
 
+// One call's least work, stopping at the record: open, shared lock, the header, then chunks of 64 records
+// until the key is met.
+bool StoppingLookup(const std::string &path, const std::string &key, std::vector<char> &buf)
+{
+    constexpr size_t kChunk = 64 * kRecord;
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    bool found = false;
+    unsigned char header[kHeader];
+    if (flock(fd, LOCK_SH) == 0 && read(fd, header, sizeof header) == static_cast<ssize_t>(sizeof header)) {
+        const uint32_t count =
+            uint32_t{header[68]} << 24 | uint32_t{header[69]} << 16 | uint32_t{header[70]} << 8 | uint32_t{header[71]};
+        buf.resize(kChunk);
+        for (uint32_t seen = 0; seen < count && !found;) {
+            const size_t want = std::min<size_t>(64, count - seen) * kRecord;
+            const ssize_t got = read(fd, buf.data(), want);
+            if (got < static_cast<ssize_t>(kRecord)) {
+                break;
+            }
+            for (size_t pos = 0; pos + kRecord <= static_cast<size_t>(got) && !found; pos += kRecord, ++seen) {
+                found = std::strcmp(buf.data() + pos, key.c_str()) == 0;
+            }
+        }
+    }
+    close(fd);
+    return found;
+}
+
+long StoppingFloor(const std::vector<std::string> &keys)
+{
+    static const std::string path = zuvo::test::PoolStorePath(kVg);
+    std::vector<char> buf;
+    long found = 0;
+    for (const std::string &key : keys) {
+        found += StoppingLookup(path, key, buf);
+    }
+    return found;
+}
+
 long PerCallFloor(const std::vector<std::string> &keys)
 {
     static const std::string path = zuvo::test::PoolStorePath(kVg);
@@ -125,11 +170,36 @@ void BM_PoolMetaGetAll(benchmark::State &state)
         std::fprintf(stderr, "the store did not answer every key\n");
         std::abort();
     }
+    zuvo::bench::RunBesideFloors(
+        state, [&] { return Ours(keys); }, [&] { return StoppingFloor(keys); },
+        zuvo::bench::OtherFloor{"old_floor", [&] { return PerCallFloor(keys); }},
+        zuvo::bench::OtherFloor{"batch_floor", [&] { return BatchFloor(keys); }});
+}
+
+// The same lookups as a map rebuild makes them, inside its scope: the store is read once for all of them,
+// so their floor is the batch floor.
+void BM_PoolMetaGetAllInRebuild(benchmark::State &state)
+{
+    if (zuvo::bench::SkippedOutsideAppliance(state)) {
+        return;
+    }
+    const int records = static_cast<int>(state.range(0));
+    LayOut(records);
+    const std::vector<std::string> keys = Keys(records, static_cast<int>(state.range(1)));
     zuvo::bench::RunBesideFloor(
-        state, [&] { return Ours(keys); }, [&] { return PerCallFloor(keys); }, "batch_floor",
+        state,
+        [&] {
+            zuvo::storage::detail::PoolMetaScope rebuild;
+            return Ours(keys);
+        },
         [&] { return BatchFloor(keys); });
 }
 
 } // namespace
 
+BENCHMARK(BM_PoolMetaGetAllInRebuild)
+    ->Args({1000, 1000})
+    ->Args({10000, 100})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PoolMetaGetAll)->Args({1000, 1000})->Args({10000, 100})->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -1,14 +1,20 @@
 // The share cache over 1,000 shares, and over 10,000 for the growth, each beside its floor: a rebuild from
-// smb.conf beside its least work (the same file parsed into sections and pairs, each share packed,
-// scrambled and put into a fresh B-tree file that is then renamed into place; the parse alone is printed as
-// "parse_floor"), and the listing of every share (ZUVOShareEnum with 0x307) beside the least work of a
+// smb.conf beside its least work (the file read and parsed in one pass; for each share the check that no
+// share of that name came before, its user lists made canonical with every name looked up in the user
+// cache, its upper-cased key, its pairs packed, scrambled and put into a fresh B-tree file; the two metadata
+// records; the file renamed into place. The earlier floor, a map-of-maps parse without the checks and
+// lists, is printed as "old_floor", that parse alone as "parse_floor"), the smb.conf dump beside a plain
+// rewrite of its bytes, and the listing of every share (ZUVOShareEnum with 0x307) beside the least work of a
 // listing under the same rules: the smb lock taken shared and given back, the cache file stat'ed for its
 // size and opened, its deprecation flag read and its stored sync time read against smb.conf's, then a
 // cursor walk that unscrambles every record, takes its name, path and flag word from it, types it by the
 // mask and pushes its name into a string list. The bare cursor walk over the cache file, values left
 // scrambled, is printed as "bare_walk". Both need the fixed paths of a sandbox appliance, so tools/bench.sh
 // starts them there; elsewhere they are skipped.
+#include <algorithm>
 #include <benchmark/benchmark.h>
+#include <cctype>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,7 +23,13 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include <string_view>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
 
 #include "bench/cache_floor.h"
 #include "bench/floor_ratio.h"
@@ -161,6 +173,170 @@ long RebuiltShares()
     return n;
 }
 
+// The stored form of a user or group name, looked up by its upper-cased form in its cache file as the
+// rebuild does; the batch asks each name once. Empty when there is none.
+class NameCaches {
+public:
+    NameCaches()
+        : users_(dbopen("/tmp/.db.user.name.3827", O_RDONLY, 0, DB_BTREE, nullptr)),
+          groups_(dbopen("/tmp/.db.group.name.3827", O_RDONLY, 0, DB_BTREE, nullptr))
+    {
+    }
+    ~NameCaches()
+    {
+        for (DB *db : {users_, groups_}) {
+            if (db != nullptr) {
+                db->close(db);
+            }
+        }
+    }
+    bool ok() const { return users_ != nullptr && groups_ != nullptr; }
+
+    const std::string &Stored(std::string_view name)
+    {
+        upper_.assign(name);
+        for (char &c : upper_) {
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        }
+        auto [it, fresh] = memo_.try_emplace(upper_);
+        if (!fresh) {
+            return it->second;
+        }
+        const bool group = !upper_.empty() && upper_[0] == '@';
+        DB *db = group ? groups_ : users_;
+        DBT key{const_cast<char *>(upper_.c_str() + group), upper_.size() - group + 1};
+        DBT data{};
+        if (db->get(db, &key, &data, 0) == 0) {
+            plain_.resize(data.size);
+            size_t cb = plain_.size();
+            if (ZUVLIBdbDbtEncode(&data, plain_.data(), &cb) == 0) {
+                const std::string_view line(plain_.data(), strnlen(plain_.data(), cb));
+                const std::string_view stored = line.substr(0, std::min(line.find(':'), line.size()));
+                it->second.reserve(stored.size() + 1);
+                if (group) {
+                    it->second.push_back('@');
+                }
+                it->second.append(stored);
+            }
+        }
+        return it->second;
+    }
+
+private:
+    DB *users_;
+    DB *groups_;
+    std::string upper_;
+    std::string plain_;
+    std::unordered_map<std::string, std::string> memo_;
+};
+
+// A user list made canonical: each item looked up, the ones that exist kept in their stored form.
+void CanonicalList(std::string_view list, NameCaches &names, std::string &out)
+{
+    out.clear();
+    for (size_t at = 0; at <= list.size();) {
+        const size_t comma = std::min(list.find(',', at), list.size());
+        const std::string_view item = list.substr(at, comma - at);
+        at = comma + 1;
+        if (item.empty() || item == "nobody") {
+            continue;
+        }
+        const std::string &stored = names.Stored(item);
+        if (!stored.empty()) {
+            out.append(out.empty() ? "" : ",").append(stored);
+        }
+    }
+}
+
+// The rebuild's fair floor (see the top of the file). The number of shares stored, or -1.
+long FairRebuiltShares()
+{
+    const std::string text = zuvo::test::ReadFile(ZUVO_SMB_CONF_PATH);
+    struct stat st;
+    NameCaches names;
+    const char *tmp = "/tmp/.floor.db.tmp";
+    unlink(tmp);
+    DB *db = dbopen(tmp, O_RDWR | O_CREAT | O_TRUNC, 0644, DB_BTREE, nullptr);
+    if (db == nullptr || !names.ok() || stat(ZUVO_SMB_CONF_PATH, &st) != 0) {
+        return -1;
+    }
+    std::unordered_set<std::string> seen;
+    std::vector<std::pair<std::string_view, std::string_view>> pairs;
+    std::string name;
+    std::string key;
+    std::string list;
+    std::string packed;
+    std::string scrambled;
+    long n = 0;
+    auto store = [&] {
+        bool hasPath = false;
+        for (const auto &[k, v] : pairs) {
+            hasPath = hasPath || k == "path";
+        }
+        if (name.empty() || name == "global" || !hasPath) {
+            return true;
+        }
+        key = name;
+        for (char &c : key) {
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        }
+        if (!seen.insert(key).second) {
+            return true;
+        }
+        packed.clear();
+        for (const auto &[k, v] : pairs) {
+            packed.append(k).push_back('\0');
+            if (k == "invalid users" || k == "valid users" || k == "read list" || k == "write list") {
+                CanonicalList(v, names, list);
+                packed.append(list).push_back('\0');
+            } else {
+                packed.append(v).push_back('\0');
+            }
+        }
+        DBT plain{packed.data(), packed.size()};
+        scrambled.resize(packed.size());
+        size_t cb = scrambled.size();
+        if (ZUVLIBdbDbtEncode(&plain, scrambled.data(), &cb) != 0) {
+            return false;
+        }
+        DBT k{key.data(), key.size() + 1};
+        DBT d{scrambled.data(), cb};
+        n += db->put(db, &k, &d, 0) == 0;
+        return true;
+    };
+    bool ok = true;
+    for (size_t at = 0; at < text.size() && ok;) {
+        size_t end = std::min(text.find('\n', at), text.size());
+        std::string_view line(text.data() + at, end - at);
+        at = end + 1;
+        const size_t first = line.find_first_not_of(" \t");
+        if (first == std::string_view::npos) {
+            continue;
+        }
+        line.remove_prefix(first);
+        if (line[0] == '[') {
+            ok = store();
+            name.assign(line.substr(1, line.rfind(']') - 1));
+            pairs.clear();
+        } else if (const size_t eq = line.find('='); eq != std::string_view::npos) {
+            pairs.emplace_back(line.substr(0, eq), line.substr(eq + 1));
+        }
+    }
+    ok = ok && store();
+    // The two metadata records of a cache: its sync time and its deprecation flag.
+    int32_t mtime = static_cast<int32_t>(st.st_mtime);
+    int32_t deprecated = 0;
+    DBT syncKey{const_cast<char *>(ZUVLC_BDB_KEY_SYNC_TIME), sizeof ZUVLC_BDB_KEY_SYNC_TIME - 1};
+    DBT syncValue{&mtime, sizeof mtime};
+    DBT flagKey{const_cast<char *>(ZUVLC_BDB_KEY_DEPRECATED), sizeof ZUVLC_BDB_KEY_DEPRECATED};
+    DBT flagValue{&deprecated, sizeof deprecated};
+    ok = ok && db->put(db, &syncKey, &syncValue, 0) == 0 && db->put(db, &flagKey, &flagValue, 0) == 0;
+    if (db->close(db) != 0 || !ok || std::rename(tmp, "/tmp/.floor.db") != 0) {
+        return -1;
+    }
+    return n;
+}
+
 void BM_ShareDBRebuild(benchmark::State &state)
 {
     if (zuvo::bench::SkippedOutsideAppliance(state)) {
@@ -172,9 +348,9 @@ void BM_ShareDBRebuild(benchmark::State &state)
         std::fprintf(stderr, "the cache does not hold the %ld shares\n", shares);
         std::abort();
     }
-    zuvo::bench::RunBesideFloor(
-        state, [shares] { return ZUVOShareDBRebuild() == 0 ? shares : -1L; }, RebuiltShares, "parse_floor",
-        ParsedShares);
+    zuvo::bench::RunBesideFloors(
+        state, [shares] { return ZUVOShareDBRebuild() == 0 ? shares : -1L; }, FairRebuiltShares,
+        zuvo::bench::OtherFloor{"old_floor", RebuiltShares}, zuvo::bench::OtherFloor{"parse_floor", ParsedShares});
     state.counters["shares"] = static_cast<double>(shares);
 }
 
@@ -254,7 +430,40 @@ void BM_ShareEnum(benchmark::State &state)
     state.counters["shares"] = static_cast<double>(shares);
 }
 
+// smb.conf written again from the cache (ZUVOShareDBDump) beside a plain rewrite of the same bytes, made once
+// before the run: a file beside it, synced, renamed over it. The size of the file written, or -1.
+void BM_ShareDBDump(benchmark::State &state)
+{
+    if (zuvo::bench::SkippedOutsideAppliance(state)) {
+        return;
+    }
+    const long shares = state.range(0);
+    LayOut(shares);
+    ZUVOSHAREDB *db = ZUVOShareDBOpenDefault();
+    if (db == nullptr || ZUVOShareDBDump(db) != 0) {
+        std::abort();
+    }
+    const std::string bytes = zuvo::test::ReadFile(ZUVO_SMB_CONF_PATH);
+    const std::string tmp = std::string(ZUVO_SMB_CONF_PATH) + ".floor";
+    zuvo::bench::RunBesideFloor(
+        state,
+        [&] {
+            struct stat st;
+            return ZUVOShareDBDump(db) == 0 && stat(ZUVO_SMB_CONF_PATH, &st) == 0 ? static_cast<long>(st.st_size) : -1L;
+        },
+        [&] {
+            const int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+            bool ok = fd >= 0 && write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size()) &&
+                      fsync(fd) == 0;
+            ok = fd >= 0 && close(fd) == 0 && ok && std::rename(tmp.c_str(), ZUVO_SMB_CONF_PATH) == 0;
+            return ok ? static_cast<long>(bytes.size()) : -1L;
+        });
+    ZUVOShareDBClose(db);
+    state.counters["shares"] = static_cast<double>(shares);
+}
+
 } // namespace
 
+BENCHMARK(BM_ShareDBDump)->Arg(1000)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ShareDBRebuild)->Arg(1000)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ShareEnum)->Arg(1000)->Arg(10000)->UseManualTime()->Unit(benchmark::kMicrosecond);

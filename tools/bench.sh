@@ -25,7 +25,7 @@ for f in "$build/sandbox" "$build/updater/updater" "$build/tests/cksum_standin";
     fi
 done
 # The benchmarks that need the appliance's devices and fixed paths run again inside a sandbox appliance.
-"$build/sandbox" "$build/bench/zuvo_bench" --benchmark_filter='^(BM_SpaceInfoEnum|BM_UserGet|BM_TaskStoreLoad|BM_TaskStoreSave|BM_ShareDBRebuild|BM_ShareEnum|BM_PoolMetaGetAll)/'
+"$build/sandbox" "$build/bench/zuvo_bench" --benchmark_filter='^(BM_SpaceInfoEnum|BM_UserGet|BM_TaskStoreLoad|BM_TaskStoreSave|BM_ShareDBRebuild|BM_ShareDBDump|BM_ShareEnum|BM_PoolMetaGetAll|BM_PoolMetaGetAllInRebuild)/'
 # The volume listing mounts its own volumes and writes its own space map: a sandbox of its own.
 "$build/sandbox" "$build/bench/zuvo_bench" --benchmark_filter='^BM_MountVolAllEnum/'
 # The recycle-bin migration lays out its own volumes and shares: a sandbox of its own.

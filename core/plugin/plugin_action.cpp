@@ -1,5 +1,5 @@
 // Runs the scripts of the handle for phase 4 ("--pre") or 5 ("--post"). 0 (also for a handle that is not
-// initialised); -1 (logged). The caller's error code is kept.
+// initialised or lists no script); -1 (logged). The caller's error code is kept.
 //
 // Method: one child process runs every script in turn, so the scripts see a clean environment (the fixed PATH
 // and the run's arguments, nothing of the caller's) while the caller's own environment stays untouched. Each
@@ -80,6 +80,10 @@ int ZUVOPluginAction(int phase, ZUVOPLUGIN *pPlugin)
     if (pPlugin == nullptr || (phase != ZUVO_PLUGIN_PHASE_PRE && phase != ZUVO_PLUGIN_PHASE_POST)) {
         failure = ZUVLC_ERR_BAD_PARAMETER;
     } else if (pPlugin->initialised != 1) {
+        return 0;
+    } else if (pPlugin->pScripts == nullptr || pPlugin->pScripts->nItem == 0) {
+        // Most events have no script installed; a child that would only set its environment and exit changes
+        // nothing anyone can see, and every share or task change runs two phases.
         return 0;
     } else {
         pid_t pid = ZUVLCProcFork();

@@ -47,9 +47,9 @@ inline constexpr char kTaskRunner[] = "/tmp/zuvoschedtask";
 // Makes the working copy usable before it is read. A missing one is made as a copy of the master, so that
 // a fresh "/tmp" (at start-up) shows the master's tasks to reads, new ids and saves alike; without a master
 // the store is empty. A working copy that is not a regular file of root, that anyone but root may write, or
-// that has a second name, is refused: root runs the commands it holds. pSt gets the status of the working copy when there is one.
-// 1 present; 0 the store is empty (no working copy made); -1 (logged) with 0xD900 (refused) or the code of
-// the failed read or copy.
+// that has a second name, is refused: root runs the commands it holds. pSt gets the status of the working copy when
+// there is one. 1 present; 0 the store is empty (no working copy made); -1 (logged) with 0xD900 (refused) or the code
+// of the failed read or copy.
 int OpenWorkingCopy(struct stat *pSt);
 
 // Reads the whole file. 1; 0 when it does not exist (0x0900); -1 with 0x0900 or 0x0A00.
@@ -90,6 +90,8 @@ struct StoreText {
 };
 // The number of names; -1 with 0x0900, 0x0A00, 0x0100 (a header of 1024 bytes or more) or 0x0200.
 int ReadStore(const char *szFile, StoreText &store);
+// The same for a text already in store.text.
+int ParseStore(StoreText &store);
 
 // The section names of the working copy, in file order, into names. The number of names; -1 with 0x0200 or
 // the code of the read.
@@ -113,6 +115,14 @@ public:
 // the number of tasks (ReadStore).
 // 1 walked; 0 no working copy or no section (sink untouched); -1 with 0xD900, 0x0200 or the code of the read.
 int WalkTasks(TaskSink &sink);
+// The same over the working copy's text as ReadStore or ParseStore took it.
+int WalkStore(const StoreText &store, TaskSink &sink);
+
+// zuvoschedule_save that, when the store changed (1), leaves in content the text that both files now hold.
+int SaveTask(long id, const ZUVO_SCHED_TASK *pTask, std::string &content);
+// zuvoschedule_sync from content, the text of the working copy as the save that wrote it gives it: the
+// crontab comes from the same records, without another reading of the store.
+int SyncFrom(std::string content);
 
 // What a crontab line is made of: the fields of a task that crond sees.
 struct CronTask {

@@ -4,7 +4,9 @@
 // Returns 0 with the new id in the task; -1 with the code of the failed step. A failed crontab rewrite comes
 // after the task was stored: the task then holds its id and is in the store, while "/etc/crontab" is old.
 #include <cstdio>
+#include <string>
 #include <syslog.h>
+#include <utility>
 
 #include "scheduler/backends/backend_zuvoschedule.h"
 
@@ -23,12 +25,13 @@ int zuvoschedule_create(ZUVO_SCHED_TASK *pTask)
         std::snprintf(pTask->szName, sizeof pTask->szName, "Task %ld", id);
     }
     pTask->id = static_cast<int32_t>(id);
-    if (zuvoschedule_save(id, pTask) < 0) {
+    std::string content;
+    if (zuvo::sched::store::SaveTask(id, pTask, content) < 0) {
         zuvo::platform::Log(LOG_ERR, "%s:%d set task failed. [%ld] " ZUVLC_ERR_FMT, __FILE_NAME__, __LINE__, id,
                             ZUVLC_ERR_ARGS);
         return -1;
     }
-    if (zuvoschedule_sync() < 0) {
+    if (zuvo::sched::store::SyncFrom(std::move(content)) < 0) {
         zuvo::platform::Log(LOG_ERR, "%s:%d sync crontab failed. " ZUVLC_ERR_FMT, __FILE_NAME__, __LINE__,
                             ZUVLC_ERR_ARGS);
         return -1;

@@ -2,7 +2,9 @@
 // scheduler's crontab lines.
 // Returns 0; -1 with 0x0D00 (NULL task) or the code of the failed step. A failed crontab rewrite comes after the
 // task was stored: the store then holds the edit while "/etc/crontab" is old.
+#include <string>
 #include <syslog.h>
+#include <utility>
 
 #include "scheduler/backends/backend_zuvoschedule.h"
 
@@ -13,12 +15,13 @@ int zuvoschedule_edit(ZUVO_SCHED_TASK *pTask)
     if (lock.Take() != 0) {
         return -1;
     }
-    if (zuvoschedule_save(pTask->id, pTask) < 0) {
+    std::string content;
+    if (zuvo::sched::store::SaveTask(pTask->id, pTask, content) < 0) {
         zuvo::platform::Log(LOG_ERR, "%s:%d set task failed. [%ld] " ZUVLC_ERR_FMT, __FILE_NAME__, __LINE__,
                             static_cast<long>(pTask->id), ZUVLC_ERR_ARGS);
         return -1;
     }
-    if (zuvoschedule_sync() < 0) {
+    if (zuvo::sched::store::SyncFrom(std::move(content)) < 0) {
         zuvo::platform::Log(LOG_ERR, "%s:%d sync crontab failed. " ZUVLC_ERR_FMT, __FILE_NAME__, __LINE__,
                             ZUVLC_ERR_ARGS);
         return -1;

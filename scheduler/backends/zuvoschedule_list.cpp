@@ -116,8 +116,13 @@ int WalkTasks(TaskSink &sink)
     }
     StoreText store;
     int count = ReadStore(kWorkingCopy, store);
-    if (count <= 0) {
-        return count;
+    return count <= 0 ? count : WalkStore(store, sink);
+}
+
+int WalkStore(const StoreText &store, TaskSink &sink)
+{
+    if (store.names.empty()) {
+        return 0;
     }
     zuvo::core::UniqueMalloc<ZUVLSZHASH> hash(ZUVLCSzHashAlloc(1024));
     if (!hash) {

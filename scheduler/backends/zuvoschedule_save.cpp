@@ -1,18 +1,20 @@
 // Writes the section of id from pTask, or removes it when pTask is NULL, in both files of the store: the new
-// content is made in a private temporary file from the working copy (an empty one when the store is empty),
-// then each file is replaced by the safe rewrite (a private file beside it, synced, renamed over it), the
-// master first. Nothing is copied in place, so a crash leaves each file whole, old or new; a planted file or
-// link under "/tmp" is never written through.
+// content is made in memory from one reading of the working copy (an empty one when the store is empty), byte
+// for byte as the section writers would leave the file, then each file is replaced by the safe rewrite (a
+// private file beside it, synced, renamed over it), the master first. Nothing is copied in place, so a crash
+// leaves each file whole, old or new; a planted file or link under "/tmp" is never written through.
 // Returns 1 when the store changed; 0 when there was no section to remove (no file touched); -1 with 0xD900
-// (a working copy that others could have written), 0x0900, 0x0A00, 0x0B00, 0x2800 or the code of the failed
-// conversion. A failure before the master was replaced leaves both files as they were.
-#include <cerrno>
+// (a working copy that others could have written), 0x0D00 (a line break in a value), 0x0900, 0x0A00, 0x0B00,
+// 0x2800 or the code of the failed conversion. A failure before the master was replaced leaves both files as
+// they were.
+#include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
+#include <string_view>
 #include <syslog.h>
 #include <unistd.h>
 
 #include "core/file/file_internal.h"
+#include "core/section/section_internal.h"
 #include "scheduler/backends/backend_zuvoschedule.h"
 #include "zuvocore/file.h"
 #include "zuvocore/szhash.h"
@@ -22,58 +24,6 @@ using namespace zuvo::sched::store;
 using zuvo::core::file::SafeRewrite;
 
 namespace {
-
-// The private file in which the new content is made; removed on every path.
-class Scratch {
-public:
-    ~Scratch()
-    {
-        if (!path_.empty()) {
-            unlink(path_.c_str());
-        }
-    }
-    // Made holding the content of szFrom (nothing for NULL). 0; -1 with 0x0900, 0x0A00 or 0x0B00.
-    int Make(const char *szFrom)
-    {
-        std::string tmpl = std::string(kWorkingCopy) + ".tmp." + std::to_string(getpid()) + ".XXXXXX";
-        zuvo::core::UniqueFd fd(mkostemp(tmpl.data(), O_CLOEXEC));
-        if (!fd) {
-            ZUVLC_ERR_SET(ZUVLC_ERR_OPEN);
-            shown_ = tmpl;
-            return -1;
-        }
-        path_ = shown_ = tmpl;
-        if (szFrom == nullptr) {
-            return 0;
-        }
-        std::string content;
-        if (ReadWholeFile(szFrom, content) != 1) {
-            return -1;
-        }
-        for (size_t done = 0; done < content.size();) {
-            ssize_t n = write(fd.get(), content.data() + done, content.size() - done);
-            if (n < 0 && errno == EINTR) {
-                continue;
-            }
-            if (n <= 0) {
-                ZUVLC_ERR_SET(ZUVLC_ERR_WRITE);
-                return -1;
-            }
-            done += static_cast<size_t>(n);
-        }
-        if (fd.close() != 0) {
-            ZUVLC_ERR_SET(ZUVLC_ERR_WRITE);
-            return -1;
-        }
-        return 0;
-    }
-    // Its name, also for the log line of a failure to make it.
-    const char *Path() const { return shown_.c_str(); }
-
-private:
-    std::string path_; // the file made, removed at the end
-    std::string shown_;
-};
 
 // Replaces target by content through the safe rewrite; a target that exists keeps its owner and mode. 0; -1.
 int Install(const char *szTarget, const std::string &content)
@@ -94,8 +44,8 @@ int CopyFailed(const char *szFrom, const char *szTo)
     return -1;
 }
 
-// The section written into the scratch file. 1; -1 (logged).
-int WriteSection(const char *szFile, const std::string &section, const ZUVO_SCHED_TASK *pTask)
+// The header and pairs of the task as the section writers put them into a file. 0; -1 (logged).
+int TaskSectionText(const std::string &section, const ZUVO_SCHED_TASK *pTask, std::string &text)
 {
     zuvo::core::UniqueMalloc<ZUVLSZHASH> hash(ZUVLCSzHashAlloc(1024));
     if (!hash) {
@@ -111,23 +61,74 @@ int WriteSection(const char *szFile, const std::string &section, const ZUVO_SCHE
                             ZUVLC_ERR_ARGS);
         return -1;
     }
-    int set = ZUVLCFileSetSection(szFile, section.c_str(), nullptr, hash.get(), nullptr);
-    if (set < 0) {
+    char *buf = nullptr;
+    size_t cb = 0;
+    FILE *mem = open_memstream(&buf, &cb);
+    int written = -1;
+    if (mem != nullptr && zuvo::core::file::PairsAreSafe(hash.get())) {
+        written = ZUVLCSzHash2File(mem, section.c_str(), hash.get(), nullptr);
+    }
+    if (mem == nullptr || (std::fclose(mem) != 0 && written == 0)) {
+        ZUVLC_ERR_SET(ZUVLC_ERR_OUT_OF_MEMORY);
+        written = -1;
+    }
+    zuvo::core::UniqueMalloc<char> owned(buf);
+    if (written != 0) {
         zuvo::platform::Log(LOG_ERR, "%s:%d Save section [%s] to [%s] failed. " ZUVLC_ERR_FMT, __FILE_NAME__, __LINE__,
-                            section.c_str(), szFile, ZUVLC_ERR_ARGS);
+                            section.c_str(), kWorkingCopy, ZUVLC_ERR_ARGS);
         return -1;
     }
-    if (set == 0 && ZUVLCFileAddSection(szFile, section.c_str(), hash.get(), nullptr) < 0) {
-        zuvo::platform::Log(LOG_ERR, "%s:%d Add section [%s] to [%s] failed. " ZUVLC_ERR_FMT, __FILE_NAME__, __LINE__,
-                            section.c_str(), szFile, ZUVLC_ERR_ARGS);
-        return -1;
+    text.assign(buf != nullptr ? buf : "", cb);
+    return 0;
+}
+
+// The store's text with every section of that name replaced by sectionText (NULL: removed), the comment lines
+// of its old bodies kept, as the section rewrite leaves a file. Without such a section, sectionText is
+// appended as a section is added to a file: after an empty line in an empty file, else after the last line,
+// ended first when it is open. false when there is no section to remove.
+bool Rewritten(std::string_view old, const std::string &section, const std::string *sectionText, std::string &out)
+{
+    using namespace zuvo::core;
+    out.reserve(old.size() + (sectionText != nullptr ? sectionText->size() + 2 : 0));
+    bool inSection = false;
+    bool found = false;
+    for (size_t at = 0; at < old.size();) {
+        size_t end = old.find('\n', at);
+        end = end == std::string_view::npos ? old.size() : end + 1;
+        const std::string_view line = old.substr(at, end - at);
+        at = end;
+        if (section::IsHeaderOf(line, section)) {
+            inSection = true;
+            found = true;
+            if (sectionText != nullptr) {
+                out += *sectionText;
+            }
+            continue;
+        }
+        if (section::EndsBody(line)) {
+            inSection = false;
+        } else if (inSection && !file::IsComment(line)) {
+            continue;
+        }
+        out += line;
     }
-    return 1;
+    if (found) {
+        return true;
+    }
+    if (sectionText == nullptr) {
+        return false;
+    }
+    // Nothing was left out on the way: out holds the old text.
+    if (out.empty() || out.back() != '\n') {
+        out += '\n';
+    }
+    out += *sectionText;
+    return true;
 }
 
 } // namespace
 
-int zuvoschedule_save(long id, const ZUVO_SCHED_TASK *pTask)
+int zuvo::sched::store::SaveTask(long id, const ZUVO_SCHED_TASK *pTask, std::string &content)
 {
     return zuvo::core::file::GuardAlloc(-1, [&] {
         std::string section = SectionName(id);
@@ -143,43 +144,33 @@ int zuvoschedule_save(long id, const ZUVO_SCHED_TASK *pTask)
         if (pTask == nullptr && present == 0) {
             return 0;
         }
-        Scratch scratch;
-        if (scratch.Make(present == 1 ? kWorkingCopy : nullptr) < 0) {
-            if (present == 0) {
-                zuvo::platform::Log(LOG_ERR, "%s:%d ZUVLCFileTouch [%s] failed. " ZUVLC_ERR_FMT, __FILE_NAME__,
-                                    __LINE__, scratch.Path(), ZUVLC_ERR_ARGS);
-                return -1;
-            }
-            return CopyFailed(kWorkingCopy, scratch.Path());
+        std::string old;
+        if (present == 1 && ReadWholeFile(kWorkingCopy, old) != 1) {
+            return CopyFailed(kWorkingCopy, kMaster);
         }
-        if (pTask != nullptr) {
-            if (WriteSection(scratch.Path(), section, pTask) < 0) {
-                return -1;
-            }
-        } else {
-            int removed = ZUVLCFileRemoveSection(scratch.Path(), section.c_str());
-            if (removed < 0) {
-                zuvo::platform::Log(LOG_ERR, "%s:%d ZUVLCFileRemoveSection [%s] from [%s] failed." ZUVLC_ERR_FMT,
-                                    __FILE_NAME__, __LINE__, section.c_str(), scratch.Path(), ZUVLC_ERR_ARGS);
-                return -1;
-            }
-            if (removed == 0) {
-                return 0;
-            }
+        std::string sectionText;
+        if (pTask != nullptr && TaskSectionText(section, pTask, sectionText) < 0) {
+            return -1;
         }
-        std::string content;
-        if (ReadWholeFile(scratch.Path(), content) != 1) {
-            return CopyFailed(scratch.Path(), kMaster);
+        content.clear();
+        if (!Rewritten(old, section, pTask != nullptr ? &sectionText : nullptr, content)) {
+            return 0;
         }
         if (Install(kMaster, content) < 0) {
-            return CopyFailed(scratch.Path(), kMaster);
+            return CopyFailed(kWorkingCopy, kMaster);
         }
         if (Install(kWorkingCopy, content) < 0) {
             // The master holds the change already: the stale working copy would be where the next save
             // starts, and it would undo the change. Without one, the next read copies the master.
             unlink(kWorkingCopy);
-            return CopyFailed(scratch.Path(), kWorkingCopy);
+            return CopyFailed(kMaster, kWorkingCopy);
         }
         return 1;
     });
+}
+
+int zuvoschedule_save(long id, const ZUVO_SCHED_TASK *pTask)
+{
+    std::string content;
+    return SaveTask(id, pTask, content);
 }

@@ -206,11 +206,14 @@ int SectionNames(zuvo::core::UniqueMalloc<ZUVLSZLIST> &names)
 
 int ReadStore(const char *szFile, StoreText &store)
 {
+    const int read = core::file::GuardAlloc(-1, [&] { return ReadWholeFile(szFile, store.text); });
+    return read != 1 ? -1 : ParseStore(store);
+}
+
+int ParseStore(StoreText &store)
+{
     using namespace zuvo::core::file;
     return GuardAlloc(-1, [&] {
-        if (ReadWholeFile(szFile, store.text) != 1) {
-            return -1;
-        }
         char buf[core::section::kEnumHeaderSize];
         StoreText::Pairs *current = nullptr;
         const std::string_view text(store.text);

@@ -8,7 +8,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string>
 #include <syslog.h>
+#include <utility>
 #include <vector>
 
 #include "core/file/file_internal.h"
@@ -41,11 +43,11 @@ static_assert(kScalars[0].to - kScalars[0].from + kScalars[1].to - kScalars[1].f
                   sizeof(ZUVO_SCHED_TASK),
               "a field of the task record is in no cleared span");
 static_assert(offsetof(ZUVO_SCHED_TASK, szNextTriggerTime) + sizeof(ZUVO_SCHED_TASK::szNextTriggerTime) ==
-                  offsetof(ZUVO_SCHED_TASK, state) &&
-              offsetof(ZUVO_SCHED_TASK, szEditForm) + sizeof(ZUVO_SCHED_TASK::szEditForm) ==
-                  offsetof(ZUVO_SCHED_TASK, simpleEditForm) &&
-              offsetof(ZUVO_SCHED_TASK, szAction) + sizeof(ZUVO_SCHED_TASK::szAction) ==
-                  offsetof(ZUVO_SCHED_TASK, szCmd),
+                      offsetof(ZUVO_SCHED_TASK, state) &&
+                  offsetof(ZUVO_SCHED_TASK, szEditForm) + sizeof(ZUVO_SCHED_TASK::szEditForm) ==
+                      offsetof(ZUVO_SCHED_TASK, simpleEditForm) &&
+                  offsetof(ZUVO_SCHED_TASK, szAction) + sizeof(ZUVO_SCHED_TASK::szAction) ==
+                      offsetof(ZUVO_SCHED_TASK, szCmd),
               "the large texts lie between the cleared spans");
 
 class CronSink : public TaskSink {
@@ -85,9 +87,8 @@ private:
     ZUVO_SCHED_TASK *record_;
 };
 
-} // namespace
-
-int zuvoschedule_sync(void)
+// The crontab from the tasks that walk(sink) puts into the sink. 0; -1.
+template <typename Walk> int Sync(Walk &&walk)
 {
     return zuvo::core::file::GuardAlloc(-1, [&] {
         zuvo::core::UniqueMalloc<ZUVO_SCHED_TASK> record(
@@ -96,7 +97,7 @@ int zuvoschedule_sync(void)
             ZUVLC_ERR_SET(ZUVLC_ERR_OUT_OF_MEMORY);
         }
         CronSink sink(record.get());
-        if (!record || WalkTasks(sink) < 0 || sink.noMemory) {
+        if (!record || walk(sink) < 0 || sink.noMemory) {
             zuvo::platform::Log(LOG_ERR, "%s:%d get task list failed. " ZUVLC_ERR_FMT, __FILE_NAME__, __LINE__,
                                 ZUVLC_ERR_ARGS);
             return -1;
@@ -110,5 +111,22 @@ int zuvoschedule_sync(void)
             return -1;
         }
         return 0;
+    });
+}
+
+} // namespace
+
+int zuvoschedule_sync(void)
+{
+    return Sync([](TaskSink &sink) { return WalkTasks(sink); });
+}
+
+int zuvo::sched::store::SyncFrom(std::string content)
+{
+    return Sync([&](TaskSink &sink) {
+        StoreText store;
+        store.text = std::move(content);
+        int count = ParseStore(store);
+        return count <= 0 ? count : WalkStore(store, sink);
     });
 }

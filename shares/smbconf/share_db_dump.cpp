@@ -5,6 +5,7 @@
 // stored after the replacement).
 #include <algorithm>
 #include <cerrno>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -20,13 +21,29 @@ namespace {
 
 constexpr char kSmbConf[] = "/usr/zuvo/etc/smb.conf";
 
-// A value as it goes into its key line: NULL as empty, and a line break as a blank, since a break inside a
-// value (a comment, say) would start new keys or sections of the file service's configuration.
+// Appends the pieces to the text as they stand. The text of every section goes straight into the one of the
+// whole file, which holds the old file's size from the start: a dump costs the bytes it writes.
+template <typename... Pieces> void Put(std::string &out, const Pieces &...pieces)
+{
+    (out.append(pieces), ...);
+}
+
+// Appends a value as it goes into its key line: NULL as empty, and a line break as a blank, since a break
+// inside a value (a comment, say) would start new keys or sections of the file service's configuration.
+void PutText(std::string &out, const char *s)
+{
+    const size_t at = out.size();
+    if (s != nullptr) {
+        out.append(s);
+    }
+    std::replace_if(
+        out.begin() + static_cast<std::ptrdiff_t>(at), out.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
+}
+
 std::string Text(const char *s)
 {
-    std::string v = s != nullptr ? s : "";
-    std::replace_if(
-        v.begin(), v.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
+    std::string v;
+    PutText(v, s);
     return v;
 }
 
@@ -61,10 +78,10 @@ std::string QuotedItems(const std::string &list)
     return out;
 }
 
-std::string ListLine(const char *key, const char *list)
+void PutListLine(std::string &out, const char *key, const char *list)
 {
     const std::string l = QuotedItems(Text(list));
-    return std::string("\t") + key + "=nobody," + l + (l.empty() ? "" : ",") + "nobody\n";
+    Put(out, "\t", key, "=nobody,", l, l.empty() ? "" : ",", "nobody\n");
 }
 
 const char *YesNo(bool b)
@@ -85,9 +102,9 @@ int ReservedSectionDump(const void *data, size_t cb, std::string &out)
         ZUVLCSzListFree(list);
         return -1;
     }
-    out += std::string("[") + ZUVLCSzListGet(list, 0) + "]\n";
+    Put(out, "[", ZUVLCSzListGet(list, 0), "]\n");
     for (int i = 1; i < list->nItem; ++i) {
-        out += std::string("\t") + ZUVLCSzListGet(list, i) + "\n";
+        Put(out, "\t", ZUVLCSzListGet(list, i), "\n");
     }
     ZUVLCSzListFree(list);
     return 0;
@@ -101,9 +118,12 @@ int GeneralSectionDump(const void *data, size_t cb, ZUVOSHARE **ppShare, std::st
         return -1;
     }
     const ZUVOSHARE &s = **ppShare;
-    const std::string read = Text(s.szReadList);
-    const std::string write = Text(s.szWriteList);
-    std::string valid = read + (!read.empty() && !write.empty() ? "," : "") + write;
+    std::string valid;
+    PutText(valid, s.szReadList);
+    if (!valid.empty() && s.szWriteList != nullptr && s.szWriteList[0] != '\0') {
+        valid += ',';
+    }
+    PutText(valid, s.szWriteList);
     if (RemoveSameUsers(valid.data()) < 0) {
         zuvo::platform::Log(LOG_ERR, "%s:%d RemoveSameUsers() failed! zuvoerr=0x%04X, szUserList=[%s]", __FILE_NAME__,
                             __LINE__, ZUVLCErrGet(), valid.c_str());
@@ -117,40 +137,43 @@ int GeneralSectionDump(const void *data, size_t cb, ZUVOSHARE **ppShare, std::st
                             __FILE_NAME__, __LINE__, ZUVLCErrGet(), Text(s.szName).c_str(), s.fType);
         return -1;
     }
-    out += std::string("[") + Text(s.szName) + "]\n";
+    out += '[';
+    PutText(out, s.szName);
+    out += "]\n";
     if (s.flags & ZUVO_SHARE_BLOCKED) {
-        out += ListLine("forbidden", s.szInvalidUsers);
+        PutListLine(out, "forbidden", s.szInvalidUsers);
         out += "\tinvalid users=nobody,@users,nobody\n";
     } else {
-        out += ListLine("invalid users", s.szInvalidUsers);
+        PutListLine(out, "invalid users", s.szInvalidUsers);
     }
-    out += ListLine("valid users", valid.c_str());
-    out += std::string("\tcomment=\"") + Text(s.szComment) + "\"\n";
-    out += std::string("\tpath=") + Text(s.szPath) + "\n";
-    out += std::string("\tguest ok=") + guest + "\n";
+    PutListLine(out, "valid users", valid.c_str());
+    out += "\tcomment=\"";
+    PutText(out, s.szComment);
+    out += "\"\n\tpath=";
+    PutText(out, s.szPath);
+    Put(out, "\n\tguest ok=", guest, "\n");
     if (s.flags & ZUVO_SHARE_ENC_MOUNTED) {
         if ((s.flags & ZUVO_SHARE_ENC_MASK) == ZUVO_SHARE_ENC_LOCKED) {
-            out += std::string("\tbrowseable=no\n\tencryption=") + (s.fBrowseable ? "show" : "no") + "\n";
+            Put(out, "\tbrowseable=no\n\tencryption=", s.fBrowseable ? "show" : "no", "\n");
         } else {
-            out += std::string("\tbrowseable=") + YesNo(s.fBrowseable) +
-                   "\n\tencryption=" + (s.fBrowseable ? "yes" : "hide") + "\n";
+            Put(out, "\tbrowseable=", YesNo(s.fBrowseable), "\n\tencryption=", s.fBrowseable ? "yes" : "hide", "\n");
         }
         if (s.flags & ZUVO_SHARE_AUTODECRYPT) {
             out += "\tautodecrypt=yes\n";
         }
         out += s.lenEncKey == 16 ? "\tlenEncKey=16\n" : "\tlenEncKey=32\n";
     } else {
-        out += std::string("\tbrowseable=") + YesNo(s.fBrowseable) + "\n";
+        Put(out, "\tbrowseable=", YesNo(s.fBrowseable), "\n");
     }
     for (const auto &b : zuvo::shares::smbconf::kFlagKeys) {
-        out += std::string("\t") + b.key + "=" + YesNo(s.flags & b.bit) + "\n";
+        Put(out, "\t", b.key, "=", YesNo(s.flags & b.bit), "\n");
     }
     for (const auto &b : zuvo::shares::smbconf::kFtpKeys) {
-        out += std::string("\t") + b.key + "=" + YesNo(s.ftpFlags & static_cast<int>(b.bit)) + "\n";
+        Put(out, "\t", b.key, "=", YesNo(s.ftpFlags & static_cast<int>(b.bit)), "\n");
     }
-    out += ListLine("read list", s.szReadList);
-    out += ListLine("write list", s.szWriteList);
-    out += std::string("\twriteable=") + writeable + "\n";
+    PutListLine(out, "read list", s.szReadList);
+    PutListLine(out, "write list", s.szWriteList);
+    Put(out, "\twriteable=", writeable, "\n");
     return 0;
 }
 
@@ -215,14 +238,18 @@ int ZUVOShareDBDump(ZUVOSHAREDB *pShareDb)
         ZUVLC_ERR_SET(ZUVLC_ERR_BAD_PARAMETER);
         return -1;
     }
+    // The new file takes the old one's owner and mode, is synced before it replaces it, and is made beside it
+    // under a name of its own: a fixed temporary name would let two writers mix their files. Its text is made
+    // first, in room for the old file's bytes, which a dump changes by a section at most.
+    struct stat old;
+    const bool hasOld = ::stat(kSmbConf, &old) == 0;
     std::string text;
+    if (hasOld && old.st_size > 0) {
+        text.reserve(static_cast<size_t>(old.st_size) + 4096);
+    }
     if (DumpSections(pShareDb->pDb, text) != 0) {
         return -1;
     }
-    // The new file takes the old one's owner and mode, is synced before it replaces it, and is made beside it
-    // under a name of its own: a fixed temporary name would let two writers mix their files.
-    struct stat old;
-    const bool hasOld = ::stat(kSmbConf, &old) == 0;
     zuvo::core::SafeRewrite rewrite;
     if (rewrite.Begin(kSmbConf, hasOld ? &old : nullptr) != 0) {
         return -1;

@@ -42,20 +42,25 @@ void ReadDomainState(ZUVOGROUPDB *pGroupDb, ZUVOUSERDB *pUserDb, zuvo::shares::u
 }
 
 // The stored form of an item by its upper-cased form (a group's with its '@'), asked of its cache the first
-// time the batch meets it; nullopt when it does not exist.
+// time the batch meets it; nullopt when it does not exist. Only a found name or the cache's own "no such name"
+// (notFound) is kept for the batch: any other failure (a read that went wrong) says nothing of the name, and
+// kept as an absence it would drop the name from every list built after it, a denial among them.
 template <typename Ask>
-const std::optional<std::string> &StoredForm(zuvo::shares::user::ListDomainState &state, const char *upper, Ask &&ask)
+std::optional<std::string> StoredForm(zuvo::shares::user::ListDomainState &state, const char *upper, int notFound,
+                                      Ask &&ask)
 {
     auto it = state.stored.find(upper);
-    if (it == state.stored.end()) {
-        char stored[kUpperSize];
-        std::optional<std::string> answer;
-        if (ask(stored, static_cast<int>(sizeof stored))) {
-            answer = stored;
-        }
-        it = state.stored.emplace(upper, std::move(answer)).first;
+    if (it != state.stored.end()) {
+        return it->second;
     }
-    return it->second;
+    char stored[kUpperSize];
+    if (ask(stored, static_cast<int>(sizeof stored))) {
+        return state.stored.emplace(upper, stored).first->second;
+    }
+    if (ZUVLCErrGet() == notFound) {
+        state.stored.emplace(upper, std::nullopt);
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -113,9 +118,10 @@ int zuvo::shares::user::ExpandUserList(const char *const *rgszNames, char **ppsz
             if (domain && groupRefresh) {
                 kept = name;
             } else {
-                const std::optional<std::string> &stored = StoredForm(state, upper, [&](char *buf, int cb) {
-                    return ZUVOGroupDBCheckExists(pGroupDb, upper + 1, cch - 1, buf, cb) == 1;
-                });
+                const std::optional<std::string> stored =
+                    StoredForm(state, upper, ZUVO_ERR_GROUP_NOT_FOUND, [&](char *buf, int cb) {
+                        return ZUVOGroupDBCheckExists(pGroupDb, upper + 1, cch - 1, buf, cb) == 1;
+                    });
                 if (!stored) {
                     continue;
                 }
@@ -124,9 +130,9 @@ int zuvo::shares::user::ExpandUserList(const char *const *rgszNames, char **ppsz
         } else if (domain && userRefresh) {
             kept = name;
         } else {
-            const std::optional<std::string> &stored = StoredForm(state, upper, [&](char *buf, int cb) {
-                return ZUVOUserDBCheckExists(pUserDb, upper, cch, buf, cb) == 1;
-            });
+            const std::optional<std::string> stored =
+                StoredForm(state, upper, ZUVO_ERR_USER_NOT_FOUND,
+                           [&](char *buf, int cb) { return ZUVOUserDBCheckExists(pUserDb, upper, cch, buf, cb) == 1; });
             if (!stored) {
                 continue;
             }

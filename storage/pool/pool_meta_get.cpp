@@ -3,6 +3,24 @@
 #include <fcntl.h>
 
 #include "storage/pool/pool_meta_internal.h"
+#include "storage/pool/pool_meta_scope.h"
+
+namespace {
+
+// The lookup in the copy of the store that an open rebuild holds: as GetValue or GetKey answer it.
+int SnapshotLookup(const zuvo::storage::detail::PoolMetaSnapshot &snapshot, bool byKey, const char *szText, char *szBuf,
+                   int cbBuf)
+{
+    for (const auto &[key, value] : snapshot.records) {
+        if ((byKey ? key : value) == szText) {
+            return zuvo::storage::detail::PoolTextCopy(szBuf, cbBuf, (byKey ? value : key).c_str(), __FILE_NAME__,
+                                                       __LINE__);
+        }
+    }
+    return 0;
+}
+
+} // namespace
 
 extern "C" int ZUVOSpacePoolMetaGet(const char *szVGPath, const POOL_META_QUERY *pQuery, char *szBuf, int cbBuf)
 {
@@ -12,23 +30,30 @@ extern "C" int ZUVOSpacePoolMetaGet(const char *szVGPath, const POOL_META_QUERY 
         PoolBadParameter(__FILE_NAME__, __LINE__);
         return -1;
     }
+    const bool byKey = pQuery->szKey != nullptr;
+    const char *text = byKey ? pQuery->szKey : pQuery->szValue;
+    // Inside a rebuild the store is read once; a key or value too long for a field goes the long way, where
+    // the operator refuses it.
+    const PoolMetaSnapshot *snapshot =
+        text != nullptr && PoolTextFits(text) ? PoolMetaScopeSnapshot(szVGPath) : nullptr;
     POOL_META_HANDLE handle{};
+    handle.fd = -1;
     POOL_META_OPS ops{};
-    if (ZUVOSpacePoolMetaOpen(szVGPath, O_RDONLY, &handle, &ops) != 0) {
+    if (snapshot == nullptr && ZUVOSpacePoolMetaOpen(szVGPath, O_RDONLY, &handle, &ops) != 0) {
         Log(LOG_ERR, "%s:%d Failed to read meta operator: %s", __FILE_NAME__, __LINE__, szVGPath);
         return -1;
     }
     int rc = 0;
-    if (pQuery->szKey != nullptr) {
-        rc = ops.GetValue(&handle, pQuery->szKey, szBuf, cbBuf);
-        if (rc < 0) {
-            Log(LOG_ERR, "%s:%d Failed to get meta: %s (key: %s)", __FILE_NAME__, __LINE__, szVGPath, pQuery->szKey);
+    if (text != nullptr) {
+        if (snapshot != nullptr) {
+            rc = SnapshotLookup(*snapshot, byKey, text, szBuf, cbBuf);
+        } else {
+            rc = byKey ? ops.GetValue(&handle, text, szBuf, cbBuf) : ops.GetKey(&handle, text, szBuf, cbBuf);
         }
-    } else if (pQuery->szValue != nullptr) {
-        rc = ops.GetKey(&handle, pQuery->szValue, szBuf, cbBuf);
-        if (rc < 0) {
-            Log(LOG_ERR, "%s:%d Failed to get meta: %s (value: %s)", __FILE_NAME__, __LINE__, szVGPath,
-                pQuery->szValue);
+        if (rc < 0 && byKey) {
+            Log(LOG_ERR, "%s:%d Failed to get meta: %s (key: %s)", __FILE_NAME__, __LINE__, szVGPath, text);
+        } else if (rc < 0) {
+            Log(LOG_ERR, "%s:%d Failed to get meta: %s (value: %s)", __FILE_NAME__, __LINE__, szVGPath, text);
         }
     }
     ZUVOSpacePoolMetaClose(&handle);

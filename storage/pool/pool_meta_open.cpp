@@ -12,6 +12,7 @@
 #include <sys/file.h>
 
 #include "storage/pool/pool_meta_internal.h"
+#include "storage/pool/pool_meta_scope.h"
 
 namespace {
 
@@ -38,6 +39,10 @@ extern "C" int ZUVOSpacePoolMetaOpen(const char *szVGPath, int flags, POOL_META_
         return -1;
     }
     pHandle->fd = -1;
+    if ((flags & O_ACCMODE) != O_RDONLY) {
+        // A rebuild that changes a store goes on from the store as changed.
+        PoolMetaScopeForget(szVGPath);
+    }
     int n = std::snprintf(pHandle->szPath, 257, "%s/%s", szVGPath, ZUVO_POOL_META_LV_NAME);
     if (n < 0 || n > 256) {
         pHandle->szPath[0] = '\0';

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "core/internal.h"
+#include "storage/pool/pool_meta_scope.h"
 #include "storage/space/space_internal.h"
 #include "zuvocore/info.h"
 #include "zuvocore/lock.h"
@@ -585,6 +586,8 @@ extern "C" int ZUVOSpaceMapFileDump(void)
     }
     int result = -1;
     {
+        // Every LV of a pool asks its store: the store is read once for the whole walk.
+        zuvo::storage::detail::PoolMetaScope poolMeta;
         Run run;
         if (SpacesCollect(run)) {
             // The lists are kept; what the walk needed of the disks is freed before the writing starts.

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -36,6 +37,15 @@ std::vector<std::string> Scripts(const ZUVOPLUGIN &plugin)
         paths.emplace_back(ZUVLCSzListGet(plugin.pScripts, i));
     std::sort(paths.begin(), paths.end());
     return paths;
+}
+
+// The last process id handed out in the sandbox's own pid namespace: what it moved by between two readings is the
+// number of processes (and threads) started in between, however briefly they lived.
+long LastPid()
+{
+    long pid = -1;
+    std::ifstream("/proc/sys/kernel/ns_last_pid") >> pid;
+    return pid;
 }
 
 class Plugin : public testing::Test {
@@ -79,12 +89,35 @@ TEST_F(Plugin, AVersionProbeThatHangsIsCutOffAndTheScriptLeftOut)
     EXPECT_TRUE(SyslogContains(" Plugin version check timed out: /usr/libexec/user_set/hangs"));
 }
 
-TEST_F(Plugin, AnEventWithoutFoldersHasNoScripts)
+TEST_F(Plugin, AnEventWithoutScriptsRunsNoChild)
 {
-    ASSERT_EQ(ZUVOPluginInit("service", "no_such_event", &plugin_), 0);
-    EXPECT_EQ(plugin_.initialised, 1);
-    EXPECT_TRUE(Scripts(plugin_).empty());
+    // One event without folders, one whose folder holds only scripts of another interface version.
+    WriteScript("/usr/libexec/user_set/v20", "echo 2.0", Recorder("v20"));
+    for (const char *event : {"no_such_event", "user_set"}) {
+        ZUVOPLUGIN plugin{};
+        ASSERT_EQ(ZUVOPluginInit("user", event, &plugin), 0) << event;
+        EXPECT_EQ(plugin.initialised, 1) << event;
+        EXPECT_TRUE(Scripts(plugin).empty()) << event;
+        ASSERT_EQ(ZUVOPluginSetArg(&plugin, "USER_NAME", "alice"), 0);
+        ZUVLCErrSetEx(0x1234, "caller.cpp", 7);
+        const long before = LastPid();
+        ASSERT_GT(before, 0);
+        EXPECT_EQ(ZUVOPluginAction(ZUVO_PLUGIN_PHASE_PRE, &plugin), 0) << event;
+        EXPECT_EQ(ZUVOPluginAction(ZUVO_PLUGIN_PHASE_POST, &plugin), 0) << event;
+        EXPECT_EQ(LastPid(), before) << event << ": no process was started";
+        EXPECT_EQ(ZUVLCErrGet(), 0x1234) << event;
+        ZUVOPluginExit(&plugin);
+    }
+    EXPECT_FALSE(Exists("/tmp/ran.v20"));
+    EXPECT_FALSE(SyslogContains(" Plugin action Failed"));
+
+    // The counter does see the child of a phase that has a script to run.
+    WriteScript("/usr/libexec/user_set/v10", "echo 1.0", Recorder("v10"));
+    ASSERT_EQ(ZUVOPluginInit("user", "user_set", &plugin_), 0);
+    const long before = LastPid();
     EXPECT_EQ(ZUVOPluginAction(ZUVO_PLUGIN_PHASE_PRE, &plugin_), 0);
+    EXPECT_GT(LastPid(), before);
+    EXPECT_TRUE(Exists("/tmp/ran.v10"));
 }
 
 TEST_F(Plugin, InitFailuresAreLoggedAndKeepTheCallersErrorCode)

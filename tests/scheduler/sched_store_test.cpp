@@ -16,7 +16,10 @@
 #include "tests/support/sched_fixture.h"
 #include "tests/support/write_faults.h"
 #include "zuvocore/err.h"
+#include "zuvocore/file.h"
+#include "zuvocore/szhash.h"
 #include "zuvosched/sched_backend.h"
+#include "zuvosched/sched_convert.h"
 #include "zuvosched/sched_store.h"
 #include "zuvosched/sched_task.h"
 #include "zuvosched/zuvoschedgetter.h"
@@ -429,6 +432,71 @@ TEST_F(SchedStore, SaveAndRemoveOfOneSection)
     EXPECT_TRUE(TemporaryFilesIn("/tmp").empty());
 }
 
+// A save makes the store's new content in memory from one reading: byte for byte what the section writers
+// leave in a file, for every shape of store they handle. The crontab of a change comes from the same
+// content, and is the one a sync that reads the store again writes.
+TEST_F(SchedStore, ASaveWritesWhatTheSectionWritersWould)
+{
+    const std::string one = Section("1");
+    const std::string two = Section("2");
+    const struct Case {
+        const char *name;
+        std::string store;
+        long id;
+        bool remove;
+    } cases[] = {
+        {"replace in the middle", one + two + Section("3"), 2, false},
+        {"comments of the old body stay", one + "[2]\n#kept\nid=2\n;kept too\nname=x\n" + Section("3"), 2, false},
+        {"every section of the name", one + two + Section("2", {{"name", "twice"}}), 2, false},
+        {"a header with blanks after it", one + "[2] \t\nid=2\n", 2, false},
+        {"a stray bracket line ends the body", "[2]\nid=2\n[abc\nx=1\n" + one, 2, false},
+        {"replace the open last section", one + "[2]\nid=2", 2, false},
+        {"append after an open last line", one.substr(0, one.size() - 1), 5, false},
+        {"append to an empty store", "", 5, false},
+        {"remove keeps the comments", one + "[2]\n#kept\nid=2\n" + Section("3"), 2, true},
+        {"remove every section of the name", two + one + two, 2, true},
+    };
+    Task t = ZeroTask();
+    ASSERT_EQ(0, zuvoschedule_get_default(t.get()));
+    for (const Case &c : cases) {
+        t->id = static_cast<int32_t>(c.id);
+        const std::string section = std::to_string(c.id);
+        WriteFile("/tmp/model", c.store);
+        if (c.remove) {
+            ASSERT_EQ(1, ZUVLCFileRemoveSection("/tmp/model", section.c_str())) << c.name;
+        } else {
+            ZUVLSZHASH *hash = ZUVLCSzHashAlloc(1024);
+            ASSERT_EQ(0, ZUVOSchedTaskToHash(&hash, t.get()));
+            int set = ZUVLCFileSetSection("/tmp/model", section.c_str(), nullptr, hash, nullptr);
+            if (set == 0) {
+                set = ZUVLCFileAddSection("/tmp/model", section.c_str(), hash, nullptr);
+            }
+            ZUVLCSzHashFree(hash);
+            ASSERT_EQ(1, set) << c.name;
+        }
+        const std::string want = ReadFile("/tmp/model");
+        WriteStore(c.store);
+        ASSERT_EQ(1, zuvoschedule_save(c.id, c.remove ? nullptr : t.get())) << c.name;
+        EXPECT_EQ(want, ReadFile(kMaster)) << c.name;
+        EXPECT_EQ(want, ReadFile(kCopy)) << c.name;
+    }
+
+    WriteStore(one + two + Section("3", {{"state", "disabled"}}));
+    t->id = 2;
+    t->runMin = 17;
+    ASSERT_EQ(0, zuvoschedule_edit(t.get()));
+    Task created = ZeroTask();
+    ASSERT_EQ(0, zuvoschedule_get_default(created.get()));
+    ASSERT_EQ(0, zuvoschedule_create(created.get()));
+    ASSERT_EQ(1, zuvoschedule_delete(1));
+    const std::string crontab = ReadFile("/etc/crontab");
+    EXPECT_NE(crontab.find("17\t"), std::string::npos) << crontab;
+    EXPECT_EQ(std::string::npos, crontab.find("id=1\n")) << crontab;
+    EXPECT_NE(crontab.find("id=4\n"), std::string::npos) << crontab;
+    ASSERT_EQ(0, zuvoschedule_sync());
+    EXPECT_EQ(crontab, ReadFile("/etc/crontab"));
+}
+
 // A save that cannot write loses nothing: a file-size limit below the new content, the master's volume full,
 // or its folder read-only, leave both files as they were.
 TEST_F(SchedStore, AFailedWriteLosesNothing)
@@ -455,7 +523,7 @@ TEST_F(SchedStore, AFailedWriteLosesNothing)
         EXPECT_EQ(stored, ReadFile(kCopy)) << fault;
         EXPECT_TRUE(TemporaryFilesIn("/tmp").empty()) << fault;
     }
-    EXPECT_TRUE(SyslogContains(" Copy sched conf failed. [/tmp/scheduled_tasks.tmp."));
+    EXPECT_TRUE(SyslogContains(" Copy sched conf failed. [/tmp/scheduled_tasks] -> [/usr/zuvo/etc/scheduled_tasks] "));
 }
 
 // A save that replaced the master but could not replace the working copy drops the stale working copy: the
@@ -472,8 +540,8 @@ TEST_F(SchedStore, AWorkingCopyThatCouldNotBeReplacedIsDropped)
     const size_t pages = (ReadFile(kMaster).size() + 4095) / 4096;
     ASSERT_GE(pages, 2u);
     WriteStore(stored);
-    // "/tmp" keeps room for the scratch copy and its rewrite, but not for a second copy of the new store.
-    MountFullVolume("/tmp", {{"scheduled_tasks", stored}, {"ballast", std::string((pages + 1) * 4096, 'b')}});
+    // "/tmp" keeps the old working copy but has no room for the new one beside it.
+    MountFullVolume("/tmp", {{"scheduled_tasks", stored}, {"ballast", std::string((pages - 1) * 4096, 'b')}});
     ASSERT_EQ(0, unlink("/tmp/ballast"));
     EXPECT_EQ(-1, zuvoschedule_save(3, t.get()));
     EXPECT_NE(stored, ReadFile(kMaster));

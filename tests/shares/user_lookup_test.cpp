@@ -1,7 +1,10 @@
 #include <cstdlib>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <string>
+#include <unistd.h>
 
+#include "shares/user/user_internal.h"
 #include "tests/support/domain_fixture.h"
 #include "tests/support/sandbox.h"
 #include "tests/support/shares_fixture.h"
@@ -175,6 +178,41 @@ TEST(UserList, CanonicalisesUsersAndGroups)
         EXPECT_GE(cb, std::strlen(c.expected) + 1) << c.name;
         std::free(out);
     }
+}
+
+TEST(UserList, AReadErrorIsNotRememberedAsANameThatDoesNotExist)
+{
+    SmallAppliance();
+    Caches caches;
+    ASSERT_NE(caches.users, nullptr);
+    // The lists of one batch (a rebuild of every share) share what they learnt of each name. A read of the
+    // names file that fails (its pages cut off under the open handle) says nothing of alice; the next list of
+    // the batch, after the file is whole again, must still find her, or a denial of her would vanish from
+    // every share built after the failure.
+    const std::string file = ZUVO_USERDB_BASE ".name.3827";
+    const std::string bytes = ReadFile(file);
+    ASSERT_FALSE(bytes.empty());
+    ASSERT_EQ(::truncate(file.c_str(), 0), 0);
+    zuvo::shares::user::ListDomainState batch;
+    batch.known = true; // a local appliance: no domain items, and no cache read before the first name
+    char *out = nullptr;
+    size_t cb = 0;
+    ASSERT_EQ(zuvo::shares::user::ExpandUserListText("alice", &out, &cb, caches.groups, caches.users, batch), 0);
+    ASSERT_STREQ(out, "") << "the read did not fail; the fixture shows nothing";
+    EXPECT_NE(ZUVLCErrGet(), 0x1D00);
+
+    const int fd = ::open(file.c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::pwrite(fd, bytes.data(), bytes.size(), 0), static_cast<ssize_t>(bytes.size()));
+    ::close(fd);
+    ASSERT_EQ(
+        zuvo::shares::user::ExpandUserListText("Alice,ghost,admin", &out, &cb, caches.groups, caches.users, batch), 0);
+    EXPECT_STREQ(out, "alice,admin");
+    // What the batch did learn it keeps: with the file cut off again, both answers still come from memory.
+    ASSERT_EQ(::truncate(file.c_str(), 0), 0);
+    ASSERT_EQ(zuvo::shares::user::ExpandUserListText("ghost,admin", &out, &cb, caches.groups, caches.users, batch), 0);
+    EXPECT_STREQ(out, "admin");
+    std::free(out);
 }
 
 TEST(UserList, GroupsNeedAGroupCache)

@@ -5,6 +5,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "storage/pool/pool_meta_scope.h"
 #include "tests/support/emulator.h"
 #include "tests/support/lvm_fixture.h"
 #include "tests/support/pool_meta_fixture.h"
@@ -278,6 +279,69 @@ TEST(PoolMetaScan, DamagedRecordsAreReadErrors)
         Opened o;
         EXPECT_EQ(o.ops.Add(&o.handle, "new", "v"), -1);
         EXPECT_EQ(ReadFile(PoolStorePath(kVg)), c.bytes);
+    }
+}
+
+// A rebuild reads a store once: inside a scope every lookup gives what it gives without one (found, not
+// found, a buffer too small, a text too long for a field, no query at all), from a copy taken at the first.
+TEST(PoolMetaScope, LookupsOfARebuildAnswerFromOneReadingOfTheStore)
+{
+    const std::string overlong(1024, 'k');
+    struct Query {
+        const char *key;
+        const char *value;
+        int cbBuf;
+    } queries[] = {
+        {"iscsi_0", nullptr, 1024}, {"iscsi_2", nullptr, 1024},        {"iscsi_9", nullptr, 1024},
+        {nullptr, "iqn.t2", 1024},  {nullptr, "iqn.dup", 1024},        {nullptr, "iqn.none", 1024},
+        {"iscsi_0", nullptr, 6},    {overlong.c_str(), nullptr, 1024}, {nullptr, nullptr, 1024},
+        {nullptr, "iqn.t1", 1024},
+    };
+    auto answers = [&] {
+        ZUVLCErrSet(0);
+        std::vector<std::string> out;
+        for (const Query &q : queries) {
+            char buf[1024] = "untouched";
+            POOL_META_QUERY query{const_cast<char *>(q.key), const_cast<char *>(q.value)};
+            const int rc = ZUVOSpacePoolMetaGet(kVg, &query, buf, q.cbBuf);
+            out.push_back(std::to_string(rc) + " " + buf + " " + std::to_string(ZUVLCErrGet()));
+        }
+        return out;
+    };
+    WritePoolStore(kVg, Image({{"iscsi_0", "iqn.t0"},
+                               {ZUVO_POOL_META_DELETED_KEY, "iqn.t1"},
+                               {"iscsi_2", "iqn.t2"},
+                               {"iscsi_3", "iqn.dup"},
+                               {"iscsi_4", "iqn.dup"}},
+                              4));
+    const std::vector<std::string> plain = answers();
+    const char *starts[] = {"1 iqn.t0 ", "1 iqn.t2 ", "0 ", "1 iscsi_2 ", "1 iscsi_3 ", "0 ", "-1 ", "-1 ", "0 ", "0 "};
+    for (size_t i = 0; i < plain.size(); ++i) {
+        EXPECT_EQ(plain[i].rfind(starts[i], 0), 0u) << plain[i];
+    }
+    {
+        zuvo::storage::detail::PoolMetaScope rebuild;
+        EXPECT_EQ(answers(), plain);
+        // Written behind the rebuild's back: the rebuild goes on with what it read.
+        WritePoolStore(kVg, Image({{"iscsi_0", "iqn.other"}}));
+        EXPECT_EQ(answers(), plain);
+        // Its own change is seen, and takes no lock the copy would still hold.
+        WritePoolStore(kVg, Image({{"iscsi_0", "iqn.t0"}, {"iscsi_2", "iqn.t2"}}));
+        ASSERT_EQ(ZUVOSpacePoolMetaDelete(kVg, "iscsi_2"), 0);
+        EXPECT_EQ(Get("iscsi_2"), "<0>");
+        EXPECT_EQ(Get("iscsi_0"), "iqn.t0");
+    }
+    WritePoolStore(kVg, Image({{"iscsi_0", "iqn.other"}}));
+    EXPECT_EQ(Get("iscsi_0"), "iqn.other");
+
+    // A store that cannot be read whole answers inside a rebuild as it does outside, logs included.
+    WritePoolStore(kVg, Image({{"iscsi_0", "iqn.t0"}}, 2));
+    zuvo::storage::detail::PoolMetaScope rebuild;
+    for (int i = 0; i < 2; ++i) {
+        ClearSyslog();
+        EXPECT_EQ(Get("iscsi_0"), "iqn.t0");
+        EXPECT_EQ(Get("iscsi_9"), "<-1>");
+        EXPECT_TRUE(SyslogContains("Failed to get meta: /dev/vg1 (key: iscsi_9)"));
     }
 }
 
