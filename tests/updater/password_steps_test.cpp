@@ -1,7 +1,9 @@
 #include <algorithm>
 #include <gtest/gtest.h>
 #include <optional>
+#include <sstream>
 #include <string>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <vector>
 
@@ -258,8 +260,16 @@ TEST(PasswordSteps, DdnsShortPasswordsThatReadAsEncryptedAreConvertedOnce)
         EXPECT_EQ(SectionValue(kDdns, "C", "passwd"), tooLong);
         EXPECT_EQ(FromCurrentStoredForm(SectionValue(kDdns, "D", "passwd").value_or("")), words[2]);
     }
-    // The record names the converted sections only and is root's alone; the DDNS settings say nothing of it.
-    EXPECT_EQ(ReadFile(kDdnsRecord), "A\nB\nD\n");
+    // The record names the converted sections, each with a one-way digest and no form of its password, and is
+    // root's alone; the DDNS settings say nothing of it.
+    std::vector<std::string> noted;
+    std::istringstream lines(ReadFile(kDdnsRecord));
+    for (std::string line; std::getline(lines, line);) {
+        const size_t tab = line.find('\t');
+        noted.push_back(line.substr(0, tab));
+        EXPECT_EQ(line.compare(tab + 1, 3, "$6$"), 0) << line;
+    }
+    EXPECT_EQ(noted, (std::vector<std::string>{"A", "B", "D"}));
     struct stat st {};
     ASSERT_EQ(stat(kDdnsRecord, &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0600u);
@@ -269,9 +279,8 @@ TEST(PasswordSteps, DdnsShortPasswordsThatReadAsEncryptedAreConvertedOnce)
     }
 }
 
-// A section is noted only once the settings file holding its encrypted password has replaced the old one: a
-// run whose write of the settings fails notes nothing, and the next run converts the password.
-TEST(PasswordSteps, DdnsSectionIsNotedOnlyAfterItsPasswordWasWritten)
+// A run whose writes fail leaves the plain password, and the next run converts it.
+TEST(PasswordSteps, DdnsSectionIsConvertedByTheRunAfterAFailedWrite)
 {
     const std::string word = PlainPasswordsThatReadAsEncrypted(1).at(0);
     const std::string plain = "[A]\n\tpasswd=" + word + "\n";
@@ -281,4 +290,28 @@ TEST(PasswordSteps, DdnsSectionIsNotedOnlyAfterItsPasswordWasWritten)
     EXPECT_FALSE(Exists(kDdnsRecord) && ReadFile(kDdnsRecord).find('A') != std::string::npos);
     ASSERT_EQ(UpdateDDNSPasswdEncrypt(), 0);
     EXPECT_EQ(FromCurrentStoredForm(SectionValue(kDdns, "A", "passwd").value_or("")), word);
+}
+
+// A run cut short between its two writes (the settings and the record) must leave the next run able to tell
+// what was written: each file is in turn held in place by a mount over it, so that its replacement fails (a
+// rename onto a mount point does) while the other one's goes through. Afterwards every password reads as its
+// plain text encrypted once.
+TEST(PasswordSteps, DdnsRerunAfterEitherWriteFailedEncryptsEachPasswordOnce)
+{
+    const std::string word = PlainPasswordsThatReadAsEncrypted(1).at(0);
+    for (const char *pinned : {kDdnsRecord, kDdns}) {
+        SCOPED_TRACE(pinned);
+        RemoveTree(kDdnsRecord);
+        WriteFile(kDdns, "[A]\n\tpasswd=" + word + "\n[B]\n\tpasswd=letmein\n");
+        if (!Exists(pinned)) {
+            WriteFile(pinned, "");
+        }
+        ASSERT_EQ(mount(pinned, pinned, nullptr, MS_BIND, nullptr), 0);
+        EXPECT_EQ(UpdateDDNSPasswdEncrypt(), 0);
+        ASSERT_EQ(umount2(pinned, 0), 0);
+        ASSERT_EQ(UpdateDDNSPasswdEncrypt(), 0);
+        ASSERT_EQ(UpdateDDNSPasswdEncrypt(), 0);
+        EXPECT_EQ(FromCurrentStoredForm(SectionValue(kDdns, "A", "passwd").value_or("")), word);
+        EXPECT_EQ(FromCurrentStoredForm(SectionValue(kDdns, "B", "passwd").value_or("")), "letmein");
+    }
 }

@@ -22,6 +22,15 @@ constexpr char kSmbDefaults[] = "/usr/zuvo/etc.defaults/smb.conf";
 constexpr char kSmbInfo[] = "/usr/zuvo/etc/smbinfo.conf";
 constexpr char kSwitch[] = "/etc/nsswitch.conf";
 
+// The settings as samba's own reader sees them.
+RunResult SambaReads(const char *szFile)
+{
+    for (const char *dir : {"/run/samba", "/var/lib/samba/private", "/var/cache/samba", "/var/log/samba"}) {
+        MakeDirs(dir);
+    }
+    return RunProgram({"/usr/bin/testparm", "-s", "--suppress-prompt", szFile});
+}
+
 TEST(SambaSteps, SmbPasswdLosesOnlySystemUsers)
 {
     const std::string comment = "# admin:10:comment naming a low id\n";
@@ -134,10 +143,7 @@ TEST(SambaSteps, MaxProtocolLeavesEveryOtherByteOfTheFile)
     EXPECT_EQ(MigrateRemoveSmbMaxProtocol(), 0) << "a second run finds nothing to do";
     EXPECT_EQ(ReadFile(kSmbConf), after);
 
-    for (const char *dir : {"/run/samba", "/var/lib/samba/private", "/var/cache/samba", "/var/log/samba"}) {
-        MakeDirs(dir);
-    }
-    const RunResult parsed = RunProgram({"/usr/bin/testparm", "-s", "--suppress-prompt", kSmbConf});
+    const RunResult parsed = SambaReads(kSmbConf);
     ASSERT_EQ(parsed.exitCode, 0) << "samba's testparm (Debian package samba-common-bin) must be installed: "
                                   << parsed.err;
     for (const char *line :
@@ -145,6 +151,20 @@ TEST(SambaSteps, MaxProtocolLeavesEveryOtherByteOfTheFile)
         EXPECT_NE(parsed.out.find(line), std::string::npos) << line << "\n" << parsed.out;
     }
     EXPECT_EQ(parsed.out.find("max protocol"), std::string::npos) << parsed.out;
+}
+
+// Samba reads a repeated [global] as one section: the key goes from the later one also when the first holds
+// none, and every other line stays.
+TEST(SambaSteps, MaxProtocolGoesFromARepeatedGlobal)
+{
+    const std::string head = "[global]\n\tworkgroup=HOME\n[public]\n\tpath=/volume1/Public\n[global]\n";
+    WriteFile(kSmbConf, head + "\tmax protocol=NT1\n\tsecurity=user\n");
+    ASSERT_EQ(RemoveSmbConfMaxProtocol(kSmbConf), 0);
+    EXPECT_EQ(ReadFile(kSmbConf), head + "\tsecurity=user\n");
+    const RunResult parsed = SambaReads(kSmbConf);
+    ASSERT_EQ(parsed.exitCode, 0) << parsed.err;
+    EXPECT_EQ(parsed.out.find("max protocol"), std::string::npos) << parsed.out;
+    EXPECT_NE(parsed.out.find("\tworkgroup = HOME\n"), std::string::npos) << parsed.out;
 }
 
 TEST(SambaSteps, RegisterNicDropsVanishedInterfaces)

@@ -63,8 +63,12 @@ TEST(ServiceSettingSteps, SnmpCommunityThatIsNotOneWordIsRefused)
 {
     MakeDirs("/usr/zuvo/etc");
     WriteFile(kInfo, "runsnmpd=\"yes\"\n");
-    for (const char *setting : {"snmpcommunity=\"\"\n", "snmpcommunity=\"   \"\n", "snmpcommunity=\"se cret\"\n",
-                                "snmpcommunity=\"\tx\"\n", "snmpcommunity=\n"}) {
+    // The agent also reads a word that starts with a quote up to the closing one, and takes the character after
+    // a backslash (a blank too) into the word: "localhost" would then be part of the community.
+    for (const char *setting :
+         {"snmpcommunity=\"\"\n", "snmpcommunity=\"   \"\n", "snmpcommunity=\"se cret\"\n", "snmpcommunity=\"\tx\"\n",
+          "snmpcommunity=\n", "snmpcommunity=secret\\\n", "snmpcommunity=\"se\\cret\"\n", "snmpcommunity='secret\n",
+          "snmpcommunity=\"\"secret\"\n"}) {
         SCOPED_TRACE(setting);
         WriteFile("/etc.defaults/zuvoinfo.conf", setting);
         WriteFile(kSnmpd, "syscontact admin\n");

@@ -1,6 +1,6 @@
 // Drops the "max protocol" limit from the [global] section of one smb.conf file, so that the file service
-// offers the newer protocol versions. Returns 0 when the section holds no such key afterwards (a file
-// without it is not rewritten); -1 when the section is missing or empty, or the rewrite failed (logged).
+// offers the newer protocol versions. Returns 0 when no [global] holds such a key afterwards (a file without
+// it is not rewritten); -1 when the first [global] is missing or empty, or the rewrite failed (logged).
 #include <memory>
 #include <string>
 #include <string_view>
@@ -32,12 +32,9 @@ int RemoveSmbConfMaxProtocol(const char *szFile)
             szFile, "global", ZUVLC_ERR_ARGS);
         return -1;
     }
-    if (ZUVLCSzHashGetValue(hash.get(), kKey) == nullptr) {
-        return 0;
-    }
     // Only the key's lines go: the rest of the section keeps its quoting (a quoted "@domain admins" is one
     // group to samba, unquoted two names), its comments and its order. Every [global] loses the key, since
-    // samba reads a repeated section as one.
+    // samba reads a repeated section as one: a later one may hold it when the first does not.
     using namespace zuvo::updater::steps;
     const int r = EditSectionLines(szFile, [&](std::string_view section, std::string_view line, std::string &) {
         return section == "global" && IsPairOf(line, kKey) ? LineEdit::kDrop : LineEdit::kKeep;

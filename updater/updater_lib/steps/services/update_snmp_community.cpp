@@ -38,15 +38,17 @@ bool CommunityIsSet()
 
 // A community that the agent reads as one word. An empty one, or one with a blank in it, would make the line
 // say something else: "rocommunity   localhost" gives the community "localhost" to every host, and a second
-// word stands where the agent takes the hosts it admits.
+// word stands where the agent takes the hosts it admits. The agent reads a word that starts with a quote up
+// to the closing quote, and takes the character after a backslash (a blank too) into the word: either would
+// carry "localhost" into the community and leave the hosts unnamed, which admits every host.
 bool IsOneWord(const char *sz)
 {
-    if (*sz == '\0') {
+    if (*sz == '\0' || *sz == '"' || *sz == '\'') {
         return false;
     }
     for (; *sz != '\0'; ++sz) {
         const unsigned char c = static_cast<unsigned char>(*sz);
-        if (c <= ' ' || c == 0x7f || c == '#') {
+        if (c <= ' ' || c == 0x7f || c == '#' || c == '\\') {
             return false;
         }
     }
