@@ -6,10 +6,13 @@
 
 namespace zuvo::platform {
 
-// A builder's pid file, once its name appears and once it is removed; a daemon's pid, once its name is checked.
+// A builder's pid file, once its name appears, once it is removed and once it is judged stale; a daemon's pid,
+// once its name is checked; the resolver file, once its source is chosen and before the host lock is taken.
 inline constexpr const char kRaceDomainListPidFile[] = "domain_list_build.pid_file";
 inline constexpr const char kRaceDomainListPidFileGone[] = "domain_list_build.pid_file_gone";
+inline constexpr const char kRaceDomainListPidFileStale[] = "domain_list_build.pid_file_stale";
 inline constexpr const char kRaceSignalDaemonCheck[] = "signal_daemon.checked";
+inline constexpr const char kRaceDnsSourceChosen[] = "net_dns_update.chosen";
 
 inline constexpr const char kRaceEaResourceStates[] = "ea_upgrade_resource.states"; // before the data file opens
 inline constexpr const char kRaceEaStreamCreate[] = "ea_upgrade_ea_stream.create";  // before the stream is made

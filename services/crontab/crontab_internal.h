@@ -33,52 +33,60 @@ inline int HupCrond()
 }
 
 // A command as its crontab line holds it: cron turns every unescaped '%' into a line break (the rest of the
-// command becoming its standard input), and a backslash escapes a '%' or another backslash. So each '%' is
-// written as "\%", and each backslash of a run right before a '%' is doubled: "a\%" reaches cron as
-// "a\\\%", which cron hands on as "a\%" (written with only the '%' escaped, cron would read the backslash
-// as escaped and cut the command at the '%'). The written line is found again by this text.
+// command becoming its standard input), and a backslash escapes a '%' or another backslash wherever it
+// stands, while a lone backslash before any other character is kept. So each '%' is written as "\%", each
+// backslash of a run right before a '%' is doubled, and so is each backslash of a run of two or more
+// elsewhere: "a\%" reaches cron as "a\\\%" and "a\\b" as "a\\\\b", which cron hands on as given (written
+// as they stand, cron would cut the first at its '%' and run the second with one backslash). The written
+// line is found again by this text.
 inline std::string CronEscaped(const char *szCommand)
 {
     std::string out;
     size_t backslashes = 0;
-    for (const char *p = szCommand; *p != '\0'; ++p) {
+    for (const char *p = szCommand;; ++p) {
         if (*p == '\\') {
             ++backslashes;
             continue;
         }
-        out.append(*p == '%' ? 2 * backslashes + 1 : backslashes, '\\');
+        out.append(*p == '%' ? 2 * backslashes + 1 : backslashes > 1 ? 2 * backslashes : backslashes, '\\');
         backslashes = 0;
+        if (*p == '\0') {
+            return out;
+        }
         out += *p;
     }
-    out.append(backslashes, '\\');
-    return out;
 }
 
-// The command back from its crontab text. A run of backslashes before a '%' is read as written above when it
-// is odd; an even run is of an older release, which put one backslash before each '%' and nothing else.
+// The command back from its crontab text. A run of backslashes is read as written above when it is odd before
+// a '%', and when it is even or a lone one elsewhere; any other run is of an older release, which put one
+// backslash before each '%' and wrote every other backslash as it stood.
 inline std::string CronUnescaped(std::string_view text)
 {
     std::string out;
     size_t backslashes = 0;
-    for (char c : text) {
+    for (size_t i = 0;; ++i) {
+        const char c = i < text.size() ? text[i] : '\0';
         if (c == '\\') {
             ++backslashes;
             continue;
         }
         if (c == '%' && backslashes > 0) {
             backslashes = backslashes % 2 == 1 ? backslashes / 2 : backslashes - 1;
+        } else if (backslashes % 2 == 0) {
+            backslashes /= 2;
         }
         out.append(backslashes, '\\');
         backslashes = 0;
+        if (i >= text.size()) {
+            return out;
+        }
         out += c;
     }
-    out.append(backslashes, '\\');
-    return out;
 }
 
-// The text by which removal and replacement find the line of a command: its written form, or, when no line
-// holds that, the command as it stands, as releases before the '%' escaping wrote it. Such a line is then
-// removed or replaced instead of being left to run cut, next to a second line of the same job.
+// The text by which a command's line is found: its written form, or, when no line holds that, the command as
+// it stands, as releases before the escaping wrote it. Such a line is then read, removed or replaced instead
+// of being left to run cut, next to a second line of the same job.
 inline std::string CronLinePattern(const char *szCommand)
 {
     std::string escaped = CronEscaped(szCommand);

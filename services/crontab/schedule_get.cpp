@@ -1,7 +1,7 @@
 // Reads the first "/etc/crontab" line of szCommand (a non-comment line that contains it) into pSchedule: the
 // minute, the hour field (one hour, or first-last/step), the weekday field ("*" or day numbers joined by ",")
-// and, as the command, the first word of the line's command, its "\%" read back as '%'. The line is looked
-// for by the command as it was written, each '%' escaped.
+// and, as the command, the first word of the line's command, its escaping undone. The line is looked for by
+// the command as it is written, or as an older release wrote it.
 // Returns 1; 0 when no line holds the command (0x2000); -1 with 0x0D00 (NULL argument), 0x4000 (the line is not
 // in the schedule form) or the code of the failed read (0x0100 for a line of 1024 characters or more).
 #include <cctype>
@@ -127,7 +127,7 @@ int ZUVOScheduleGet(const char *szCommand, PZUVOSCHEDULE pSchedule)
         return -1;
     }
     char line[ZUVO_SCHEDULE_LINE_SIZE] = {};
-    int r = ZUVLCFileGetLine(kCrontab, CronEscaped(szCommand).c_str(), line, sizeof line, 0);
+    int r = ZUVLCFileGetLine(kCrontab, CronLinePattern(szCommand).c_str(), line, sizeof line, 0);
     if (r < 0) {
         zuvo::platform::Log(LOG_ERR, "%s(%d): fail to get schedule line from /etc/crontab", __func__, __LINE__);
         return -1;

@@ -1,6 +1,7 @@
 // Writes the crontab line of pSchedule without signalling crond: bAppend 0 replaces the first line of its
 // command (or appends the line when there is none), any other value appends it. Each '%' of the command is
-// written as "\%" (a backslash right before it doubled), which cron would otherwise read as a line break.
+// written as "\%" (a backslash right before it doubled, as is every backslash of a run elsewhere), which cron
+// would otherwise read as a line break.
 // Returns 0; -1 with 0x0D00 (NULL or bad schedule), 0x0100 (the line does not fit its 1024 bytes) or the code
 // of the failed crontab edit.
 #include <cstdio>

@@ -1,6 +1,7 @@
 // Installs "/etc/resolv.conf" from the source that the DNS mode and the running connections select (the
 // fixed servers, the PPPoE link's file, the DHCP client's file) and tells the DDNS and relay daemons. A
-// failed replacement puts the previous file back and keeps the fixed servers for the next refresh. Returns 0 (also when there is nothing to install); -1.
+// failed replacement puts the previous file back and keeps the fixed servers for the next refresh. Returns 0
+// (also when there is nothing to install); -1.
 #include <cstdio>
 #include <strings.h>
 #include <sys/stat.h>
@@ -8,6 +9,7 @@
 #include <unistd.h>
 
 #include "platform/platform.h"
+#include "platform/race_point.h"
 #include "services/net/net_dns_internal.h"
 #include "services/net/net_internal.h"
 #include "zuvocore/err.h"
@@ -75,6 +77,12 @@ int Install(const char *szSource)
     return 0;
 }
 
+// Whether the resolver file already holds what szSource does.
+bool IsInstalled(const char *szSource)
+{
+    return ZUVLCProcExec("/usr/bin/diff", szSource, kResolvConf, nullptr, nullptr) == 0;
+}
+
 } // namespace
 
 int ZUVLNetDNSUpdate(void)
@@ -82,13 +90,18 @@ int ZUVLNetDNSUpdate(void)
     int ret = 0;
     bool locked = false;
     const char *szSource = ChooseSource();
-    if (szSource != nullptr && ZUVLCProcExec("/usr/bin/diff", szSource, kResolvConf, nullptr, nullptr) != 0) {
+    zuvo::platform::RacePoint(zuvo::platform::kRaceDnsSourceChosen, kResolvConf);
+    if (szSource != nullptr && !IsInstalled(szSource)) {
         if (ZUVLCFileLock(kHostLock | ZUVLC_LOCK_EXCLUSIVE, 5) != 0) {
             Log(LOG_ERR, "%s:%d ZUVLCFileLock failed." ZUVLC_ERR_FMT, __FILE_NAME__, __LINE__, ZUVLC_ERR_ARGS);
             ret = -1;
         } else {
             locked = true;
-            ret = Install(szSource);
+            // Chosen again under the lock: a list set may have stored mode static, and its own refresh
+            // installed the list, while this one waited; the source chosen before would put other servers
+            // over the fixed ones, which are gone by then.
+            szSource = ChooseSource();
+            ret = szSource == nullptr || IsInstalled(szSource) ? 0 : Install(szSource);
         }
     }
     // The kept copy belongs to whoever holds the host lock: without it, a copy found here may be the one

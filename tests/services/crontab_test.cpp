@@ -172,17 +172,23 @@ TEST(ScheduleSet, CronRunsACommandWithPercentSignsWhole)
     EXPECT_EQ(CronStartedCommands(1), std::vector<std::string>{"echo 50%off > /tmp/cron.out"}) << ReadFile(kCrontab);
 }
 
-// A backslash before a '%' would escape the backslash in cron's reading and leave the '%' to cut the command;
-// a line an older release wrote with a bare '%' is replaced or removed, not left running cut beside a new one.
+// A backslash before a '%' would escape the backslash in cron's reading and leave the '%' to cut the command,
+// and a run of backslashes anywhere would reach the job halved; a line an older release wrote with a bare '%'
+// is read, replaced or removed, not left running cut beside a new one.
 TEST(ScheduleSet, CronRunsBackslashedPercentSignsAndOldLinesGo)
 {
     WriteFile(kCrontab, "SHELL=/bin/sh\nPATH=/usr/bin:/bin\n"
                         "30\t3\t*\t*\t*\troot\techo old%off\n"
-                        "30\t3\t*\t*\t*\troot\techo gone%now\n");
+                        "30\t3\t*\t*\t*\troot\techo gone%now\n"
+                        "30\t3\t*\t*\t*\troot\techo went%away\n");
+    ZUVOSCHEDULE old{};
+    ASSERT_EQ(1, ZUVOScheduleGet("echo old%off", &old));
+    EXPECT_STREQ(old.szCommand, "echo");
     ZUVOSCHEDULE kept = Schedule(127, 3, 0, 3, 30, "echo old%off");
     ASSERT_EQ(0, ZUVOScheduleSetNoHup(&kept, 0));
     ASSERT_EQ(0, ZUVOScheduleRemoveNoHup("echo gone%now"));
-    for (const char *command : {"echo A\\%", "echo B\\\\%x", "echo C\\d\\"}) {
+    ASSERT_EQ(0, ZUVOScheduleRemove("echo went%away"));
+    for (const char *command : {"echo A\\%", "echo B\\\\%x", "echo C\\d\\", "echo D\\\\e\\\\\\"}) {
         ZUVOSCHEDULE s = Schedule(127, 3, 0, 3, 30, command);
         ASSERT_EQ(0, ZUVOScheduleSetNoHup(&s, 0)) << command;
     }
@@ -190,20 +196,24 @@ TEST(ScheduleSet, CronRunsBackslashedPercentSignsAndOldLinesGo)
                                   "30\t3\t*\t*\t*\troot\techo old\\%off\n"
                                   "30\t3\t*\t*\t*\troot\techo A\\\\\\%\n"
                                   "30\t3\t*\t*\t*\troot\techo B\\\\\\\\\\%x\n"
-                                  "30\t3\t*\t*\t*\troot\techo C\\d\\\n");
-    EXPECT_EQ(CronStartedCommands(4),
-              (std::vector<std::string>{"echo A\\%", "echo B\\\\%x", "echo C\\d\\", "echo old%off"}));
+                                  "30\t3\t*\t*\t*\troot\techo C\\d\\\n"
+                                  "30\t3\t*\t*\t*\troot\techo D\\\\\\\\e\\\\\\\\\\\\\n");
+    EXPECT_EQ(CronStartedCommands(5), (std::vector<std::string>{"echo A\\%", "echo B\\\\%x", "echo C\\d\\",
+                                                                "echo D\\\\e\\\\\\", "echo old%off"}));
 
     // Each command finds its own line again, and reads back as it was given.
-    for (const char *command : {"echo A\\%", "echo B\\\\%x"}) {
+    for (const char *command : {"echo A\\%", "echo B\\\\%x", "echo D\\\\e\\\\\\"}) {
         ZUVOSCHEDULE back{};
         ASSERT_EQ(1, ZUVOScheduleGet(command, &back)) << command;
         ASSERT_EQ(0, ZUVOScheduleRemoveNoHup(command)) << command;
     }
-    WriteFile(kCrontab, "1\t2\t*\t*\t*\troot\tB\\\\\\\\\\%x\n2\t2\t*\t*\t*\troot\tA\\\\%y\n");
+    WriteFile(kCrontab, "1\t2\t*\t*\t*\troot\tB\\\\\\\\\\%x\n2\t2\t*\t*\t*\troot\tA\\\\%y\n"
+                        "3\t2\t*\t*\t*\troot\tD\\\\\\\\e\\\\\\\\\\\\\n");
     ZUVOSCHEDULE back{};
     ASSERT_EQ(1, ZUVOScheduleGet("B\\\\%x", &back));
     EXPECT_STREQ(back.szCommand, "B\\\\%x");
+    ASSERT_EQ(1, ZUVOScheduleGet("D\\\\e\\\\\\", &back));
+    EXPECT_STREQ(back.szCommand, "D\\\\e\\\\\\");
     WriteFile(kCrontab, "2\t2\t*\t*\t*\troot\tA\\\\%y\n");
     ASSERT_EQ(1, ZUVOScheduleGet("A", &back));
     EXPECT_STREQ(back.szCommand, "A\\%y") << "an older release's escaping";

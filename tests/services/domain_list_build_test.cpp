@@ -245,6 +245,39 @@ TEST_F(DomainLists, ARunningBuildIsNeitherJoinedNorOverlapped)
     EXPECT_EQ(ZUVLCErrGet(), ZUVLC_ERR_NOT_PERMITTED);
 }
 
+// Two builders find the same crashed build's pid file: the first removes it and claims the name before the
+// second goes on to remove what it judged stale. The second takes the first one's claim for nothing of its own.
+TEST_F(DomainLists, AStalePidFileJudgedTwiceLeavesTheNewClaim)
+{
+    Net("exit 1\n");
+    WriteFile("/usr/zuvo/etc/private/domain_list", "CORP\n");
+    WriteFile(kUserPid, "4242\n");
+    static pid_t first;
+    first = 0;
+    zuvo::platform::RacePointHookSet([](const char *point, const char *path) {
+        if (std::string_view(point) != zuvo::platform::kRaceDomainListPidFileStale) {
+            return;
+        }
+        zuvo::platform::RacePointHookSet(nullptr);
+        ::unlink(path);
+        first = StartFakeListBuilder();
+        WriteFile(path, std::to_string(first) + "\n");
+    });
+    ZUVLSZLIST *list = ZUVLCSzListAlloc(512);
+    ZUVLCSzListPush(&list, "CORP");
+    EXPECT_EQ(WINIDomainUGListBuild(0, &list), -1);
+    ZUVLCSzListFree(list);
+    zuvo::platform::RacePointHookSet(nullptr);
+    ASSERT_GT(first, 0);
+    EXPECT_TRUE(SyslogContains("Other process are updating the domain user/group."));
+    EXPECT_EQ(ReadFile(kUserPid), std::to_string(first) + "\n");
+    EXPECT_TRUE(NetCalls().empty());
+    EXPECT_TRUE(std::ranges::none_of(ListDir("/tmp"), [](const std::string &name) {
+        return name.starts_with("domain_user.pid.");
+    })) << "a file taken aside was left behind";
+    EndFakeListBuilder(first);
+}
+
 TEST_F(DomainLists, APidFileLinkPlantedInTmpIsNeverFollowed)
 {
     Net("exit 1\n");

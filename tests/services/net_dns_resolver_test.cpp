@@ -11,6 +11,7 @@
 #include "platform/race_point.h"
 #include "tests/support/lock_holder.h"
 #include "tests/support/sandbox.h"
+#include "tests/support/write_faults.h"
 #include "zuvocore/err.h"
 #include "zuvocore/file.h"
 #include "zuvocore/szlist.h"
@@ -311,6 +312,35 @@ TEST(NetDnsList, ARefreshBeforeTheModeIsStoredKeepsTheNewList)
         EXPECT_EQ(ReadFile(kResolv), "nameserver\t9.9.9.9\n");
         EXPECT_FALSE(Exists(kStatic));
     }
+}
+
+// A refresh that chose the DHCP servers and then waits for the host lock while a list set stores mode static
+// and has its own refresh install the list: the fixed servers stay in force.
+TEST(NetDnsUpdate, AListSetWhileARefreshWaitsKeepsTheFixedServers)
+{
+    InstallScriptTool(kRelay, "exit 0");
+    Processes("   5 /sbin/dhcpcd eth0\n");
+    RemoveTree("/etc/dhcpc");
+    WriteFile(kDhcp, "nameserver\t10.1.1.1\n");
+    WriteFile(kInfo, "dns_mode=\"auto\"\n");
+    WriteFile(kResolv, "nameserver\t10.0.0.1\n");
+    static int listSet;
+    listSet = -2;
+    zuvo::platform::RacePointHookSet([](const char *point, const char *) {
+        if (std::string(point) != zuvo::platform::kRaceDnsSourceChosen) {
+            return;
+        }
+        zuvo::platform::RacePointHookSet(nullptr);
+        listSet = RunInChild([] {
+            ZUVLSZLIST *p = List({"9.9.9.9"});
+            return ZUVLNetDNSListSet(p) == 0 ? 0 : 1;
+        });
+    });
+    EXPECT_EQ(ZUVLNetDNSUpdate(), 0);
+    zuvo::platform::RacePointHookSet(nullptr);
+    EXPECT_EQ(listSet, 0);
+    EXPECT_EQ(Info("dns_mode"), "static");
+    EXPECT_EQ(ReadFile(kResolv), "nameserver\t9.9.9.9\n");
 }
 
 TEST(NetDnsUpdate, AHostLockHeldElsewhereChangesNothing)
