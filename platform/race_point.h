@@ -19,6 +19,9 @@ inline constexpr const char kRaceEaSideCopy[] = "ea_copy.side_file";      // bef
 inline constexpr const char kRaceDnsListMode[] = "net_dns_list_set.mode"; // list in place, mode not stored
 inline constexpr const char kRaceEncKeyBackupRead[] = "share_encryption.backup"; // before the key file is read
 
+// A side file's new name of the ':' conversion, found free and not yet taken.
+inline constexpr const char kRaceEaColonMove[] = "ea_upgrade_colon_name.move";
+
 using RacePointHook = void (*)(const char *point, const char *path);
 
 // Sets (or with nullptr clears) the callback of every race point. Sandbox only: elsewhere it is ignored.
