@@ -776,25 +776,45 @@ TEST(ShareSet, AShareMountedBehindALockedStatusDoesNotMove)
     ::umount2("/volume1/safe", MNT_DETACH);
 }
 
-// Encrypting copies the data into the mounted view while the share is stored locked: a copy that fails (here
-// the volume is too small for a second copy) takes the view down again, and the data stays in its backup.
-TEST(ShareSet, AnEncryptionWhoseCopyFailsLeavesNoViewMounted)
+// Encrypting first renames the data to a backup folder and mounts the decrypted view at the path: when the
+// mount or the copy into the view fails (here the volume is too small for a second copy), the view goes, the
+// backup takes the path again, and the record names it plain, blocked.
+TEST(ShareSet, AnEncryptionThatFailsPutsTheClearDataBackWithTheRecord)
 {
-    LayOutShareModelOnVolumes(ModelSmbConf(), 8 << 20);
-    InstallEncryptionTools();
-    WriteFile("/volume2/photo/pic", PatternBytes(5 << 20, 3));
-    ASSERT_EQ(KeyWrap("photo", "open-sesame", ZUVO_SHARE_ENC_MODE_KEY), 0);
-    Rec r = Rec::Of("photo");
-    r.s.flags |= ZUVO_SHARE_ENC_MOUNTED;
-    r.s.lenEncKey = 32;
-    EXPECT_EQ(Set("photo", r), -1);
-    EXPECT_EQ(ZUVLCErrGet(), 0x3B00) << Logs();
-    EXPECT_FALSE(zuvo::platform::IsMountPoint("/volume2/photo"));
-    const std::vector<std::string> backups = Prefixed("/volume2", "photo_bkp");
-    ASSERT_EQ(backups.size(), 1u);
-    EXPECT_EQ(ReadFile("/volume2/" + backups[0] + "/pic"), PatternBytes(5 << 20, 3));
-    EXPECT_TRUE(Blocked("photo"));
-    EXPECT_EQ(FromSmbConf("photo").flags & ZUVO_SHARE_ENC_MASK, static_cast<uint32_t>(ZUVO_SHARE_ENC_LOCKED));
+    struct Case {
+        const char *what;
+        int mountStatus;
+        bool mounts;
+        int code;
+    } cases[] = {
+        {"the copy into the view fails", 0, true, 0x3B00},
+        {"the mount tool fails", 1, false, ZUVLC_ERR_CHILD},
+        {"the mount tool mounts, then fails", 1, true, ZUVLC_ERR_CHILD},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        LayOutShareModelOnVolumes(ModelSmbConf(), 8 << 20);
+        ::unlink(ZUVO_SHAREDB_PATH);
+        InstallEncryptionTools();
+        InstallEncMountTool(c.mountStatus, c.mounts);
+        WriteFile("/volume2/photo/pic", PatternBytes(5 << 20, 3));
+        ASSERT_EQ(KeyWrap("photo", "open-sesame", ZUVO_SHARE_ENC_MODE_KEY), 0);
+        Rec r = Rec::Of("photo");
+        r.s.flags |= ZUVO_SHARE_ENC_MOUNTED;
+        r.s.lenEncKey = 32;
+        EXPECT_EQ(Set("photo", r), -1);
+        EXPECT_EQ(ZUVLCErrGet(), c.code) << Logs();
+        EXPECT_FALSE(zuvo::platform::IsMountPoint("/volume2/photo"));
+        EXPECT_TRUE(Prefixed("/volume2", "photo_bkp").empty());
+        EXPECT_EQ(ReadFile("/volume2/photo/pic"), PatternBytes(5 << 20, 3));
+        EXPECT_TRUE(Blocked("photo"));
+        const Stored st = FromSmbConf("photo");
+        EXPECT_EQ(st.path, "/volume2/photo");
+        EXPECT_EQ(st.flags & ZUVO_SHARE_ENC_MASK, 0u);
+        for (const char *mount : {"/volume2/photo", "/volume1", "/volume2"}) {
+            ::umount2(mount, MNT_DETACH);
+        }
+    }
 }
 
 // A move across volumes onto a folder that holds someone's data is refused before anything is blocked or copied.
