@@ -513,6 +513,12 @@ int ShareModify(ZUVOSHAREDB *pDb, const char *szOldName, ZUVOSHARE *pNew, const 
     // takes the view down, puts the backup back at the old path when nothing stands there, and stores the record
     // plain, blocked, at the folder that holds the data.
     std::string bkpPath;
+    auto lockView = [&]() {
+        ZUVOSHAREENC lock;
+        if (EncAction(ZUVO_SHARE_ENC_LOCK, pNew->szName, pNew, 0, 0, &lock) != 0) {
+            Log(LOG_ERR, "%s:%d encrypt(%s) failed.", __FILE_NAME__, __LINE__, szNewPath);
+        }
+    };
     auto failEncrypting = [&]() {
         int code;
         const char *file;
@@ -521,10 +527,7 @@ int ShareModify(ZUVOSHAREDB *pDb, const char *szOldName, ZUVOSHARE *pNew, const 
         std::string at = szOldPath;
         if (!bkpPath.empty()) {
             // The status is locked by now: the lock takes down only a view that stands.
-            ZUVOSHAREENC lock;
-            if (EncAction(ZUVO_SHARE_ENC_LOCK, pNew->szName, pNew, 0, 0, &lock) != 0) {
-                Log(LOG_ERR, "%s:%d encrypt(%s) failed.", __FILE_NAME__, __LINE__, szNewPath);
-            }
+            lockView();
             ::rmdir(szOldPath); // the empty folder a mount may have left
             if (::renameat2(AT_FDCWD, bkpPath.c_str(), AT_FDCWD, szOldPath, RENAME_NOREPLACE) == 0) {
                 ZUVOEARename(bkpPath.c_str(), szOldPath, -1, nullptr);
@@ -629,6 +632,18 @@ int ShareModify(ZUVOSHAREDB *pDb, const char *szOldName, ZUVOSHARE *pNew, const 
             if (ZUVOShareMove(c.workPath.c_str(), szNewPath, c.step, pCopyOpt) != 0) {
                 Log(LOG_ERR, "%s:%d Failed to Copy share's data: step=0x%X, oldpath=%s, newpath=%s", __FILE_NAME__,
                     __LINE__, static_cast<unsigned>(c.step), c.workPath.c_str(), szNewPath);
+                if (c.bEncrypt && ZUVLCErrGet() == ZUVO_ERR_COPY_CLEAN) {
+                    // The copy stands whole in the view; only the clear backup could not be taken away (logged):
+                    // the record names the encrypted share, locked.
+                    int code;
+                    const char *file;
+                    int line;
+                    SaveError(&code, &file, &line);
+                    lockView();
+                    StoreBlockedAt(pDb, pOld, pNew, szNewPath);
+                    ZUVLCErrSetEx(code, file, line);
+                    return -1;
+                }
                 return c.bEncrypt ? failEncrypting() : -1;
             }
             c.bMoved = true;

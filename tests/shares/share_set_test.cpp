@@ -817,6 +817,28 @@ TEST(ShareSet, AnEncryptionThatFailsPutsTheClearDataBackWithTheRecord)
     }
 }
 
+// An encryption whose copy stands whole in the view but whose clear backup cannot be removed fails, and the
+// record names the encrypted share, locked, not the clear leftovers.
+TEST(ShareSet, AnEncryptionWhoseClearBackupStaysKeepsTheRecordOnTheEncryptedData)
+{
+    LayOutShareModelOnVolumes(ModelSmbConf());
+    InstallEncryptionTools();
+    WriteFile("/volume2/photo/pic", "px");
+    ASSERT_EQ(KeyWrap("photo", "open-sesame", ZUVO_SHARE_ENC_MODE_KEY), 0);
+    InstallScriptTool("/bin/rm", "exit 1");
+    Rec r = Rec::Of("photo");
+    r.s.flags |= ZUVO_SHARE_ENC_MOUNTED;
+    r.s.lenEncKey = 32;
+    EXPECT_EQ(Set("photo", r), -1);
+    EXPECT_EQ(ZUVLCErrGet(), 0x3900) << Logs();
+    EXPECT_FALSE(zuvo::platform::IsMountPoint("/volume2/photo"));
+    EXPECT_EQ(Tree("/volume2/@photo@"), std::vector<std::string>{"/pic=px"});
+    EXPECT_TRUE(Blocked("photo"));
+    const Stored st = FromSmbConf("photo");
+    EXPECT_EQ(st.path, "/volume2/photo");
+    EXPECT_EQ(st.flags & ZUVO_SHARE_ENC_MASK, static_cast<uint32_t>(ZUVO_SHARE_ENC_LOCKED));
+}
+
 // A move across volumes onto a folder that holds someone's data is refused before anything is blocked or copied.
 TEST(ShareSet, AMoveOntoAFolderWithDataIsRefusedBeforeTheCopy)
 {
