@@ -786,10 +786,12 @@ TEST(ShareSet, AnEncryptionThatFailsPutsTheClearDataBackWithTheRecord)
         int mountStatus;
         bool mounts;
         int code;
+        bool eaLink; // the volume's "@eaDir" is a link: the metadata cannot follow the folder to its backup name
     } cases[] = {
-        {"the copy into the view fails", 0, true, 0x3B00},
-        {"the mount tool fails", 1, false, ZUVLC_ERR_CHILD},
-        {"the mount tool mounts, then fails", 1, true, ZUVLC_ERR_CHILD},
+        {"the copy into the view fails", 0, true, 0x3B00, false},
+        {"the mount tool fails", 1, false, ZUVLC_ERR_CHILD, false},
+        {"the mount tool mounts, then fails", 1, true, ZUVLC_ERR_CHILD, false},
+        {"the metadata cannot follow the backup", 0, true, 0x3C00, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -798,6 +800,10 @@ TEST(ShareSet, AnEncryptionThatFailsPutsTheClearDataBackWithTheRecord)
         InstallEncryptionTools();
         InstallEncMountTool(c.mountStatus, c.mounts);
         WriteFile("/volume2/photo/pic", PatternBytes(5 << 20, 3));
+        if (c.eaLink) {
+            MakeDirs("/volume2/ea/photo");
+            ASSERT_EQ(::symlink("/volume2/ea", "/volume2/@eaDir"), 0);
+        }
         ASSERT_EQ(KeyWrap("photo", "open-sesame", ZUVO_SHARE_ENC_MODE_KEY), 0);
         Rec r = Rec::Of("photo");
         r.s.flags |= ZUVO_SHARE_ENC_MOUNTED;
