@@ -18,10 +18,14 @@ inline constexpr const char kRaceEaResourceStates[] = "ea_upgrade_resource.state
 inline constexpr const char kRaceEaStreamCreate[] = "ea_upgrade_ea_stream.create";  // before the stream is made
 inline constexpr const char kRaceIndexFlagCreate[] = "index_queue_append.flag";     // before the "/tmp" flag opens
 inline constexpr const char kRaceEaMkdirMade[] = "ea_mkdir_one.made";     // a new "@eaDir" folder, not yet opened
-inline constexpr const char kRaceEaSideCopy[] = "ea_copy.side_file";      // before a side file's copy is written
+inline constexpr const char kRaceEaSideCopy[] = "ea_copy.side_file";      // before a side file lands at its name
 inline constexpr const char kRaceDnsListMode[] = "net_dns_list_set.mode"; // list in place, mode not stored
 inline constexpr const char kRaceEncKeyBackupRead[] = "share_encryption.backup";    // before the key file is read
 inline constexpr const char kRaceRunFileOpen[] = "run_file.open"; // between the look at a root file and its open
+inline constexpr const char kRaceEncKeyBackupRead[] = "share_encryption.backup"; // before the key file is read
+
+// A side file's new name of the ':' conversion, found free and not yet taken.
+inline constexpr const char kRaceEaColonMove[] = "ea_upgrade_colon_name.move";
 
 using RacePointHook = void (*)(const char *point, const char *path);
 

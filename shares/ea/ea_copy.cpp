@@ -71,7 +71,10 @@ int CopyPerFileFolder(const char *srcFolder, const char *dstFolder, int blMove, 
         }
         if (regular && blMove != 0) {
             ClearWriteTarget(target.c_str());
-            if (RunTool("/bin/mv", "-f", entry.c_str(), target.c_str()) != 0) {
+            zuvo::platform::RacePoint(zuvo::platform::kRaceEaSideCopy, target.c_str());
+            // The name lies in a folder every user writes: a link to a folder planted there since it was cleared
+            // is replaced (-T), never taken for the folder to move the entry into.
+            if (RunTool("/bin/mv", "-fT", entry.c_str(), target.c_str()) != 0) {
                 Log(LOG_ERR, "%s:%d Failed to cp -f %s. %m", __FILE_NAME__, __LINE__, entry.c_str());
                 // The entry that did not move is the only copy of that metadata: it stays where it is.
                 failed = true;

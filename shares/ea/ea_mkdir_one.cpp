@@ -18,7 +18,8 @@ constexpr unsigned char kFinderInvisible = 0x40;
 } // namespace
 
 // Creates one metadata folder (mode 0777) and gives it the appliance's access rules: the ACL tool's rule for
-// "@eaDir" folders and, on HFS+, the Finder's invisible flag. An existing folder is left as it is.
+// "@eaDir" folders and, on HFS+, the Finder's invisible flag. An existing folder is left as it is; anything
+// else at the name fails with 0x3C00.
 // The folder lies in a folder every user may write, so between the mkdir and the rules its name may come to
 // stand for something else: the rules go only to the folder that is open, and only when it is root's own.
 // Returns 0; -1 (0x0D00, 0x3C00 mkdir failed or the name no longer holds the new folder, 0x2A00 chmod, the
@@ -27,7 +28,10 @@ extern "C" int EAMkdirOne(const char *szEADirPath)
 {
     ZUVLC_CHECK_ARG_TEXT(nullptr != szEADirPath, "((void *)0) != szEADirPath", -1);
     if (::mkdir(szEADirPath, 0777) != 0) {
-        if (errno == EEXIST) {
+        // What a user put at the name beforehand (a link to a folder of root's, say) is no metadata folder:
+        // the caller would create its side files through it.
+        struct stat st;
+        if (errno == EEXIST && ::lstat(szEADirPath, &st) == 0 && S_ISDIR(st.st_mode)) {
             return 0;
         }
         ZUVLC_ERR_SET(ZUVO_ERR_EA_MKDIR);

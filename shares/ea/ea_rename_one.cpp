@@ -53,7 +53,9 @@ extern "C" int EARenameOne(int layout, const char *szOldPath, const char *szNewP
         }
     }
     if (::rename(src, dst) != 0) {
-        if (errno != EXDEV || ZUVLCProcExec("/bin/mv", src, dst, nullptr, nullptr) != 0) {
+        // Across file systems the tool copies: a link to a folder standing at the new name in the folder every
+        // user writes is replaced (-T), never taken for the folder to move the side file into.
+        if (errno != EXDEV || ZUVLCProcExec("/bin/mv", "-T", src, dst, nullptr) != 0) {
             ZUVLC_ERR_SET(ZUVLC_ERR_RENAME);
             return -1;
         }

@@ -1,6 +1,7 @@
 #include <cstring>
 #include <sys/stat.h>
 
+#include "platform/race_point.h"
 #include "shares/ea/ea_internal.h"
 #include "zuvocore/proc.h"
 
@@ -27,7 +28,10 @@ extern "C" int EAUpgradeColonName(const char *szPath, const char *szStream)
     if (::lstat(oldPath, &st) != 0) {
         return ZUVO_EA_UPGRADE_NOTHING;
     }
-    if (ZUVLCProcExec("/bin/mv", oldPath, newPath, nullptr, nullptr) < 0) {
+    zuvo::platform::RacePoint(zuvo::platform::kRaceEaColonMove, newPath);
+    // The per-file folder is open to every user: a link to a folder planted at the new name since it was found
+    // free is replaced (-T), never taken for the folder to move the side file into.
+    if (ZUVLCProcExec("/bin/mv", "-T", oldPath, newPath, nullptr) < 0) {
         return -1;
     }
     return ZUVO_EA_UPGRADE_DONE;

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <fcntl.h>
 #include <ftw.h>
 #include <string>
 #include <string_view>
@@ -508,6 +509,41 @@ int ShareModify(ZUVOSHAREDB *pDb, const char *szOldName, ZUVOSHARE *pNew, const 
         ZUVLC_ERR_SET(ZUVLC_ERR_BAD_PARAMETER);
         return -1;
     }
+    // Until the copy into the decrypted view is whole, the clear data is only in its backup folder: a failure
+    // takes the view down, puts the backup back at the old path when nothing stands there, and stores the record
+    // plain, blocked, at the folder that holds the data.
+    std::string bkpPath;
+    auto lockView = [&]() {
+        ZUVOSHAREENC lock;
+        if (EncAction(ZUVO_SHARE_ENC_LOCK, pNew->szName, pNew, 0, 0, &lock) != 0) {
+            Log(LOG_ERR, "%s:%d encrypt(%s) failed.", __FILE_NAME__, __LINE__, szNewPath);
+        }
+    };
+    auto failEncrypting = [&]() {
+        int code;
+        const char *file;
+        int line;
+        SaveError(&code, &file, &line);
+        std::string at = szOldPath;
+        if (!bkpPath.empty()) {
+            // The status is locked by now: the lock takes down only a view that stands.
+            lockView();
+            ::rmdir(szOldPath); // the empty folder a mount may have left
+            if (::renameat2(AT_FDCWD, bkpPath.c_str(), AT_FDCWD, szOldPath, RENAME_NOREPLACE) == 0) {
+                ZUVOEARename(bkpPath.c_str(), szOldPath, -1, nullptr);
+            } else {
+                at = bkpPath;
+                Log(LOG_ERR, "%s:%d The clear data of share %s is kept in %s", __FILE_NAME__, __LINE__, pNew->szName,
+                    bkpPath.c_str());
+            }
+        }
+        // The old record, stored locked before the data moved, is plain again.
+        ZUVOSHARE plain = *pOld;
+        plain.flags &= ~uint32_t{ZUVO_SHARE_ENC_MASK};
+        StoreBlockedAt(pDb, pOld, &plain, at.c_str());
+        ZUVLCErrSetEx(code, file, line);
+        return -1;
+    };
     if (c.bEncrypt) {
         if (ShareWriteBioCheckAndSet(szNewPath) != 0) {
             Log(LOG_ERR, "%s:%d Failed to Check and Set write bio of share[%s]", __FILE_NAME__, __LINE__, szNewPath);
@@ -539,17 +575,18 @@ int ShareModify(ZUVOSHAREDB *pDb, const char *szOldName, ZUVOSHARE *pNew, const 
             ZUVLC_ERR_SET(err == EROFS ? ZUVLC_ERR_READ_ONLY_FS : ZUVLC_ERR_RENAME);
             errno = err;
             Log(LOG_ERR, "%s:%d Failed to rename[%s]->[%s], errno=%m", __FILE_NAME__, __LINE__, szOldPath, szBkp);
-            return -1;
+            return failEncrypting();
         }
-        if (ZUVOEARename(szOldPath, szBkp, -1, nullptr) < 0) {
-            return -1;
-        }
+        bkpPath = szBkp;
         pNew->flags = (pNew->flags & ~uint32_t{ZUVO_SHARE_ENC_MASK}) | ZUVO_SHARE_ENC_LOCKED;
+        if (ZUVOEARename(szOldPath, szBkp, -1, nullptr) < 0) {
+            return failEncrypting();
+        }
         ZUVOSHAREENC enc;
         if (EncAction(ZUVO_SHARE_ENC_MOUNT, pNew->szName, pNew, ZUVO_SHARE_ENC_MODE_RECOVER,
                       static_cast<int16_t>(pNew->lenEncKey), &enc) != 0) {
             Log(LOG_ERR, "%s:%d decrypt share [%s] failed.", __FILE_NAME__, __LINE__, pNew->szName);
-            return -1;
+            return failEncrypting();
         }
         c.workPath = szBkp;
         c.step = 8;
@@ -595,19 +632,19 @@ int ShareModify(ZUVOSHAREDB *pDb, const char *szOldName, ZUVOSHARE *pNew, const 
             if (ZUVOShareMove(c.workPath.c_str(), szNewPath, c.step, pCopyOpt) != 0) {
                 Log(LOG_ERR, "%s:%d Failed to Copy share's data: step=0x%X, oldpath=%s, newpath=%s", __FILE_NAME__,
                     __LINE__, static_cast<unsigned>(c.step), c.workPath.c_str(), szNewPath);
-                if (c.bEncrypt) {
-                    // The share is stored locked: the view mounted for the copy must not stay readable.
+                if (c.bEncrypt && ZUVLCErrGet() == ZUVO_ERR_COPY_CLEAN) {
+                    // The copy stands whole in the view; only the clear backup could not be taken away (logged):
+                    // the record names the encrypted share, locked.
                     int code;
                     const char *file;
                     int line;
                     SaveError(&code, &file, &line);
-                    ZUVOSHAREENC lock;
-                    if (EncAction(ZUVO_SHARE_ENC_LOCK, pNew->szName, pNew, 0, 0, &lock) != 0) {
-                        Log(LOG_ERR, "%s:%d encrypt(%s) failed.", __FILE_NAME__, __LINE__, szNewPath);
-                    }
+                    lockView();
+                    StoreBlockedAt(pDb, pOld, pNew, szNewPath);
                     ZUVLCErrSetEx(code, file, line);
+                    return -1;
                 }
-                return -1;
+                return c.bEncrypt ? failEncrypting() : -1;
             }
             c.bMoved = true;
             c.bStaged = c.step == 1;

@@ -405,6 +405,39 @@ TEST_F(EaCopy, LinkPlantedAtASideFileBeingCopiedIsReplacedNotWrittenThrough)
     }
 }
 
+namespace {
+
+// At the moment a per-file folder's entry is about to be moved to its name, a user puts there a link to a
+// folder of root's.
+void PlantFolderLinkAtMoveTarget(const char *point, const char *path)
+{
+    if (std::strcmp(point, zuvo::platform::kRaceEaSideCopy) == 0) {
+        ::unlink(path);
+        EXPECT_EQ(::symlink("/etc/victims", path), 0) << path;
+    }
+}
+
+} // namespace
+
+// The moved entry takes the planted link's place: it never lands inside the linked folder under a name the
+// user chose.
+TEST_F(EaCopy, FolderLinkPlantedAtAMovedEntryIsReplacedNotMovedInto)
+{
+    ExtFileWithMetadata("/volume1/s/a");
+    WriteFile("/volume1/s/@eaDir/a/passwd", "the user's text");
+    WriteFile("/volume1/s/t/b", "data");
+    MakeDirs("/etc/victims", 0700);
+    zuvo::platform::RacePointHookSet(PlantFolderLinkAtMoveTarget);
+    EXPECT_EQ(ZUVOEACopy("/volume1/s/a", "/volume1/s/t/b", 1, 0, kExt, kExt, 0, 0), 0);
+    zuvo::platform::RacePointHookSet(nullptr);
+    EXPECT_EQ(ListDir("/etc/victims"), std::vector<std::string>{});
+    struct stat st;
+    ASSERT_EQ(::lstat("/volume1/s/t/@eaDir/b/passwd", &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(ReadFile("/volume1/s/t/@eaDir/b/passwd"), "the user's text");
+    EXPECT_FALSE(Exists("/volume1/s/@eaDir/a"));
+}
+
 TEST_F(EaCopy, HfsAttributesBecomeSideFiles)
 {
     WriteFile("/volume1/s/h", "data");

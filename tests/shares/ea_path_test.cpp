@@ -283,6 +283,25 @@ TEST(EaMkdir, AFolderSwappedAfterItsMkdirGetsNoRules)
     EXPECT_EQ(ReadFile("/etc/victim"), "root only");
 }
 
+// A link a user put where a metadata folder belongs, in a folder every user may write, is no folder: a side
+// file created for the path is not made through it in a folder of root's.
+TEST(EaOpen, LinkStandingForTheMetadataFolderIsNotCreatedThrough)
+{
+    InstallTool(kAclTool);
+    MakeDirs("/etc/victims", 0700);
+    WriteFile("/volume1/s/c.txt", "data");
+    MakeDirs("/volume1/s/@eaDir", 0777);
+    ASSERT_EQ(symlink("/etc/victims", "/volume1/s/@eaDir/c.txt"), 0);
+    EXPECT_EQ(ZUVOEAOpen(0, "/volume1/s/c.txt", "ZUVO@Thumb", O_RDWR | O_CREAT), -1);
+    EXPECT_EQ(ZUVLCErrGet(), 0x3C00);
+    // The same for the "@eaDir" folder itself, in a folder of the share.
+    WriteFile("/volume1/s/t/d.txt", "data");
+    ASSERT_EQ(symlink("/etc/victims", "/volume1/s/t/@eaDir"), 0);
+    EXPECT_EQ(ZUVOEAOpen(1, "/volume1/s/t/d.txt", "ZuvoEAStream", O_RDWR | O_CREAT), -1);
+    EXPECT_EQ(ZUVLCErrGet(), 0x3C00);
+    EXPECT_EQ(ListDir("/etc/victims"), std::vector<std::string>{});
+}
+
 TEST(EaOpen, CreatesFolderAndSideFile)
 {
     InstallTool("/usr/zuvo/bin/zuvoacltool");

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -64,6 +65,25 @@ TEST_F(EaRename, SideFilesFollowTheNewName)
     EXPECT_EQ(QueueOf(kMediaQueue), "n:/volume1/s/b:/volume1/s/a\n");
     EXPECT_EQ(ZUVOEARename(nullptr, "/volume1/s/d", -1, nullptr), -1);
     EXPECT_EQ(ZUVLCErrGet(), 0x0D00);
+}
+
+// Across file systems the side file is copied to its new name: a link to a folder of root's standing there
+// takes nothing in, the side file replaces it.
+TEST_F(EaRename, FolderLinkAtTheNewNameOnAnotherFileSystemIsReplaced)
+{
+    MakeDirs("/etc/victims", 0700);
+    MountTmpfs("/volume1/s/t", 1 << 20);
+    WriteFile("/volume1/s/t/b", "moved file");
+    WriteFile("/volume1/s/@eaDir/a@ZuvoResource", "the user's text");
+    MakeDirs("/volume1/s/t/@eaDir", 0777);
+    ASSERT_EQ(::symlink("/etc/victims", "/volume1/s/t/@eaDir/b@ZuvoResource"), 0);
+    EXPECT_EQ(ZUVOEARename("/volume1/s/a", "/volume1/s/t/b", -1, nullptr), 0);
+    EXPECT_EQ(ListDir("/etc/victims"), std::vector<std::string>{});
+    struct stat st;
+    ASSERT_EQ(::lstat("/volume1/s/t/@eaDir/b@ZuvoResource", &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(ReadFile("/volume1/s/t/@eaDir/b@ZuvoResource"), "the user's text");
+    ::umount2("/volume1/s/t", MNT_DETACH);
 }
 
 TEST_F(EaRename, FailedMoveStillQueuesTheEvents)

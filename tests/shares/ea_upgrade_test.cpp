@@ -288,6 +288,23 @@ TEST_F(EaUpgrade, DataFileSwappedForALinkKeepsTheLinkTargetAsItWas)
     EXPECT_EQ(st.st_dosattr & ZUVO_DOS_ATTR_HIDDEN, 0u);
 }
 
+// A link to a folder of root's planted at the new name of a side file with ':' once it was found free takes
+// nothing in: the side file replaces the link.
+TEST_F(EaUpgrade, FolderLinkPlantedAtTheNewColonNameIsReplaced)
+{
+    MakeDirs("/etc/victims", 0700);
+    WriteFile(std::string(kOldDir) + "/ZUVO:Thumb", "the user's text");
+    {
+        LinkPlanted planted(zuvo::platform::kRaceEaColonMove, "/etc/victims");
+        EXPECT_EQ(ZUVOEAUpgrade(kFile, "ZUVO:Thumb"), 0);
+    }
+    EXPECT_EQ(ListDir("/etc/victims"), std::vector<std::string>{});
+    struct stat st;
+    ASSERT_EQ(lstat((std::string(kOldDir) + "/ZUVO@Thumb").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(ReadFile(std::string(kOldDir) + "/ZUVO@Thumb"), "the user's text");
+}
+
 // A link planted at the new stream's name just before it is made is not written through; the stream counts as
 // existing and the old attribute files stay.
 TEST_F(EaUpgrade, LinkPlantedAtTheNewStreamNameIsNotWrittenThrough)

@@ -776,25 +776,73 @@ TEST(ShareSet, AShareMountedBehindALockedStatusDoesNotMove)
     ::umount2("/volume1/safe", MNT_DETACH);
 }
 
-// Encrypting copies the data into the mounted view while the share is stored locked: a copy that fails (here
-// the volume is too small for a second copy) takes the view down again, and the data stays in its backup.
-TEST(ShareSet, AnEncryptionWhoseCopyFailsLeavesNoViewMounted)
+// Encrypting first renames the data to a backup folder and mounts the decrypted view at the path: when the
+// mount or the copy into the view fails (here the volume is too small for a second copy), the view goes, the
+// backup takes the path again, and the record names it plain, blocked.
+TEST(ShareSet, AnEncryptionThatFailsPutsTheClearDataBackWithTheRecord)
 {
-    LayOutShareModelOnVolumes(ModelSmbConf(), 8 << 20);
+    struct Case {
+        const char *what;
+        int mountStatus;
+        bool mounts;
+        int code;
+        bool eaLink; // the volume's "@eaDir" is a link: the metadata cannot follow the folder to its backup name
+    } cases[] = {
+        {"the copy into the view fails", 0, true, 0x3B00, false},
+        {"the mount tool fails", 1, false, ZUVLC_ERR_CHILD, false},
+        {"the mount tool mounts, then fails", 1, true, ZUVLC_ERR_CHILD, false},
+        {"the metadata cannot follow the backup", 0, true, 0x3C00, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        LayOutShareModelOnVolumes(ModelSmbConf(), 8 << 20);
+        ::unlink(ZUVO_SHAREDB_PATH);
+        InstallEncryptionTools();
+        InstallEncMountTool(c.mountStatus, c.mounts);
+        WriteFile("/volume2/photo/pic", PatternBytes(5 << 20, 3));
+        if (c.eaLink) {
+            MakeDirs("/volume2/ea/photo");
+            ASSERT_EQ(::symlink("/volume2/ea", "/volume2/@eaDir"), 0);
+        }
+        ASSERT_EQ(KeyWrap("photo", "open-sesame", ZUVO_SHARE_ENC_MODE_KEY), 0);
+        Rec r = Rec::Of("photo");
+        r.s.flags |= ZUVO_SHARE_ENC_MOUNTED;
+        r.s.lenEncKey = 32;
+        EXPECT_EQ(Set("photo", r), -1);
+        EXPECT_EQ(ZUVLCErrGet(), c.code) << Logs();
+        EXPECT_FALSE(zuvo::platform::IsMountPoint("/volume2/photo"));
+        EXPECT_TRUE(Prefixed("/volume2", "photo_bkp").empty());
+        EXPECT_EQ(ReadFile("/volume2/photo/pic"), PatternBytes(5 << 20, 3));
+        EXPECT_TRUE(Blocked("photo"));
+        const Stored st = FromSmbConf("photo");
+        EXPECT_EQ(st.path, "/volume2/photo");
+        EXPECT_EQ(st.flags & ZUVO_SHARE_ENC_MASK, 0u);
+        for (const char *mount : {"/volume2/photo", "/volume1", "/volume2"}) {
+            ::umount2(mount, MNT_DETACH);
+        }
+    }
+}
+
+// An encryption whose copy stands whole in the view but whose clear backup cannot be removed fails, and the
+// record names the encrypted share, locked, not the clear leftovers.
+TEST(ShareSet, AnEncryptionWhoseClearBackupStaysKeepsTheRecordOnTheEncryptedData)
+{
+    LayOutShareModelOnVolumes(ModelSmbConf());
     InstallEncryptionTools();
-    WriteFile("/volume2/photo/pic", PatternBytes(5 << 20, 3));
+    WriteFile("/volume2/photo/pic", "px");
     ASSERT_EQ(KeyWrap("photo", "open-sesame", ZUVO_SHARE_ENC_MODE_KEY), 0);
+    InstallScriptTool("/bin/rm", "exit 1");
     Rec r = Rec::Of("photo");
     r.s.flags |= ZUVO_SHARE_ENC_MOUNTED;
     r.s.lenEncKey = 32;
     EXPECT_EQ(Set("photo", r), -1);
-    EXPECT_EQ(ZUVLCErrGet(), 0x3B00) << Logs();
+    EXPECT_EQ(ZUVLCErrGet(), 0x3900) << Logs();
     EXPECT_FALSE(zuvo::platform::IsMountPoint("/volume2/photo"));
-    const std::vector<std::string> backups = Prefixed("/volume2", "photo_bkp");
-    ASSERT_EQ(backups.size(), 1u);
-    EXPECT_EQ(ReadFile("/volume2/" + backups[0] + "/pic"), PatternBytes(5 << 20, 3));
+    EXPECT_EQ(Tree("/volume2/@photo@"), std::vector<std::string>{"/pic=px"});
     EXPECT_TRUE(Blocked("photo"));
-    EXPECT_EQ(FromSmbConf("photo").flags & ZUVO_SHARE_ENC_MASK, static_cast<uint32_t>(ZUVO_SHARE_ENC_LOCKED));
+    const Stored st = FromSmbConf("photo");
+    EXPECT_EQ(st.path, "/volume2/photo");
+    EXPECT_EQ(st.flags & ZUVO_SHARE_ENC_MASK, static_cast<uint32_t>(ZUVO_SHARE_ENC_LOCKED));
 }
 
 // A move across volumes onto a folder that holds someone's data is refused before anything is blocked or copied.
