@@ -22,7 +22,6 @@ inline constexpr const char kRaceEaSideCopy[] = "ea_copy.side_file";      // bef
 inline constexpr const char kRaceDnsListMode[] = "net_dns_list_set.mode"; // list in place, mode not stored
 inline constexpr const char kRaceEncKeyBackupRead[] = "share_encryption.backup";    // before the key file is read
 inline constexpr const char kRaceRunFileOpen[] = "run_file.open"; // between the look at a root file and its open
-inline constexpr const char kRaceEncKeyBackupRead[] = "share_encryption.backup"; // before the key file is read
 
 // A side file's new name of the ':' conversion, found free and not yet taken.
 inline constexpr const char kRaceEaColonMove[] = "ea_upgrade_colon_name.move";
