@@ -331,6 +331,14 @@ TEST_F(DomainLists, DatabaseFindsListsOfLowerCaseNamesAndRefusesPaths)
     EXPECT_TRUE(Rows(kUserDb, "../x").empty());
 
     Net("printf 'X\\\\y\\r\\n'\n");
+    // Both names are known trusts, and the folders their paths pass through exist: only the name check keeps
+    // them from being asked for and filed, the first one at /usr/zuvo/TMP/ESCAPE.
+    const std::string trusts = "/usr/zuvo/etc/private/trust_domain_info";
+    WriteFile(trusts, ReadFile(trusts) + "[../../../../TMP/ESCAPE]\n\tFQDN=escape.example\n[A/B]\n\tFQDN=ab.example\n");
+    for (const char *dir : {"domain_user...", "domain_user.tmp...", "domain_user.A", "domain_user.tmp.A"}) {
+        MakeDirs(std::string("/usr/zuvo/etc/private/") + dir);
+    }
+    MakeDirs("/usr/zuvo/TMP");
     ZUVLSZLIST *list = ZUVLCSzListAlloc(512);
     ZUVLCSzListPush(&list, "../../../../tmp/escape");
     ZUVLCSzListPush(&list, "a/b");
@@ -338,7 +346,8 @@ TEST_F(DomainLists, DatabaseFindsListsOfLowerCaseNamesAndRefusesPaths)
     ZUVLCSzListFree(list);
     EXPECT_TRUE(NetCalls().empty() || std::all_of(NetCalls().begin(), NetCalls().end(),
                                                    [](const Args &a) { return a[0] == "getauthuser"; }));
-    EXPECT_FALSE(Exists("/TMP/ESCAPE"));
+    EXPECT_TRUE(ListDir("/usr/zuvo/TMP").empty());
+    EXPECT_TRUE(ListDir("/usr/zuvo/etc/private/domain_user.A").empty());
     EXPECT_EQ(ReadFile("/usr/zuvo/etc/x"), "EVIL\\x\r\n");
 }
 
