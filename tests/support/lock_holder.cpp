@@ -60,7 +60,7 @@ namespace {
 bool BlockedOn(dev_t dev, ino_t ino)
 {
     char want[64];
-    std::snprintf(want, sizeof want, " %02x:%02x:%lu ", major(dev), minor(dev), static_cast<unsigned long>(ino));
+    std::snprintf(want, sizeof want, " %02x:%02x:%llu ", major(dev), minor(dev), static_cast<unsigned long long>(ino));
     std::ifstream locks("/proc/locks");
     std::string line;
     while (std::getline(locks, line)) {
