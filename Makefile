@@ -28,7 +28,7 @@ test: setup
 	cmake -S . -B build/test -G Ninja -DZUVO_WERROR=$(WERROR) -DCMAKE_BUILD_TYPE=Debug -DZUVO_SANITIZE=ON
 	cmake --build build/test -j $(JOBS)
 	cd build/test && ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 \
-		ctest --output-on-failure -j $(JOBS)
+		ctest --output-on-failure --no-tests=error -j $(JOBS)
 
 # MODE=junior runs the raw-flash form of the update (the default is the USB boot disk).
 demo: build
@@ -55,7 +55,7 @@ define cross_test
 	cmake -S . -B $(2) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/$(1).cmake \
 		-DZUVO_SYSROOT=$(CURDIR)/$(2)/sysroot
 	cmake --build $(2) -j $(JOBS) $(if $(LABEL),--target $(LABEL)_tests)
-	cd $(2) && ctest --output-on-failure -j $(JOBS) $(if $(LABEL),-L '^$(LABEL)$$')
+	cd $(2) && ctest --output-on-failure --no-tests=error -j $(JOBS) $(if $(LABEL),-L '^$(LABEL)$$')
 endef
 
 test-be: setup

@@ -20,6 +20,10 @@ void Sleep(unsigned seconds);
 void SetSleepScale(int msPerSecond);  // a negative value returns to the setting of the sandbox, if any
 // Waits the given number of milliseconds, shortened by the same setting as Sleep (for retry loops of locks).
 void SleepMs(unsigned milliseconds);
+// Sandbox only: the hook runs in place of every wait (given the milliseconds asked for, unscaled), so that a
+// test can change what the waiting code sees next one round at a time, whatever the load. nullptr clears it.
+using SleepHook = void (*)(unsigned long long milliseconds);
+void SleepHookSet(SleepHook hook);
 
 // Opens a kernel file such as "/proc/mtd" or "/proc/sys/kernel/zuvo_install_flag": the real one when the
 // kernel has it, else the stand-in copy under "/.standin/" (for example "/.standin/proc/mtd").

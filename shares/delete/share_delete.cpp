@@ -299,7 +299,7 @@ struct Run {
     }
 };
 
-// Step 3: every record read under the shared lock, for the plug-ins' pre phase. 0 when at least one share
+// Every record read under the shared lock, for the plug-ins' pre phase. 0 when at least one share
 // was found; -1.
 int ReadRecords(Run &r)
 {
@@ -344,7 +344,7 @@ int ReadRecords(Run &r)
     return rc;
 }
 
-// Step 7 for one share under the exclusive lock. 0 (the share deleted, or skipped with its own error); -1
+// The deletion of one share under the exclusive lock. 0 (the share deleted, or skipped with its own error); -1
 // when a result could not be recorded.
 int DeleteOne(Run &r, ZUVOSHAREDB *pDb, int i, bool bMap, bool bNfs)
 {
@@ -414,7 +414,8 @@ int DeleteOne(Run &r, ZUVOSHAREDB *pDb, int i, bool bMap, bool bNfs)
     return 0;
 }
 
-// Steps 5 to 11. 0; -1 with the error record set.
+// Under the exclusive smb lock: each share deleted, the copy destinations reset and smb.conf rewritten. 0; -1
+// with the error record set.
 int DeleteAll(Run &r)
 {
     const bool bNfs = ZUVLCConfSupportCheck("supportNFS") == 1;

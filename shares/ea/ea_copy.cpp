@@ -129,7 +129,7 @@ extern "C" int ZUVOEACopy(const char *szSrc, const char *szDst, int blMove, int 
         }
     }
 
-    char srcSide[ZUVO_EA_MAXPATH + 1] = ""; // the source's AppleDouble file or resource side file of step 2
+    char srcSide[ZUVO_EA_MAXPATH + 1] = ""; // the source's side file that the copy took: a move removes it
     bool srcSideUsed = false;
     bool resourceConverted = false;
     bool adSrc = IsAdoubleFs(fsSrc);

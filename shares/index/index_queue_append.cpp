@@ -93,7 +93,6 @@ int WriteLine(const std::string &line)
         if (attempt > 0) {
             zuvo::platform::Sleep(1);
         }
-        zuvo::platform::RacePoint(zuvo::platform::kRaceIndexFlagCreate, kNotRunningFlag);
         zuvo::core::UniqueFd fd(::open(ZUVO_MEDIA_INDEX_QUEUE, O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0777));
         if (!fd) {
             zuvo::platform::Log(LOG_ERR, "%s:%d %m: failed to open %s", __FILE_NAME__, __LINE__,
@@ -128,6 +127,7 @@ void WakeDaemon()
     if (::stat(kNotRunningFlag, &st) != 0) {
         // "/tmp" is open to every user: a link planted at the flag's name is not followed, and only a file of
         // root's own is opened to everyone.
+        zuvo::platform::RacePoint(zuvo::platform::kRaceIndexFlagCreate, kNotRunningFlag);
         zuvo::core::UniqueFd fd(
             ::open(kNotRunningFlag, O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644));
         if (fd && ::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == 0) {

@@ -758,7 +758,8 @@ int ShareModify(ZUVOSHAREDB *pDb, const char *szOldName, ZUVOSHARE *pNew, const 
     return 0;
 }
 
-// Steps 1 to 3 of a share set: what ends the call before the plug-ins run.
+// The checks of a share set that end the call before the plug-ins run: the arguments, the name, the old
+// record, the volumes and the file index.
 int Prepare(const char *szOldName, ZUVOSHARE *pNew, ZUVOSHARE **ppOld, bool *pIndexOff, bool *pIndexNotified)
 {
     if (pNew == nullptr) {
@@ -808,7 +809,8 @@ int Prepare(const char *szOldName, ZUVOSHARE *pNew, ZUVOSHARE **ppOld, bool *pIn
     return 0;
 }
 
-// Steps 5 to 11: the work under the exclusive smb lock.
+// The work under the exclusive smb lock: the name checked against the stored records, the change itself and
+// smb.conf.
 int LockedWork(const char *szOldName, ZUVOSHARE **ppNew, const ZUVO_COPY_OPT *pCopyOpt, const FlagGuard *pGuard)
 {
     if (ZUVLCFileLock(kSmbLockExclusive, 5) != 0) {
@@ -924,7 +926,7 @@ void AclDefaultPerm(const char *szPath)
     ZUVLCProcExec(kAclTool, "-set-share-default-perm", szPath, nullptr, nullptr);
 }
 
-// Step 12 after success: the follow-ups outside the lock, each only logged.
+// After a success, the follow-ups outside the lock, each only logged.
 void UnlockedFollowUps(const ZUVOSHARE *pOld, const ZUVOSHARE *pNew)
 {
     const bool bIndexed = (pNew->flags & ZUVO_SHARE_FILEINDEX) != 0 && StatusOf(pNew->flags) != ZUVO_SHARE_ENC_LOCKED;

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstring>
 #include <fcntl.h>
 #include <string>
@@ -10,6 +9,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "tests/support/lock_holder.h"
 #include "tests/support/sandbox.h"
 #include "tests/support/sched_fixture.h"
 #include "zuvocore/err.h"
@@ -468,10 +468,11 @@ TEST(PowerBackend, AChangeWaitsForTheStoresLock)
         Task t = PowerTask("poweroff", 1, "0000010", 23, 0);
         EXPECT_EQ(1, zuvoautopower_save(90322300, t.get()));
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const bool waited = zuvo::test::WaitForBlockedLocker("/usr/zuvo/etc");
     ASSERT_EQ(1, write(release[1], &c, 1));
     int status = 0;
     waitpid(writer, &status, 0);
     change.join();
+    EXPECT_TRUE(waited) << "the change never waited for the writer's lock";
     EXPECT_EQ(ConfText({}, {Packed(1, 1, 1, 1), Packed(1, 2, 2, 2), Packed(1, 32, 23, 0)}), ReadFile(kConf));
 }

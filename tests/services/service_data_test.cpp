@@ -137,7 +137,8 @@ TEST_F(ServiceData, SettingFollowsTheLink)
     EXPECT_STREQ(info.volume, "/volume1");
 }
 
-// Links that are no links or whose targets do not fit: the Part's results, and no target is ever used cut.
+// Links that are no links or whose targets do not fit are refused with their codes, and no target is ever used
+// cut.
 TEST_F(ServiceData, BadLinks)
 {
     WriteFile("/var/services/web", "a plain file");

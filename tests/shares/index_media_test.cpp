@@ -171,7 +171,7 @@ TEST_F(MediaIndex, FlagFilePlantedMeanwhileIsNotOpenedToEveryone)
 {
     for (bool asLink : {true, false}) {
         if (!asLink && !HaveForeignFile()) {
-            continue;
+            GTEST_SKIP() << "the other user's file is shown only when the launcher runs as root (no /.foreign)";
         }
         SCOPED_TRACE(asLink ? "link to a file of root's" : "another user's file");
         unlink(kFlag);

@@ -112,7 +112,7 @@ TEST(ShareDelete, AFailedSmbConfRewriteKeepsTheResultOfEveryShareThatWent)
     BindReadOnly("/usr/zuvo/etc");
     Deleted d = Delete({"music", "nosuch"}, 0);
     EXPECT_EQ(d.rc, -1);
-    EXPECT_NE(ZUVLCErrGet(), 0);
+    EXPECT_EQ(ZUVLCErrGet(), ZUVLC_ERR_OPEN) << "the code of the smb.conf rewrite, not that of a share";
     EXPECT_EQ(d.results, (std::vector<int>{0, 0x1400}));
 }
 

@@ -384,7 +384,7 @@ TEST(ShareMove2Tmp, ParksNestedFoldersAndNeverOverAParkedOne)
                 parked == "/volume1/@tmp/a/b." + std::to_string(after))
         << parked;
     EXPECT_EQ(ReadFile(parked + "/f"), "x");
-    EXPECT_EQ(ModeOf("/volume1/@tmp/a") & 0700, 0700u);
+    EXPECT_EQ(ModeOf("/volume1/@tmp/a") & 07777, 0777u) << "the parked tree stays open to its users";
     EXPECT_FALSE(Exists("/volume1/a/b"));
 
     // A folder parked under the name already (even an empty one) is never replaced.

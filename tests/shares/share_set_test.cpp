@@ -443,17 +443,26 @@ TEST(ShareSet, ATreeWithANameOf143BytesIsNotEncrypted)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.length);
         LayOutShareModelOnVolumes();
-        WriteFile("/volume2/photo/deep/" + std::string(c.length, 'n'), "x");
+        InstallEncryptionTools();
+        const std::string name = "/deep/" + std::string(c.length, 'n');
+        WriteFile("/volume2/photo" + name, "x");
+        ASSERT_EQ(KeyWrap("photo", "open-sesame", ZUVO_SHARE_ENC_MODE_KEY), 0);
         Rec r = Rec::Of("photo");
         r.s.flags |= ZUVO_SHARE_ENC_MOUNTED;
+        r.s.lenEncKey = 32;
         const int rc = Set("photo", r);
         if (c.refused) {
             EXPECT_EQ(rc, -1);
             EXPECT_EQ(ZUVLCErrGet(), 0xC300);
             EXPECT_EQ(FromSmbConf("photo").flags & ZUVO_SHARE_ENC_MASK, 0u);
-            EXPECT_TRUE(Exists("/volume2/photo/deep/" + std::string(c.length, 'n')));
+            EXPECT_FALSE(zuvo::platform::IsMountPoint("/volume2/photo"));
+            EXPECT_EQ(ReadFile("/volume2/photo" + name), "x");
         } else {
-            EXPECT_NE(ZUVLCErrGet(), 0xC300);
+            EXPECT_EQ(rc, 0) << std::hex << ZUVLCErrGet() << "\n" << Logs();
+            EXPECT_EQ(FromSmbConf("photo").flags & ZUVO_SHARE_ENC_MASK, static_cast<uint32_t>(ZUVO_SHARE_ENC_MOUNTED));
+            EXPECT_TRUE(zuvo::platform::IsMountPoint("/volume2/photo"));
+            EXPECT_EQ(ReadFile("/volume2/@photo@" + name), "x") << "the tree went into the lower folder";
+            ::umount2("/volume2/photo", MNT_DETACH);
         }
     }
 }

@@ -424,6 +424,24 @@ TEST_F(RaidManage, ToolRefusesBusyMembersAndArraysHeldOpen)
     EXPECT_EQ(ZUVORAIDStop("/dev/md3"), -1);
 }
 
+namespace {
+
+constexpr int kMovingRounds = 200; // beyond the hour (120 rounds) a resync may stay pending
+int gRounds = 0;
+
+// One round of the wait: md2 moves on, until after kMovingRounds both arrays are done.
+void MoveMd2(unsigned long long)
+{
+    if (++gRounds < kMovingRounds) {
+        SetMdSync(2, "resync", std::to_string((gRounds + 1) * 100) + " / 100000");
+    } else {
+        SetMdSync(2, "idle", "none");
+        SetMdSync(3, "idle", "none");
+    }
+}
+
+} // namespace
+
 // md delays the resync of md3 while md2, on the same disks, resyncs: the wait goes on for as long as md2
 // moves, even beyond the hour a resync may stay pending, and ends once md3 has synced.
 TEST_F(RaidManage, RebuildWaitOutlastsADelayWhileAnArrayOnTheSameDisksResyncs)
@@ -432,22 +450,12 @@ TEST_F(RaidManage, RebuildWaitOutlastsADelayWhileAnArrayOnTheSameDisksResyncs)
     AddRaid(MdArray(3, "raid1", 2, {{"sda5", "in_sync", "0"}, {"sdb5", "in_sync", "1"}}));
     SetMdSync(2, "resync", "1 / 100000");
     SetMdSync(3, "resync", "delayed");
-    zuvo::platform::SetSleepScale(1);  // rounds of 30 ms: the hour of pending rounds is 3.6 s
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        _exit(ZUVORAIDRebuildWait("/dev/md3", ZUVO_RAID_STATUS_NORMAL) == 0 ? 0 : 1);
-    }
-    for (int step = 2; step < 300; ++step) {
-        SetMdSync(2, "resync", std::to_string(step * 100) + " / 100000");
-        usleep(20000);
-    }
-    int status = 0;
-    EXPECT_EQ(waitpid(child, &status, WNOHANG), 0) << "stopped waiting while md2 was still resyncing";
-    SetMdSync(2, "idle", "none");
-    SetMdSync(3, "idle", "none");
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    gRounds = 0;
+    zuvo::platform::SleepHookSet(MoveMd2);
+    const int rc = ZUVORAIDRebuildWait("/dev/md3", ZUVO_RAID_STATUS_NORMAL);
+    zuvo::platform::SleepHookSet(nullptr);
+    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(gRounds, kMovingRounds) << "stopped waiting while md2 was still resyncing";
     EXPECT_FALSE(SyslogContains("/dev/md3 resync still pending"));
 }
 

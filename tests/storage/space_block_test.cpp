@@ -190,7 +190,7 @@ std::vector<uint8_t> Cut(std::vector<uint8_t> bytes, size_t n)
 class BlockBadInput : public ::testing::TestWithParam<NoBlockCase> {};
 
 // Each damaged block sits at the very end of the disk, so a reader that trusts it runs into the end.
-TEST_P(BlockBadInput, GivesThePartsResultAndNeverAHalfReadBlock)
+TEST_P(BlockBadInput, IsNoBlockOrAnErrorAndNeverAHalfReadBlock)
 {
     FourBays();
     const NoBlockCase &c = GetParam();

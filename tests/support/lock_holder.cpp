@@ -1,10 +1,16 @@
 #include "tests/support/lock_holder.h"
 
+#include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <fstream>
 #include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 #include "zuvocore/lock.h"
@@ -46,6 +52,41 @@ LockHolder::~LockHolder()
         kill(pid_, SIGKILL);
         waitpid(pid_, nullptr, 0);
     }
+}
+
+namespace {
+
+// A line of /proc/locks for a waiter reads "N: -> FLOCK  ADVISORY  WRITE pid MAJ:MIN:INODE start end".
+bool BlockedOn(dev_t dev, ino_t ino)
+{
+    char want[64];
+    std::snprintf(want, sizeof want, " %02x:%02x:%llu ", major(dev), minor(dev), static_cast<unsigned long long>(ino));
+    std::ifstream locks("/proc/locks");
+    std::string line;
+    while (std::getline(locks, line)) {
+        if (line.find(" -> ") != std::string::npos && line.find(want) != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+bool WaitForBlockedLocker(const std::string &path, int seconds)
+{
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0) {
+        return false;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (!BlockedOn(st.st_dev, st.st_ino)) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
 }
 
 } // namespace zuvo::test

@@ -20,4 +20,9 @@ private:
     pid_t pid_ = -1;
 };
 
+// Waits until some process of the sandbox is blocked in a lock of the file at path, as the kernel's lock table
+// shows it: a caller that must wait for a lock is then seen waiting, whatever the load. False when none waits
+// within the deadline.
+bool WaitForBlockedLocker(const std::string &path, int seconds = 20);
+
 } // namespace zuvo::test

@@ -97,6 +97,9 @@ TEST(SandboxAttributes, ProbeTellsWhichFoldersKeepUserAttributes)
     struct statfs fs;
     ASSERT_EQ(statfs("/volume2", &fs), 0);
     EXPECT_EQ(fs.f_type == TMPFS_MAGIC, !Exists(kAttrStoreInUse));
+    if (XattrForced("store")) {
+        EXPECT_TRUE(Exists(kAttrStoreInUse)) << "the forced fallback was not taken";
+    }
 }
 
 // Both cases look for what the other leaves behind: run in one appliance, the second one would fail.

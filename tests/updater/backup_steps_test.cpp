@@ -1,14 +1,13 @@
-#include <chrono>
 #include <gtest/gtest.h>
 #include <optional>
 #include <sqlite3.h>
 #include <string>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
+#include "platform/platform.h"
 #include "tests/support/lock_holder.h"
 #include "tests/support/migration_steps_fixture.h"
 #include "tests/support/sandbox.h"
@@ -291,6 +290,22 @@ TEST_F(LunTasks, FileWithoutTasksFailsAndStaysAsItWas)
     EXPECT_TRUE(SyslogContains("failed to enum LUN backup task"));
 }
 
+namespace {
+
+std::optional<zuvo::test::LockHolder> *gWriter = nullptr;
+std::string gWritersTask;
+
+// The first wait for the task file's lock: the writer that holds it writes its task and lets go.
+void WriterFinishes(unsigned long long)
+{
+    if (gWriter != nullptr && gWriter->has_value()) {
+        WriteFile(kLun, gWritersTask);
+        gWriter->reset();
+    }
+}
+
+} // namespace
+
 // The file is changed where it is, under the task file's lock, and never through a copy: nothing planted in
 // "/tmp" is written through, no tool takes part, and a writer that holds the lock finishes before the step
 // reads the file.
@@ -308,18 +323,16 @@ TEST_F(LunTasks, ChangesTheFileInPlaceUnderItsLock)
     EXPECT_TRUE(ToolCalls("/bin/cp").empty());
     EXPECT_TRUE(ToolCalls("/bin/mv").empty());
 
+    // The backup application adds a task while it holds the lock; it finishes once the step waits for it.
     WriteFile(kLun, conf);
-    std::optional<std::string> seen;
     std::optional<zuvo::test::LockHolder> writer;
     writer.emplace("lock_lunbkptask", LOCK_EX);
-    std::thread step([&] {
-        EXPECT_EQ(UpdateLunBkpTaskConf(), 0);
-        seen = SectionValue(kLun, "u", "dest_type");
-    });
-    // The backup application adds a task while it holds the lock.
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    WriteFile(kLun, conf + "[u]\n\tdest_type=1\n\tfull_path=music/lun\n");
-    writer.reset();
-    step.join();
-    EXPECT_EQ(seen, "network");
+    gWriter = &writer;
+    gWritersTask = conf + "[u]\n\tdest_type=1\n\tfull_path=music/lun\n";
+    zuvo::platform::SleepHookSet(WriterFinishes);
+    EXPECT_EQ(UpdateLunBkpTaskConf(), 0);
+    zuvo::platform::SleepHookSet(nullptr);
+    gWriter = nullptr;
+    EXPECT_FALSE(writer.has_value()) << "the step never waited for the writer's lock";
+    EXPECT_EQ(SectionValue(kLun, "u", "dest_type"), "network");
 }
