@@ -3,16 +3,27 @@
 // through the row's converter, texts cut to their fields; then "cmd" is decoded from Base64.
 // Returns 0; -1 with 0x0D00 (NULL argument), 0x2000 (a required key is missing), the converter's code, or 0x4000
 // (a "cmd" that is no Base64 of a command that fits). A failure part way leaves the rows before it filled.
+#include <algorithm>
 #include <cstring>
 #include <syslog.h>
 
 #include "core/internal.h"
+#include "scheduler/sched_internal.h"
 #include "zuvocore/base64.h"
 #include "zuvosched/sched_convert.h"
 #include "zuvosched/sched_enum.h"
 
 int ZUVOSchedTaskFromHash(ZUVO_SCHED_TASK *pTask, const ZUVLSZHASH *pHash)
 {
+    size_t cmdZeroFrom = sizeof pTask->szCmd;
+    return zuvo::sched::TaskFromHash(pTask, pHash, cmdZeroFrom);
+}
+
+int zuvo::sched::TaskFromHash(ZUVO_SCHED_TASK *pTask, const ZUVLSZHASH *pHash, size_t &cmdZeroFrom)
+{
+    // Until the fill ends well, what it leaves in the field is not followed.
+    const size_t zeroFrom = cmdZeroFrom;
+    cmdZeroFrom = sizeof pTask->szCmd;
     ZUVLC_CHECK_ARG_TEXT(pHash != nullptr, "((void *)0) != pHash", -1);
     ZUVLC_CHECK_ARG_TEXT(pTask != nullptr, "NULL != pTask", -1);
     char *base = reinterpret_cast<char *>(pTask);
@@ -66,8 +77,13 @@ int ZUVOSchedTaskFromHash(ZUVO_SCHED_TASK *pTask, const ZUVLSZHASH *pHash)
                             __LINE__, std::strlen(encoded), ZUVLC_ERR_ARGS);
         return -1;
     }
-    // The rest cleared: the field held the encoded text, which is longer than the command.
+    // The rest cleared: the field held the encoded text, which is longer than the command. Past both the
+    // encoded text with its end and what was there before the fill, every byte is zero already.
+    const size_t cbUsed = std::max(zeroFrom, std::strlen(pTask->szCmd) + 1);
     std::memcpy(pTask->szCmd, plain, static_cast<size_t>(cbPlain));
-    std::memset(pTask->szCmd + cbPlain, 0, sizeof pTask->szCmd - static_cast<size_t>(cbPlain));
+    if (cbUsed > static_cast<size_t>(cbPlain)) {
+        std::memset(pTask->szCmd + cbPlain, 0, cbUsed - static_cast<size_t>(cbPlain));
+    }
+    cmdZeroFrom = static_cast<size_t>(cbPlain);
     return 0;
 }

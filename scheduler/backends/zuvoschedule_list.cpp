@@ -23,7 +23,7 @@ namespace {
 // Fills the record of a section from its pairs. false (logged) when they do not make a task.
 // setter puts the pairs into *ppHash.
 bool Fill(const std::string &name, const StoreText::Pairs *pairs, zuvo::core::file::PairSetter &setter,
-          ZUVLSZHASH **ppHash, zuvo::sched::DateCache &dates, ZUVO_SCHED_TASK *pTask)
+          ZUVLSZHASH **ppHash, zuvo::sched::DateCache &dates, ZUVO_SCHED_TASK *pTask, size_t &cmdZeroFrom)
 {
     ZUVLCSzHashRemoveAll(*ppHash);
     if (pairs != nullptr) {
@@ -41,7 +41,7 @@ bool Fill(const std::string &name, const StoreText::Pairs *pairs, zuvo::core::fi
             }
         }
     }
-    if (ZUVOSchedTaskFromHash(pTask, *ppHash) < 0) {
+    if (zuvo::sched::TaskFromHash(pTask, *ppHash, cmdZeroFrom) < 0) {
         zuvo::platform::Log(LOG_ERR, "%s:%d Init task from hash failed. " ZUVLC_ERR_FMT, __FILE_NAME__, __LINE__,
                             ZUVLC_ERR_ARGS);
         return false;
@@ -68,8 +68,10 @@ public:
                                 name.c_str());
             ZUVLC_ERR_SET(ZUVLC_ERR_OUT_OF_MEMORY);
         }
+        cmdZeroFrom_ = 0;
         return task;
     }
+    size_t &CmdZeroFrom() override { return cmdZeroFrom_; }
     void Drop(ZUVO_SCHED_TASK *pTask) override { std::free(pTask); }
     void Take(ZUVO_SCHED_TASK *pTask) override
     {
@@ -101,6 +103,7 @@ private:
     ZUVO_SCHED_TASK_FILTER filter_;
     ZUVO_SCHED_TASK *head_ = nullptr;
     int added_ = 0;
+    size_t cmdZeroFrom_ = 0; // the last record is zero-filled
 };
 
 } // namespace
@@ -142,7 +145,8 @@ int WalkStore(const StoreText &store, TaskSink &sink)
         if (task == nullptr) {
             return -1;
         }
-        if (Fill(name, found != store.sections.end() ? &found->second : nullptr, setter, &pHash, dates, task)) {
+        if (Fill(name, found != store.sections.end() ? &found->second : nullptr, setter, &pHash, dates, task,
+                 sink.CmdZeroFrom())) {
             sink.Take(task);
         } else {
             sink.Drop(task);
