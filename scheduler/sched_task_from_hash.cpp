@@ -9,6 +9,7 @@
 
 #include "core/internal.h"
 #include "scheduler/sched_internal.h"
+#include "scheduler/sched_task_fill.h"
 #include "zuvocore/base64.h"
 #include "zuvosched/sched_convert.h"
 #include "zuvosched/sched_enum.h"
@@ -21,10 +22,24 @@ int ZUVOSchedTaskFromHash(ZUVO_SCHED_TASK *pTask, const ZUVLSZHASH *pHash)
 
 int zuvo::sched::TaskFromHash(ZUVO_SCHED_TASK *pTask, const ZUVLSZHASH *pHash, size_t &cmdZeroFrom)
 {
+    if (pHash == nullptr) {
+        cmdZeroFrom = sizeof pTask->szCmd;
+    }
+    ZUVLC_CHECK_ARG_TEXT(pHash != nullptr, "((void *)0) != pHash", -1);
+    return TaskFromValues(
+        pTask,
+        [](const void *hash, int i) -> const char * {
+            return ZUVLCSzHashGetValue(static_cast<const ZUVLSZHASH *>(hash), parm_table[i].szKey);
+        },
+        pHash, cmdZeroFrom);
+}
+
+int zuvo::sched::TaskFromValues(ZUVO_SCHED_TASK *pTask, const char *(*valueOf)(const void *context, int row),
+                                const void *context, size_t &cmdZeroFrom)
+{
     // Until the fill ends well, what it leaves in the field is not followed.
     const size_t zeroFrom = cmdZeroFrom;
     cmdZeroFrom = sizeof pTask->szCmd;
-    ZUVLC_CHECK_ARG_TEXT(pHash != nullptr, "((void *)0) != pHash", -1);
     ZUVLC_CHECK_ARG_TEXT(pTask != nullptr, "NULL != pTask", -1);
     char *base = reinterpret_cast<char *>(pTask);
     for (int i = 0; parm_table[i].szKey != nullptr; ++i) {
@@ -32,7 +47,7 @@ int zuvo::sched::TaskFromHash(ZUVO_SCHED_TASK *pTask, const ZUVLSZHASH *pHash, s
         if (!row.saved) {
             continue;
         }
-        const char *value = ZUVLCSzHashGetValue(pHash, row.szKey);
+        const char *value = valueOf(context, i);
         if (value == nullptr) {
             if (row.required) {
                 ZUVLC_ERR_SET(ZUVLC_ERR_NOT_FOUND);
@@ -62,7 +77,7 @@ int zuvo::sched::TaskFromHash(ZUVO_SCHED_TASK *pTask, const ZUVLSZHASH *pHash, s
 
     // Decoded from the stored text itself, which may be longer than the field: the Base64 of a command that
     // fills the field takes a third more room than the field has.
-    const char *encoded = ZUVLCSzHashGetValue(pHash, "cmd");
+    const char *encoded = valueOf(context, CmdRow());
     if (encoded == nullptr) {
         encoded = pTask->szCmd;
     }
