@@ -1,16 +1,24 @@
 // What the scheduler's files share.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <ctime>
 #include <map>
 #include <tuple>
 
+#include "zuvocore/szhash.h"
 #include "zuvosched/sched_backend.h"
 #include "zuvosched/sched_date.h"
 #include "zuvosched/sched_task.h"
 
 namespace zuvo::sched {
+
+// ZUVOSchedTaskFromHash for a record of which every byte of szCmd from cmdZeroFrom on is known to be zero: only
+// the bytes before that bound and before the encoded text's end are cleared behind the command, and the record
+// ends as the full clear would leave it. cmdZeroFrom then holds the bound after the fill (the whole field after
+// a failure).
+int TaskFromHash(ZUVO_SCHED_TASK *pTask, const ZUVLSZHASH *pHash, size_t &cmdZeroFrom);
 
 // Number of rows of parm_table before its end row.
 inline int ParmRowCount()

@@ -3,17 +3,43 @@
 // through the row's converter, texts cut to their fields; then "cmd" is decoded from Base64.
 // Returns 0; -1 with 0x0D00 (NULL argument), 0x2000 (a required key is missing), the converter's code, or 0x4000
 // (a "cmd" that is no Base64 of a command that fits). A failure part way leaves the rows before it filled.
+#include <algorithm>
 #include <cstring>
 #include <syslog.h>
 
 #include "core/internal.h"
+#include "scheduler/sched_internal.h"
+#include "scheduler/sched_task_fill.h"
 #include "zuvocore/base64.h"
 #include "zuvosched/sched_convert.h"
 #include "zuvosched/sched_enum.h"
 
 int ZUVOSchedTaskFromHash(ZUVO_SCHED_TASK *pTask, const ZUVLSZHASH *pHash)
 {
+    size_t cmdZeroFrom = sizeof pTask->szCmd;
+    return zuvo::sched::TaskFromHash(pTask, pHash, cmdZeroFrom);
+}
+
+int zuvo::sched::TaskFromHash(ZUVO_SCHED_TASK *pTask, const ZUVLSZHASH *pHash, size_t &cmdZeroFrom)
+{
+    if (pHash == nullptr) {
+        cmdZeroFrom = sizeof pTask->szCmd;
+    }
     ZUVLC_CHECK_ARG_TEXT(pHash != nullptr, "((void *)0) != pHash", -1);
+    return TaskFromValues(
+        pTask,
+        [](const void *hash, int i) -> const char * {
+            return ZUVLCSzHashGetValue(static_cast<const ZUVLSZHASH *>(hash), parm_table[i].szKey);
+        },
+        pHash, cmdZeroFrom);
+}
+
+int zuvo::sched::TaskFromValues(ZUVO_SCHED_TASK *pTask, const char *(*valueOf)(const void *context, int row),
+                                const void *context, size_t &cmdZeroFrom)
+{
+    // Until the fill ends well, what it leaves in the field is not followed.
+    const size_t zeroFrom = cmdZeroFrom;
+    cmdZeroFrom = sizeof pTask->szCmd;
     ZUVLC_CHECK_ARG_TEXT(pTask != nullptr, "NULL != pTask", -1);
     char *base = reinterpret_cast<char *>(pTask);
     for (int i = 0; parm_table[i].szKey != nullptr; ++i) {
@@ -21,7 +47,7 @@ int ZUVOSchedTaskFromHash(ZUVO_SCHED_TASK *pTask, const ZUVLSZHASH *pHash)
         if (!row.saved) {
             continue;
         }
-        const char *value = ZUVLCSzHashGetValue(pHash, row.szKey);
+        const char *value = valueOf(context, i);
         if (value == nullptr) {
             if (row.required) {
                 ZUVLC_ERR_SET(ZUVLC_ERR_NOT_FOUND);
@@ -51,7 +77,7 @@ int ZUVOSchedTaskFromHash(ZUVO_SCHED_TASK *pTask, const ZUVLSZHASH *pHash)
 
     // Decoded from the stored text itself, which may be longer than the field: the Base64 of a command that
     // fills the field takes a third more room than the field has.
-    const char *encoded = ZUVLCSzHashGetValue(pHash, "cmd");
+    const char *encoded = valueOf(context, CmdRow());
     if (encoded == nullptr) {
         encoded = pTask->szCmd;
     }
@@ -66,8 +92,13 @@ int ZUVOSchedTaskFromHash(ZUVO_SCHED_TASK *pTask, const ZUVLSZHASH *pHash)
                             __LINE__, std::strlen(encoded), ZUVLC_ERR_ARGS);
         return -1;
     }
-    // The rest cleared: the field held the encoded text, which is longer than the command.
+    // The rest cleared: the field held the encoded text, which is longer than the command. Past both the
+    // encoded text with its end and what was there before the fill, every byte is zero already.
+    const size_t cbUsed = std::max(zeroFrom, std::strlen(pTask->szCmd) + 1);
     std::memcpy(pTask->szCmd, plain, static_cast<size_t>(cbPlain));
-    std::memset(pTask->szCmd + cbPlain, 0, sizeof pTask->szCmd - static_cast<size_t>(cbPlain));
+    if (cbUsed > static_cast<size_t>(cbPlain)) {
+        std::memset(pTask->szCmd + cbPlain, 0, cbUsed - static_cast<size_t>(cbPlain));
+    }
+    cmdZeroFrom = static_cast<size_t>(cbPlain);
     return 0;
 }

@@ -104,6 +104,9 @@ public:
     // A zero-filled record for the task of section name; NULL (logged, 0x0200) when none can be had, which
     // ends the walk.
     virtual ZUVO_SCHED_TASK *Record(const std::string &name) = 0;
+    // For the record Record gave last: the index of szCmd from which on every byte is zero, which the fill
+    // keeps up to date.
+    virtual size_t &CmdZeroFrom() = 0;
     // The record could not be filled from its section (logged): the task is left out.
     virtual void Drop(ZUVO_SCHED_TASK *pTask) = 0;
     // The record holds the section's task, with its next trigger time.

@@ -217,6 +217,20 @@ int ParseStore(StoreText &store)
         char buf[core::section::kEnumHeaderSize];
         StoreText::Pairs *current = nullptr;
         const std::string_view text(store.text);
+        // Room made once: a store of many tasks would otherwise be regrown and rehashed all the way, and each
+        // section's pairs grown pair by pair. The lines that open with '[' bound the sections, and a section
+        // mostly holds as many pairs as the one before it.
+        size_t headers = 0;
+        for (size_t at = 0; at < text.size(); ++at) {
+            at = text.find('\n', at);
+            if (at == std::string_view::npos) {
+                break;
+            }
+            headers += at + 1 < text.size() && text[at + 1] == '[' ? 1 : 0;
+        }
+        store.names.reserve(headers + 1);
+        store.sections.reserve(headers + 1);
+        size_t lastPairs = 0;
         for (size_t at = 0; at < text.size();) {
             // A line with its newline, as the line readers give it.
             size_t end = text.find('\n', at);
@@ -231,7 +245,16 @@ int ParseStore(StoreText &store)
             if (header > 0) {
                 store.names.emplace_back(listed);
             }
+            StoreText::Pairs *const before = current;
             TakePairLine(line, store.sections, current);
+            if (current != before) {
+                if (before != nullptr) {
+                    lastPairs = before->size();
+                }
+                if (current != nullptr) {
+                    current->reserve(lastPairs);
+                }
+            }
         }
         if (store.names.size() > static_cast<size_t>(INT_MAX)) {
             ZUVLC_ERR_SET(ZUVLC_ERR_OUT_OF_MEMORY);

@@ -66,6 +66,8 @@ public:
         }
         return record_;
     }
+    // Carried from task to task, as the record is.
+    size_t &CmdZeroFrom() override { return cmdZeroFrom_; }
     void Drop(ZUVO_SCHED_TASK *) override {}
     void Take(ZUVO_SCHED_TASK *pTask) override
     {
@@ -85,6 +87,7 @@ public:
 
 private:
     ZUVO_SCHED_TASK *record_;
+    size_t cmdZeroFrom_ = 0; // zero-filled at first
 };
 
 // The crontab from the tasks that walk(sink) puts into the sink. 0; -1.

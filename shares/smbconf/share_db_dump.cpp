@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <sys/stat.h>
 #include <syslog.h>
 
@@ -51,37 +52,55 @@ std::string Text(const char *s)
 // ("CORP\john smith", "@CORP\domain admins") is quoted, so that it stays one name instead of granting or
 // denying two others. Blanks and tabs around an item ("carol, eve") only separate it: they are dropped, since
 // quoted they would become part of the name. An item holding '"' cannot be quoted; it is written as it stands
-// and logged.
-std::string QuotedItems(const std::string &list)
+// and logged. A line break counts as the blank it is written as (see PutText). The items go straight into out;
+// false when they come to nothing.
+bool PutQuotedItems(std::string &out, std::string_view list)
 {
-    std::string out;
+    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+    const size_t at = out.size();
     size_t start = 0;
     while (start <= list.size()) {
         const size_t comma = std::min(list.find(',', start), list.size());
-        std::string item = list.substr(start, comma - start);
-        item.erase(0, std::min(item.find_first_not_of(" \t"), item.size()));
-        item.erase(item.find_last_not_of(" \t") + 1);
+        std::string_view item = list.substr(start, comma - start);
+        while (!item.empty() && blank(item.front())) {
+            item.remove_prefix(1);
+        }
+        while (!item.empty() && blank(item.back())) {
+            item.remove_suffix(1);
+        }
         if (start > 0) {
             out += ',';
         }
-        if (item.find_first_of(" \t") == std::string::npos) {
-            out += item;
-        } else if (item.find('"') != std::string::npos) {
+        const bool inner = std::any_of(item.begin(), item.end(), blank);
+        const bool quoted = inner && item.find('"') == std::string_view::npos;
+        if (quoted) {
+            out += '"';
+        }
+        const size_t from = out.size();
+        out.append(item);
+        if (inner) {
+            std::replace_if(
+                out.begin() + static_cast<std::ptrdiff_t>(from), out.end(),
+                [](char c) { return c == '\n' || c == '\r'; }, ' ');
+        }
+        if (quoted) {
+            out += '"';
+        } else if (inner) {
             zuvo::platform::Log(LOG_WARNING, "%s:%d user list item [%s] holds a blank and a quote", __FILE_NAME__,
-                                __LINE__, item.c_str());
-            out += item;
-        } else {
-            out += '"' + item + '"';
+                                __LINE__, out.c_str() + from);
         }
         start = comma + 1;
     }
-    return out;
+    return out.size() > at;
 }
 
 void PutListLine(std::string &out, const char *key, const char *list)
 {
-    const std::string l = QuotedItems(Text(list));
-    Put(out, "\t", key, "=nobody,", l, l.empty() ? "" : ",", "nobody\n");
+    Put(out, "\t", key, "=nobody,");
+    if (PutQuotedItems(out, list != nullptr ? list : "")) {
+        out += ',';
+    }
+    out += "nobody\n";
 }
 
 const char *YesNo(bool b)

@@ -1,6 +1,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <string>
 #include <unicode/ustring.h>
 
 #include "tests/support/sandbox.h"
@@ -63,6 +64,34 @@ TEST(UnicodeUpper, ResultThatDoesNotFitLeavesTheBufferEmptyAndTellsTheLength)
     EXPECT_EQ(ZUVLCUnicodeUTF8StrUpper("ıstanbul", buf, sizeof buf), 8);
     EXPECT_STREQ(buf, "ISTANBUL");
     EXPECT_EQ(ZUVLCUnicodeUTF8StrUpper("straße", nullptr, 0), 7);
+}
+
+// ASCII texts take a short way: each character must come out as the locale's full upper-casing gives it.
+TEST(UnicodeUpper, AsciiTextsAsTheFullUpperCasing)
+{
+    std::string every;
+    for (int c = 1; c < 0x80; ++c) {
+        every += static_cast<char>(c);
+    }
+    for (const std::string &text : {every, std::string("public"), std::string("Team-1 @ops_x")}) {
+        std::u16string wide(text.begin(), text.end());
+        UChar upper[256];
+        UErrorCode status = U_ZERO_ERROR;
+        const int32_t units = u_strToUpper(upper, 256, reinterpret_cast<const UChar *>(wide.c_str()), -1, "", &status);
+        ASSERT_TRUE(U_SUCCESS(status));
+        std::string expected;
+        for (int32_t i = 0; i < units; ++i) {
+            ASSERT_LT(upper[i], 0x80);
+            expected += static_cast<char>(upper[i]);
+        }
+        char buf[256];
+        EXPECT_EQ(ZUVLCUnicodeUTF8StrUpper(text.c_str(), buf, sizeof buf), static_cast<int>(expected.size()));
+        EXPECT_EQ(std::string(buf), expected);
+        // Exactly as long as the room: no room for the end, nothing kept.
+        EXPECT_EQ(ZUVLCUnicodeUTF8StrUpper(text.c_str(), buf, static_cast<int>(text.size())),
+                  static_cast<int>(text.size()));
+        EXPECT_STREQ(buf, "");
+    }
 }
 
 TEST(UnicodeUpper, EmptyAndBadArguments)

@@ -288,6 +288,37 @@ TEST_F(SchedStore, AListingSeesTheSectionsAsTheSectionReadersDo)
     }
 }
 
+// A listing takes each value from the store's text as the section reader's hash of the pairs gives it: the
+// last of a key given twice, a value cut at a NUL byte, a line with a NUL in its key, unknown keys left aside,
+// a text cut to its field; every listed record is byte for byte the one its section reads into.
+TEST_F(SchedStore, AListingFillsEachRecordAsItsSectionReads)
+{
+    static const char kNul[] = "run min\0x=7\nname=Cut\0here\n";
+    const std::string nul(kNul, sizeof kNul - 1);
+    WriteStore(Section("1") + "run hour=5\nrun hour=9\nunknown=1\n" + Section("2") + nul +
+               Section("3", {{"name", std::string(300, 'n')}, {"state", "disabled"}, {"week", "0101010101"}}) +
+               Section("4", {{"cmd", "L3Vzci9iaW4vYmFja3VwIC1hICJ0YXNrIDQi"}, {"type", "weekly"}}));
+    ListHolder list;
+    ASSERT_EQ(4, zuvoschedule_list(&list.head, nullptr));
+    EXPECT_EQ((std::vector<long>{4, 3, 2, 1}), ListedIds(list.head));
+    for (const ZUVO_SCHED_TASK *t = list.head; t != nullptr; t = t->pNext) {
+        Task read = ZeroTask();
+        ASSERT_EQ(1, zuvoschedule_get_by_id(t->id, read.get())) << t->id;
+        ZUVO_SCHED_TASK listed = *t;
+        listed.pNext = nullptr;
+        read->pNext = nullptr;
+        // Both computed from the clock: compared apart, each a time.
+        EXPECT_EQ(16u, std::strlen(listed.szNextTriggerTime)) << t->id;
+        std::memset(listed.szNextTriggerTime, 0, sizeof listed.szNextTriggerTime);
+        std::memset(read->szNextTriggerTime, 0, sizeof read->szNextTriggerTime);
+        EXPECT_EQ(0, std::memcmp(&listed, read.get(), sizeof listed)) << t->id;
+    }
+    const ZUVO_SCHED_TASK *one = list.head->pNext->pNext->pNext;
+    EXPECT_EQ(9u, one->runHour);
+    EXPECT_STREQ("Cut", list.head->pNext->pNext->szName);
+    EXPECT_STREQ("/usr/bin/backup -a \"task 4\"", list.head->szCmd);
+}
+
 // Without a working copy and a master the store is empty, and reading it makes no file.
 TEST_F(SchedStore, AnEmptyStore)
 {

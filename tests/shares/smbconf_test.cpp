@@ -469,4 +469,60 @@ TEST(SmbConfValues, AccessTypesBothWays)
     EXPECT_EQ(ZUVOShareSectionTypeGet(nullptr), -1);
 }
 
+// The order of the names is the string hash's: short lists (which skip the hash) and long ones (whose hash
+// grows its slots or its string area on the way) both come back in the order a hash of the same names gives.
+TEST(SmbConf, RemoveSameUsersKeepsTheHashOrder)
+{
+    auto hashOrder = [](const std::vector<std::string> &items) {
+        ZUVLSZHASH *hash = ZUVLCSzHashAlloc(1024);
+        for (const std::string &item : items) {
+            if (!item.empty()) {
+                EXPECT_GE(ZUVLCSzHashSetValue(&hash, item.c_str(), ""), 0);
+            }
+        }
+        ZUVLSZLIST *keys = ZUVLCSzListAlloc(1024);
+        EXPECT_GE(ZUVLCSzHashEnumKey(hash, &keys), 0);
+        std::string joined;
+        for (int i = 0; i < keys->nItem; ++i) {
+            joined += (i == 0 ? "" : ",") + std::string(ZUVLCSzListGet(keys, i));
+        }
+        ZUVLCSzListFree(keys);
+        ZUVLCSzHashFree(hash);
+        return joined;
+    };
+    // Names that share home slots, repeats, empty items; then 20 to 40 names, and names long enough to fill
+    // the string area of the first size with few of them.
+    std::vector<std::vector<std::string>> lists = {
+        {"ab", "ba", "a", "b", "", "ab", "@users", "CORP\\john smith", "@users"},
+        {"", ""},
+    };
+    for (size_t n : {20, 23, 24, 25, 31, 40}) {
+        std::vector<std::string> items;
+        for (size_t i = 0; i < n; ++i) {
+            items.push_back("user" + std::to_string(i * 7 % n));
+            if (i % 5 == 0) {
+                items.push_back("user" + std::to_string(i / 2));
+            }
+        }
+        lists.push_back(items);
+    }
+    for (size_t len : {100, 200, 339, 340, 500, 1021, 1022}) {
+        std::vector<std::string> items;
+        for (char c : std::string("abcd")) {
+            items.push_back(std::string(len, c));
+        }
+        lists.push_back(items);
+    }
+    for (const auto &items : lists) {
+        std::string text;
+        for (size_t i = 0; i < items.size(); ++i) {
+            text += (i == 0 ? "" : ",") + items[i];
+        }
+        std::vector<char> list(text.begin(), text.end());
+        list.push_back('\0');
+        EXPECT_EQ(RemoveSameUsers(list.data()), 1) << text;
+        EXPECT_EQ(std::string(list.data()), hashOrder(items)) << text;
+    }
+}
+
 } // namespace
