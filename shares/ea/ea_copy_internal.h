@@ -13,6 +13,7 @@
 #include "platform/race_point.h"
 #include "shares/ea/ea_internal.h"
 #include "zuvocore/proc.h"
+#include "zuvoshares/copy.h"
 
 namespace zuvo::shares::ea {
 
@@ -95,15 +96,8 @@ inline int CopyFileOver(const char *src, const char *dst, int mode = -1)
             ok = n == 0;
             break;
         }
-        for (ssize_t done = 0; ok && done < n;) {
-            ssize_t w = ::write(out.get(), buf + done, static_cast<size_t>(n - done));
-            if (w < 0 && errno == EINTR) {
-                continue;
-            }
-            ok = w > 0;
-            done += w > 0 ? w : 0;
-        }
-        if (!ok) {
+        if (CopyWriteAll(out.get(), buf, n) != n) {
+            ok = false;
             break;
         }
     }
