@@ -34,6 +34,28 @@ int TypeAfterSkip(int cursorType)
 
 } // namespace
 
+int zuvo::core::bdb::CursorSeq(ZUVLBDB *pDb, DBT *pKey, DBT *pRaw)
+{
+    int rc = pDb->db->seq(pDb->db, pKey, pRaw, SeqFlag(pDb->cursorType));
+    if (rc == 1) {
+        ZUVLC_ERR_SET(ZUVLC_ERR_DB_NO_MORE);
+        return -1;
+    }
+    if (rc != 0) {
+        ZUVLC_BDB_FAILED(zuvo::core::bdb::Op::Seq);
+        return -1;
+    }
+    return 0;
+}
+
+int zuvo::core::bdb::DecodeInto(const DBT &raw, void **ppData, size_t *pcbData)
+{
+    if (!Reserve(ppData, pcbData, raw.size, __FILE_NAME__, __LINE__)) {
+        return -1;
+    }
+    return ZUVLIBdbDbtEncode(&raw, *ppData, pcbData);
+}
+
 int ZUVLCBdbCursorGet(ZUVLBDB *pDb, int bSkipMeta, void **ppKey, size_t *pcbKey, void **ppData, size_t *pcbData)
 {
     ZUVLC_BDB_REQUIRE(pDb != nullptr && pDb->db != nullptr, -1);
@@ -46,13 +68,7 @@ int ZUVLCBdbCursorGet(ZUVLBDB *pDb, int bSkipMeta, void **ppKey, size_t *pcbKey,
             k.data = *ppKey;
             k.size = *pcbKey;
         }
-        int rc = pDb->db->seq(pDb->db, &k, &v, SeqFlag(pDb->cursorType));
-        if (rc == 1) {
-            ZUVLC_ERR_SET(ZUVLC_ERR_DB_NO_MORE);
-            return -1;
-        }
-        if (rc != 0) {
-            ZUVLC_BDB_FAILED(zuvo::core::bdb::Op::Seq);
+        if (zuvo::core::bdb::CursorSeq(pDb, &k, &v) != 0) {
             return -1;
         }
         if (bSkipMeta == 1 && k.size > 0 && static_cast<const char *>(k.data)[0] == '#') {
@@ -64,9 +80,6 @@ int ZUVLCBdbCursorGet(ZUVLBDB *pDb, int bSkipMeta, void **ppKey, size_t *pcbKey,
         }
         std::memcpy(*ppKey, k.data, k.size);
         *pcbKey = k.size;
-        if (!zuvo::core::bdb::Reserve(ppData, pcbData, v.size, __FILE_NAME__, __LINE__)) {
-            return -1;
-        }
-        return ZUVLIBdbDbtEncode(&v, *ppData, pcbData);
+        return zuvo::core::bdb::DecodeInto(v, ppData, pcbData);
     }
 }

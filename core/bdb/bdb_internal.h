@@ -69,6 +69,13 @@ inline bool Reserve(void **ppBuf, size_t *pcbBuf, size_t cb, const char *file, i
     return true;
 }
 
+// One step of the cursor in the direction of its type: the key and the value as the access method holds them,
+// still scrambled, valid until its next call. 0; -1 with 0xB500 at the end, or the read's code (logged).
+int CursorSeq(ZUVLBDB *pDb, DBT *pKey, DBT *pRaw);
+
+// Unscrambles a value as the access method holds it into the caller's growable buffer. 0; -1.
+int DecodeInto(const DBT &raw, void **ppData, size_t *pcbData);
+
 // Reads the value of a key into a new buffer: the shared step of the metadata getters.
 int GetNew(ZUVLBDB *pDb, const void *key, int cbKey, void **ppData, size_t *pcbData);
 

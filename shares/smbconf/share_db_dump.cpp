@@ -8,11 +8,16 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
 #include <syslog.h>
+#include <unordered_map>
+#include <vector>
 
+#include "core/bdb/bdb_internal.h"
 #include "core/internal.h"
 #include "shares/smbconf/smbconf_internal.h"
 #include "zuvocore/szlist.h"
@@ -48,6 +53,10 @@ std::string Text(const char *s)
     return v;
 }
 
+// Whether a section being written logged a line: its text is then not kept for the next dump, which must log
+// the line again.
+thread_local bool gSectionLogged = false;
+
 // The file service splits a list value at blanks as well as at commas: an item holding a blank or a tab
 // ("CORP\john smith", "@CORP\domain admins") is quoted, so that it stays one name instead of granting or
 // denying two others. Blanks and tabs around an item ("carol, eve") only separate it: they are dropped, since
@@ -57,6 +66,11 @@ std::string Text(const char *s)
 bool PutQuotedItems(std::string &out, std::string_view list)
 {
     auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+    // Mostly the list holds no blank at all: then no item is trimmed or quoted, and it goes as it stands.
+    if (std::none_of(list.begin(), list.end(), blank)) {
+        out.append(list);
+        return !list.empty();
+    }
     const size_t at = out.size();
     size_t start = 0;
     while (start <= list.size()) {
@@ -88,6 +102,7 @@ bool PutQuotedItems(std::string &out, std::string_view list)
         } else if (inner) {
             zuvo::platform::Log(LOG_WARNING, "%s:%d user list item [%s] holds a blank and a quote", __FILE_NAME__,
                                 __LINE__, out.c_str() + from);
+            gSectionLogged = true;
         }
         start = comma + 1;
     }
@@ -107,6 +122,19 @@ const char *YesNo(bool b)
 {
     return b ? "yes" : "no";
 }
+
+// The key lines of the flag bits, both ways, made once: "\t<key>=no\n" and "\t<key>=yes\n".
+template <size_t kN> struct BitLines {
+    std::string line[kN][2];
+    template <typename Keys> explicit BitLines(const Keys &keys)
+    {
+        for (size_t i = 0; i < kN; ++i) {
+            for (int on = 0; on < 2; ++on) {
+                line[i][on] = std::string("\t") + keys[i].key + "=" + YesNo(on != 0) + "\n";
+            }
+        }
+    }
+};
 
 int ReservedSectionDump(const void *data, size_t cb, std::string &out)
 {
@@ -184,11 +212,15 @@ int GeneralSectionDump(const void *data, size_t cb, ZUVOSHARE **ppShare, std::st
     } else {
         Put(out, "\tbrowseable=", YesNo(s.fBrowseable), "\n");
     }
-    for (const auto &b : zuvo::shares::smbconf::kFlagKeys) {
-        Put(out, "\t", b.key, "=", YesNo(s.flags & b.bit), "\n");
+    using zuvo::shares::smbconf::kFlagKeys;
+    using zuvo::shares::smbconf::kFtpKeys;
+    static const BitLines<std::size(kFlagKeys)> flagLines(kFlagKeys);
+    static const BitLines<std::size(kFtpKeys)> ftpLines(kFtpKeys);
+    for (size_t i = 0; i < std::size(kFlagKeys); ++i) {
+        out += flagLines.line[i][(s.flags & kFlagKeys[i].bit) != 0];
     }
-    for (const auto &b : zuvo::shares::smbconf::kFtpKeys) {
-        Put(out, "\t", b.key, "=", YesNo(s.ftpFlags & static_cast<int>(b.bit)), "\n");
+    for (size_t i = 0; i < std::size(kFtpKeys); ++i) {
+        out += ftpLines.line[i][(s.ftpFlags & static_cast<int>(kFtpKeys[i].bit)) != 0];
     }
     PutListLine(out, "read list", s.szReadList);
     PutListLine(out, "write list", s.szWriteList);
@@ -196,16 +228,103 @@ int GeneralSectionDump(const void *data, size_t cb, ZUVOSHARE **ppShare, std::st
     return 0;
 }
 
-// Writes every section of the cache, in key order, into out. 0; -1.
-int DumpSections(ZUVLBDB *db, std::string &out)
+// The text of each share section of the last dump in this process, by its record as the cache holds it: the
+// key and the scrambled value, which decide the whole text. A process that stores many shares dumps after each
+// store, and every record but the changed one would be unscrambled, unpacked and formatted again. Only what the
+// last dump wrote is kept, and nothing when that is more than kMemoBytes.
+class SectionMemo {
+public:
+    // The memo of the last dump, taken over by the dump that begins (another one meanwhile starts empty).
+    static SectionMemo Take()
+    {
+        std::lock_guard<std::mutex> hold(mutex_);
+        return std::move(last_);
+    }
+    // Keeps this memo, whose sections lie in text, the whole text of its dump, for the next dump.
+    void Keep(std::string &&text)
+    {
+        text_ = std::move(text);
+        std::lock_guard<std::mutex> hold(mutex_);
+        last_ = text_.size() + records_.size() <= kMemoBytes ? std::move(*this) : SectionMemo();
+    }
+    static void Forget()
+    {
+        std::lock_guard<std::mutex> hold(mutex_);
+        last_ = SectionMemo();
+    }
+
+    // The text kept for the record, appended to out; false when there is none. The cursor mostly meets the
+    // records in the order of the last dump, with the changed one out of it: the next two entries are looked
+    // at first, the others by key.
+    bool AppendKnown(const DBT &key, const DBT &raw, std::string &out)
+    {
+        for (size_t i = next_; i < entries_.size() && i <= next_ + 1; ++i) {
+            if (Holds(entries_[i], key, raw)) {
+                return Use(i, out);
+            }
+        }
+        if (byKey_.empty()) {
+            byKey_.reserve(entries_.size());
+            for (size_t i = 0; i < entries_.size(); ++i) {
+                byKey_.emplace(std::string_view(records_.data() + entries_[i].record, entries_[i].cbKey), i);
+            }
+        }
+        auto found = byKey_.find(std::string_view(static_cast<const char *>(key.data), key.size));
+        return found != byKey_.end() && Holds(entries_[found->second], key, raw) && Use(found->second, out);
+    }
+
+    // Keeps the record's text, the cb bytes at at in the text of this dump.
+    void Add(const DBT &key, const DBT &raw, size_t at, size_t cb)
+    {
+        entries_.push_back({records_.size(), key.size, raw.size, at, cb});
+        records_.append(static_cast<const char *>(key.data), key.size);
+        records_.append(static_cast<const char *>(raw.data), raw.size);
+    }
+
+private:
+    struct Entry {
+        size_t record; // its key, then its value, in records_
+        size_t cbKey;
+        size_t cbValue;
+        size_t at; // its text in text_
+        size_t cb;
+    };
+    static constexpr size_t kMemoBytes = 8u << 20;
+
+    bool Holds(const Entry &e, const DBT &key, const DBT &raw) const
+    {
+        const char *record = records_.data() + e.record;
+        return e.cbKey == key.size && e.cbValue == raw.size && std::memcmp(record, key.data, key.size) == 0 &&
+               std::memcmp(record + key.size, raw.data, raw.size) == 0;
+    }
+    bool Use(size_t i, std::string &out)
+    {
+        next_ = i + 1;
+        out.append(text_, entries_[i].at, entries_[i].cb);
+        return true;
+    }
+
+    std::string text_;
+    std::string records_;
+    std::vector<Entry> entries_; // in the order the cursor met them
+    size_t next_ = 0;
+    std::unordered_map<std::string_view, size_t> byKey_; // made at the first record met out of that order
+
+    static std::mutex mutex_;
+    static SectionMemo last_;
+};
+std::mutex SectionMemo::mutex_;
+SectionMemo SectionMemo::last_;
+
+// Writes every section of the cache, in key order, into out, each share section from last when it holds its
+// record; next gets the text of every share section written. 0; -1.
+int DumpSections(ZUVLBDB *db, SectionMemo &last, std::string &out, SectionMemo &next)
 {
     if (ZUVLCBdbCursorSetType(db, ZUVLC_BDB_CURSOR_FIRST) != 0) {
         zuvo::platform::Log(LOG_ERR, "%s:%d ZUVLCBdbCursorSetType() failed, zuvoerr=0x%04X", __FILE_NAME__, __LINE__,
                             ZUVLCErrGet());
         return -1;
     }
-    void *key = nullptr;
-    size_t cbKey = 0;
     void *data = nullptr;
     size_t cbData = 0;
     ZUVOSHARE *share = nullptr;
@@ -217,16 +336,29 @@ int DumpSections(ZUVLBDB *db, std::string &out)
             r = -1;
             break;
         }
-        if (ZUVLCBdbCursorGet(db, 0, &key, &cbKey, &data, &cbData) != 0) {
+        DBT key{};
+        DBT raw{};
+        if (zuvo::core::bdb::CursorSeq(db, &key, &raw) != 0) {
             r = ZUVLCErrGet() == ZUVLC_ERR_DB_NO_MORE ? 0 : -1;
             break;
         }
-        if (key == nullptr || cbKey == 0) {
+        if (key.data == nullptr || key.size == 0) {
             zuvo::platform::Log(LOG_WARNING, "%s:%d ZUVLCBdbCursorGet() get a NULL key!", __FILE_NAME__, __LINE__);
             continue;
         }
-        const std::string name(static_cast<const char *>(key), strnlen(static_cast<const char *>(key), cbKey));
-        if (name[0] == '#') {
+        const char *keyText = static_cast<const char *>(key.data);
+        const bool general = keyText[0] != '#';
+        const size_t at = out.size();
+        if (general && last.AppendKnown(key, raw, out)) {
+            next.Add(key, raw, at, out.size() - at);
+            continue;
+        }
+        const std::string name(keyText, strnlen(keyText, key.size));
+        if (zuvo::core::bdb::DecodeInto(raw, &data, &cbData) != 0) {
+            r = -1;
+            break;
+        }
+        if (!general) {
             if (ZUVOShareSectionTypeGet(name.c_str() + 1) != ZUVO_SHARE_SECTION_RESERVED) {
                 continue;
             }
@@ -236,20 +368,30 @@ int DumpSections(ZUVLBDB *db, std::string &out)
                 r = -1;
                 break;
             }
-        } else if (GeneralSectionDump(data, cbData, &share, out) != 0) {
+            continue;
+        }
+        gSectionLogged = false;
+        if (GeneralSectionDump(data, cbData, &share, out) != 0) {
             zuvo::platform::Log(LOG_ERR, "%s:%d GeneralSectionDump() failed!! key=%s, zuvoerr=0x%04X", __FILE_NAME__,
                                 __LINE__, name.c_str(), ZUVLCErrGet());
             r = -1;
             break;
         }
+        if (!gSectionLogged) {
+            next.Add(key, raw, at, out.size() - at);
+        }
     }
-    ZUVLCBdbFree(key);
     ZUVLCBdbFree(data);
     ZUVOShareFree(share);
     return r;
 }
 
 } // namespace
+
+void zuvo::shares::smbconf::DumpMemoForget()
+{
+    SectionMemo::Forget();
+}
 
 int ZUVOShareDBDump(ZUVOSHAREDB *pShareDb)
 {
@@ -266,14 +408,18 @@ int ZUVOShareDBDump(ZUVOSHAREDB *pShareDb)
     if (hasOld && old.st_size > 0) {
         text.reserve(static_cast<size_t>(old.st_size) + 4096);
     }
-    if (DumpSections(pShareDb->pDb, text) != 0) {
+    SectionMemo last = SectionMemo::Take();
+    SectionMemo next;
+    if (DumpSections(pShareDb->pDb, last, text, next) != 0) {
         return -1;
     }
     zuvo::core::SafeRewrite rewrite;
     if (rewrite.Begin(kSmbConf, hasOld ? &old : nullptr) != 0) {
         return -1;
     }
-    if (rewrite.Write(text) != 0 || std::fflush(rewrite.Stream()) != 0) {
+    const bool written = rewrite.Write(text) == 0 && std::fflush(rewrite.Stream()) == 0;
+    next.Keep(std::move(text));
+    if (!written) {
         zuvo::platform::Log(LOG_ERR, "%s:%d fflush failed!! errno=%d/%m", __FILE_NAME__, __LINE__, errno);
         ZUVLC_ERR_SET(ZUVLC_ERR_WRITE);
         return -1;

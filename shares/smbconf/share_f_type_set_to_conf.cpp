@@ -1,6 +1,6 @@
 // Writes the "guest ok" and "writeable" values of an access type, testing its bits in the order 4, 2, 1.
 // Returns 0; -1 with 0x0D00 (a type of 0 or less, a missing buffer, a size below 4) or 0xB600 (no bit).
-#include <cstdio>
+#include <cstring>
 
 #include "core/internal.h"
 #include "zuvoshares/smbconf.h"
@@ -23,7 +23,8 @@ int ShareFTypeSetToConf(int fType, char *szGuestOk, char *szWriteable, int cbGue
         ZUVLC_ERR_SET(ZUVO_ERR_SHARE_TYPE);
         return -1;
     }
-    std::snprintf(szGuestOk, static_cast<size_t>(cbGuestOk), "%s", guest);
-    std::snprintf(szWriteable, static_cast<size_t>(cbWriteable), "%s", write);
+    // Both values fit the four bytes asked for: copied with their ends, as a format would leave them.
+    std::memcpy(szGuestOk, guest, std::strlen(guest) + 1);
+    std::memcpy(szWriteable, write, std::strlen(write) + 1);
     return 0;
 }

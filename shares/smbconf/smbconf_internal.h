@@ -34,6 +34,10 @@ struct SectionReadState {
     int usbVolumes = -1; // "support_usb_volume" of the model: 1 or 0; -1 not read yet
 };
 
+// Forgets the section texts that the dumps of this process keep for the next one: the next dump formats every
+// section from its record.
+void DumpMemoForget();
+
 // ShareAllocFromConf with the group and user caches open already, for readers of many sections at once.
 ZUVOSHARE *AllocFromConf(const char *szName, const ZUVLSZHASH *pHash, ZUVOGROUPDB *groups, ZUVOUSERDB *users,
                          SectionReadState &state);

@@ -8,6 +8,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "shares/smbconf/smbconf_internal.h"
 #include "tests/support/domain_fixture.h"
 #include "tests/support/sandbox.h"
 #include "tests/support/shares_fixture.h"
@@ -417,6 +418,49 @@ TEST(SmbConfDump, ListItemsWithBlanksStayOneNameForTheFileService)
     ZUVLCSzHashFree(h);
     ASSERT_NE(crewBack.p, nullptr);
     EXPECT_STREQ(crewBack.p->szInvalidUsers, "carol,eve");
+}
+
+// A process that stores many shares dumps after each store, and the dump reuses the text of every record that
+// did not change since its last dump: each change must still show, and a line logged for a section is logged
+// by every dump that writes it.
+TEST(SmbConfDump, ADumpAfterChangesWritesWhatAFreshProcessWould)
+{
+    ShareCache cache;
+    cache.PutReserved({"global", "workgroup=WORKGROUP"});
+    ZUVOSHARE odd = Share("odd", "/volume1/odd");
+    odd.szWriteList = const_cast<char *>("\"odd name\"");
+    cache.Put(odd);
+    cache.Put(Share("keep", "/volume1/keep"));
+    cache.Put(Share("gone", "/volume1/gone"));
+    ZUVOSHARE edit = Share("edit", "/volume1/edit");
+    edit.szComment = const_cast<char *>("before!");
+    cache.Put(edit);
+    WriteFile(kSmbConf, "");
+    zuvo::shares::smbconf::DumpMemoForget();
+    ASSERT_EQ(ZUVOShareDBDump(&cache.box), 0) << std::hex << ZUVLCErrGet();
+    const std::string before = ReadFile(kSmbConf);
+
+    // A record of the same size as before.
+    ZUVOSHARE edited = Share("edit", "/volume1/edit", ZUVO_SHARE_RECYCLE);
+    edited.szComment = const_cast<char *>("changed");
+    cache.Put(edited);
+    ASSERT_EQ(ZUVLCBdbDelete(cache.box.pDb, "GONE", 5), 0);
+    cache.Put(Share("added", "/volume1/added"));
+    cache.PutReserved({"global", "workgroup=OTHER"});
+    ClearSyslog();
+    ASSERT_EQ(ZUVOShareDBDump(&cache.box), 0) << std::hex << ZUVLCErrGet();
+    const std::string after = ReadFile(kSmbConf);
+    EXPECT_TRUE(SyslogContains("user list item [\"odd name\"] holds a blank and a quote"));
+    for (const char *part :
+         {"[edit]\n", "comment=\"changed\"", "enable recycle bin=yes", "[added]\n", "[keep]\n", "workgroup=OTHER"}) {
+        EXPECT_NE(after.find(part), std::string::npos) << part;
+    }
+    EXPECT_EQ(after.find("[gone]"), std::string::npos);
+    EXPECT_NE(after, before);
+
+    zuvo::shares::smbconf::DumpMemoForget();
+    ASSERT_EQ(ZUVOShareDBDump(&cache.box), 0) << std::hex << ZUVLCErrGet();
+    EXPECT_EQ(ReadFile(kSmbConf), after) << "the dump of a process that kept nothing";
 }
 
 TEST(SmbConfValues, AccessTypesBothWays)
