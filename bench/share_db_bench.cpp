@@ -431,7 +431,9 @@ void BM_ShareEnum(benchmark::State &state)
 }
 
 // smb.conf written again from the cache (ZUVOShareDBDump) beside a plain rewrite of the same bytes, made once
-// before the run: a file beside it, synced, renamed over it. The size of the file written, or -1.
+// before the run: a file beside it, synced, renamed over it. Beside them, "walk_floor": the same rewrite after a
+// bare cursor walk over the records of the open cache, values left scrambled, the least reading that any dump
+// must do to learn what the cache holds. The size of the file written, or -1.
 void BM_ShareDBDump(benchmark::State &state)
 {
     if (zuvo::bench::SkippedOutsideAppliance(state)) {
@@ -445,18 +447,31 @@ void BM_ShareDBDump(benchmark::State &state)
     }
     const std::string bytes = zuvo::test::ReadFile(ZUVO_SMB_CONF_PATH);
     const std::string tmp = std::string(ZUVO_SMB_CONF_PATH) + ".floor";
+    auto rewrite = [&] {
+        const int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        bool ok =
+            fd >= 0 && write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size()) && fsync(fd) == 0;
+        ok = fd >= 0 && close(fd) == 0 && ok && std::rename(tmp.c_str(), ZUVO_SMB_CONF_PATH) == 0;
+        return ok ? static_cast<long>(bytes.size()) : -1L;
+    };
     zuvo::bench::RunBesideFloor(
         state,
         [&] {
             struct stat st;
             return ZUVOShareDBDump(db) == 0 && stat(ZUVO_SMB_CONF_PATH, &st) == 0 ? static_cast<long>(st.st_size) : -1L;
         },
+        rewrite, "walk_floor",
         [&] {
-            const int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-            bool ok = fd >= 0 && write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size()) &&
-                      fsync(fd) == 0;
-            ok = fd >= 0 && close(fd) == 0 && ok && std::rename(tmp.c_str(), ZUVO_SMB_CONF_PATH) == 0;
-            return ok ? static_cast<long>(bytes.size()) : -1L;
+            DB *cache = db->pDb->db;
+            DBT key{};
+            DBT data{};
+            size_t seen = 0;
+            for (int rc = cache->seq(cache, &key, &data, R_FIRST); rc == 0;
+                 rc = cache->seq(cache, &key, &data, R_NEXT)) {
+                seen += data.size;
+            }
+            benchmark::DoNotOptimize(seen);
+            return rewrite();
         });
     ZUVOShareDBClose(db);
     state.counters["shares"] = static_cast<double>(shares);
