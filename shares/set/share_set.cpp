@@ -779,8 +779,11 @@ int Prepare(const char *szOldName, ZUVOSHARE *pNew, ZUVOSHARE **ppOld, bool *pIn
     if (InputCheck(pNew, *ppOld) != 0) {
         return -1;
     }
+    // A share that keeps its path (most changes) has its volume looked at once: the look reads the whole
+    // volume and space listing.
     if (szOldName != nullptr &&
-        (ShareVolumeStatusCheck(pNew->szPath) != 1 || ShareVolumeStatusCheck((*ppOld)->szPath) != 1)) {
+        (ShareVolumeStatusCheck(pNew->szPath) != 1 ||
+         (!Same(pNew->szPath, (*ppOld)->szPath) && ShareVolumeStatusCheck((*ppOld)->szPath) != 1))) {
         return -1;
     }
     const bool bNewIndexed = (pNew->flags & ZUVO_SHARE_FILEINDEX) != 0;

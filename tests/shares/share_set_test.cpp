@@ -392,6 +392,17 @@ TEST(ShareSet, MoveAcrossVolumesPutsTheDataWithTheRecordAndAFailedCopyLeavesItBl
     EXPECT_EQ(FromSmbConf("music").path, "/volume2/music");
 }
 
+TEST(ShareSet, AShareOnAVolumeThatIsGoneDoesNotMoveOffIt)
+{
+    LayOutShareModelOnVolumes(ModelSmbConf() + "[away]\n\tpath=/volume3/away\n\tguest ok=yes\n\twriteable=yes\n");
+    Rec r = Rec::Of("away");
+    r.path = "/volume1/away";
+    EXPECT_EQ(Set("away", r), -1);
+    EXPECT_EQ(ZUVLCErrGet(), 0x0600) << "the old path's volume is not found\n" << Logs();
+    EXPECT_FALSE(Exists("/volume1/away"));
+    EXPECT_EQ(FromSmbConf("away").path, "/volume3/away");
+}
+
 namespace {
 
 // A share whose decrypted view is mounted refuses every path change: no clear text reaches the new path (nor
