@@ -416,6 +416,9 @@ TEST(SmbConfRead, TheCacheBuildStoresWhatTheSectionReaderReads)
         Share_ s;
         s.p = ShareAllocFromConf(c.name.c_str(), h.p);
         ASSERT_NE(s.p, nullptr) << c.name << std::hex << ZUVLCErrGet();
+        if (c.name == "a long list") {
+            EXPECT_STREQ(s.p->szReadList, "alice,@users,admin");
+        }
         auto *packed = static_cast<char *>(ZUVOShareDBPack(s.p));
         ASSERT_NE(packed, nullptr) << c.name;
         int32_t cb = 0;
