@@ -2,7 +2,7 @@
 // passes the share's name before the change: the record is stored first and the old key removed only after
 // that and only when it differs, so that a failed store loses nothing; a rename onto the name of another
 // share is refused rather than overwriting it. Returns 0; -1 (0x0D00, 0x1300 the name is taken, or the code
-// of the copy, the pack or the store).
+// of the record's checks, the pack or the store).
 #include <cstdint>
 #include <cstring>
 #include <syslog.h>
