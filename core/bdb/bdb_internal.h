@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstring>
 #include <syslog.h>
+#include <vector>
 
 #include "core/internal.h"
 #include "zuvocore/bdb.h"
@@ -75,6 +76,11 @@ int CursorSeq(ZUVLBDB *pDb, DBT *pKey, DBT *pRaw);
 
 // Unscrambles a value as the access method holds it into the caller's growable buffer. 0; -1.
 int DecodeInto(const DBT &raw, void **ppData, size_t *pcbData);
+
+// ZUVLCBdbSet for a key that must not be stored yet, scrambling into the caller's scratch room so that a
+// writer of many records allocates once: 0 stored; 1 the key is stored already, nothing written and no code
+// set; -1 with ZUVLCBdbSet's codes.
+int SetNew(ZUVLBDB *pDb, const void *key, int cbKey, const void *data, int cbData, std::vector<unsigned char> &scratch);
 
 // Reads the value of a key into a new buffer: the shared step of the metadata getters.
 int GetNew(ZUVLBDB *pDb, const void *key, int cbKey, void **ppData, size_t *pcbData);

@@ -8,19 +8,27 @@
 
 using namespace zuvo::shares::share;
 
-ZUVOSHARE *ZUVOShareAlloc(const ZUVOSHARE *pTemplate)
+bool zuvo::shares::share::TemplateIsValid(const ZUVOSHARE *pTemplate)
 {
     if (pTemplate == nullptr || pTemplate->szName == nullptr || pTemplate->szPath == nullptr || pTemplate->fType < 0 ||
         pTemplate->fBrowseable < 0 || pTemplate->ftpFlags < 0) {
         ZUVLC_ERR_SET(ZUVLC_ERR_BAD_PARAMETER);
-        return nullptr;
+        return false;
     }
     if (!BlZUVLIsShareName(pTemplate->szName)) {
         ZUVLC_ERR_SET(ZUVO_ERR_SHARE_NAME);
-        return nullptr;
+        return false;
     }
     if (pTemplate->szPath[0] != '/') {
         ZUVLC_ERR_SET(ZUVO_ERR_SHARE_PATH);
+        return false;
+    }
+    return true;
+}
+
+ZUVOSHARE *ZUVOShareAlloc(const ZUVOSHARE *pTemplate)
+{
+    if (!TemplateIsValid(pTemplate)) {
         return nullptr;
     }
     const char *const strings[kStringFields] = {pTemplate->szName,      pTemplate->szComment,

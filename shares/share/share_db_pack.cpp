@@ -1,13 +1,37 @@
 // Packs a share record into its cache value (see share_internal.h for the layout). Returns the new value,
 // freed with ZUVOShareFree, or NULL with 0x0D00 or 0x0200.
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <new>
 #include <syslog.h>
 
 #include "core/internal.h"
 #include "shares/share/share_internal.h"
 
 using namespace zuvo::shares::share;
+
+namespace {
+
+// The header words of a value whose string area holds cbStrings bytes, cbUsed of them the record's.
+void PutHeader(unsigned char *value, const uint32_t (&offsets)[kStringFields], const ZUVOSHARE &fields,
+               size_t cbStrings, size_t cbUsed)
+{
+    PutWord(value, 0, 0);
+    for (int i = 0; i < kStringFields; ++i) {
+        PutWord(value, kOffName + 4 * static_cast<size_t>(i), offsets[i]);
+    }
+    PutWord(value, kOffType, static_cast<uint32_t>(fields.fType));
+    PutWord(value, kOffBrowseable, static_cast<uint32_t>(fields.fBrowseable));
+    PutWord(value, kOffFtpFlags, static_cast<uint32_t>(fields.ftpFlags));
+    PutWord(value, kOffFlags, fields.flags);
+    PutWord(value, kOffLength, static_cast<uint32_t>(kPackedStrings + cbStrings));
+    PutWord(value, kOffSize, static_cast<uint32_t>(cbUsed + kPackedHeader));
+    PutWord(value, kOffEncKey, static_cast<uint32_t>(fields.lenEncKey));
+}
+
+} // namespace
 
 void *ZUVOShareDBPack(const ZUVOSHARE *pShare)
 {
@@ -35,21 +59,48 @@ void *ZUVOShareDBPack(const ZUVOSHARE *pShare)
         ZUVLC_ERR_SET(ZUVLC_ERR_OUT_OF_MEMORY);
         return nullptr;
     }
-    PutWord(value, 0, 0);
-    for (int i = 0; i < kStringFields; ++i) {
-        PutWord(value, kOffName + 4 * static_cast<size_t>(i), offsets[i]);
-    }
-    PutWord(value, kOffType, static_cast<uint32_t>(pShare->fType));
-    PutWord(value, kOffBrowseable, static_cast<uint32_t>(pShare->fBrowseable));
-    PutWord(value, kOffFtpFlags, static_cast<uint32_t>(pShare->ftpFlags));
-    PutWord(value, kOffFlags, pShare->flags);
-    PutWord(value, kOffLength, static_cast<uint32_t>(cbValue));
-    PutWord(value, kOffSize, static_cast<uint32_t>(static_cast<size_t>(pShare->cbSize) - kHostHeader + kPackedHeader));
-    PutWord(value, kOffEncKey, static_cast<uint32_t>(pShare->lenEncKey));
     // A block reused for a shorter record holds whatever the heap left past cbSize: that is not written
     // into a cache that every user can read.
     const size_t cbUsed = static_cast<size_t>(pShare->cbSize) - kHostHeader;
+    PutHeader(value, offsets, *pShare, cbStrings, cbUsed);
     std::memcpy(value + kPackedStrings, base + kHostHeader, cbUsed);
     std::memset(value + kPackedStrings + cbUsed, 0, cbStrings - cbUsed);
     return value;
+}
+
+bool zuvo::shares::share::PackTemplate(const ZUVOSHARE &tmpl, std::vector<unsigned char> &value)
+{
+    // The string area as ZUVOShareAlloc lays it out: the strings from its end backwards in field order, each
+    // empty one at the name's NUL, the area's last byte.
+    const char *const strings[kStringFields] = {tmpl.szName,         tmpl.szComment,   tmpl.szPath,
+                                                tmpl.szInvalidUsers, tmpl.szWriteList, tmpl.szReadList};
+    size_t cb[kStringFields];
+    size_t cbStrings = 0;
+    for (int i = 0; i < kStringFields; ++i) {
+        cb[i] = strings[i] != nullptr && strings[i][0] != '\0' ? std::strlen(strings[i]) + 1 : 0;
+        cbStrings += cb[i];
+    }
+    if (kHostHeader + cbStrings > INT32_MAX) {
+        ZUVLC_ERR_SET(ZUVLC_ERR_BAD_PARAMETER);
+        return false;
+    }
+    try {
+        value.resize(kPackedStrings + cbStrings);
+    } catch (const std::bad_alloc &) {
+        ZUVLC_ERR_SET(ZUVLC_ERR_OUT_OF_MEMORY);
+        return false;
+    }
+    uint32_t offsets[kStringFields];
+    size_t top = cbStrings;
+    for (int i = 0; i < kStringFields; ++i) {
+        if (cb[i] == 0) {
+            offsets[i] = static_cast<uint32_t>(kPackedHeader + cbStrings - 1);
+            continue;
+        }
+        top -= cb[i];
+        std::memcpy(value.data() + kPackedStrings + top, strings[i], cb[i]);
+        offsets[i] = static_cast<uint32_t>(kPackedHeader + top);
+    }
+    PutHeader(value.data(), offsets, tmpl, cbStrings, cbStrings);
+    return true;
 }

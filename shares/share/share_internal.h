@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "zuvoshares/share.h"
 
@@ -56,6 +57,14 @@ inline char **StringField(ZUVOSHARE *p, int i)
     return fields[i];
 }
 inline constexpr int kStringFields = 6;
+
+// The checks ZUVOShareAlloc makes of a template: true, or false with its code (0x0D00, 0x1200, 0x9A00).
+bool TemplateIsValid(const ZUVOSHARE *pTemplate);
+
+// The cache value of a valid template (see TemplateIsValid) into value: byte for byte what
+// ZUVOShareDBPack(ZUVOShareAlloc(pTemplate)) gives, without the record between them. False with 0x0D00 when
+// the strings are too long for a record, or 0x0200.
+bool PackTemplate(const ZUVOSHARE &tmpl, std::vector<unsigned char> &value);
 
 // ZUVOShareDefaultFlagGet with the model's "support_usb_volume" answer already read, for readers of many
 // shares at once.

@@ -8,10 +8,12 @@
 // stored for any other reason (an account cache that does not open, no memory, a failed write) fails the
 // whole build, so that the cache it was to replace stays.
 // Returns 0; -1.
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
@@ -19,11 +21,11 @@
 
 #include "core/internal.h"
 #include "core/str/str_internal.h"
+#include "shares/share/share_internal.h"
 #include "shares/sharedb/sharedb_internal.h"
 #include "shares/smbconf/smbconf_internal.h"
 #include "zuvocore/file.h"
 #include "zuvocore/str.h"
-#include "zuvocore/szhash.h"
 
 namespace {
 
@@ -45,21 +47,36 @@ bool OwnContent(int code)
     }
 }
 
+constexpr size_t kNoValue = static_cast<size_t>(-1);
+
 struct Section {
     Kind kind = Kind::kNone;
     std::string name;
-    ZUVLSZHASH *pairs = nullptr;
+    // A share's pairs: how many there are, and the value of each key its record is read from, as the last
+    // pair of the key gives it (the way a string hash of the pairs holds them), NUL-ended in text at the
+    // offset of its slot.
+    int nPairs = 0;
+    std::string text;
+    std::array<size_t, zuvo::shares::smbconf::kConfKeys> at;
     ZUVLSZLIST *lines = nullptr;
 
+    Section() { at.fill(kNoValue); }
     ~Section() { Clear(); }
     void Clear()
     {
-        ZUVLCSzHashFree(pairs);
-        pairs = nullptr;
+        nPairs = 0;
+        text.clear();
+        at.fill(kNoValue);
         ZUVLCSzListFree(lines);
         lines = nullptr;
         kind = Kind::kNone;
         name.clear();
+    }
+    void Values(zuvo::shares::smbconf::ConfValues &values) const
+    {
+        for (size_t i = 0; i < at.size(); ++i) {
+            values[i] = at[i] == kNoValue ? nullptr : text.data() + at[i];
+        }
     }
 };
 
@@ -93,26 +110,37 @@ struct Accounts {
     }
 };
 
+// What the sections are stored through, kept for the whole file.
+struct Room {
+    zuvo::shares::smbconf::ConfRecord record;
+    zuvo::shares::sharedb::SetNewRoom set;
+};
+
 // Stores the collected section. 0 stored (or nothing to store); 1 left out for its own content; -1 the
 // build must fail.
-int ShareDBSetOne(ZUVOSHAREDB *box, Section &s, Accounts &accounts)
+int ShareDBSetOne(ZUVOSHAREDB *box, Section &s, Accounts &accounts, Room &room)
 {
     if (s.kind == Kind::kShare) {
-        if (s.pairs == nullptr || s.pairs->nItems <= 0) {
+        if (s.nPairs <= 0) {
             return 0;
         }
-        ZUVOSHARE *share = accounts.Open() ? zuvo::shares::smbconf::AllocFromConf(s.name.c_str(), s.pairs,
-                                                                                  accounts.groups, accounts.users,
-                                                                                  accounts.state)
-                                           : nullptr;
-        if (share == nullptr) {
+        // The record is packed straight from the section's values, never made between: what
+        // ShareAllocFromConf and ZUVOShareDBSet check of it is checked here, with their codes and log lines.
+        bool made = accounts.Open();
+        if (made) {
+            zuvo::shares::smbconf::ConfValues values;
+            s.Values(values);
+            zuvo::shares::smbconf::ReadFromConf(s.name.c_str(), values, accounts.groups, accounts.users, accounts.state,
+                                                room.record);
+            made = zuvo::shares::share::TemplateIsValid(&room.record.tmpl);
+        }
+        if (!made) {
             zuvo::platform::Log(LOG_ERR, "%s:%d ShareAllocFromConf [%s] failed. zuvoerr=0x%04X", __FILE_NAME__,
                                 __LINE__, s.name.c_str(), ZUVLCErrGet());
             return OwnContent(ZUVLCErrGet()) ? 1 : -1;
         }
-        const int r = ZUVOShareDBSet(box, nullptr, share);
-        ZUVOShareFree(share);
-        if (r != 0) {
+        // The cache is new and written by this build alone, so the record is put as a new one.
+        if (zuvo::shares::sharedb::SetNew(box, room.record.tmpl, room.set) != 0) {
             zuvo::platform::Log(LOG_ERR, "%s:%d ZUVOShareDBSet failed. zuvoerr=0x%04X", __FILE_NAME__, __LINE__,
                                 ZUVLCErrGet());
             return OwnContent(ZUVLCErrGet()) ? 1 : -1;
@@ -131,9 +159,9 @@ int ShareDBSetOne(ZUVOSHAREDB *box, Section &s, Accounts &accounts)
 }
 
 // Stores the collected section, logging a section that is not stored. 0; -1 the build must fail.
-int StoreSection(ZUVOSHAREDB *box, Section &s, Accounts &accounts)
+int StoreSection(ZUVOSHAREDB *box, Section &s, Accounts &accounts, Room &room)
 {
-    const int r = ShareDBSetOne(box, s, accounts);
+    const int r = ShareDBSetOne(box, s, accounts, room);
     if (r != 0) {
         zuvo::platform::Log(LOG_ERR, "%s:%d ShareDBSetOne() failed! zuvoerr=0x%04X", __FILE_NAME__, __LINE__,
                             ZUVLCErrGet());
@@ -155,12 +183,6 @@ int Begin(const char *line, Section &s)
     const int type = ZUVOShareSectionTypeGet(name);
     if (type == ZUVO_SHARE_SECTION_SHARE) {
         s.kind = Kind::kShare;
-        s.pairs = ZUVLCSzHashAlloc(1024);
-        if (s.pairs == nullptr) {
-            zuvo::platform::Log(LOG_ERR, "%s:%d Failed to set section data. section[%s], zuvoerr=0x%04X", __FILE_NAME__,
-                                __LINE__, name, ZUVLCErrGet());
-            return -1;
-        }
         return 0;
     }
     if (type == ZUVO_SHARE_SECTION_RESERVED) {
@@ -195,20 +217,25 @@ int Add(char *line, Section &s)
     }
     using zuvo::core::str::TrimBlanksAndQuotes;
     char *equals = std::strchr(line, '=');
-    const std::string_view key =
-        equals != nullptr ? TrimBlanksAndQuotes(std::string_view(line, static_cast<size_t>(equals - line)))
-                          : std::string_view();
+    const std::string_view key = equals != nullptr
+                                     ? TrimBlanksAndQuotes(std::string_view(line, static_cast<size_t>(equals - line)))
+                                     : std::string_view();
     if (key.empty()) {
         zuvo::platform::Log(LOG_ERR, "%s:%d Skip the line [%s] of section[%s], it is no key=value pair.", __FILE_NAME__,
                             __LINE__, line, s.name.c_str());
         return 0;
     }
     const std::string_view value = TrimBlanksAndQuotes(std::string_view(equals + 1));
-    // Both end at or before the byte that follows them in the line: the '=' for the key, the line's NUL
-    // (or a blank or quote) for the value.
-    const_cast<char *>(key.data())[key.size()] = '\0';
-    const_cast<char *>(value.data())[value.size()] = '\0';
-    if (ZUVLCSzHashSetValue(&s.pairs, key.data(), value.data()) < 0) {
+    ++s.nPairs;
+    const int slot = zuvo::shares::smbconf::ConfSlot(key);
+    if (slot < 0) {
+        return 0;
+    }
+    try {
+        s.at[static_cast<size_t>(slot)] = s.text.size();
+        s.text.append(value).push_back('\0');
+    } catch (const std::bad_alloc &) {
+        ZUVLC_ERR_SET(ZUVLC_ERR_OUT_OF_MEMORY);
         zuvo::platform::Log(LOG_ERR, "%s:%d Failed to set section data. section[%s], zuvoerr=0x%04X", __FILE_NAME__,
                             __LINE__, s.name.c_str(), ZUVLCErrGet());
         return -1;
@@ -226,6 +253,7 @@ int ZUVOShareDBBuild(FILE *fpSmbConf, ZUVOSHAREDB *pShareDb)
     }
     Section section;
     Accounts accounts;
+    Room room;
     struct LineBuf {
         char *p = nullptr;
         size_t cb = 0;
@@ -235,7 +263,7 @@ int ZUVOShareDBBuild(FILE *fpSmbConf, ZUVOSHAREDB *pShareDb)
     int r = 0;
     while (r == 0 && (n = ::getline(&line.p, &line.cb, fpSmbConf)) >= 0) {
         if (ZUVLCFileIsSectionLine(line.p, static_cast<int>(n))) {
-            if (StoreSection(pShareDb, section, accounts) != 0) {
+            if (StoreSection(pShareDb, section, accounts, room) != 0) {
                 r = -1;
                 break;
             }
@@ -252,7 +280,7 @@ int ZUVOShareDBBuild(FILE *fpSmbConf, ZUVOSHAREDB *pShareDb)
     if (r != 0) {
         return -1;
     }
-    if (StoreSection(pShareDb, section, accounts) != 0) {
+    if (StoreSection(pShareDb, section, accounts, room) != 0) {
         return -1;
     }
     if (std::ferror(fpSmbConf) || !std::feof(fpSmbConf)) {

@@ -2,12 +2,15 @@
 // passes the share's name before the change: the record is stored first and the old key removed only after
 // that and only when it differs, so that a failed store loses nothing; a rename onto the name of another
 // share is refused rather than overwriting it. Returns 0; -1 (0x0D00, 0x1300 the name is taken, or the code
-// of the copy, the pack or the store).
+// of the record's checks, the pack or the store).
 #include <cstdint>
 #include <cstring>
 #include <syslog.h>
+#include <vector>
 
+#include "core/bdb/bdb_internal.h"
 #include "core/internal.h"
+#include "shares/share/share_internal.h"
 #include "shares/sharedb/sharedb_internal.h"
 
 using namespace zuvo::shares;
@@ -58,20 +61,9 @@ int ZUVOShareDBSet(ZUVOSHAREDB *pShareDb, const char *szOldName, const ZUVOSHARE
             return -1;
         }
     }
-    ZUVOSHARE *copy = ZUVOShareAlloc(pShare);
-    if (copy == nullptr) {
-        return -1;
-    }
-    void *packed = ZUVOShareDBPack(copy);
-    ZUVOShareFree(copy);
-    if (packed == nullptr) {
-        return -1;
-    }
-    int32_t cbPacked = 0;
-    std::memcpy(&cbPacked, static_cast<const char *>(packed) + 44, sizeof cbPacked);
-    const int r = ZUVLCBdbSet(pShareDb->pDb, key, len + 1, packed, cbPacked);
-    ZUVOShareFree(packed);
-    if (r != 0) {
+    std::vector<unsigned char> packed;
+    if (!share::TemplateIsValid(pShare) || !share::PackTemplate(*pShare, packed) ||
+        ZUVLCBdbSet(pShareDb->pDb, key, len + 1, packed.data(), static_cast<int>(packed.size())) != 0) {
         return -1;
     }
     if (renamed && ZUVLCBdbDelete(pShareDb->pDb, oldKey, oldLen + 1) != 0 && ZUVLCErrGet() != ZUVLC_ERR_NOT_FOUND) {
@@ -81,4 +73,19 @@ int ZUVOShareDBSet(ZUVOSHAREDB *pShareDb, const char *szOldName, const ZUVOSHARE
         return -1;
     }
     return 0;
+}
+
+int zuvo::shares::sharedb::SetNew(ZUVOSHAREDB *pShareDb, const ZUVOSHARE &tmpl, SetNewRoom &room)
+{
+    char key[kKeySize];
+    const int len = ShareKey(tmpl.szName, key);
+    if (len < 0 || !share::PackTemplate(tmpl, room.packed)) {
+        return -1;
+    }
+    const int r = zuvo::core::bdb::SetNew(pShareDb->pDb, key, len + 1, room.packed.data(),
+                                          static_cast<int>(room.packed.size()), room.scrambled);
+    if (r == 1) {
+        ZUVLC_ERR_SET(ZUVO_ERR_SHARE_EXISTS);
+    }
+    return r == 0 ? 0 : -1;
 }

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string_view>
+#include <vector>
 
 #include "shares/cachedb/cache_set.h"
 #include "zuvoshares/sharedb.h"
@@ -18,6 +19,17 @@ const cachedb::CacheSetDesc &ShareCacheSpec();
 // Upper-cases the name into key (kKeySize bytes). Its length; -1 when it does not upper-case (0x8000) or
 // fit (0x0100).
 int ShareKey(const char *szName, char *key);
+
+// The room SetNew packs and scrambles a record in, kept by a writer of many records.
+struct SetNewRoom {
+    std::vector<unsigned char> packed;
+    std::vector<unsigned char> scrambled;
+};
+
+// ZUVOShareDBSet(pShareDb, NULL, &tmpl) for a template that share::TemplateIsValid accepts, in one write of
+// the B-tree, which itself refuses a key it holds (0x1300): for a writer that puts many new records into a
+// cache, with the same record bytes and codes. 0; -1.
+int SetNew(ZUVOSHAREDB *pShareDb, const ZUVOSHARE &tmpl, SetNewRoom &room);
 
 // A new zeroed box; NULL with 0x0200.
 ZUVOSHAREDB *NewBox();

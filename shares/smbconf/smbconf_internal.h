@@ -2,7 +2,11 @@
 // writer must agree on, and the reader over caches the caller holds open.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <iterator>
+#include <string>
+#include <string_view>
 
 #include "shares/user/user_internal.h"
 #include "zuvocore/szhash.h"
@@ -37,6 +41,45 @@ struct SectionReadState {
 // Forgets the section texts that the dumps of this process keep for the next one: the next dump formats every
 // section from its record.
 void DumpMemoForget();
+
+// The keys a share record is read from, by their slots in ConfValues.
+enum ConfKey : int {
+    kForbidden,
+    kInvalidUsers,
+    kWriteList,
+    kReadList,
+    kGuestOk,
+    kWriteable,
+    kBrowseable,
+    kEncryption,
+    kAutodecrypt,
+    kLenEncKey,
+    kComment,
+    kPath,
+    kFlagKeysAt, // kFlagKeys in their order
+    kFtpKeysAt = kFlagKeysAt + static_cast<int>(std::size(kFlagKeys)),
+    kConfKeys = kFtpKeysAt + static_cast<int>(std::size(kFtpKeys)),
+};
+
+// The values of a section's keys that its share record is read from, NULL for a key it does not set.
+using ConfValues = std::array<const char *, kConfKeys>;
+
+// The slot of a key, or -1 for a key the record is not read from.
+int ConfSlot(std::string_view key);
+
+// The values as a string hash of the section's pairs holds them.
+void ConfValuesFromHash(const ZUVLSZHASH *pHash, ConfValues &values);
+
+// A share record read from a section: a template whose strings are the section's values and the lists.
+struct ConfRecord {
+    ZUVOSHARE tmpl{};
+    std::string lists[3]; // canonical: denied, write, read
+};
+
+// Reads the values of a share section into the record, as ShareAllocFromConf reads them before its record
+// is made of the template (which no check has passed yet).
+void ReadFromConf(const char *szName, const ConfValues &values, ZUVOGROUPDB *groups, ZUVOUSERDB *users,
+                  SectionReadState &state, ConfRecord &record);
 
 // ShareAllocFromConf with the group and user caches open already, for readers of many sections at once.
 ZUVOSHARE *AllocFromConf(const char *szName, const ZUVLSZHASH *pHash, ZUVOGROUPDB *groups, ZUVOUSERDB *users,

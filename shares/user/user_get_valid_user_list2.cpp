@@ -22,15 +22,43 @@ int zuvo::shares::user::ExpandUserListText(const char *szList, char **ppszOut, s
         ZUVLC_ERR_SET(ZUVLC_ERR_BAD_PARAMETER);
         return -1;
     }
-    // The items are cut out of one copy of the text, in place.
-    std::string text(szList);
-    std::vector<const char *> names{text.c_str()};
-    for (char &c : text) {
-        if (c == ',') {
-            c = '\0';
-            names.push_back(&c + 1);
-        }
+    std::string out;
+    if (ExpandUserListTextInto(szList, false, pGroupDb, pUserDb, state, out) != 0) {
+        return -1;
     }
-    names.push_back(nullptr);
-    return ExpandUserList(names.data(), ppszOut, pcbOut, pGroupDb, pUserDb, state);
+    return CopyUserList(out, ppszOut, pcbOut);
+}
+
+int zuvo::shares::user::ExpandUserListTextInto(const char *szList, bool unquote, ZUVOGROUPDB *pGroupDb,
+                                               ZUVOUSERDB *pUserDb, ListDomainState &state, std::string &out)
+{
+    if (szList == nullptr || pUserDb == nullptr) {
+        ZUVLC_ERR_SET(ZUVLC_ERR_BAD_PARAMETER);
+        out.clear();
+        return -1;
+    }
+    // The items are cut out of one copy of the text, in place, in the batch's room.
+    std::string &text = state.items;
+    std::vector<size_t> &at = state.itemsAt;
+    text.assign(szList);
+    at.clear();
+    size_t start = 0;
+    for (size_t i = 0; i <= text.size(); ++i) {
+        if (i < text.size() && text[i] != ',') {
+            continue;
+        }
+        text[i] = '\0';
+        if (unquote && i - start >= 2 && text[start] == '"' && text[i - 1] == '"') {
+            text[i - 1] = '\0';
+            ++start;
+        }
+        at.push_back(start);
+        start = i + 1;
+    }
+    if (ExpandUserItems(
+            at.size(), [&](size_t i) { return text.c_str() + at[i]; }, pGroupDb, pUserDb, state, out) != 0) {
+        out.clear();
+        return -1;
+    }
+    return 0;
 }

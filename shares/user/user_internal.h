@@ -6,10 +6,12 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
 #include <syslog.h>
+#include <vector>
 
 #include "core/file/file_internal.h"
 #include "shares/cachedb/cache_set.h"
@@ -158,7 +160,13 @@ struct ListDomainState {
     // The stored form of every name the batch looked up, by its upper-cased form (a group's with its '@');
     // nullopt for one that does not exist. The caches stay open and unchanged for the batch, so a name
     // that many lists hold is asked of its cache once.
-    std::map<std::string, std::optional<std::string>> stored;
+    std::map<std::string, std::optional<std::string>, std::less<>> stored;
+    // Room kept from list to list: the upper-cased items of the list so far (nSeen of them), and a list's
+    // text cut into its items (each NUL-ended, at its offset).
+    std::vector<std::string> seen;
+    size_t nSeen = 0;
+    std::string items;
+    std::vector<size_t> itemsAt;
 };
 
 // UserValidListExpand and ZUVOUserGetValidUserList2 with the domain state of the batch (read into it when
@@ -167,5 +175,36 @@ int ExpandUserList(const char *const *rgszNames, char **ppszOut, size_t *pcbOut,
                    ZUVOUSERDB *pUserDb, ListDomainState &domain);
 int ExpandUserListText(const char *szList, char **ppszOut, size_t *pcbOut, ZUVOGROUPDB *pGroupDb, ZUVOUSERDB *pUserDb,
                        ListDomainState &domain);
+
+// The canonical form of a comma-separated list as ExpandUserListText makes it, into out; with unquote, an item
+// wrapped in double quotes (as smb.conf writes one that holds a blank) is taken without them. 0; -1 (out
+// then holds no list).
+int ExpandUserListTextInto(const char *szList, bool unquote, ZUVOGROUPDB *pGroupDb, ZUVOUSERDB *pUserDb,
+                           ListDomainState &domain, std::string &out);
+
+// The steps of a list's canonicalisation: the list begun (the domain state read when not yet known, the items
+// of the previous list forgotten), each item added to out in turn (many: the items seen, once the list is too
+// long to search them one by one; 0, -1 with 0x4000 for a group without a group cache), and the finished list
+// copied into a caller's growable buffer (0; -1).
+void BeginUserList(ZUVOGROUPDB *pGroupDb, ZUVOUSERDB *pUserDb, ListDomainState &domain);
+int ExpandUserItem(const char *name, ZUVOGROUPDB *pGroupDb, ZUVOUSERDB *pUserDb, ListDomainState &domain,
+                   std::set<std::string> &many, std::string &out);
+int CopyUserList(const std::string &list, char **ppszOut, size_t *pcbOut);
+
+// The canonical form of the n items item(0) ... item(n - 1) into out. 0; -1.
+template <typename Item>
+int ExpandUserItems(size_t n, Item &&item, ZUVOGROUPDB *pGroupDb, ZUVOUSERDB *pUserDb, ListDomainState &domain,
+                    std::string &out)
+{
+    BeginUserList(pGroupDb, pUserDb, domain);
+    out.clear();
+    std::set<std::string> many;
+    for (size_t i = 0; i < n; ++i) {
+        if (ExpandUserItem(item(i), pGroupDb, pUserDb, domain, many, out) != 0) {
+            return -1;
+        }
+    }
+    return 0;
+}
 
 } // namespace zuvo::shares::user

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/bdb/bdb_internal.h"
 #include "tests/support/sandbox.h"
 #include "tests/support/write_faults.h"
 #include "zuvocore/bdb.h"
@@ -301,6 +302,33 @@ TEST(BdbValues, AWriteToADatabaseOpenedReadOnlyFailsAndIsLogged)
     EXPECT_EQ(Set(db.p, "k", "v"), -1);
     EXPECT_EQ(ZUVLCErrGet(), 0xB300);
     EXPECT_TRUE(LogHasPart(", db->put failed."));
+}
+
+// A writer of new records stores each scrambled, as ZUVLCBdbSet does, and is refused a key that is stored
+// already, with duplicates allowed too and for a metadata key (which ZUVLCBdbSet replaces): the stored
+// record stays as it was.
+TEST(BdbValues, ANewRecordIsStoredAndAStoredKeyIsLeftAsItWas)
+{
+    for (int bDup : {0, 1}) {
+        ::unlink(kDb);
+        Db db(ZUVLCBdbOpen(kDb, O_CREAT | O_RDWR, bDup));
+        ASSERT_NE(db.p, nullptr);
+        std::vector<unsigned char> room;
+        auto setNew = [&](const std::string &key, const std::string &value) {
+            return zuvo::core::bdb::SetNew(db.p, key.data(), static_cast<int>(key.size()), value.data(),
+                                           static_cast<int>(value.size()), room);
+        };
+        ASSERT_EQ(setNew("SHARE", "the first record"), 0) << bDup;
+        EXPECT_EQ(setNew("SHARE", "a second one"), 1) << bDup;
+        ASSERT_EQ(Set(db.p, "#META", "old"), 0);
+        EXPECT_EQ(setNew("#META", "new"), 1) << bDup;
+        ASSERT_EQ(setNew("OTHER", "x"), 0) << bDup << ": the room of a longer value is reused";
+        const std::vector<std::pair<std::string, std::string>> expected = {
+            {"#META", "old"}, {"OTHER", "x"}, {"SHARE", "the first record"}};
+        EXPECT_EQ(Walk(db.p, ZUVLC_BDB_CURSOR_FIRST, 0), expected) << bDup;
+        ASSERT_EQ(db.Close(), 0);
+        EXPECT_EQ(ReadFile(kDb).find("first record"), std::string::npos) << bDup;
+    }
 }
 
 TEST(BdbMetadata, AMetadataKeyKeepsOneRecordWhereOrdinaryKeysGetDuplicates)

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "shares/share/share_internal.h"
 #include "tests/support/storage_fixture.h"
 #include "zuvocore/err.h"
 #include "zuvoshares/share.h"
@@ -130,6 +131,47 @@ TEST(ShareDBPack, WritesTheAppliancesImageByteForByte)
     ASSERT_NE(value, nullptr);
     EXPECT_EQ(std::vector<uint8_t>(value, value + kGolden.size()), kGolden);
     ZUVOShareFree(value);
+}
+
+// A template is packed straight into its value, without the record between them, byte for byte as the
+// record ZUVOShareAlloc makes of it packs: strings absent, empty or long, in any mix, every header word set,
+// and a record handed in as its own template.
+TEST(ShareDBPack, ATemplatePacksAsTheRecordMadeOfIt)
+{
+    const std::string longList(700, 'u');
+    std::vector<ZUVOSHARE> templates = {Template("n", "/"), GoldenTemplate()};
+    ZUVOSHARE full = Template("music", "/volume2/music");
+    full.szComment = const_cast<char *>("Music of the office");
+    full.szInvalidUsers = const_cast<char *>("guest");
+    full.szWriteList = const_cast<char *>(longList.c_str());
+    full.szReadList = const_cast<char *>("alice,@users");
+    full.fType = ZUVO_SHARE_TYPE_NONE;
+    full.fBrowseable = 0;
+    full.ftpFlags = 7;
+    full.flags = 0x80000123u;
+    full.lenEncKey = 16;
+    templates.push_back(full);
+    ZUVOSHARE mixed = full;
+    mixed.szComment = const_cast<char *>("");
+    mixed.szInvalidUsers = nullptr;
+    mixed.szReadList = const_cast<char *>("");
+    templates.push_back(mixed);
+    ShareHolder record{ZUVOShareAlloc(&full)};
+    ASSERT_NE(record.p, nullptr);
+    templates.push_back(*record.p);
+    for (size_t i = 0; i < templates.size(); ++i) {
+        ShareHolder made{ZUVOShareAlloc(&templates[i])};
+        ASSERT_NE(made.p, nullptr) << i;
+        auto *value = static_cast<uint8_t *>(ZUVOShareDBPack(made.p));
+        ASSERT_NE(value, nullptr) << i;
+        uint32_t cb = 0;
+        std::memcpy(&cb, value + 44, sizeof cb);
+        const std::vector<uint8_t> expected(value, value + cb);
+        ZUVOShareFree(value);
+        std::vector<unsigned char> packed = {1, 2, 3};
+        ASSERT_TRUE(zuvo::shares::share::PackTemplate(templates[i], packed)) << i;
+        EXPECT_EQ(packed, expected) << i;
+    }
 }
 
 TEST(ShareDBUnPack, ReadsTheAppliancesImageIntoThisHostsRecord)

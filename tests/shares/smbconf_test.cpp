@@ -17,6 +17,7 @@
 #include "zuvocore/file.h"
 #include "zuvocore/szhash.h"
 #include "zuvocore/szlist.h"
+#include "zuvoshares/sharedb.h"
 #include "zuvoshares/smbconf.h"
 
 using namespace zuvo::test;
@@ -333,6 +334,107 @@ TEST(SmbConfRead, AccessTypeAndEncryptionForms)
     Hash noPath;
     noPath.Set("comment", "x");
     EXPECT_EQ(ShareAllocFromConf("x", noPath.p), nullptr);
+}
+
+// The cache build reads each share section from its lines, not from the string hash that ShareAllocFromConf
+// reads: every record it stores is byte for byte the one the hash of the same pairs gives, for a key given
+// twice (the last counts), a key in another letter case or of another length, keys the record does not read,
+// quoted and repeated list items, forbidden beside invalid users, and the forms of the access type, the
+// encryption and the flag keys.
+TEST(SmbConfRead, TheCacheBuildStoresWhatTheSectionReaderReads)
+{
+    ReaderAppliance();
+    using Pairs = std::vector<std::pair<std::string, std::string>>;
+    const Pairs allYes = {{"fileindex", "yes"},
+                          {"mediaindex", "yes"},
+                          {"edit zuvoacl", "yes"},
+                          {"enable recycle bin", "yes"},
+                          {"recycle bin admin only", "yes"},
+                          {"hide unreadable", "yes"},
+                          {"ftp disable list", "yes"},
+                          {"ftp disable modify", "yes"},
+                          {"ftp disable download", "yes"}};
+    // Repeats before and after the point where the items seen go to a set.
+    std::string longList = "alice";
+    for (int i = 1; i < 20; ++i) {
+        longList += ",ghost" + std::to_string(i) + (i % 7 == 0 ? ",Alice,@users" : "");
+    }
+    longList += ",ALICE,admin,@USERS,Admin";
+    struct Case {
+        std::string name;
+        Pairs pairs;
+    } cases[] = {
+        {"every flag", allYes},
+        {"twice",
+         {{"path", "/volume1/first"},
+          {"comment", "a long first comment"},
+          {"read list", "admin"},
+          {"comment", "short"},
+          {"read list", "alice,@users"},
+          {"fileindex", "yes"},
+          {"fileindex", "no"},
+          {"path", "/volume1/twice"}}},
+        {"letter case",
+         {{"Path", "/volume1/upper"}, {"COMMENT", "not read"}, {"guest OK", "yes"}, {"read List", "@users"}}},
+        {"unread keys",
+         {{"valid users", "admin"},
+          {"pat", "x"},
+          {"paths", "/volume1/x"},
+          {"vfs objects", "zuvo_acl"},
+          {"recycle bin admin onl", "yes"},
+          {"lenEncKey", "16"}}},
+        {"lists",
+         {{"invalid users", "nobody,\"alice\",ALICE,ghost,\"\",admin"},
+          {"write list", "\"@Admins\",admin,Admin"},
+          {"read list", "nobody,\"nobody\",@users_ro,\"a\"b\""}}},
+        {"a long list", {{"read list", longList}}},
+        {"forbidden", {{"invalid users", "admin"}, {"forbidden", "alice,@users"}, {"read list", "@users"}}},
+        {"guest", {{"guest ok", "yes"}, {"writeable", "yes"}, {"browseable", "no"}, {"comment", ""}}},
+        {"write list of all", {{"write list", "@users"}, {"guest ok", "no"}, {"writeable", "no"}}},
+        {"hidden", {{"encryption", "hide"}, {"autodecrypt", "yes"}, {"lenEncKey", "16"}}},
+        {"locked", {{"encryption", "show"}, {"browseable", "no"}, {"lenEncKey", "32"}}},
+        {"odd encryption", {{"encryption", "maybe"}, {"autodecrypt", "no"}, {"lenEncKey", "16"}}},
+    };
+    std::string text = "[global]\n\tsecurity=user\n\tworkgroup=WORKGROUP\n";
+    for (Case &c : cases) {
+        if (c.name != "twice") {
+            c.pairs.insert(c.pairs.begin(), {"path", "/volume1/" + c.name});
+        }
+        text += "[" + c.name + "]\n";
+        for (const auto &[k, v] : c.pairs) {
+            text += "\t" + k + "=" + v + "\n";
+        }
+    }
+    WriteFile(kSmbConf, text);
+    ASSERT_EQ(ZUVOShareDBRebuild(), 0) << std::hex << ZUVLCErrGet();
+    ZUVLBDB *db = ZUVLCBdbOpen("/tmp/.db.zuvoshare.3827", O_RDONLY, 0);
+    ASSERT_NE(db, nullptr);
+    for (const Case &c : cases) {
+        Hash h;
+        for (const auto &[k, v] : c.pairs) {
+            h.Set(k.c_str(), v.c_str());
+        }
+        Share_ s;
+        s.p = ShareAllocFromConf(c.name.c_str(), h.p);
+        ASSERT_NE(s.p, nullptr) << c.name << std::hex << ZUVLCErrGet();
+        if (c.name == "a long list") {
+            EXPECT_STREQ(s.p->szReadList, "alice,@users,admin");
+        }
+        auto *packed = static_cast<char *>(ZUVOShareDBPack(s.p));
+        ASSERT_NE(packed, nullptr) << c.name;
+        int32_t cb = 0;
+        std::memcpy(&cb, packed + 44, sizeof cb);
+        const std::string expected(packed, static_cast<size_t>(cb));
+        ZUVOShareFree(packed);
+        std::string key = c.name;
+        std::transform(key.begin(), key.end(), key.begin(), ::toupper);
+        void *stored = nullptr;
+        size_t cbStored = 0;
+        ASSERT_EQ(ZUVLCBdbGet(db, key.c_str(), static_cast<int>(key.size() + 1), &stored, &cbStored), 0) << c.name;
+        EXPECT_EQ(std::string(static_cast<char *>(stored), cbStored), expected) << c.name;
+        ZUVLCBdbFree(stored);
+    }
+    ZUVLCBdbClose(db);
 }
 
 TEST(SmbConfRead, WhatTheDumpWroteReadsBack)
