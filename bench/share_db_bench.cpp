@@ -34,6 +34,7 @@
 #include "bench/cache_floor.h"
 #include "bench/floor_ratio.h"
 #include "shares/share/share_internal.h"
+#include "shares/smbconf/smbconf_internal.h"
 #include "tests/support/sandbox.h"
 #include "tests/support/shares_fixture.h"
 #include "tests/support/storage_fixture.h"
@@ -433,13 +434,16 @@ void BM_ShareEnum(benchmark::State &state)
 // smb.conf written again from the cache (ZUVOShareDBDump) beside a plain rewrite of the same bytes, made once
 // before the run: a file beside it, synced, renamed over it. Beside them, "walk_floor": the same rewrite after a
 // bare cursor walk over the records of the open cache, values left scrambled, the least reading that any dump
-// must do to learn what the cache holds. The size of the file written, or -1.
+// must do to learn what the cache holds. A dump keeps the text of every section for the next one in the same
+// process: with the second argument 1, each dump runs as the first of a process would, every section formatted
+// from its record. The size of the file written, or -1.
 void BM_ShareDBDump(benchmark::State &state)
 {
     if (zuvo::bench::SkippedOutsideAppliance(state)) {
         return;
     }
     const long shares = state.range(0);
+    const bool cold = state.range(1) != 0;
     LayOut(shares);
     ZUVOSHAREDB *db = ZUVOShareDBOpenDefault();
     if (db == nullptr || ZUVOShareDBDump(db) != 0) {
@@ -457,6 +461,9 @@ void BM_ShareDBDump(benchmark::State &state)
     zuvo::bench::RunBesideFloor(
         state,
         [&] {
+            if (cold) {
+                zuvo::shares::smbconf::DumpMemoForget();
+            }
             struct stat st;
             return ZUVOShareDBDump(db) == 0 && stat(ZUVO_SMB_CONF_PATH, &st) == 0 ? static_cast<long>(st.st_size) : -1L;
         },
@@ -475,10 +482,11 @@ void BM_ShareDBDump(benchmark::State &state)
         });
     ZUVOShareDBClose(db);
     state.counters["shares"] = static_cast<double>(shares);
+    state.counters["cold"] = cold ? 1 : 0;
 }
 
 } // namespace
 
-BENCHMARK(BM_ShareDBDump)->Arg(1000)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ShareDBDump)->Args({1000, 0})->Args({1000, 1})->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ShareDBRebuild)->Arg(1000)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ShareEnum)->Arg(1000)->Arg(10000)->UseManualTime()->Unit(benchmark::kMicrosecond);

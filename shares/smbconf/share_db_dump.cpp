@@ -320,6 +320,11 @@ SectionMemo SectionMemo::last_;
 // record; next gets the text of every share section written. 0; -1.
 int DumpSections(ZUVLBDB *db, SectionMemo &last, std::string &out, SectionMemo &next)
 {
+    // The cursor is stepped here itself, past the checks of the cache's own readers.
+    if (db->db == nullptr) {
+        ZUVLC_ERR_SET(ZUVLC_ERR_BAD_PARAMETER);
+        return -1;
+    }
     if (ZUVLCBdbCursorSetType(db, ZUVLC_BDB_CURSOR_FIRST) != 0) {
         zuvo::platform::Log(LOG_ERR, "%s:%d ZUVLCBdbCursorSetType() failed, zuvoerr=0x%04X", __FILE_NAME__, __LINE__,
                             ZUVLCErrGet());
