@@ -102,6 +102,19 @@ bool NextRunDay(const ZUVO_SCHED_TASK &t, const ZUVO_SCHED_DATE &now, ZUVO_SCHED
 // Appends n in decimal, led by zeros to width digits (as "%0*u" prints it). The end of what was written.
 char *Padded(char *out, unsigned n, int width)
 {
+    // The usual fields: exactly as many digits as the width.
+    if (width == 2 && n < 100) {
+        out[0] = static_cast<char>('0' + n / 10);
+        out[1] = static_cast<char>('0' + n % 10);
+        return out + 2;
+    }
+    if (width == 4 && n < 10000) {
+        out[0] = static_cast<char>('0' + n / 1000);
+        out[1] = static_cast<char>('0' + n / 100 % 10);
+        out[2] = static_cast<char>('0' + n / 10 % 10);
+        out[3] = static_cast<char>('0' + n % 10);
+        return out + 4;
+    }
     char digits[16];
     char *end = std::to_chars(digits, digits + sizeof digits, n).ptr;
     for (long pad = width - (end - digits); pad > 0; --pad) {
