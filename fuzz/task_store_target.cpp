@@ -3,6 +3,7 @@
 // listing makes must give the names and pairs of the two readings it replaces; it aborts when not.
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <sys/stat.h>
 
 #include "fuzz/fuzz_target.h"
@@ -35,13 +36,18 @@ void CheckOneReading()
     }
     for (const auto &[name, pairs] : sections) {
         auto found = store.sections.find(name);
-        if (found == store.sections.end() || found->second.size() != pairs.size()) {
+        if (found == store.sections.end()) {
             std::abort();
         }
-        for (size_t i = 0; i < pairs.size(); ++i) {
-            if (found->second[i].first != pairs[i].first || found->second[i].second != pairs[i].second) {
+        size_t i = 0;
+        store.ForEachPair(found->second, [&](std::string_view key, std::string_view value) {
+            if (i >= pairs.size() || key != pairs[i].first || value != pairs[i].second) {
                 std::abort();
             }
+            ++i;
+        });
+        if (i != pairs.size()) {
+            std::abort();
         }
     }
 }

@@ -64,3 +64,16 @@ int zuvo::sched::DateCache::Normalize(ZUVO_SCHED_DATE *pDate)
     }
     return 0;
 }
+
+int zuvo::sched::DateCache::Now(ZUVO_SCHED_DATE *pDate)
+{
+    ZUVLC_CHECK_ARG_TEXT(pDate != nullptr, "((void *)0) != pDate", -1);
+    if (!haveNow_) {
+        if (ZUVOSchedDateNowGet(&now_) < 0) {
+            return -1;
+        }
+        haveNow_ = true;
+    }
+    *pDate = now_;
+    return 0;
+}

@@ -77,13 +77,18 @@ namespace zuvo::sched {
 // Normalised dates already worked out, by the year, month and day asked for: a walk over a whole store asks for
 // the same few dates again and again, and each normalisation goes through the C library's time-zone check.
 // Only successes are kept, so a date that cannot be normalised fails (and is logged) each time as before.
+// The time now is read once too: the tasks of one walk are all seen from the same moment.
 class DateCache {
 public:
     // As ZUVOSchedDateNormalize.
     int Normalize(ZUVO_SCHED_DATE *pDate);
+    // As ZUVOSchedDateNowGet, the first time it succeeds; after that the same time again.
+    int Now(ZUVO_SCHED_DATE *pDate);
 
 private:
     std::map<std::tuple<int32_t, int32_t, int32_t>, ZUVO_SCHED_DATE> done_;
+    ZUVO_SCHED_DATE now_{};
+    bool haveNow_ = false;
 };
 
 // As ZUVOSchedTaskNextTriggerCalc, its dates normalised through pDates (NULL: none kept).

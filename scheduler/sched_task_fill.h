@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <string_view>
 
 #include "zuvosched/sched_task.h"
 
@@ -22,9 +23,11 @@ inline int CmdRow()
     return row;
 }
 
-// TaskFromHash with the stored value of the key of row i given by valueOf(context, i) (NULL when the key is
-// not stored).
-int TaskFromValues(ZUVO_SCHED_TASK *pTask, const char *(*valueOf)(const void *context, int row), const void *context,
-                   size_t &cmdZeroFrom);
+// TaskFromHash with the stored value of the key of row i given by valueOf(context, i): a text without a NUL
+// byte, whose data() is NULL when the key is not stored. Unless terminated, a value need not be followed by a
+// NUL, so that the pairs of a store's text are read where they lie; 0x0200 then when a long value that a
+// converter takes cannot be copied.
+int TaskFromValues(ZUVO_SCHED_TASK *pTask, std::string_view (*valueOf)(const void *context, int row),
+                   const void *context, bool terminated, size_t &cmdZeroFrom);
 
 } // namespace zuvo::sched

@@ -4,9 +4,11 @@
 // Returns 0; -1 with 0x0D00 (NULL task, or a type the scheduler does not know) or the code of the failed date
 // step (the field is then left as it was).
 #include <algorithm>
+#include <charconv>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <syslog.h>
 
 #include "core/internal.h"
@@ -97,11 +99,46 @@ bool NextRunDay(const ZUVO_SCHED_TASK &t, const ZUVO_SCHED_DATE &now, ZUVO_SCHED
     return true;
 }
 
+// Appends n in decimal, led by zeros to width digits (as "%0*u" prints it). The end of what was written.
+char *Padded(char *out, unsigned n, int width)
+{
+    // The usual fields: exactly as many digits as the width.
+    if (width == 2 && n < 100) {
+        out[0] = static_cast<char>('0' + n / 10);
+        out[1] = static_cast<char>('0' + n % 10);
+        return out + 2;
+    }
+    if (width == 4 && n < 10000) {
+        out[0] = static_cast<char>('0' + n / 1000);
+        out[1] = static_cast<char>('0' + n / 100 % 10);
+        out[2] = static_cast<char>('0' + n / 10 % 10);
+        out[3] = static_cast<char>('0' + n % 10);
+        return out + 4;
+    }
+    char digits[16];
+    char *end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+    for (long pad = width - (end - digits); pad > 0; --pad) {
+        *out++ = '0';
+    }
+    std::memcpy(out, digits, static_cast<size_t>(end - digits));
+    return out + (end - digits);
+}
+
+// "YYYY-MM-DD hh:mm", each field wider when its number is. Printed by hand: a listing writes it for every task.
 void Write(ZUVO_SCHED_TASK &t, const ZUVO_SCHED_DATE &d)
 {
-    std::snprintf(t.szNextTriggerTime, sizeof t.szNextTriggerTime, "%04u-%02u-%02u %02u:%02u",
-                  static_cast<unsigned>(d.year), static_cast<unsigned>(d.month), static_cast<unsigned>(d.day),
-                  static_cast<unsigned>(d.hour), static_cast<unsigned>(d.minute));
+    static_assert(sizeof t.szNextTriggerTime > 5 * 10 + 4, "room for the widest date and time");
+    char *out = t.szNextTriggerTime;
+    out = Padded(out, static_cast<unsigned>(d.year), 4);
+    *out++ = '-';
+    out = Padded(out, static_cast<unsigned>(d.month), 2);
+    *out++ = '-';
+    out = Padded(out, static_cast<unsigned>(d.day), 2);
+    *out++ = ' ';
+    out = Padded(out, static_cast<unsigned>(d.hour), 2);
+    *out++ = ':';
+    out = Padded(out, static_cast<unsigned>(d.minute), 2);
+    *out = '\0';
 }
 
 } // namespace
@@ -121,7 +158,7 @@ int zuvo::sched::NextTriggerCalc(ZUVO_SCHED_TASK *pTask, DateCache *pDates)
         return -1;
     };
     ZUVO_SCHED_DATE now{};
-    if (ZUVOSchedDateNowGet(&now) < 0) {
+    if ((pDates != nullptr ? pDates->Now(&now) : ZUVOSchedDateNowGet(&now)) < 0) {
         zuvo::platform::Log(LOG_ERR, "%s:%d get date failed. " ZUVLC_ERR_FMT, __FILE_NAME__, __LINE__, ZUVLC_ERR_ARGS);
         return fail();
     }

@@ -5,20 +5,23 @@ namespace zuvo::core::base64 {
 
 inline constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
-// The 6-bit value of an alphabet character, or -1 for any other character ('=' included).
+// The 6-bit value of an alphabet character, or -1 for any other character ('=' included). From a table: the
+// decoder asks once for every character of every stored command.
 inline int Value(char c)
 {
-    if (c >= 'A' && c <= 'Z')
-        return c - 'A';
-    if (c >= 'a' && c <= 'z')
-        return c - 'a' + 26;
-    if (c >= '0' && c <= '9')
-        return c - '0' + 52;
-    if (c == '+')
-        return 62;
-    if (c == '/')
-        return 63;
-    return -1;
+    static constexpr auto kValues = [] {
+        struct Table {
+            signed char v[256];
+        } t{};
+        for (int i = 0; i < 256; ++i) {
+            t.v[i] = -1;
+        }
+        for (int i = 0; kAlphabet[i] != '\0'; ++i) {
+            t.v[static_cast<unsigned char>(kAlphabet[i])] = static_cast<signed char>(i);
+        }
+        return t;
+    }();
+    return kValues.v[static_cast<unsigned char>(c)];
 }
 
 // The process-wide buffer of the convenience encoders.

@@ -84,11 +84,10 @@ inline bool IsKeyLineOf(std::string_view line, std::string_view key)
 // The rule of ZUVLCFileLineMatch on a line and a pattern that each end at a NUL (line.data()[line.size()]).
 int LineMatches(std::string_view line, std::string_view pattern, int flags);
 
-// Splits a line as ZUVLCStrSepPair does, into views: at its first '=', both sides trimmed. false when it has
-// no '=' or the key is empty.
-inline bool SplitPair(std::string_view line, std::string_view &key, std::string_view &value)
+// SplitPair of a line that holds no NUL byte (a reader that knows where the NUL bytes of its text are saves
+// a search of every line).
+inline bool SplitPairWithoutNul(std::string_view line, std::string_view &key, std::string_view &value)
 {
-    line = UpToNul(line);
     size_t equals = line.find('=');
     if (equals == std::string_view::npos) {
         return false;
@@ -96,6 +95,13 @@ inline bool SplitPair(std::string_view line, std::string_view &key, std::string_
     key = str::TrimBlanksAndQuotes(line.substr(0, equals));
     value = str::TrimBlanksAndQuotes(line.substr(equals + 1));
     return !key.empty();
+}
+
+// Splits a line as ZUVLCStrSepPair does, into views: at its first '=', both sides trimmed. false when it has
+// no '=' or the key is empty.
+inline bool SplitPair(std::string_view line, std::string_view &key, std::string_view &value)
+{
+    return SplitPairWithoutNul(UpToNul(line), key, value);
 }
 
 // Prints a key line with fmt (NULL: "%s=%s\n"), whose only conversions may be "%s" (the key, then the value)

@@ -46,16 +46,17 @@ inline bool NameIsSafe(const char *name)
     return name == nullptr || std::string_view(name).find_first_of("\r\n") == std::string_view::npos;
 }
 
-// Calls onPair(key, value), which returns a file::Step, for every pair of the body of the first section named
-// section: each line that is not a comment and splits at its first '=' (file::SplitPair). 0; -1 when the file
-// cannot be opened (0x0900) or read (0x0A00), or when onPair failed (with its code).
-template <typename OnPair> int ForEachPairOfSection(const char *file, const char *section, OnPair &&onPair)
-{
-    std::string_view name(section);
-    bool inSection = false;
-    return file::ForEachLine(file, [&](std::string_view line) {
-        if (!inSection) {
-            inSection = IsHeaderOf(line, name);
+// The pairs of the body of the first section named section, one line of the file at a time: each line of the
+// body that is not a comment and splits at its first '=' (file::SplitPair) goes to onPair(key, value), which
+// returns a file::Step; the body ends at the next line that starts with '['.
+class FirstSectionPairs {
+public:
+    explicit FirstSectionPairs(std::string_view section) : name_(section) {}
+
+    template <typename OnPair> file::Step Line(std::string_view line, OnPair &onPair)
+    {
+        if (!inSection_) {
+            inSection_ = IsHeaderOf(line, name_);
             return file::Step::kNext;
         }
         if (EndsBody(line)) {
@@ -67,7 +68,50 @@ template <typename OnPair> int ForEachPairOfSection(const char *file, const char
             return file::Step::kNext;
         }
         return onPair(key, value);
-    });
+    }
+
+    // Whether the header was seen: before it, only a line that starts with '[' can matter.
+    bool InSection() const { return inSection_; }
+
+private:
+    std::string_view name_;
+    bool inSection_ = false;
+};
+
+// Calls onPair(key, value), which returns a file::Step, for every pair of the body of the first section named
+// section (FirstSectionPairs). 0; -1 when the file cannot be opened (0x0900) or read (0x0A00), or when onPair
+// failed (with its code).
+template <typename OnPair> int ForEachPairOfSection(const char *file, const char *section, OnPair &&onPair)
+{
+    FirstSectionPairs pairs(section);
+    return file::ForEachLine(file, [&](std::string_view line) { return pairs.Line(line, onPair); });
+}
+
+// The same over the text of a file already read, its lines as the file's. 0; -1 when onPair failed.
+template <typename OnPair> int ForEachPairOfSectionInText(std::string_view text, const char *section, OnPair &&onPair)
+{
+    FirstSectionPairs pairs(section);
+    for (size_t at = 0; at < text.size();) {
+        if (!pairs.InSection() && text[at] != '[') {
+            // Up to the next line that starts with '[' no line can be the header: skipped at once.
+            at = text.find('[', at);
+            while (at != std::string_view::npos && text[at - 1] != '\n') {
+                at = text.find('[', at + 1);
+            }
+            if (at == std::string_view::npos) {
+                break;
+            }
+            continue;
+        }
+        size_t end = text.find('\n', at);
+        end = end == std::string_view::npos ? text.size() : end + 1;
+        const file::Step step = pairs.Line(text.substr(at, end - at), onPair);
+        if (step != file::Step::kNext) {
+            return step == file::Step::kFail ? -1 : 0;
+        }
+        at = end;
+    }
+    return 0;
 }
 
 // Reads the section into a new hash of 1024 bytes. Its item count; -1 with 0x2200 when the section is absent or

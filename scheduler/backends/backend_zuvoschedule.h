@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/file/file_internal.h"
 #include "core/internal.h"
 #include "zuvocore/szlist.h"
 #include "zuvosched/sched_backend.h"
@@ -81,12 +82,44 @@ using Sections = std::unordered_map<std::string, SectionPairs>;
 int ReadSections(const char *szFile, Sections &sections);
 
 // A file read once for both: its section names in file order, as SectionNames lists them, and for each header
-// name the pairs of the first section of that name, as ReadSections gives them (views into text).
+// name where the body of the first section of that name lies in text. Its pairs are those ReadSections gives
+// (views into text); they are split only when asked for, so that a store of many tasks is not held twice, once
+// as text and once as pairs. Like the pairs of a section reader, they hold no NUL byte: a line is read up to
+// its first one.
 struct StoreText {
-    using Pairs = std::vector<std::pair<std::string_view, std::string_view>>;
+    // The lines after the header up to the next line that opens with '[', or to the end of the text.
+    struct Body {
+        size_t from = 0;
+        size_t to = 0;
+    };
     std::string text;
     std::vector<std::string> names;
-    std::unordered_map<std::string_view, Pairs> sections;
+    std::unordered_map<std::string_view, Body> sections;
+
+    // Calls onPair(key, value) for each pair of body, in file order: each line that is not a comment and splits
+    // at its first '=' (as a section reader takes them).
+    template <typename OnPair> void ForEachPair(const Body &body, OnPair &&onPair) const
+    {
+        using namespace zuvo::core::file;
+        const std::string_view all = std::string_view(text).substr(0, body.to);
+        // Where the next NUL byte is: a body without any is searched once, not line by line.
+        size_t nul = all.find('\0', body.from);
+        for (size_t at = body.from; at < all.size();) {
+            size_t end = all.find('\n', at);
+            end = end == std::string_view::npos ? all.size() : end + 1;
+            const std::string_view line = all.substr(at, end - at);
+            at = end;
+            const bool holdsNul = nul < end;
+            if (holdsNul) {
+                nul = all.find('\0', end);
+            }
+            std::string_view key;
+            std::string_view value;
+            if (!IsComment(line) && (holdsNul ? SplitPair(line, key, value) : SplitPairWithoutNul(line, key, value))) {
+                onPair(key, value);
+            }
+        }
+    }
 };
 // The number of names; -1 with 0x0900, 0x0A00, 0x0100 (a header of 1024 bytes or more) or 0x0200.
 int ReadStore(const char *szFile, StoreText &store);

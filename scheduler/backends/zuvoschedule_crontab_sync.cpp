@@ -7,7 +7,8 @@
 // Returns 0 (also when crond cannot be signalled); -1 with 0x0900 (no crontab, or a directory), 0x2700,
 // 0x0B00 or 0x2800, "/etc/crontab" then as it was.
 #include <algorithm>
-#include <cstdio>
+#include <charconv>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -27,53 +28,53 @@ using zuvo::services::crontab::kCrontab;
 
 namespace {
 
-// The hours of a day on which the task runs, "8,11,14" for a repeated run; empty when the run hour is beyond
-// the day. Repeated hours stop at the larger of run hour and last work hour, and never pass 23.
-std::string Hours(const CronTask &t)
+// Appends n in decimal: a line is made for every enabled task of the store, and a formatted print or a string
+// of its own for each number would cost more than the rest of the line.
+template <typename Integer> void AppendNumber(std::string &out, Integer n)
+{
+    char digits[20];
+    const auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+    out.append(digits, static_cast<size_t>(end - digits));
+}
+
+// Appends the hours of a day on which the task runs, "8,11,14" for a repeated run; nothing when the run hour is
+// beyond the day. Repeated hours stop at the larger of run hour and last work hour, and never pass 23.
+void AppendHours(const CronTask &t, std::string &out)
 {
     if (t.runHour > 23) {
-        return "";
+        return;
     }
     if (t.repeatHour == 0) {
-        return std::to_string(t.runHour);
+        AppendNumber(out, t.runHour);
+        return;
     }
     uint32_t last = std::min<uint32_t>(std::max(t.runHour, t.lastWorkHour), 23);
-    std::string hours;
     for (uint32_t h = t.runHour; h <= last; h += t.repeatHour) {
-        if (!hours.empty()) {
-            hours += ',';
+        if (h != t.runHour) {
+            out += ',';
         }
-        hours += std::to_string(h);
+        AppendNumber(out, h);
         // Past 23 the next step can only leave the day, however large it is.
         if (t.repeatHour > 23) {
             break;
         }
     }
-    return hours;
 }
 
 // The line of an enabled task, or false (logged) when crond could not run it.
 bool TaskLine(const CronTask &t, std::string &line)
 {
-    std::string hours = Hours(t);
     bool byDay =
         t.type == ZUVO_SCHED_TYPE_ONCE || t.type == ZUVO_SCHED_TYPE_YEARLY || t.type == ZUVO_SCHED_TYPE_MONTHLY;
     bool byMonth = t.type == ZUVO_SCHED_TYPE_ONCE || t.type == ZUVO_SCHED_TYPE_YEARLY;
-    std::string days;
-    if (t.type == ZUVO_SCHED_TYPE_WEEKLY) {
-        for (int d = 0; d < 7; ++d) {
-            if (t.szWeek[d] != '0') {
-                days += days.empty() ? "" : ",";
-                days += std::to_string(d);
-            }
-        }
-    } else {
-        days = "*";
+    bool runDay = t.type != ZUVO_SCHED_TYPE_WEEKLY;
+    for (int d = 0; d < 7 && !runDay; ++d) {
+        runDay = t.szWeek[d] != '0';
     }
     const char *why = nullptr;
-    if (hours.empty() || t.runMin > 59) {
+    if (t.runHour > 23 || t.runMin > 59) {
         why = "run time";
-    } else if (days.empty()) {
+    } else if (!runDay) {
         why = "week";
     } else if (byDay && (t.startDay < 1 || t.startDay > 31)) {
         why = "start day";
@@ -85,12 +86,39 @@ bool TaskLine(const CronTask &t, std::string &line)
                             __FILE_NAME__, __LINE__, static_cast<long>(t.id), why);
         return false;
     }
-    char text[8192];
-    std::snprintf(text, sizeof text, "%u\t%s\t%s\t%s\t%s\troot\t%s --run id=%ld", t.runMin, hours.c_str(),
-                  byDay ? std::to_string(t.startDay).c_str() : "*",
-                  byMonth ? std::to_string(t.startMonth).c_str() : "*", days.c_str(), kTaskRunner,
-                  static_cast<long>(t.id));
-    line = text;
+    line.clear();
+    AppendNumber(line, t.runMin);
+    line += '\t';
+    AppendHours(t, line);
+    line += '\t';
+    if (byDay) {
+        AppendNumber(line, t.startDay);
+    } else {
+        line += '*';
+    }
+    line += '\t';
+    if (byMonth) {
+        AppendNumber(line, t.startMonth);
+    } else {
+        line += '*';
+    }
+    line += '\t';
+    if (t.type == ZUVO_SCHED_TYPE_WEEKLY) {
+        bool first = true;
+        for (int d = 0; d < 7; ++d) {
+            if (t.szWeek[d] != '0') {
+                line += first ? "" : ",";
+                AppendNumber(line, d);
+                first = false;
+            }
+        }
+    } else {
+        line += '*';
+    }
+    line += "\troot\t";
+    line += kTaskRunner;
+    line += " --run id=";
+    AppendNumber(line, static_cast<long>(t.id));
     line += '\n';
     return true;
 }

@@ -3,8 +3,11 @@
 // Returns 1 found (with its next trigger time); 0 absent; -1 with 0x0D00 (NULL task), 0xD900 (a working copy
 // that others could have written), 0x2000 (a required key missing), 0x4000 (a value that does not convert, or
 // a command that is no Base64), or the code of the failed read or trigger calculation.
+#include <string>
+#include <string_view>
 #include <syslog.h>
 
+#include "core/section/section_internal.h"
 #include "scheduler/backends/backend_zuvoschedule.h"
 #include "zuvocore/file.h"
 #include "zuvocore/szhash.h"
@@ -29,7 +32,20 @@ int zuvoschedule_get_by_id(long id, ZUVO_SCHED_TASK *pTask)
     }
     std::string section = SectionName(id);
     ZUVLSZHASH *pHash = hash.release();
-    int n = ZUVLCFileGetSection(kWorkingCopy, section.c_str(), &pHash);
+    // The section as ZUVLCFileGetSection reads it, from the text read at once: the lines before it are only
+    // searched for the next header, where a reading line by line would cost more than the rest of an edit.
+    int n = zuvo::core::file::GuardAlloc(-1, [&] {
+        std::string text;
+        if (ReadWholeFile(kWorkingCopy, text) != 1) {
+            return -1;
+        }
+        zuvo::core::file::PairSetter setter(&pHash);
+        int read = zuvo::core::section::ForEachPairOfSectionInText(
+            text, section.c_str(), [&](std::string_view key, std::string_view value) {
+                return setter.Set(key, value) < 0 ? zuvo::core::file::Step::kFail : zuvo::core::file::Step::kNext;
+            });
+        return read < 0 ? -1 : pHash->nItems;
+    });
     hash.reset(pHash);
     if (n < 0) {
         zuvo::platform::Log(LOG_ERR, "%s:%d Get section [%s] from [%s] failed. " ZUVLC_ERR_FMT, __FILE_NAME__, __LINE__,

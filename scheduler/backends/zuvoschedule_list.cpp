@@ -8,7 +8,6 @@
 #include <string>
 #include <string_view>
 #include <syslog.h>
-#include <unordered_map>
 #include <vector>
 
 #include "core/file/file_internal.h"
@@ -26,67 +25,104 @@ using namespace zuvo::sched::store;
 
 namespace {
 
+// The first row of parm_table of each key, found by the key's length and three of its characters in a table
+// of open addressing: a lookup for every stored pair of every task, where a string hash costs more than all
+// the rest of the pair's reading.
+class KeyRows {
+public:
+    KeyRows()
+    {
+        for (int i = 0; parm_table[i].szKey != nullptr; ++i) {
+            const std::string_view key(parm_table[i].szKey);
+            size_t at = Start(key);
+            while (slots_[at].row >= 0 && slots_[at].key != key) {
+                at = (at + 1) % kSlots;
+            }
+            if (slots_[at].row < 0) {
+                slots_[at] = {key, i};
+            }
+        }
+    }
+
+    // The first row of key; -1 when no row has it.
+    int Find(std::string_view key) const
+    {
+        if (key.empty()) {
+            return -1;
+        }
+        for (size_t at = Start(key);; at = (at + 1) % kSlots) {
+            const Slot &slot = slots_[at];
+            if (slot.row < 0 || slot.key == key) {
+                return slot.row;
+            }
+        }
+    }
+
+private:
+    // More than twice as many as parm_table has rows, so that a probe mostly ends at its first slot and
+    // always at an empty one.
+    static constexpr size_t kSlots = 128;
+    struct Slot {
+        std::string_view key;
+        int row = -1;
+    };
+    static size_t Start(std::string_view key)
+    {
+        const auto c = [&](size_t i) { return static_cast<size_t>(static_cast<unsigned char>(key[i])); };
+        return (key.size() * 31 + c(0) * 7 + c(key.size() / 2) * 3 + c(key.size() - 1)) % kSlots;
+    }
+    Slot slots_[kSlots];
+};
+
 // The stored value of each key of parm_table among the pairs of one section, as the string hash of its pairs
-// would give it: the last pair of a key counts, and key and value end at a NUL byte, as the C strings that the
-// hash takes do. No hash is filled for a task: the values are copied once, each behind its row.
+// would give it: the last pair of a key counts. The pairs of a store end at the first NUL byte of their line,
+// as the C strings that the hash takes do. No hash is filled for a task and no value copied: each is read where
+// it lies in the store's text.
 class PairValues {
 public:
     PairValues()
     {
         for (int i = 0; parm_table[i].szKey != nullptr; ++i) {
-            rows_.emplace(parm_table[i].szKey, i);
-        }
-        for (int i = 0; parm_table[i].szKey != nullptr; ++i) {
-            first_.push_back(rows_.find(parm_table[i].szKey)->second);
+            first_.push_back(rows_.Find(parm_table[i].szKey));
         }
         values_.resize(first_.size());
-        stored_.resize(first_.size());
     }
 
-    // Takes the pairs of a section (NULL: none). May throw std::bad_alloc.
-    void Take(const StoreText::Pairs *pairs)
+    // Takes the pairs of a section of store (NULL: none).
+    void Take(const StoreText &store, const StoreText::Body *body)
     {
-        std::fill(stored_.begin(), stored_.end(), false);
-        if (pairs == nullptr) {
-            return;
-        }
-        for (const auto &[key, value] : *pairs) {
-            auto row = rows_.find(key.substr(0, key.find('\0')));
-            if (row != rows_.end()) {
-                values_[row->second].assign(value.substr(0, value.find('\0')));
-                stored_[row->second] = true;
-            }
+        std::fill(values_.begin(), values_.end(), std::string_view());
+        if (body != nullptr) {
+            store.ForEachPair(*body, [&](std::string_view key, std::string_view value) {
+                const int row = rows_.Find(key);
+                if (row >= 0) {
+                    // Never NULL, also for an empty value: a key that is stored.
+                    values_[static_cast<size_t>(row)] = value.data() != nullptr ? value : std::string_view("");
+                }
+            });
         }
     }
 
-    // The value of the key of row i, NULL when the section holds none. A key held by two rows is one key.
-    static const char *Of(const void *self, int i)
+    // The value of the key of row i; data() NULL when the section holds none. A key held by two rows is one key.
+    static std::string_view Of(const void *self, int i)
     {
         const auto &values = *static_cast<const PairValues *>(self);
-        const int row = values.first_[static_cast<size_t>(i)];
-        return values.stored_[row] ? values.values_[row].c_str() : nullptr;
+        return values.values_[static_cast<size_t>(values.first_[static_cast<size_t>(i)])];
     }
 
 private:
-    std::unordered_map<std::string_view, int> rows_; // the first row of each key
-    std::vector<int> first_;                         // by row: the first row of its key
-    std::vector<std::string> values_;
-    std::vector<bool> stored_;
+    KeyRows rows_;
+    std::vector<int> first_;               // by row: the first row of its key
+    std::vector<std::string_view> values_; // by first row
 };
 
 // Fills the record of a section from its pairs. false (logged) when they do not make a task.
-bool Fill(const std::string &name, const StoreText::Pairs *pairs, PairValues &values, zuvo::sched::DateCache &dates,
+bool Fill(const StoreText &store, const std::string &name, PairValues &values, zuvo::sched::DateCache &dates,
           ZUVO_SCHED_TASK *pTask, size_t &cmdZeroFrom)
 {
-    try {
-        values.Take(pairs);
-    } catch (const std::bad_alloc &) {
-        ZUVLC_ERR_SET(ZUVLC_ERR_OUT_OF_MEMORY);
-        zuvo::platform::Log(LOG_ERR, "%s:%d Get section [%s] from [%s] failed. " ZUVLC_ERR_FMT, __FILE_NAME__, __LINE__,
-                            name.c_str(), kWorkingCopy, ZUVLC_ERR_ARGS);
-        return false;
-    }
-    if (zuvo::sched::TaskFromValues(pTask, PairValues::Of, &values, cmdZeroFrom) < 0) {
+    auto found = store.sections.find(name);
+    values.Take(store, found != store.sections.end() ? &found->second : nullptr);
+    if (zuvo::sched::TaskFromValues(pTask, PairValues::Of, &values, false, cmdZeroFrom) < 0) {
         zuvo::platform::Log(LOG_ERR, "%s:%d Init task from hash failed. " ZUVLC_ERR_FMT, __FILE_NAME__, __LINE__,
                             ZUVLC_ERR_ARGS);
         return false;
@@ -176,13 +212,11 @@ int WalkStore(const StoreText &store, TaskSink &sink)
         PairValues values;
         zuvo::sched::DateCache dates;
         for (const std::string &name : store.names) {
-            auto found = store.sections.find(name);
             ZUVO_SCHED_TASK *task = sink.Record(name);
             if (task == nullptr) {
                 return -1;
             }
-            if (Fill(name, found != store.sections.end() ? &found->second : nullptr, values, dates, task,
-                     sink.CmdZeroFrom())) {
+            if (Fill(store, name, values, dates, task, sink.CmdZeroFrom())) {
                 sink.Take(task);
             } else {
                 sink.Drop(task);

@@ -93,6 +93,17 @@ bool Rewritten(std::string_view old, const std::string &section, const std::stri
     bool inSection = false;
     bool found = false;
     for (size_t at = 0; at < old.size();) {
+        if (!inSection && old[at] != '[') {
+            // Up to the next line that opens with '[' every line outside the section stays: copied at once.
+            size_t next = old.find('[', at);
+            while (next != std::string_view::npos && old[next - 1] != '\n') {
+                next = old.find('[', next + 1);
+            }
+            next = next == std::string_view::npos ? old.size() : next;
+            out.append(old, at, next - at);
+            at = next;
+            continue;
+        }
         size_t end = old.find('\n', at);
         end = end == std::string_view::npos ? old.size() : end + 1;
         const std::string_view line = old.substr(at, end - at);

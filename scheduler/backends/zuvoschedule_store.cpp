@@ -1,6 +1,7 @@
 // What the store functions of the ordinary-task backend share: the working copy made usable (made from the
 // master when missing, refused when others could have written it), the lock of the store's changes, and a
 // reader of every section of the file in one pass.
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <climits>
@@ -134,10 +135,19 @@ int ReadWholeFile(const char *szPath, std::string &content)
         ZUVLC_ERR_SET(ZUVLC_ERR_OPEN);
         return missing ? 0 : -1;
     }
-    char buf[65536];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, fp.get())) > 0) {
-        content.append(buf, n);
+    // Read straight into room for the whole file: a store of many tasks would otherwise be copied through a
+    // buffer and again on every regrowth. A file that grows meanwhile is still read to its end.
+    struct stat st;
+    constexpr size_t kChunk = 65536;
+    size_t room = fstat(fileno(fp.get()), &st) == 0 && S_ISREG(st.st_mode) ? static_cast<size_t>(st.st_size) : 0;
+    content.reserve(content.size() + room + kChunk);
+    for (size_t n = 1; n > 0;) {
+        const size_t from = content.size();
+        room = std::max(room, kChunk);
+        content.resize(from + room);
+        n = std::fread(content.data() + from, 1, room, fp.get());
+        content.resize(from + n);
+        room = 0;
     }
     if (std::ferror(fp.get()) != 0) {
         ZUVLC_ERR_SET(ZUVLC_ERR_READ);
@@ -215,28 +225,33 @@ int ParseStore(StoreText &store)
     using namespace zuvo::core::file;
     return GuardAlloc(-1, [&] {
         char buf[core::section::kEnumHeaderSize];
-        StoreText::Pairs *current = nullptr;
         const std::string_view text(store.text);
-        // Room made once: a store of many tasks would otherwise be regrown and rehashed all the way, and each
-        // section's pairs grown pair by pair. The lines that open with '[' bound the sections, and a section
-        // mostly holds as many pairs as the one before it.
-        size_t headers = 0;
-        for (size_t at = 0; at < text.size(); ++at) {
-            at = text.find('\n', at);
-            if (at == std::string_view::npos) {
-                break;
+        // The next line from at on that opens with '['; npos when there is none. The '[' is rare elsewhere.
+        const auto nextOpening = [&](size_t at) {
+            at = text.find('[', at);
+            while (at != std::string_view::npos && at > 0 && text[at - 1] != '\n') {
+                at = text.find('[', at + 1);
             }
-            headers += at + 1 < text.size() && text[at + 1] == '[' ? 1 : 0;
+            return at;
+        };
+        // Room made once: a store of many tasks would otherwise be regrown and rehashed all the way.
+        size_t headers = 0;
+        for (size_t at = nextOpening(0); at != std::string_view::npos; at = nextOpening(at + 1)) {
+            ++headers;
         }
-        store.names.reserve(headers + 1);
-        store.sections.reserve(headers + 1);
-        size_t lastPairs = 0;
-        for (size_t at = 0; at < text.size();) {
-            // A line with its newline, as the line readers give it.
-            size_t end = text.find('\n', at);
+        store.names.reserve(headers);
+        store.sections.reserve(headers);
+        // Only a line that opens with '[' is a header, or ends the body before it: the lines between are
+        // split into pairs when a body is read.
+        StoreText::Body *current = nullptr;
+        for (size_t at = nextOpening(0), end = 0; at != std::string_view::npos; at = nextOpening(end)) {
+            end = text.find('\n', at);
             end = end == std::string_view::npos ? text.size() : end + 1;
             const std::string_view line = text.substr(at, end - at);
-            at = end;
+            if (current != nullptr) {
+                current->to = at;
+                current = nullptr;
+            }
             std::string_view listed;
             int header = core::section::EnumSectionName(line, buf, listed);
             if (header < 0) {
@@ -245,16 +260,18 @@ int ParseStore(StoreText &store)
             if (header > 0) {
                 store.names.emplace_back(listed);
             }
-            StoreText::Pairs *const before = current;
-            TakePairLine(line, store.sections, current);
-            if (current != before) {
-                if (before != nullptr) {
-                    lastPairs = before->size();
-                }
-                if (current != nullptr) {
-                    current->reserve(lastPairs);
+            std::string_view name;
+            if (HeaderName(line, name)) {
+                // Only the first section of a name is ever read by it.
+                auto [it, fresh] = store.sections.try_emplace(name);
+                if (fresh) {
+                    current = &it->second;
+                    current->from = end;
                 }
             }
+        }
+        if (current != nullptr) {
+            current->to = text.size();
         }
         if (store.names.size() > static_cast<size_t>(INT_MAX)) {
             ZUVLC_ERR_SET(ZUVLC_ERR_OUT_OF_MEMORY);

@@ -105,9 +105,11 @@ template <typename Walk> int Sync(Walk &&walk)
                                 ZUVLC_ERR_ARGS);
             return -1;
         }
-        // Tasks of one id keep their file order.
-        std::stable_sort(sink.tasks.begin(), sink.tasks.end(),
-                         [](const CronTask &a, const CronTask &b) { return a.id < b.id; });
+        // Tasks of one id keep their file order. A store is mostly in id order already.
+        const auto byId = [](const CronTask &a, const CronTask &b) { return a.id < b.id; };
+        if (!std::is_sorted(sink.tasks.begin(), sink.tasks.end(), byId)) {
+            std::stable_sort(sink.tasks.begin(), sink.tasks.end(), byId);
+        }
         if (RewriteCrontab(sink.tasks) < 0) {
             zuvo::platform::Log(LOG_ERR, "%s:%d sync task list failed. " ZUVLC_ERR_FMT, __FILE_NAME__, __LINE__,
                                 ZUVLC_ERR_ARGS);

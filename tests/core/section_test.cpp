@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
+#include "core/section/section_internal.h"
 #include "tests/support/sandbox.h"
 #include "tests/support/write_faults.h"
 #include "zuvocore/err.h"
@@ -157,6 +160,49 @@ TEST(SectionRead, GetSectionValueAnswersAsTheHashOfTheSection)
         }
         ZUVLCSzHashFree(h);
     }
+}
+
+// A reader of a file's text already read finds the section a reader of the file's lines finds, and the same
+// pairs: headers are whole lines that start with '[', wherever else a bracket stands.
+TEST(SectionRead, TheTextOfAFileGivesTheSectionItsLinesGive)
+{
+    using namespace zuvo::core;
+    static const char kNul[] = "[s]\nk\0=x\nv=a\0b\n[t]\nk=t\n";
+    const std::string texts[] = {
+        "[s]\nk=1\n k = \"2\" \r\n#k=3\n;k=4\n=noval\nnoequals\ne=\n[abc\nk=stray\n[t]\nk=t\n[s]\nk=second\n",
+        "k=out\nx=[s]\n[t]\nv=[s]\n[s]\nk=in\n",
+        "[s] \t\r\nk=1\n[[t]]\nk=2\n[t]\nk=3",
+        "k=none\n [s]\nk=indented\n",
+        std::string(kNul, sizeof kNul - 1),
+        "",
+        "[s]",
+        "\n\n[t]\n\n[s]\n\nk=last",
+    };
+    using Pairs = std::vector<std::pair<std::string, std::string>>;
+    for (const std::string &text : texts) {
+        WriteFile(kSmb, text);
+        for (const char *section : {"s", "t", "[t]", "abc", "absent"}) {
+            SCOPED_TRACE(text + " / " + section);
+            Pairs fromLines;
+            Pairs fromText;
+            const auto into = [](Pairs &pairs) {
+                return [&pairs](std::string_view key, std::string_view value) {
+                    pairs.emplace_back(key, value);
+                    return file::Step::kNext;
+                };
+            };
+            ASSERT_EQ(0, section::ForEachPairOfSection(kSmb, section, into(fromLines)));
+            ASSERT_EQ(0, section::ForEachPairOfSectionInText(text, section, into(fromText)));
+            EXPECT_EQ(fromLines, fromText);
+        }
+    }
+    // A failed pair ends both.
+    int calls = 0;
+    EXPECT_EQ(-1, section::ForEachPairOfSectionInText("[s]\na=1\nb=2\n", "s", [&](std::string_view, std::string_view) {
+        ++calls;
+        return file::Step::kFail;
+    }));
+    EXPECT_EQ(1, calls);
 }
 
 struct ModifyCase {

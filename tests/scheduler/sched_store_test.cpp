@@ -278,7 +278,8 @@ TEST_F(SchedStore, AListingSeesTheSectionsAsTheSectionReadersDo)
     three.replace(0, 4, "[[3]]\n");
     std::string four = Section("4");
     four.pop_back();
-    WriteStore(Section("1") + "[stray\nname=Stray\n" + two + Section("1", {{"name", "Again"}}) + three + four);
+    WriteStore(Section("1", {{"app args", "[9]"}}) + "[stray\nname=Stray\n" + two + Section("1", {{"name", "Again"}}) +
+               three + four);
     ListHolder list;
     ASSERT_EQ(5, zuvoschedule_list(&list.head, nullptr));
     EXPECT_EQ((std::vector<long>{4, 3, 1, 2, 1}), ListedIds(list.head));
@@ -317,6 +318,48 @@ TEST_F(SchedStore, AListingFillsEachRecordAsItsSectionReads)
     EXPECT_EQ(9u, one->runHour);
     EXPECT_STREQ("Cut", list.head->pNext->pNext->szName);
     EXPECT_STREQ("/usr/bin/backup -a \"task 4\"", list.head->szCmd);
+}
+
+// A listing reads the numbers of a store where they lie, and a number of plain digits without the converter: each
+// field holds what its converter makes of the text, and a text it refuses drops the task from the listing and
+// fails its read, as it does through the hash of a section.
+TEST_F(SchedStore, AStoredNumberReadsAsItsConverterReadsIt)
+{
+    const char *const texts[] = {"7",
+                                 "0",
+                                 "007",
+                                 "999999999",
+                                 "0999999999",
+                                 "1000000000",
+                                 "2147483648",
+                                 "4294967295",
+                                 "4294967296",
+                                 "99999999999999999999",
+                                 "+7",
+                                 "-1",
+                                 "7x",
+                                 "x",
+                                 "",
+                                 "1 2",
+                                 "00000000000000000000000000000000000000000000000000000000000000000000042"};
+    for (const char *text : texts) {
+        SCOPED_TRACE(text);
+        uint32_t hour = 0;
+        const bool converts = ZUVOSchedConvStrToUInt(&hour, text) == 0;
+        int32_t canEditName = 0;
+        ASSERT_EQ(0, ZUVOSchedConvStrToInt(&canEditName, text));
+        WriteStore(Section("1", {{"run hour", text}, {"can edit name", text}}));
+        ListHolder list;
+        ASSERT_EQ(converts ? 1 : 0, zuvoschedule_list(&list.head, nullptr));
+        Task read = ZeroTask();
+        ASSERT_EQ(converts ? 1 : -1, zuvoschedule_get_by_id(1, read.get()));
+        if (converts) {
+            EXPECT_EQ(hour, list.head->runHour);
+            EXPECT_EQ(canEditName, list.head->canEditName);
+            EXPECT_EQ(hour, read->runHour);
+            EXPECT_EQ(canEditName, read->canEditName);
+        }
+    }
 }
 
 // Without a working copy and a master the store is empty, and reading it makes no file.
@@ -481,6 +524,7 @@ TEST_F(SchedStore, ASaveWritesWhatTheSectionWritersWould)
         {"every section of the name", one + two + Section("2", {{"name", "twice"}}), 2, false},
         {"a header with blanks after it", one + "[2] \t\nid=2\n", 2, false},
         {"a stray bracket line ends the body", "[2]\nid=2\n[abc\nx=1\n" + one, 2, false},
+        {"a bracket inside a value is no header", one + Section("3", {{"app args", "[2]"}}) + two, 2, false},
         {"replace the open last section", one + "[2]\nid=2", 2, false},
         {"append after an open last line", one.substr(0, one.size() - 1), 5, false},
         {"append to an empty store", "", 5, false},
