@@ -1,9 +1,10 @@
 // Runs a function of ours beside its floor, the least work any in-process implementation must do for the same
 // answer, and reports both and their ratio. The two run in turn in every iteration, so a machine that is busy
-// with other work slows both alike and the ratio stays meaningful where the absolute times do not. The floors
-// run before the call in every iteration: after a call that forked, each page the parent then writes is copied
-// once, and a floor run behind it would pay for the call's children. Beside the ratio, "children" is the number
-// of processes the call started, on average per call.
+// with other work slows both alike and the ratio stays meaningful where the absolute times do not. The floor
+// runs before the call in every iteration: after a call that forked, each page the parent then writes is copied
+// once, and a floor run behind it would pay for the call's children. Other floors of a row, printed beside it,
+// run as many times after the loop, in a child process, so that nothing they leave behind slows the call. Beside the
+// ratio, "children" is the number of processes the call started, on average per call.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -15,6 +16,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <string>
+#include <sys/wait.h>
 #include <type_traits>
 #include <unistd.h>
 #include <vector>
@@ -56,7 +58,6 @@ void RunBesideFloors(benchmark::State &state, Ours &&ours, Floor &&floor, OtherF
         }
     };
     check(floor);
-    (check(others.fn), ...);
     auto timed = [](auto &&fn) {
         auto t0 = Clock::now();
         benchmark::DoNotOptimize(fn());
@@ -69,8 +70,6 @@ void RunBesideFloors(benchmark::State &state, Ours &&ours, Floor &&floor, OtherF
     bool counted = true;
     for (auto _ : state) {
         const double f = timed(floor);
-        [[maybe_unused]] size_t i = 0;
-        ((otherSeconds[i++] += timed(others.fn)), ...);
         const long before = LastPid();
         const double o = timed(ours);
         const long after = LastPid();
@@ -79,6 +78,41 @@ void RunBesideFloors(benchmark::State &state, Ours &&ours, Floor &&floor, OtherF
         floorSeconds += f;
         oursSeconds += o;
         state.SetIterationTime(o);
+    }
+    if constexpr (sizeof...(Others) > 0) {
+        // The other floors run after the loop, as many times, in a child of their own: a floor that parses into
+        // maps frees hundreds of thousands of small blocks, and in this process the call's next large
+        // allocation would first have to sort them all.
+        const auto expected = ours();
+        const auto runs = state.iterations();
+        int pipeFds[2];
+        if (pipe(pipeFds) != 0) {
+            std::abort();
+        }
+        const pid_t pid = fork();
+        if (pid == 0) {
+            [[maybe_unused]] size_t i = 0;
+            auto time = [&](auto &&fn) {
+                if (fn() != expected) {
+                    std::fprintf(stderr, "a floor and its function give different results\n");
+                    _exit(1);
+                }
+                for (benchmark::IterationCount n = 0; n < runs; ++n) {
+                    otherSeconds[i] += timed(fn);
+                }
+                ++i;
+            };
+            (time(others.fn), ...);
+            const bool sent = write(pipeFds[1], otherSeconds, sizeof otherSeconds) == sizeof otherSeconds;
+            _exit(sent ? 0 : 1);
+        }
+        close(pipeFds[1]);
+        const bool read = pid > 0 && ::read(pipeFds[0], otherSeconds, sizeof otherSeconds) == sizeof otherSeconds;
+        close(pipeFds[0]);
+        int status = 0;
+        if (!read || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            std::abort();
+        }
     }
     // The reading of the counter itself starts nothing; -1 where it cannot be read.
     state.counters["children"] =
