@@ -3,7 +3,7 @@
 // with other work slows both alike and the ratio stays meaningful where the absolute times do not. The floor
 // runs before the call in every iteration: after a call that forked, each page the parent then writes is copied
 // once, and a floor run behind it would pay for the call's children. Other floors of a row, printed beside it,
-// run as many times after the loop, in a child process, so that nothing they leave behind slows the call. Beside the
+// run as many times after the loop, so that nothing they leave behind slows the call. Beside the
 // ratio, "children" is the number of processes the call started, on average per call.
 #pragma once
 
@@ -16,7 +16,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <string>
-#include <sys/wait.h>
 #include <type_traits>
 #include <unistd.h>
 #include <vector>
@@ -79,47 +78,23 @@ void RunBesideFloors(benchmark::State &state, Ours &&ours, Floor &&floor, OtherF
         oursSeconds += o;
         state.SetIterationTime(o);
     }
-    if constexpr (sizeof...(Others) > 0) {
-        // The other floors run after the loop, as many times, in a child of their own: a floor that parses into
-        // maps frees hundreds of thousands of small blocks, and in this process the call's next large
-        // allocation would first have to sort them all.
-        const auto expected = ours();
-        const auto runs = state.iterations();
-        int pipeFds[2];
-        if (pipe(pipeFds) != 0) {
-            std::abort();
+    // The other floors run after the loop, as many times: a floor that parses into maps frees hundreds of
+    // thousands of small blocks, and the call's next large allocation would first have to sort them all.
+    [[maybe_unused]] size_t i = 0;
+    [[maybe_unused]] auto timeOther = [&](auto &&fn) {
+        check(fn);
+        for (benchmark::IterationCount n = 0; n < state.iterations(); ++n) {
+            otherSeconds[i] += timed(fn);
         }
-        const pid_t pid = fork();
-        if (pid == 0) {
-            [[maybe_unused]] size_t i = 0;
-            auto time = [&](auto &&fn) {
-                if (fn() != expected) {
-                    std::fprintf(stderr, "a floor and its function give different results\n");
-                    _exit(1);
-                }
-                for (benchmark::IterationCount n = 0; n < runs; ++n) {
-                    otherSeconds[i] += timed(fn);
-                }
-                ++i;
-            };
-            (time(others.fn), ...);
-            const bool sent = write(pipeFds[1], otherSeconds, sizeof otherSeconds) == sizeof otherSeconds;
-            _exit(sent ? 0 : 1);
-        }
-        close(pipeFds[1]);
-        const bool read = pid > 0 && ::read(pipeFds[0], otherSeconds, sizeof otherSeconds) == sizeof otherSeconds;
-        close(pipeFds[0]);
-        int status = 0;
-        if (!read || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-            std::abort();
-        }
-    }
+        ++i;
+    };
+    (timeOther(others.fn), ...);
     // The reading of the counter itself starts nothing; -1 where it cannot be read.
     state.counters["children"] =
         counted ? benchmark::Counter(children, benchmark::Counter::kAvgIterations) : benchmark::Counter(-1);
     state.counters["floor_us"] = benchmark::Counter(floorSeconds * 1e6, benchmark::Counter::kAvgIterations);
     state.counters["ratio"] = floorSeconds > 0 ? oursSeconds / floorSeconds : 0;
-    [[maybe_unused]] size_t i = 0;
+    i = 0;
     [[maybe_unused]] auto report = [&](const char *name) {
         const double seconds = otherSeconds[i++];
         state.counters[std::string(name) + "_us"] =
