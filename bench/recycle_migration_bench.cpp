@@ -81,4 +81,4 @@ void BM_RecycleMigration(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(BM_RecycleMigration)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_RecycleMigration)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
