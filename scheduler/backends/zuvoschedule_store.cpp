@@ -136,10 +136,14 @@ int ReadWholeFile(const char *szPath, std::string &content)
         return missing ? 0 : -1;
     }
     // Read straight into room for the whole file: a store of many tasks would otherwise be copied through a
-    // buffer and again on every regrowth. A file that grows meanwhile is still read to its end.
+    // buffer and again on every regrowth. A file that grows meanwhile is still read to its end. The room made at
+    // once is bounded: a sparse file can claim more than any string can hold.
     struct stat st;
     constexpr size_t kChunk = 65536;
-    size_t room = fstat(fileno(fp.get()), &st) == 0 && S_ISREG(st.st_mode) ? static_cast<size_t>(st.st_size) : 0;
+    constexpr off_t kMostAtOnce = off_t{256} << 20;
+    size_t room = fstat(fileno(fp.get()), &st) == 0 && S_ISREG(st.st_mode)
+                      ? static_cast<size_t>(std::min(st.st_size, kMostAtOnce))
+                      : 0;
     content.reserve(content.size() + room + kChunk);
     for (size_t n = 1; n > 0;) {
         const size_t from = content.size();
