@@ -10,6 +10,7 @@
 namespace {
 
 constexpr int kReplacedRetries = 64;
+constexpr int kRetriesAtOnce = 8;
 
 } // namespace
 
@@ -30,8 +31,13 @@ ZUVLBDB *ZUVLCBdbOpen(const char *szPath, int flags, int bDup)
     zuvo::core::UniqueFd fd;
     // A file with no name left was renamed over by another process's rebuild after it was opened here: the
     // name holds its successor, which is opened in its place. The bound keeps a storm of rebuilds from
-    // holding the caller for ever.
+    // holding the caller for ever. A rename takes the old file's name away before the name leads to the new
+    // one, so while the renaming process waits for a processor, the name still gives the file without a name:
+    // past the first few tries, each waits a millisecond for that rename to end.
     for (int replaced = 0; replaced < kReplacedRetries; ++replaced) {
+        if (replaced >= kRetriesAtOnce) {
+            zuvo::platform::SleepMs(1);
+        }
         created = 0;
         fd.reset(::open(szPath, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
         if (!fd && errno == ENOENT && (flags & O_CREAT) != 0) {
