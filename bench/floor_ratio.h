@@ -3,8 +3,8 @@
 // with other work slows both alike and the ratio stays meaningful where the absolute times do not. The floor
 // runs before the call in every iteration: after a call that forked, each page the parent then writes is copied
 // once, and a floor run behind it would pay for the call's children. Other floors of a row, printed beside it,
-// run as many times after the loop, so that nothing they leave behind slows the call. Beside the
-// ratio, "children" is the number of processes the call started, on average per call.
+// run as many times after the loop, so that nothing they leave behind slows the call. Beside the ratio,
+// "children" is the number of processes the call started, on average per call.
 #pragma once
 
 #include <benchmark/benchmark.h>
