@@ -1,8 +1,9 @@
 // Rewrites smb.conf from the share cache: the reserved sections from their stored lines, then every share
 // from its record, in the cache's key order; then stores smb.conf's new modification time as the cache's
 // sync time. The new file is written beside the old one, synced and renamed over it, so a failure before
-// the rename leaves the old file byte for byte. Returns 0; -1 (also when only the sync time could not be
-// stored after the replacement).
+// the rename leaves the old file byte for byte. A share section whose record is the same as at this process's
+// last dump is copied from that dump's text. Returns 0; -1 (also when only the sync time could not be stored
+// after the replacement).
 #include <algorithm>
 #include <cerrno>
 #include <cstddef>
