@@ -424,9 +424,11 @@ int ZUVOShareDBDump(ZUVOSHAREDB *pShareDb)
         return -1;
     }
     const bool written = rewrite.Write(text) == 0 && std::fflush(rewrite.Stream()) == 0;
+    const int writeErr = errno;
     next.Keep(std::move(text));
     if (!written) {
-        zuvo::platform::Log(LOG_ERR, "%s:%d fflush failed!! errno=%d/%m", __FILE_NAME__, __LINE__, errno);
+        errno = writeErr;
+        zuvo::platform::Log(LOG_ERR, "%s:%d fflush failed!! errno=%d/%m", __FILE_NAME__, __LINE__, writeErr);
         ZUVLC_ERR_SET(ZUVLC_ERR_WRITE);
         return -1;
     }
