@@ -87,6 +87,17 @@ template <typename OnPair> int ForEachPairOfSection(const char *file, const char
     return file::ForEachLine(file, [&](std::string_view line) { return pairs.Line(line, onPair); });
 }
 
+// Where the next line from at on that opens with '[' starts: only such a line can be a header or end a body.
+// npos when there is none. The '[' is rare elsewhere, so the lines between are passed over at once.
+inline size_t NextOpeningLine(std::string_view text, size_t at)
+{
+    at = text.find('[', at);
+    while (at != std::string_view::npos && at > 0 && text[at - 1] != '\n') {
+        at = text.find('[', at + 1);
+    }
+    return at;
+}
+
 // The same over the text of a file already read, its lines as the file's. 0; -1 when onPair failed.
 template <typename OnPair> int ForEachPairOfSectionInText(std::string_view text, const char *section, OnPair &&onPair)
 {
@@ -94,10 +105,7 @@ template <typename OnPair> int ForEachPairOfSectionInText(std::string_view text,
     for (size_t at = 0; at < text.size();) {
         if (!pairs.InSection() && text[at] != '[') {
             // Up to the next line that starts with '[' no line can be the header: skipped at once.
-            at = text.find('[', at);
-            while (at != std::string_view::npos && text[at - 1] != '\n') {
-                at = text.find('[', at + 1);
-            }
+            at = NextOpeningLine(text, at);
             if (at == std::string_view::npos) {
                 break;
             }

@@ -7,6 +7,7 @@
 // (a working copy that others could have written), 0x0D00 (a line break in a value), 0x0900, 0x0A00, 0x0B00,
 // 0x2800 or the code of the failed conversion. A failure before the master was replaced leaves both files as
 // they were.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
@@ -95,11 +96,7 @@ bool Rewritten(std::string_view old, const std::string &section, const std::stri
     for (size_t at = 0; at < old.size();) {
         if (!inSection && old[at] != '[') {
             // Up to the next line that opens with '[' every line outside the section stays: copied at once.
-            size_t next = old.find('[', at);
-            while (next != std::string_view::npos && old[next - 1] != '\n') {
-                next = old.find('[', next + 1);
-            }
-            next = next == std::string_view::npos ? old.size() : next;
+            const size_t next = std::min(section::NextOpeningLine(old, at), old.size());
             out.append(old, at, next - at);
             at = next;
             continue;

@@ -230,17 +230,10 @@ int ParseStore(StoreText &store)
     return GuardAlloc(-1, [&] {
         char buf[core::section::kEnumHeaderSize];
         const std::string_view text(store.text);
-        // The next line from at on that opens with '['; npos when there is none. The '[' is rare elsewhere.
-        const auto nextOpening = [&](size_t at) {
-            at = text.find('[', at);
-            while (at != std::string_view::npos && at > 0 && text[at - 1] != '\n') {
-                at = text.find('[', at + 1);
-            }
-            return at;
-        };
         // Room made once: a store of many tasks would otherwise be regrown and rehashed all the way.
         size_t headers = 0;
-        for (size_t at = nextOpening(0); at != std::string_view::npos; at = nextOpening(at + 1)) {
+        for (size_t at = core::section::NextOpeningLine(text, 0); at != std::string_view::npos;
+             at = core::section::NextOpeningLine(text, at + 1)) {
             ++headers;
         }
         store.names.reserve(headers);
@@ -248,7 +241,8 @@ int ParseStore(StoreText &store)
         // Only a line that opens with '[' is a header, or ends the body before it: the lines between are
         // split into pairs when a body is read.
         StoreText::Body *current = nullptr;
-        for (size_t at = nextOpening(0), end = 0; at != std::string_view::npos; at = nextOpening(end)) {
+        for (size_t at = core::section::NextOpeningLine(text, 0), end = 0; at != std::string_view::npos;
+             at = core::section::NextOpeningLine(text, end)) {
             end = text.find('\n', at);
             end = end == std::string_view::npos ? text.size() : end + 1;
             const std::string_view line = text.substr(at, end - at);
