@@ -31,15 +31,8 @@ ZUVOSHARE *ZUVOShareAlloc(const ZUVOSHARE *pTemplate)
     if (!TemplateIsValid(pTemplate)) {
         return nullptr;
     }
-    const char *const strings[kStringFields] = {pTemplate->szName,      pTemplate->szComment,
-                                                pTemplate->szPath,      pTemplate->szInvalidUsers,
-                                                pTemplate->szWriteList, pTemplate->szReadList};
-    size_t size = kHostHeader;
-    for (const char *s : strings) {
-        if (s != nullptr && s[0] != '\0') {
-            size += std::strlen(s) + 1;
-        }
-    }
+    const StringArea strings(*pTemplate);
+    const size_t size = kHostHeader + strings.Size();
     if (size > INT32_MAX) {
         ZUVLC_ERR_SET(ZUVLC_ERR_BAD_PARAMETER);
         return nullptr;
@@ -50,19 +43,10 @@ ZUVOSHARE *ZUVOShareAlloc(const ZUVOSHARE *pTemplate)
         return nullptr;
     }
     auto *share = reinterpret_cast<ZUVOSHARE *>(block);
-    char *const last = block + size - 1;
-    // From the end backwards: the name ends at the last byte, so its NUL is the one empty strings share.
-    char *top = block + size;
+    size_t at[kStringFields];
+    strings.Lay(block + kHostHeader, at);
     for (int i = 0; i < kStringFields; ++i) {
-        const char *s = strings[i];
-        if (s == nullptr || s[0] == '\0') {
-            *StringField(share, i) = last;
-            continue;
-        }
-        const size_t cb = std::strlen(s) + 1;
-        top -= cb;
-        std::memcpy(top, s, cb);
-        *StringField(share, i) = top;
+        *StringField(share, i) = block + kHostHeader + at[i];
     }
     share->fType = pTemplate->fType;
     share->fBrowseable = pTemplate->fBrowseable;

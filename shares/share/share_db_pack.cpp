@@ -70,16 +70,8 @@ void *ZUVOShareDBPack(const ZUVOSHARE *pShare)
 
 bool zuvo::shares::share::PackTemplate(const ZUVOSHARE &tmpl, std::vector<unsigned char> &value)
 {
-    // The string area as ZUVOShareAlloc lays it out: the strings from its end backwards in field order, each
-    // empty one at the name's NUL, the area's last byte.
-    const char *const strings[kStringFields] = {tmpl.szName,         tmpl.szComment,   tmpl.szPath,
-                                                tmpl.szInvalidUsers, tmpl.szWriteList, tmpl.szReadList};
-    size_t cb[kStringFields];
-    size_t cbStrings = 0;
-    for (int i = 0; i < kStringFields; ++i) {
-        cb[i] = strings[i] != nullptr && strings[i][0] != '\0' ? std::strlen(strings[i]) + 1 : 0;
-        cbStrings += cb[i];
-    }
+    const StringArea strings(tmpl);
+    const size_t cbStrings = strings.Size();
     if (kHostHeader + cbStrings > INT32_MAX) {
         ZUVLC_ERR_SET(ZUVLC_ERR_BAD_PARAMETER);
         return false;
@@ -90,16 +82,11 @@ bool zuvo::shares::share::PackTemplate(const ZUVOSHARE &tmpl, std::vector<unsign
         ZUVLC_ERR_SET(ZUVLC_ERR_OUT_OF_MEMORY);
         return false;
     }
+    size_t at[kStringFields];
+    strings.Lay(reinterpret_cast<char *>(value.data() + kPackedStrings), at);
     uint32_t offsets[kStringFields];
-    size_t top = cbStrings;
     for (int i = 0; i < kStringFields; ++i) {
-        if (cb[i] == 0) {
-            offsets[i] = static_cast<uint32_t>(kPackedHeader + cbStrings - 1);
-            continue;
-        }
-        top -= cb[i];
-        std::memcpy(value.data() + kPackedStrings + top, strings[i], cb[i]);
-        offsets[i] = static_cast<uint32_t>(kPackedHeader + top);
+        offsets[i] = static_cast<uint32_t>(kPackedHeader + at[i]);
     }
     PutHeader(value.data(), offsets, tmpl, cbStrings, cbStrings);
     return true;

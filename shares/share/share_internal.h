@@ -58,6 +58,42 @@ inline char **StringField(ZUVOSHARE *p, int i)
 }
 inline constexpr int kStringFields = 6;
 
+// The string area of a record made of a template's strings, as ZUVOShareAlloc lays it out and a cache value
+// carries it: each non-empty string with its NUL, from the area's end backwards in field order; an empty or
+// missing one is the name's NUL, the area's last byte.
+class StringArea {
+public:
+    explicit StringArea(const ZUVOSHARE &tmpl)
+        : strings_{tmpl.szName, tmpl.szComment, tmpl.szPath, tmpl.szInvalidUsers, tmpl.szWriteList, tmpl.szReadList}
+    {
+        for (int i = 0; i < kStringFields; ++i) {
+            cb_[i] = strings_[i] != nullptr && strings_[i][0] != '\0' ? std::strlen(strings_[i]) + 1 : 0;
+            size_ += cb_[i];
+        }
+    }
+    size_t Size() const { return size_; }
+    // Writes the strings into area (Size() bytes, zero-filled or written over whole) and where string i starts
+    // in it into at[i].
+    void Lay(char *area, size_t (&at)[kStringFields]) const
+    {
+        size_t top = size_;
+        for (int i = 0; i < kStringFields; ++i) {
+            if (cb_[i] == 0) {
+                at[i] = size_ - 1;
+                continue;
+            }
+            top -= cb_[i];
+            std::memcpy(area + top, strings_[i], cb_[i]);
+            at[i] = top;
+        }
+    }
+
+private:
+    const char *strings_[kStringFields];
+    size_t cb_[kStringFields];
+    size_t size_ = 0;
+};
+
 // The checks ZUVOShareAlloc makes of a template: true, or false with its code (0x0D00, 0x1200, 0x9A00).
 bool TemplateIsValid(const ZUVOSHARE *pTemplate);
 
