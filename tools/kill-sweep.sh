@@ -1,6 +1,7 @@
 #!/bin/sh
-# Runs every kill sweep at every point (the updater in both modes, with and without its children, and the safe
-# rewrites), each test case in a sandbox appliance of its own, JOBS at a time; `make test` runs a sample.
+# Runs every kill sweep at every point (every suite of the reliability tests whose name ends in "Kill": the updater
+# in both modes, with and without its children, the safe rewrites, and what is added beside them), each test case
+# in a sandbox appliance of its own, JOBS at a time; `make test` runs a sample.
 #   usage: tools/kill-sweep.sh BUILD_DIR [JOBS]
 set -eu
 
@@ -11,7 +12,7 @@ out="$build/kill-sweep"
 mkdir -p "$out"
 # "Suite." lines, then "  Case  # GetParam() = ..." lines.
 cases="$("$program" --gtest_list_tests | awk '/^[^ ]/ { suite = $1 } /^  / { print suite $1 }' |
-    grep -E '(UpdateKill|RewriteKill)\.')"
+    grep -E '^[A-Za-z]+Kill\.')"
 echo "$cases" | ZUVO_KILL_SWEEP=all xargs -P "$jobs" -I{} sh -c '
     log="$1/$(echo "$3" | tr "/" "_").log"
     if "$2/sandbox" "$2/tests/reliability_tests" --gtest_filter="$3" >"$log" 2>&1; then
