@@ -2,7 +2,9 @@
 
 #include <string>
 
+#include "tests/support/migration_steps_fixture.h"
 #include "tests/support/sandbox.h"
+#include "tests/support/write_faults.h"
 #include "updater/updater_lib/config_update.h"
 #include "zuvocore/err.h"
 
@@ -43,6 +45,23 @@ TEST(DomainDnsStep, ARejectedValueFailsAndTheKeyGoesAllTheSame)
     EXPECT_EQ(ZUVLCErrGet(), ZUVLC_ERR_BAD_PARAMETER);
     EXPECT_EQ(ReadFile(kInfo), "dns_mode=\"auto\"\n");
     EXPECT_EQ(ReadFile("/etc/resolv.conf"), "nameserver\t10.0.0.1\n");
+}
+
+// A list that cannot be written is no reason to lose the server: a retried update converts it then.
+TEST(DomainDnsStep, AFailedWriteKeepsTheKeyForTheNextRun)
+{
+    Daemons();
+    const std::string info = "domain_dns=\"192.168.1.1\"\n";
+    WriteFile(kInfo, info);
+    WriteFile("/etc/resolv.conf", "nameserver\t10.0.0.1\n");
+    // Room for the info file without its key, not for the new server list.
+    EXPECT_EQ(RunWithFileSizeLimit(8, [] { return UpdateDomainDns() + 1; }), 0);
+    EXPECT_EQ(ReadFile(kInfo), info);
+    EXPECT_EQ(ReadFile("/etc/resolv.conf"), "nameserver\t10.0.0.1\n");
+
+    EXPECT_EQ(UpdateDomainDns(), 0);
+    EXPECT_EQ(ReadFile("/etc/resolv.conf"), "nameserver\t192.168.1.1\n");
+    EXPECT_EQ(KeyValue(kInfo, "domain_dns"), std::nullopt);
 }
 
 TEST(DomainDnsStep, WithoutTheKeyNothingChanges)
