@@ -307,8 +307,16 @@ TEST(PasswordSteps, DdnsRerunAfterEitherWriteFailedEncryptsEachPasswordOnce)
             WriteFile(pinned, "");
         }
         ASSERT_EQ(mount(pinned, pinned, nullptr, MS_BIND, nullptr), 0);
+        ClearSyslog();
         EXPECT_EQ(UpdateDDNSPasswdEncrypt(), 0);
         ASSERT_EQ(umount2(pinned, 0), 0);
+        if (pinned == std::string(kDdns)) {
+            // The step still succeeds, so a password left plain is told by the log alone, by section, never by
+            // value.
+            EXPECT_TRUE(SyslogContains("Failed to write the password of the section [A] in /etc/ddns.conf"));
+            EXPECT_FALSE(SyslogHolds(word));
+            EXPECT_FALSE(SyslogHolds("letmein"));
+        }
         ASSERT_EQ(UpdateDDNSPasswdEncrypt(), 0);
         ASSERT_EQ(UpdateDDNSPasswdEncrypt(), 0);
         EXPECT_EQ(FromCurrentStoredForm(SectionValue(kDdns, "A", "passwd").value_or("")), word);

@@ -123,8 +123,12 @@ bool EncryptSection(const char *szSection, Record &record)
             std::string digest = Digest(szEncrypted, nullptr);
             record[szSection] = digest;
             noted = !digest.empty() && WriteRecord(record) == 0;
-            if (noted) {
-                ZUVLCFileSetSectionValue(kDdnsFile, szSection, "passwd", szEncrypted, "\t%s=%s\n");
+            // The step's result stays 0 and a finished update never runs it again: the log is all that tells
+            // of a password left plain.
+            if (noted && ZUVLCFileSetSectionValue(kDdnsFile, szSection, "passwd", szEncrypted, "\t%s=%s\n") < 0) {
+                zuvo::platform::Log(LOG_ERR,
+                                    "%s:%d Failed to write the password of the section [%s] in %s" ZUVLC_ERR_FMT,
+                                    CONFIG_UPDATE_STEP_SOURCE, __LINE__, szSection, kDdnsFile, ZUVLC_ERR_ARGS);
             }
         }
     }
