@@ -167,6 +167,36 @@ TEST(SambaSteps, MaxProtocolGoesFromARepeatedGlobal)
     EXPECT_NE(parsed.out.find("\tworkgroup = HOME\n"), std::string::npos) << parsed.out;
 }
 
+// Samba matches section names without case and joins a line ending in a backslash with the next one: the
+// limit goes from a "[Global]" too, and with every line it runs on over, while a line that merely continues
+// another key stays whatever it reads like.
+TEST(SambaSteps, MaxProtocolFollowsSambasReadingOfHeadersAndContinuedLines)
+{
+    const struct {
+        const char *name;
+        std::string before;
+        std::string after;
+    } cases[] = {
+        {"capitalised header", "[Global]\n\tworkgroup=HOME\n\tmax protocol=SMB2\n", "[Global]\n\tworkgroup=HOME\n"},
+        {"continued value", "[global]\n\tmax protocol = \\\n\t\tSMB2\n\tworkgroup=HOME\n",
+         "[global]\n\tworkgroup=HOME\n"},
+        {"continued twice", "[GLOBAL]\n\tmax protocol = \\\nSM\\\nB2\n\tworkgroup=HOME\n",
+         "[GLOBAL]\n\tworkgroup=HOME\n"},
+        {"continuation of another key", "[global]\n\tserver string = a \\\nmax protocol = b\n\tworkgroup=HOME\n",
+         "[global]\n\tserver string = a \\\nmax protocol = b\n\tworkgroup=HOME\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(kSmbConf, c.before);
+        ASSERT_EQ(RemoveSmbConfMaxProtocol(kSmbConf), 0);
+        EXPECT_EQ(ReadFile(kSmbConf), c.after);
+        const RunResult parsed = SambaReads(kSmbConf);
+        ASSERT_EQ(parsed.exitCode, 0) << parsed.err;
+        EXPECT_EQ(parsed.out.find("max protocol = SMB2"), std::string::npos) << parsed.out;
+        EXPECT_NE(parsed.out.find("\tworkgroup = HOME\n"), std::string::npos) << parsed.out;
+    }
+}
+
 TEST(SambaSteps, RegisterNicDropsVanishedInterfaces)
 {
     constexpr int kUp = IFF_UP | IFF_BROADCAST | IFF_RUNNING | IFF_MULTICAST;

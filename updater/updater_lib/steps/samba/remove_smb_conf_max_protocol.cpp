@@ -1,9 +1,11 @@
 // Drops the "max protocol" limit from the [global] section of one smb.conf file, so that the file service
 // offers the newer protocol versions. Returns 0 when no [global] holds such a key afterwards (a file without
 // it is not rewritten); -1 when the first [global] is missing or empty, or the rewrite failed (logged).
+#include <cctype>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <strings.h>
 #include <syslog.h>
 
 #include "platform/platform.h"
@@ -14,30 +16,79 @@
 #include "zuvocore/err.h"
 #include "zuvocore/file.h"
 
+namespace {
+
+using namespace zuvo::updater::steps;
+
+// samba reads section names without regard to case: "[Global]" is the same section.
+bool IsGlobal(std::string_view name)
+{
+    return name.size() == 6 && strncasecmp(name.data(), "global", 6) == 0;
+}
+
+// The file's own spelling of its first [global] header, or "global" when it has none.
+std::string GlobalName(const char *szFile)
+{
+    UniqueSzList list(ZUVLCSzListAlloc(1024));
+    if (!list) {
+        return "global";
+    }
+    ZUVLSZLIST *raw = list.release();
+    const int n = ZUVLCFileEnumSection(szFile, &raw);
+    list.reset(raw);
+    for (int i = 0; i < n; ++i) {
+        const char *szName = ZUVLCSzListGet(list.get(), i);
+        if (szName != nullptr && IsGlobal(szName)) {
+            return szName;
+        }
+    }
+    return "global";
+}
+
+// Whether a line goes on in the next one: samba joins a line that ends in a backslash with the one after it.
+bool Continues(std::string_view line)
+{
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) {
+        line.remove_suffix(1);
+    }
+    return !line.empty() && line.back() == '\\';
+}
+
+} // namespace
+
 int RemoveSmbConfMaxProtocol(const char *szFile)
 {
     using zuvo::platform::Log;
     constexpr char kKey[] = "max protocol";
-    zuvo::updater::steps::UniqueSzHash hash(ZUVLCSzHashAlloc(1024));
+    UniqueSzHash hash(ZUVLCSzHashAlloc(1024));
     if (!hash) {
         Log(LOG_ERR, "%s:%d Failed to alloc hash, (%m)" ZUVLC_ERR_FMT, CONFIG_UPDATE_STEP_SOURCE, __LINE__,
             ZUVLC_ERR_ARGS);
         return -1;
     }
+    const std::string global = GlobalName(szFile);
     ZUVLSZHASH *raw = hash.release();
-    const int n = ZUVLCFileGetSection(szFile, "global", &raw);
+    const int n = ZUVLCFileGetSection(szFile, global.c_str(), &raw);
     hash.reset(raw);
     if (n < 1) {
         Log(LOG_ERR, "%s:%d ZUVLCFileGetSection(%s, %s) fail (%m)" ZUVLC_ERR_FMT, CONFIG_UPDATE_STEP_SOURCE, __LINE__,
             szFile, "global", ZUVLC_ERR_ARGS);
         return -1;
     }
-    // Only the key's lines go: the rest of the section keeps its quoting (a quoted "@domain admins" is one
-    // group to samba, unquoted two names), its comments and its order. Every [global] loses the key, since
-    // samba reads a repeated section as one: a later one may hold it when the first does not.
-    using namespace zuvo::updater::steps;
+    // Only the key's lines go, with the lines that continue them: the rest of the section keeps its quoting (a
+    // quoted "@domain admins" is one group to samba, unquoted two names), its comments and its order. Every
+    // [global] loses the key, since samba reads a repeated section as one: a later one may hold it when the
+    // first does not. A line that continues another one is never read as a key of its own.
+    bool continued = false;
+    bool dropping = false;
     const int r = EditSectionLines(szFile, [&](std::string_view section, std::string_view line, std::string &) {
-        return section == "global" && IsPairOf(line, kKey) ? LineEdit::kDrop : LineEdit::kKeep;
+        const bool isContinuation = continued;
+        continued = Continues(line);
+        if (isContinuation) {
+            return dropping ? LineEdit::kDrop : LineEdit::kKeep;
+        }
+        dropping = IsGlobal(section) && IsPairOf(line, kKey);
+        return dropping ? LineEdit::kDrop : LineEdit::kKeep;
     });
     if (r < 0) {
         Log(LOG_ERR, "%s:%d ZUVLCFileSetSection(%s, %s) fail" ZUVLC_ERR_FMT, CONFIG_UPDATE_STEP_SOURCE, __LINE__,
