@@ -23,6 +23,12 @@ inline constexpr const char kRaceDnsListMode[] = "net_dns_list_set.mode"; // lis
 inline constexpr const char kRaceEncKeyBackupRead[] = "share_encryption.backup";    // before the key file is read
 inline constexpr const char kRaceRunFileOpen[] = "run_file.open"; // between the look at a root file and its open
 
+// A backup task's new task recorded in its settings, its old crontab line not yet removed.
+inline constexpr const char kRaceBackupLineRemove[] = "convert_backup_task.remove_line";
+
+// The power-off lines taken out of the crontab, their new lines not yet written.
+inline constexpr const char kRacePoweroffLinesOut[] = "update_poweroff_schedule.lines_out";
+
 // A side file's new name of the ':' conversion, found free and not yet taken.
 inline constexpr const char kRaceEaColonMove[] = "ea_upgrade_colon_name.move";
 

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <vector>
 
+#include "platform/race_point.h"
 #include "tests/support/migration_steps_fixture.h"
 #include "tests/support/sandbox.h"
 #include "tests/support/sched_fixture.h"
@@ -124,7 +127,13 @@ TEST(SmartTestStep, ALineThatCannotBeConvertedKeepsTheFileAndTheOldLines)
                  {"sda\tq$(reboot)\t7f\t3:30\n", "sda"},
                  {"sda\"}\tquick\t7f\t3:30\n", "sda\"}"},
                  {"sda quick 7f 3:30\n", ""},
-                 {"sdc\tquick\tzz\t3:30\n", "sdc"}};
+                 {"sdc\tquick\tzz\t3:30\n", "sdc"},
+                 // Times and days that crond never reaches: the task would never run.
+                 {"sdc\tquick\t7f\t24:00\n", "sdc"},
+                 {"sdc\tquick\t7f\t3:60\n", "sdc"},
+                 {"sdc\tquick\t7f\t-1:30\n", "sdc"},
+                 {"sdc\tquick\t0\t3:30\n", "sdc"},
+                 {"sdc\tquick\t80\t3:30\n", "sdc"}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.line);
         const std::string file = std::string("sdb\tquick\t7f\t4:30\n") + c.line;
@@ -189,6 +198,30 @@ TEST(SmartTestStep, AFailureHalfWayRemovesTheTasksItMade)
     EXPECT_EQ(-1, ZUVOSchedTaskLoad(3, none.get()));
 }
 
+// A run cut short after it stored the tasks, before the crontab held their lines or the old lines and the file
+// went, leaves the tasks in the store beside the whole old form: the next run adopts them, so that each test
+// runs once, gives them their lines and ends as an uninterrupted run does.
+TEST(SmartTestStep, ARunAfterOneCutShortAdoptsTheTasksItStored)
+{
+    const std::string crontab = "0\t3\t*\t*\t*\troot\t/usr/zuvo/bin/smartctl -t short /dev/sda\n" + kOther;
+    // Two identical schedules are two tasks, as they were two lines.
+    const std::string file = "sda\tquick\t7f\t3:30\nsdb\textend\t41\t22:05\nsda\tquick\t7f\t3:30\n";
+    WriteFile(kCrontab, crontab);
+    WriteFile(kSmartTasks, file);
+    ASSERT_EQ(0, UpdateSmartTestSchedule());
+    const std::string converted = ReadFile(kCrontab);
+    const std::string store = ReadFile("/usr/zuvo/etc/scheduled_tasks");
+
+    WriteFile(kCrontab, crontab);
+    WriteFile(kSmartTasks, file);
+    ASSERT_EQ(0, UpdateSmartTestSchedule());
+    EXPECT_EQ(converted, ReadFile(kCrontab));
+    EXPECT_EQ(store, ReadFile("/usr/zuvo/etc/scheduled_tasks"));
+    Task none = ZeroTask();
+    EXPECT_EQ(-1, ZUVOSchedTaskLoad(4, none.get()));
+    EXPECT_FALSE(Exists(kSmartTasks));
+}
+
 // The new lines are written after the old ones went: when one cannot be written, the old lines come back, so
 // that the appliance still powers off, and the step fails.
 TEST(PoweroffStep, ALineThatCannotBeWrittenBringsTheOldLinesBack)
@@ -234,6 +267,34 @@ TEST(PoweroffStep, OldLinesRunTheCheckProgram)
             << times << " in\n"
             << crontab;
     }
+}
+
+// The old lines go before the new ones are written: a run killed in between must leave the next run able to
+// learn the times again. It ends as an uninterrupted run does, with each time once.
+TEST(PoweroffStep, ARunAfterOneKilledWithTheLinesOutKeepsEveryTime)
+{
+    const std::string crontab =
+        "0\t23\t*\t*\t5\troot\t/sbin/poweroff\n" + kOther + "30\t1-5/2\t*\t*\t*\troot\t/sbin/poweroff -f\n";
+    WriteFile("/dev/zuvobios", "");
+    WriteFile(kCrontab, crontab);
+    ASSERT_EQ(0, UpdatePoweroffSchedule());
+    const std::string converted = ReadFile(kCrontab);
+    const std::string list = ReadFile("/etc/power_sched.conf");
+    RemoveTree("/etc/power_sched.conf");
+
+    WriteFile(kCrontab, crontab);
+    EXPECT_EQ(-1, RunInChild([] {
+        zuvo::platform::RacePointHookSet([](const char *point, const char *) {
+            if (std::strcmp(point, zuvo::platform::kRacePoweroffLinesOut) == 0) {
+                raise(SIGKILL);
+            }
+        });
+        return UpdatePoweroffSchedule();
+    }));
+    ASSERT_EQ(0, UpdatePoweroffSchedule());
+    EXPECT_EQ(converted, ReadFile(kCrontab));
+    EXPECT_EQ(list, ReadFile("/etc/power_sched.conf"));
+    EXPECT_EQ(std::vector<std::string>{}, TemporaryFilesIn("/etc"));
 }
 
 // A list that cannot be written, or would pass its limit of entries, leaves the old lines where they were, for
@@ -324,6 +385,75 @@ TEST(BackupTaskStep, ASecondRunKeepsTheRecordedIds)
     EXPECT_EQ(lun, ReadFile(kLun));
     EXPECT_EQ(tasks, ReadFile("/usr/zuvo/etc/scheduled_tasks"));
     EXPECT_STREQ("daily", Loaded(1)->szName);
+}
+
+// The task is stored first, then its id recorded, and only then the old line removed. A run cut short after the
+// save leaves the task beside the old line: the next run adopts it instead of making a second one. One whose
+// id could not be recorded keeps the old line too, so that the next run still finds the schedule and records
+// the id: with the line gone first, it would record "-1" and the backup settings would name no task.
+TEST(BackupTaskStep, ARunAfterOneCutShortRecordsTheTaskItMadeOnce)
+{
+    const std::string line = "15\t2\t*\t*\t1\troot\t/usr/zuvo/bin/zuvolocalbkp -a \"daily\"\n";
+    const std::string conf = "[daily]\n\tdest=\"usb\"\n";
+    const struct {
+        const char *name;
+        bool pinConf; // the first run's write of the id fails
+    } cases[] = {{"cut short after the save", false}, {"the id not written", true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        RemoveTree("/usr/zuvo/etc/scheduled_tasks");
+        RemoveTree("/tmp/scheduled_tasks");
+        WriteFile(kCrontab, kOther + line);
+        WriteFile(kLocal, conf);
+        if (c.pinConf) {
+            // A rename onto a mount point fails: the section's rewrite cannot replace the file.
+            ASSERT_EQ(0, mount(kLocal, kLocal, nullptr, MS_BIND, nullptr));
+            EXPECT_EQ(-1, ConvertBackupTaskToSchedule("/usr/zuvo/bin/zuvolocalbkp -a \"daily\"", kLocal, "daily", 0));
+            ASSERT_EQ(0, umount2(kLocal, 0));
+            EXPECT_NE(std::string::npos, ReadFile(kCrontab).find(line));
+        } else {
+            ASSERT_EQ(0, UpdateBackupTaskSchedule());
+            // What the cut-short run left: its task stored, the old line and the settings as they were.
+            WriteFile(kCrontab, ReadFile(kCrontab) + line);
+            WriteFile(kLocal, conf);
+        }
+        ASSERT_EQ(0, UpdateBackupTaskSchedule());
+        EXPECT_EQ("1", SectionValue(kLocal, "daily", "schedule_id").value_or("?"));
+        EXPECT_STREQ("/usr/zuvo/bin/zuvolocalbkp -a \"daily\"", Loaded(1)->szCmd);
+        Task none = ZeroTask();
+        EXPECT_EQ(-1, ZUVOSchedTaskLoad(2, none.get()));
+        EXPECT_EQ(kOther + "15\t2\t*\t*\t1\troot\t/tmp/zuvoschedtask --run id=1\n", ReadFile(kCrontab));
+    }
+}
+
+// An old line that cannot be removed would leave the backup running twice, by the line and by its new task,
+// under a step that says it succeeded: the step fails, the new task goes again, and the next run converts the
+// line as if it were the first.
+TEST(BackupTaskStep, AnOldLineThatCannotBeRemovedFailsAndRunsTheBackupOnce)
+{
+    const std::string line = "15\t2\t*\t*\t1\troot\t/usr/zuvo/bin/zuvolocalbkp -a \"daily\"\n";
+    WriteFile(kCrontab, kOther + line);
+    WriteFile(kLocal, "[daily]\n\tdest=\"usb\"\n");
+    // The crontab held in place by a mount over it once the task is saved: its rewrites then fail.
+    zuvo::platform::RacePointHookSet([](const char *point, const char *path) {
+        if (std::strcmp(point, zuvo::platform::kRaceBackupLineRemove) == 0) {
+            ASSERT_EQ(0, mount(path, path, nullptr, MS_BIND, nullptr));
+        }
+    });
+    ClearSyslog();
+    EXPECT_EQ(-1, ConvertBackupTaskToSchedule("/usr/zuvo/bin/zuvolocalbkp -a \"daily\"", kLocal, "daily", 0));
+    zuvo::platform::RacePointHookSet(nullptr);
+    ASSERT_EQ(0, umount2(kCrontab, 0));
+    EXPECT_TRUE(SyslogContains("Failed to remove the crontab line of task [daily]."));
+    EXPECT_NE(std::string::npos, ReadFile(kCrontab).find(line));
+
+    ASSERT_EQ(0, UpdateBackupTaskSchedule());
+    const std::string crontab = ReadFile(kCrontab);
+    EXPECT_EQ(std::string::npos, crontab.find("zuvolocalbkp"));
+    const long id = std::atol(SectionValue(kLocal, "daily", "schedule_id").value_or("0").c_str());
+    ASSERT_GT(id, 0);
+    EXPECT_STREQ("/usr/zuvo/bin/zuvolocalbkp -a \"daily\"", Loaded(id)->szCmd);
+    EXPECT_EQ(kOther + "15\t2\t*\t*\t1\troot\t/tmp/zuvoschedtask --run id=" + std::to_string(id) + "\n", crontab);
 }
 
 TEST(BackupSchedCommandStep, RecordedTasksGetTheirNewCommand)

@@ -1,15 +1,20 @@
 // Turns the crontab line of one backup task's command into a scheduled task of the same times (weekly, its
-// days, first hour, hour step and last hour), saves it, removes the line (crond signalled), and records the new
-// task's id as "schedule_id" of the task's section; without a line the section gets "-1" and no task is made.
-// A LUN-backup task's section also gets "dest_type" ("0" local, "1" network). The line goes only after its task
-// was saved and its id read. A section that already names a task (an id above 0) and has no line left keeps
+// days, first hour, hour step and last hour), saves it, records the new task's id as "schedule_id" of the
+// task's section and then removes the line (crond signalled); without a line the section gets "-1" and no task
+// is made. A LUN-backup task's section also gets "dest_type" ("0" local, "1" network). The line goes only after
+// the id is recorded, so a run cut short leaves either the line, whose task a rerun finds by its command and
+// adopts, or the recorded id. A section that already names a task (an id above 0) and has no line left keeps
 // its id and is not touched: that is a section converted by an earlier run, and -1 would orphan its task.
-// Returns 0; -1 (logged) when the task cannot be made, saved or read back, or "schedule_id" not written.
+// Returns 0; -1 (logged) when the task cannot be made, saved or read back, "schedule_id" not written, or the
+// line not removed (the new task is then removed again and the section records "-1", so that the backup does
+// not run twice).
 #include <cstdio>
 #include <memory>
 #include <syslog.h>
 
 #include "core/internal.h"
+#include "platform/race_point.h"
+#include "scheduler/backends/backend_zuvoschedule.h"
 #include "updater/updater_lib/config_update.h"
 #include "updater/updater_lib/steps/schedules/schedule_steps.h"
 #include "zuvocore/file.h"
@@ -77,17 +82,24 @@ int ConvertBackupTaskToSchedule(const char *szCommand, const char *szConfFile, c
         ZUVOSchedTaskOwnerSet(t, 0);
         ZUVOSchedTaskCanEditNameSet(t, 0);
         ZUVOSchedTaskCanEditOwnerSet(t, 0);
-        if (ZUVOSchedTaskSave(t) < 0) {
+        // A run cut short before the line went has made the task already: it is adopted, or the backup would
+        // run twice.
+        id = FindConvertedTask(*t, {});
+        if (id < 0) {
+            zuvo::platform::Log(LOG_ERR, "%s:%d Failed to list the scheduled tasks. " ZUVLC_ERR_FMT,
+                                CONFIG_UPDATE_STEP_SOURCE, __LINE__, ZUVLC_ERR_ARGS);
+            return -1;
+        }
+        if (id == 0 && ZUVOSchedTaskSave(t) < 0) {
             zuvo::platform::Log(LOG_ERR, "%s:%d Save task failed. " ZUVLC_ERR_FMT, CONFIG_UPDATE_STEP_SOURCE, __LINE__,
                                 ZUVLC_ERR_ARGS);
             return -1;
         }
-        if (ZUVOSchedTaskIDGet(&id, t) < 0) {
+        if (id == 0 && ZUVOSchedTaskIDGet(&id, t) < 0) {
             zuvo::platform::Log(LOG_ERR, "%s:%d Get schedule id failed. " ZUVLC_ERR_FMT, CONFIG_UPDATE_STEP_SOURCE,
                                 __LINE__, ZUVLC_ERR_ARGS);
             return -1;
         }
-        ZUVOScheduleRemove(szCommand);
     } else if (RecordedTaskId(szConfFile, szSection) > 0) {
         return 0;
     }
@@ -98,6 +110,19 @@ int ConvertBackupTaskToSchedule(const char *szCommand, const char *szConfFile, c
     }
     if (kind == kLunLocal || kind == kLunNetwork) {
         SetValue(szConfFile, szSection, "dest_type", kind == kLunLocal ? "0" : "1");
+    }
+    // The line goes last: until then a rerun finds it and adopts the task, and once it is gone the section
+    // already names the task.
+    if (task) {
+        zuvo::platform::RacePoint(zuvo::platform::kRaceBackupLineRemove, "/etc/crontab");
+    }
+    if (task && ZUVOScheduleRemove(szCommand) < 0) {
+        zuvo::platform::Log(LOG_ERR, "%s:%d Failed to remove the crontab line of task [%s]. " ZUVLC_ERR_FMT,
+                            CONFIG_UPDATE_STEP_SOURCE, __LINE__, szSection, ZUVLC_ERR_ARGS);
+        // The old line alone keeps running the backup, as before the step, and the next run converts it.
+        zuvoschedule_delete(id);
+        SetValue(szConfFile, szSection, "schedule_id", "-1");
+        return -1;
     }
     return 0;
 }

@@ -2,8 +2,11 @@
 // of a weekday mask, and the command lines they give tasks, which crond runs as root through the shell.
 #pragma once
 
+#include <set>
 #include <string>
 #include <string_view>
+
+#include "zuvosched/sched_task.h"
 
 namespace zuvo::updater::schedule {
 
@@ -108,6 +111,10 @@ inline std::string BackupCommand(std::string_view format, std::string_view tool,
 // The id of the scheduled task that section szSection of szConfFile records as "schedule_id" (strtol, base
 // 10), or 0 when it records none or one of 0 or less.
 long RecordedTaskId(const char *szConfFile, const char *szSection);
+
+// The id of the task that an earlier run, cut short, already made of the schedule that wanted describes (see
+// find_converted_task.cpp); 0 none; -1 when the tasks cannot be listed.
+long FindConvertedTask(const ZUVO_SCHED_TASK &wanted, const std::set<long> &taken);
 
 } // namespace zuvo::updater::schedule
 

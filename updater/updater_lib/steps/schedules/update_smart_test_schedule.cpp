@@ -7,10 +7,12 @@
 // tasks made before it are removed again while every old smartctl line is still there, so that the next run
 // does not make them twice (once a line is gone, they stay: they are then the only form of that schedule).
 // Returns 0 (also without the file); -1 (logged) when a line cannot be converted, a task cannot be made or
-// saved, or a crontab line not removed.
+// saved, or a crontab line not removed. A schedule whose hour, minute or weekdays crond would never reach
+// cannot be converted either. A rerun after a run cut short adopts the tasks that run already made.
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <syslog.h>
@@ -120,13 +122,17 @@ bool ParseLine(std::string_view line, std::string &disks, std::string &type, uns
     disks.assign(line.substr(0, first));
     type.assign(line.substr(first + 1, second - first - 1));
     const std::string rest(line.substr(second + 1));
+    // A time crond never reaches, or no day at all, would make a task that never runs out of a schedule that
+    // then no longer exists anywhere.
     return std::sscanf(rest.c_str(), "%x\t%d:%d", &mask, &hour, &minute) == 3 && IsPlainField(disks) &&
-           IsPlainField(type);
+           IsPlainField(type) && (mask & 127) != 0 && hour >= 0 && hour <= 23 && minute >= 0 && minute <= 59;
 }
 
-// Converts every line of the file, noting the id of each task saved. true on success; a line that cannot be
-// converted fails the whole conversion, so that its schedule stays where it is (the file and the old lines).
-bool ConvertAll(FILE *fp, std::vector<long> &saved)
+// Converts every line of the file, noting the id of each task saved or adopted. A task that a run cut short
+// made of a line before it could remove the file is adopted rather than made again, which would run the test
+// twice; *pAdopted tells whether one was. true on success; a line that cannot be converted fails the whole
+// conversion, so that its schedule stays where it is (the file and the old lines).
+bool ConvertAll(FILE *fp, std::vector<long> &saved, bool *pAdopted)
 {
     std::unique_ptr<ZUVO_SCHED_TASK, TaskFree> task(ZUVOSchedTaskAlloc());
     if (!task) {
@@ -159,6 +165,17 @@ bool ConvertAll(FILE *fp, std::vector<long> &saved)
             return false;
         }
         Fill(task.get(), disks.c_str(), type.c_str(), static_cast<int>(mask), hour, minute);
+        const long made = FindConvertedTask(*task, std::set<long>(saved.begin(), saved.end()));
+        if (made < 0) {
+            zuvo::platform::Log(LOG_ERR, "%s:%d Failed to list the scheduled tasks. " ZUVLC_ERR_FMT,
+                                CONFIG_UPDATE_STEP_SOURCE, __LINE__, ZUVLC_ERR_ARGS);
+            return false;
+        }
+        if (made > 0) {
+            saved.push_back(made);
+            *pAdopted = true;
+            continue;
+        }
         if (ZUVOSchedTaskSave(task.get()) < 0) {
             zuvo::platform::Log(LOG_ERR, "%s:%d Save task failed. " ZUVLC_ERR_FMT, CONFIG_UPDATE_STEP_SOURCE, __LINE__,
                                 ZUVLC_ERR_ARGS);
@@ -197,7 +214,11 @@ int UpdateSmartTestSchedule(void)
     }
     std::vector<long> saved;
     bool removedAny = false;
-    if (!ConvertAll(fp.get(), saved) || !RemoveSmartctlLines(&removedAny)) {
+    bool adopted = false;
+    // A run cut short between storing a task and writing its crontab line leaves the task without a line: the
+    // crontab is made again from the store before the old lines go.
+    if (!ConvertAll(fp.get(), saved, &adopted) || (adopted && zuvoschedule_sync() < 0) ||
+        !RemoveSmartctlLines(&removedAny)) {
         if (!removedAny) {
             for (long id : saved) {
                 zuvoschedule_delete(id);

@@ -1,0 +1,32 @@
+// Finds the stored task that an earlier run, cut short before it removed the old form of a schedule, already
+// made of it: an ordinary task of the same command, application, week text, hour and minute, among those not
+// in taken (the tasks already matched to other schedules of the same run, so that two identical schedules
+// get two tasks). Returns its id; 0 when there is none; -1 when the tasks cannot be listed.
+#include <cstring>
+
+#include "scheduler/backends/backend_zuvoschedule.h"
+#include "updater/updater_lib/steps/schedules/schedule_steps.h"
+#include "zuvosched/sched_store.h"
+
+namespace zuvo::updater::schedule {
+
+long FindConvertedTask(const ZUVO_SCHED_TASK &wanted, const std::set<long> &taken)
+{
+    ZUVO_SCHED_TASK *list = nullptr;
+    if (zuvoschedule_list(&list, nullptr) < 0) {
+        return -1;
+    }
+    // The listing gives the tasks in reverse file order: the last match is the oldest task.
+    long found = 0;
+    for (const ZUVO_SCHED_TASK *t = list; t != nullptr; t = t->pNext) {
+        if (std::strcmp(t->szCmd, wanted.szCmd) == 0 && std::strcmp(t->szApp, wanted.szApp) == 0 &&
+            std::strcmp(t->szWeek, wanted.szWeek) == 0 && t->runHour == wanted.runHour && t->runMin == wanted.runMin &&
+            t->id > 0 && taken.count(t->id) == 0) {
+            found = t->id;
+        }
+    }
+    ZUVOSchedTaskListFree(&list);
+    return found;
+}
+
+} // namespace zuvo::updater::schedule
