@@ -19,8 +19,9 @@ inline constexpr const char kRaceEaStreamCreate[] = "ea_upgrade_ea_stream.create
 inline constexpr const char kRaceIndexFlagCreate[] = "index_queue_append.flag";     // before the "/tmp" flag opens
 inline constexpr const char kRaceEaMkdirMade[] = "ea_mkdir_one.made";     // a new "@eaDir" folder, not yet opened
 inline constexpr const char kRaceEaSideCopy[] = "ea_copy.side_file";      // before a side file lands at its name
+inline constexpr const char kRaceEaSideMoved[] = "ea_copy.side_moved";    // a side file moved, its mode not set
 inline constexpr const char kRaceDnsListMode[] = "net_dns_list_set.mode"; // list in place, mode not stored
-inline constexpr const char kRaceEncKeyBackupRead[] = "share_encryption.backup";    // before the key file is read
+inline constexpr const char kRaceEncKeyBackupRead[] = "share_encryption.backup"; // before the key file is read
 inline constexpr const char kRaceRunFileOpen[] = "run_file.open"; // between the look at a root file and its open
 
 // A backup task's new task recorded in its settings, its old crontab line not yet removed.

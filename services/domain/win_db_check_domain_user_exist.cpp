@@ -1,6 +1,7 @@
 // Looks a qualified name DOMAIN\name up in the domain user database: the table is the domain, the value the
 // whole qualified name, compared without letter case. Returns 1 with the stored spelling in the buffer; 0
-// (0x0D00, no backslash, 0x0200, a query error (logged), 0x1D00 no row, 0x4000 the stored name does not fit).
+// (0x0D00, no backslash, 0x0200, 0xB200 a query that could not read the database (logged), 0x1D00 no row or no
+// table of that domain, 0x4000 the stored name does not fit).
 #include <cstring>
 #include <string>
 #include <syslog.h>
@@ -36,6 +37,10 @@ int ZUVOWinDbCheckDomainUserExist(sqlite3 *db, const char *szName, char *szBuf, 
     if (rc != SQLITE_OK) {
         zuvo::platform::Log(LOG_ERR, "%s:%d get table error: %s\n", __FILE_NAME__, __LINE__,
                             err != nullptr ? err : sqlite3_errstr(rc));
+        // A domain without a table has no users; any other failure (a writer's lock, a damaged file) tells
+        // nothing of the name, and a caller that took it for "no such user" would forget a denial of it.
+        const bool noTable = rc == SQLITE_ERROR && err != nullptr && std::strncmp(err, "no such table", 13) == 0;
+        ZUVLC_ERR_SET(noTable ? static_cast<int>(ZUVO_ERR_USER_NOT_FOUND) : ZUVLC_ERR_DB_READ);
         sqlite3_free(err);
         sqlite3_free_table(rows);
         return 0;

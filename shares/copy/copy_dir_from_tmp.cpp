@@ -59,5 +59,10 @@ int zuvo::shares::copy::CopyDirPlace(const char *szSrc, const char *szDst, const
 
 extern "C" int CopyDirFromTmp(const char *szSrc, const char *szDst, const char *szStaged, int blKeepSrc)
 {
-    return zuvo::shares::copy::CopyDirPlace(szSrc, szDst, szStaged, blKeepSrc, false);
+    using zuvo::shares::copy::FolderEmptiness;
+    // This caller does not say whether its copy step moved: what stands decides. A source gone or emptied
+    // while its staged copy holds data left that copy the only one.
+    const bool bOnlyCopy =
+        szSrc != nullptr && szStaged != nullptr && FolderEmptiness(szSrc) != 0 && FolderEmptiness(szStaged) == 0;
+    return zuvo::shares::copy::CopyDirPlace(szSrc, szDst, szStaged, blKeepSrc, bOnlyCopy);
 }

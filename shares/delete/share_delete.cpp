@@ -187,9 +187,8 @@ void KeyFilesPutBack(const std::string &keep)
     if (keep.empty()) {
         return;
     }
-    for (const std::string &n : EntriesOf(keep.c_str(), [](const std::string &entry) {
-             return entry != "." && entry != "..";
-         })) {
+    for (const std::string &n :
+         EntriesOf(keep.c_str(), [](const std::string &entry) { return entry != "." && entry != ".."; })) {
         if (::rename((keep + "/" + n).c_str(), (std::string(kKeyDir) + "/" + n).c_str()) != 0) {
             Log(LOG_ERR, "%s:%d Failed to put key file %s back [%m]", __FILE_NAME__, __LINE__, n.c_str());
         }
@@ -220,6 +219,17 @@ int EncryptionTakeAway(ZUVOSHARE *pShare, int cleanData)
         return -1;
     }
     return 0;
+}
+
+// Stores again the record of a share that stays after all (its encryption or its folder could not go).
+void RecordPutBack(ZUVOSHAREDB *pDb, const ZUVOSHARE *pShare)
+{
+    const int code = ZUVLCErrGet();
+    if (ZUVOShareDBSet(pDb, nullptr, pShare) != 0) {
+        Log(LOG_ERR, "%s:%d The record of share %s could not be stored again; its data stays at %s", __FILE_NAME__,
+            __LINE__, pShare->szName, pShare->szPath);
+    }
+    ZUVLC_ERR_SET(code);
 }
 
 void FtpRootClear(const char *szName)
@@ -381,29 +391,37 @@ int DeleteOne(Run &r, ZUVOSHAREDB *pDb, int i, bool bMap, bool bNfs)
     const bool bSd = r.szSdDest[0] != '\0' && std::strcmp(r.szSdDest, szName) == 0;
     const bool bUsb = r.szUsbDest[0] != '\0' && std::strcmp(r.szUsbDest, szName) == 0;
     ZUVOIndexAddDir(szPath, 2);
+    // The record goes before what cannot be undone: a share whose record stays keeps its encryption and its
+    // folder, and the store's failure is the share's result.
+    if (ZUVOShareDBDelete(pDb, szName) != 0 && ZUVLCErrGet() != ZUVLC_ERR_NOT_FOUND &&
+        ZUVLCErrGet() != ZUVO_ERR_SHARE_NOT_FOUND) {
+        const int code = ZUVLCErrGet();
+        Log(LOG_WARNING, "%s:%d Failed to delete the share: %s", __FILE_NAME__, __LINE__, szName);
+        return r.SetCore(i, code);
+    }
+    r.bDbDeleted = true;
     // The folder is touched only once the encryption is gone from it: a share still mounted would have its
     // decrypted view removed or parked.
     // A view that stays mounted is a mount inside the folder that could not be removed.
     if (bEncrypted && EncryptionTakeAway(pShare, r.cleanData) != 0) {
-        Log(LOG_ERR, "%s:%d Fail to delete share (%s, %s), because its encryption could not be removed",
-            __FILE_NAME__, __LINE__, szName, szPath);
+        Log(LOG_ERR, "%s:%d Fail to delete share (%s, %s), because its encryption could not be removed", __FILE_NAME__,
+            __LINE__, szName, szPath);
+        RecordPutBack(pDb, pShare);
         return r.SetCore(i, kErrUnmount);
     }
     if (r.cleanData == 1) {
         char szParked[4096];
         if (ZUVOShareMove2Tmp(szPath, szParked, sizeof szParked) != 0) {
+            const int code = ZUVLCErrGet();
             Log(LOG_WARNING, "%s:%d ZUVOShareMove2Tmp() failed; szPath == [%s]", __FILE_NAME__, __LINE__, szPath);
-            return r.SetCore(i, ZUVLCErrGet());
+            RecordPutBack(pDb, pShare);
+            return r.SetCore(i, code);
         }
         ZUVLCSzListPush(&r.pRmList, szParked);
         r.bParked = true;
     } else {
         SHAREIRemoveDir(szPath, 1);
     }
-    if (ZUVOShareDBDelete(pDb, szName) != 0 && ZUVLCErrGet() != ZUVLC_ERR_NOT_FOUND) {
-        Log(LOG_WARNING, "%s:%d Failed to delete the share: %s", __FILE_NAME__, __LINE__, szName);
-    }
-    r.bDbDeleted = true;
     r.bSdDest = r.bSdDest || bSd;
     r.bUsbDest = r.bUsbDest || bUsb;
     if (r.SetCore(i, 0) != 0) {

@@ -34,6 +34,21 @@ int PathFailure(const char *path)
     return -1;
 }
 
+// Opens the moved side file at path to everyone, through a descriptor: the name lies in a folder every user
+// writes, so what stands there now may be a link to a file of root's, a second name of one, or a pipe planted
+// since the move. Only a regular file with this one name and the owner the moved entry had is changed.
+void OpenAllToMoved(const char *path, uid_t owner)
+{
+    zuvo::core::UniqueFd fd(::open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat st;
+    if (!fd || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1 || st.st_uid != owner) {
+        Log(LOG_ERR, "%s:%d The mode of %s is left as it is: not the side file that was moved", __FILE_NAME__, __LINE__,
+            path);
+        return;
+    }
+    ::fchmod(fd.get(), 0777);
+}
+
 void RemoveFolder(const char *path)
 {
     if (RunTool("/bin/rm", "-rf", path) != 0) {
@@ -59,8 +74,9 @@ int CopyPerFileFolder(const char *srcFolder, const char *dstFolder, int blMove, 
         std::string entry = std::string(srcFolder) + "/" + e->d_name;
         std::string target = std::string(dstFolder) + "/" + e->d_name;
         bool regular = e->d_type == DT_REG;
-        if (fsSrc == 0 || e->d_type == DT_UNKNOWN) {
-            struct stat st;
+        struct stat st;
+        st.st_uid = static_cast<uid_t>(-1);
+        if (fsSrc == 0 || e->d_type == DT_UNKNOWN || (regular && blMove != 0)) {
             if (::lstat(entry.c_str(), &st) != 0) {
                 int err = errno;
                 Log(LOG_ERR, "%s:%d failed to stat src path = %s, reason=%s", __FILE_NAME__, __LINE__, entry.c_str(),
@@ -80,7 +96,8 @@ int CopyPerFileFolder(const char *srcFolder, const char *dstFolder, int blMove, 
                 failed = true;
                 continue;
             }
-            ::fchmodat(AT_FDCWD, target.c_str(), 0777, AT_SYMLINK_NOFOLLOW);
+            zuvo::platform::RacePoint(zuvo::platform::kRaceEaSideMoved, target.c_str());
+            OpenAllToMoved(target.c_str(), st.st_uid);
         } else if (regular) {
             // A copy that failed leaves the destination without that entry, as a failing cp did.
             CopyFileOver(entry.c_str(), target.c_str(), 0777);

@@ -1,5 +1,6 @@
 // Tells whether a user exists in the cache and, with a buffer, gives the name as stored (case kept).
-// Returns 1 or 0 (0x0D00, 0x1D00 absent, 0x4000 the name does not fit the buffer).
+// Returns 1 or 0 (0x0D00, 0x1D00 absent, 0x4000 the name does not fit the buffer, or the code of a domain user
+// database that could not be read).
 #include <cstring>
 
 #include "core/internal.h"
@@ -22,13 +23,8 @@ int ZUVOUserDBCheckExists(ZUVOUSERDB *pDb, const char *szUpperName, int cchName,
             ZUVLC_ERR_SET(ZUVLC_ERR_BAD_FORMAT);
             return 0;
         }
-        if (USERGetRealUsername(szUpperName, buf, cb) == 0) {
-            return 1;
-        }
-        if (ZUVLCErrGet() != ZUVLC_ERR_BAD_FORMAT) {
-            ZUVLC_ERR_SET(ZUVO_ERR_USER_NOT_FOUND);
-        }
-        return 0;
+        // The lookup's own code stands: only its "no such user" says the name does not exist.
+        return USERGetRealUsername(szUpperName, buf, cb) == 0 ? 1 : 0;
     }
     if (pDb->rgpDb[ZUVO_USERDB_NAME] == nullptr) {
         ZUVLC_ERR_SET(ZUVLC_ERR_BAD_PARAMETER);

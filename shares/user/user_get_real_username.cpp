@@ -1,6 +1,7 @@
 // Writes the stored form of a user name into the buffer: domain names (DOMAIN\name) from the domain user
 // database, local and directory names from the user cache under the password lock. Returns 0; -1 with the
-// buffer emptied (not found, the database or the cache unavailable, a failed lock release).
+// buffer emptied (0x1D00 not found; the database (0x0900, 0xB200) or the cache unavailable, a failed lock
+// release).
 #include <sqlite3.h>
 #include <syslog.h>
 
@@ -21,6 +22,7 @@ int DomainUser(const char *upper, char *szBuf, int cbBuf)
     if (sqlite3_open_v2(kDomainUserDb, &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
         zuvo::platform::Log(LOG_ERR, "%s:%d Can't open database: %s", __FILE_NAME__, __LINE__, sqlite3_errmsg(db));
         sqlite3_close(db);
+        ZUVLC_ERR_SET(ZUVLC_ERR_OPEN);
         return -1;
     }
     const int found = ZUVOWinDbCheckDomainUserExist(db, upper, szBuf, cbBuf);

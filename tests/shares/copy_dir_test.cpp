@@ -303,4 +303,45 @@ TEST_F(CopyDir, TwoStepMoveKeepsTheStagedCopyWhenPlacingItFails)
     EXPECT_EQ(ReadFile("/volume2/@tmp/" + staged[0] + "/own/g"), "mine");
 }
 
+// The place step called on its own knows only what stands: a staged copy whose source is gone, or was
+// emptied into it by the move option, is the only copy and stays when placing it fails; a staged copy beside
+// its whole source goes.
+TEST_F(CopyDir, ThePlaceStepKeepsAStagedCopyWhoseSourceIsGoneOrEmpty)
+{
+    const struct {
+        const char *name;
+        bool move;
+        bool removeSource;
+        bool kept;
+    } cases[] = {
+        {"source emptied by the move option", true, false, true},
+        {"source gone", true, true, true},
+        {"source whole", false, false, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        RemoveTree("/volume1/s/svc");
+        RemoveTree("/volume2/@tmp");
+        WriteFile("/volume1/s/svc/f", "only here");
+        WriteFile("/volume2/svc/theirs", "keep me");
+        ZUVO_COPY_OPT opt = {};
+        opt.move = c.move ? 1 : 0;
+        char staged[4096];
+        ASSERT_EQ(CopyDirToTmp("/volume1/s/svc", "/volume2/svc", &opt, staged, sizeof staged), 0);
+        if (c.removeSource) {
+            RemoveTree("/volume1/s/svc");
+        }
+        EXPECT_EQ(CopyDirFromTmp("/volume1/s/svc", "/volume2/svc", staged, 0), -1);
+        EXPECT_EQ(ZUVLCErrGet(), 0x3900);
+        EXPECT_EQ(ListDir("/volume2/svc"), (std::vector<std::string>{"theirs"}));
+        EXPECT_EQ(Exists(std::string(staged) + "/f"), c.kept);
+        if (c.kept) {
+            EXPECT_EQ(ReadFile(std::string(staged) + "/f"), "only here");
+        } else {
+            EXPECT_EQ(ReadFile("/volume1/s/svc/f"), "only here");
+            EXPECT_TRUE(ListDir("/volume2/@tmp").empty());
+        }
+    }
+}
+
 } // namespace

@@ -438,6 +438,70 @@ TEST_F(EaCopy, FolderLinkPlantedAtAMovedEntryIsReplacedNotMovedInto)
     EXPECT_FALSE(Exists("/volume1/s/@eaDir/a"));
 }
 
+namespace {
+
+// Once a per-file folder's entry has moved to its name, and before it is opened to all, a user puts something
+// else at that name.
+enum class Plant { Nothing, SymbolicLink, HardLink, Pipe };
+Plant gPlant = Plant::Nothing;
+
+void PlantAfterMove(const char *point, const char *path)
+{
+    if (std::strcmp(point, zuvo::platform::kRaceEaSideMoved) != 0 || gPlant == Plant::Nothing) {
+        return;
+    }
+    ::unlink(path);
+    const int rc = gPlant == Plant::SymbolicLink ? ::symlink(kVictim, path)
+                   : gPlant == Plant::HardLink   ? ::link(kVictim, path)
+                                                 : ::mkfifo(path, 0600);
+    EXPECT_EQ(rc, 0) << path;
+}
+
+} // namespace
+
+// A moved entry of a per-file folder is opened to all users; a file of root's never is, whether it was
+// planted at the entry's new name after the move or was the entry itself (a second name in the user's folder).
+TEST_F(EaCopy, OnlyTheMovedEntryItselfIsOpenedToAll)
+{
+    const struct {
+        const char *name;
+        Plant plant;
+        bool secondName;
+    } cases[] = {
+        {"the entry moved", Plant::Nothing, false},
+        {"a symbolic link planted after the move", Plant::SymbolicLink, false},
+        {"a second name planted after the move", Plant::HardLink, false},
+        {"a pipe planted after the move", Plant::Pipe, false},
+        {"the entry a second name of root's file", Plant::Nothing, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        RemoveTree("/volume1/s");
+        WriteFile(kVictim, "root only", 0600);
+        ExtFileWithMetadata("/volume1/s/a");
+        if (c.secondName) {
+            MakeDirs("/volume1/s/@eaDir/a");
+            ASSERT_EQ(::link(kVictim, "/volume1/s/@eaDir/a/thumb"), 0);
+        } else {
+            WriteFile("/volume1/s/@eaDir/a/thumb", "thumb", 0600);
+        }
+        WriteFile("/volume1/s/t/b", "data");
+        gPlant = c.plant;
+        zuvo::platform::RacePointHookSet(PlantAfterMove);
+        EXPECT_EQ(ZUVOEACopy("/volume1/s/a", "/volume1/s/t/b", 1, 0, kExt, kExt, 0, 0), 0);
+        zuvo::platform::RacePointHookSet(nullptr);
+        struct stat st;
+        ASSERT_EQ(::stat(kVictim, &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0600u);
+        EXPECT_EQ(ReadFile(kVictim), "root only");
+        if (c.plant == Plant::Nothing && !c.secondName) {
+            ASSERT_EQ(::lstat("/volume1/s/t/@eaDir/b/thumb", &st), 0);
+            EXPECT_EQ(st.st_mode & 07777, 0777u);
+            EXPECT_EQ(ReadFile("/volume1/s/t/@eaDir/b/thumb"), "thumb");
+        }
+    }
+}
+
 TEST_F(EaCopy, HfsAttributesBecomeSideFiles)
 {
     WriteFile("/volume1/s/h", "data");

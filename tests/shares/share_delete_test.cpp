@@ -146,6 +146,43 @@ TEST(ShareDelete, AnEncryptedShareKeptWithItsDataKeepsItsKeyFilesApartFromLaterS
     EXPECT_EQ(ReadFile(keys + "/" + kept[0] + "/safe@1500000000"), "backup");
 }
 
+// A share whose record cannot be removed stays whole, as its record names it: its folder and its data, the
+// lower folder and the key files of an encrypted one; its result is the store's code. The delete runs as a
+// process of its own, whose first record removal fails.
+TEST(ShareDelete, AShareWhoseRecordCannotBeRemovedStaysWhole)
+{
+    const std::string keys = "/usr/zuvo/etc/.encrypt";
+    const struct {
+        const char *op;
+        const char *name;
+    } cases[] = {{"purge", "music"}, {"delete", "safe"}, {"purge", "safe"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.op) + " " + c.name);
+        // "safe" is locked: its encrypted files lie in "/volume1/@safe@", nothing is mounted at its path.
+        LayOutShareModelOnVolumes(ModelSmbConf() + "[safe]\n\tpath=/volume1/safe\n\tguest ok=yes\n\twriteable=yes\n"
+                                                   "\tbrowseable=no\n\tencryption=show\n\tlenEncKey=32\n");
+        ::unlink("/tmp/.db.zuvoshare.3827");
+        InstallTool("/bin/umount");
+        InstallTool("/usr/zuvo/sbin/keyctl");
+        WriteFile(keys + "/safe", "wrapped");
+        WriteFile(keys + "/safe@1500000000", "backup");
+        WriteFile("/volume1/@safe@/encrypted", "x");
+        WriteFile("/volume1/music/song", "la");
+        WriteFile("/.standin/bdb_fault/del", "1\n");
+        const RunResult run = RunProgram({BuiltProgram("tests/share_driver"), c.op, c.name});
+        ::unlink("/.standin/bdb_fault/del");
+        EXPECT_EQ(run.out, "-1 0x6C00\n") << run.err;
+        EXPECT_TRUE(ShareExists(c.name));
+        EXPECT_EQ(ReadFile("/volume1/music/song"), "la");
+        EXPECT_EQ(ReadFile("/volume1/@safe@/encrypted"), "x");
+        EXPECT_FALSE(Exists("/volume1/safe/encrypted"));
+        EXPECT_EQ(ReadFile(keys + "/safe"), "wrapped");
+        EXPECT_EQ(ReadFile(keys + "/safe@1500000000"), "backup");
+        EXPECT_TRUE(!Exists("/volume1/@tmp") || ListDir("/volume1/@tmp").empty());
+        EXPECT_TRUE(SyslogContains(std::string("Failed to delete the share: ") + c.name));
+    }
+}
+
 // Between the read of the records and the exclusive part another process changes the shares: the delete
 // acts on what is stored when it holds the share database, never on what it read before.
 TEST(ShareDelete, SharesAreReadAgainUnderTheExclusiveLock)
@@ -171,8 +208,7 @@ TEST(ShareDelete, SharesAreReadAgainUnderTheExclusiveLock)
         WriteFile("/usr/libexec/share_delete/other",
                   std::string("#!/bin/sh\nif [ \"$1\" = --sdk-mod-ver ]; then echo 2.0; exit 0; fi\n"
                               "[ \"$1\" = --pre ] || exit 0\nsed -i '") +
-                      c.edit +
-                      "' /usr/zuvo/etc/smb.conf\ntouch -d @1600000000 /usr/zuvo/etc/smb.conf\n",
+                      c.edit + "' /usr/zuvo/etc/smb.conf\ntouch -d @1600000000 /usr/zuvo/etc/smb.conf\n",
                   0755);
         ASSERT_TRUE(ShareExists("photo"));
         Deleted d = Delete({"music", "photo"}, 1);

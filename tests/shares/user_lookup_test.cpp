@@ -13,6 +13,7 @@
 #include "zuvoshares/group.h"
 #include "zuvoshares/user.h"
 #include <cstring>
+#include <sqlite3.h>
 #include <sys/stat.h>
 
 using namespace zuvo::test;
@@ -213,6 +214,53 @@ TEST(UserList, AReadErrorIsNotRememberedAsANameThatDoesNotExist)
     ASSERT_EQ(zuvo::shares::user::ExpandUserListText("ghost,admin", &out, &cb, caches.groups, caches.users, batch), 0);
     EXPECT_STREQ(out, "admin");
     std::free(out);
+}
+
+// While a writer holds the domain user database, a lookup of a domain name can tell nothing of it. The batch
+// must not remember that as "no such user": CORP\bob, denied on every share, would lose his denial on every
+// share built after the moment's lock.
+TEST(UserList, ADomainNameLookedUpWhileItsDatabaseIsLockedIsFoundLaterInTheBatch)
+{
+    SmallAppliance();
+    Caches caches;
+    ASSERT_NE(caches.users, nullptr);
+    sqlite3 *writer = nullptr;
+    ASSERT_EQ(sqlite3_open("/usr/zuvo/etc/private/.db.domain_user", &writer), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(writer, "BEGIN EXCLUSIVE;", nullptr, nullptr, nullptr), SQLITE_OK);
+
+    char stored[32];
+    EXPECT_EQ(ZUVOUserDBCheckExists(caches.users, "CORP\\BOB", 8, stored, sizeof stored), 0);
+    EXPECT_EQ(ZUVLCErrGet(), ZUVLC_ERR_DB_READ);
+    zuvo::shares::user::ListDomainState batch;
+    batch.known = true; // a domain member whose domain entries are fresh
+    batch.domainItems = true;
+    char *out = nullptr;
+    size_t cb = 0;
+    ASSERT_EQ(zuvo::shares::user::ExpandUserListText("CORP\\bob", &out, &cb, caches.groups, caches.users, batch), 0);
+
+    ASSERT_EQ(sqlite3_exec(writer, "COMMIT;", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(writer);
+    ASSERT_EQ(zuvo::shares::user::ExpandUserListText("CORP\\bob,alice", &out, &cb, caches.groups, caches.users, batch),
+              0);
+    EXPECT_STREQ(out, "CORP\\Bob,alice");
+    std::free(out);
+
+    // Only an answer of the database itself says that a name does not exist; a domain it has no table for
+    // has no users.
+    const struct {
+        const char *name;
+        int code;
+    } answers[] = {{"CORP\\DAVE", 0x1D00}, {"OTHER\\BOB", 0x1D00}};
+    for (const auto &a : answers) {
+        EXPECT_EQ(
+            ZUVOUserDBCheckExists(caches.users, a.name, static_cast<int>(std::strlen(a.name)), stored, sizeof stored),
+            0)
+            << a.name;
+        EXPECT_EQ(ZUVLCErrGet(), a.code) << a.name;
+    }
+    ::unlink("/usr/zuvo/etc/private/.db.domain_user");
+    EXPECT_EQ(ZUVOUserDBCheckExists(caches.users, "CORP\\BOB", 8, stored, sizeof stored), 0);
+    EXPECT_EQ(ZUVLCErrGet(), ZUVLC_ERR_OPEN);
 }
 
 TEST(UserList, GroupsNeedAGroupCache)
