@@ -88,8 +88,8 @@ class LineReader;
 
 // A caller that reads the same small tables many times while it holds them still (a listing of the volumes
 // reads the disk tables once per disk) may set, for its thread, a reader that gives a stream over its copy
-// of a table: the core's line readers ask it first and open the file themselves when it gives NULL. Returns
-// the reader set before, which the caller puts back when it is done.
+// of a table: the core's line readers then open every file through it, and a NULL from it (errno set) is a
+// file that cannot be opened. Returns the reader set before, which the caller puts back when it is done.
 using TableReader = FILE *(*)(const char *path);
 TableReader SetTableReader(TableReader reader);
 

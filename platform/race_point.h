@@ -16,7 +16,6 @@ inline constexpr const char kRaceDnsSourceChosen[] = "net_dns_update.chosen";
 
 inline constexpr const char kRaceEaResourceStates[] = "ea_upgrade_resource.states"; // before the data file opens
 inline constexpr const char kRaceEaStreamCreate[] = "ea_upgrade_ea_stream.create";  // before the stream is made
-inline constexpr const char kRaceIndexFlagCreate[] = "index_queue_append.flag";     // before the "/tmp" flag opens
 inline constexpr const char kRaceEaMkdirMade[] = "ea_mkdir_one.made";     // a new "@eaDir" folder, not yet opened
 inline constexpr const char kRaceEaSideCopy[] = "ea_copy.side_file";      // before a side file lands at its name
 inline constexpr const char kRaceEaSideMoved[] = "ea_copy.side_moved";    // a side file moved, its mode not set

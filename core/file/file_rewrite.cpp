@@ -70,12 +70,9 @@ thread_local zuvo::core::TableReader tTableReader = nullptr;
 
 FILE *OpenToRead(const char *path)
 {
-    if (tTableReader != nullptr && path != nullptr) {
-        if (FILE *copy = tTableReader(path)) {
-            return copy;
-        }
-    }
-    FILE *fp = std::fopen(path, "re");
+    // A reader that is set opens every path itself: a table it must read from a checked descriptor is never
+    // opened here by name after it said it cannot be read.
+    FILE *fp = tTableReader != nullptr && path != nullptr ? tTableReader(path) : std::fopen(path, "re");
     if (fp == nullptr) {
         ZUVLC_ERR_SET(ZUVLC_ERR_OPEN);
     }

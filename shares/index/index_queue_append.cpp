@@ -5,14 +5,13 @@
 #include <fcntl.h>
 #include <string>
 #include <sys/file.h>
-#include <sys/stat.h>
 #include <syslog.h>
 #include <unistd.h>
 
 #include "core/internal.h"
+#include "core/lock/run_dir.h"
 #include "core/proc/signal_daemon.h"
 #include "platform/platform.h"
-#include "platform/race_point.h"
 #include "shares/index/index_internal.h"
 #include "zuvocore/err.h"
 #include "zuvocore/file.h"
@@ -123,16 +122,10 @@ void WakeDaemon()
         ::unlink(kNotRunningFlag);
         return;
     }
-    struct stat st;
-    if (::stat(kNotRunningFlag, &st) != 0) {
-        // "/tmp" is open to every user: a link planted at the flag's name is not followed, and only a file of
-        // root's own is opened to everyone.
-        zuvo::platform::RacePoint(zuvo::platform::kRaceIndexFlagCreate, kNotRunningFlag);
-        zuvo::core::UniqueFd fd(
-            ::open(kNotRunningFlag, O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644));
-        if (fd && ::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == 0) {
-            ::fchmod(fd.get(), 0777);
-        }
+    // "/tmp" is open to every user: the flag counts only as root's own file of one name, and is made (open
+    // to everyone) only where nothing stands, so that no other file is ever given its mode. What another user
+    // put at the name is left there and remembers nothing.
+    if (zuvo::core::RunFileEnsure(kNotRunningFlag, 0777) != 0) {
         zuvo::platform::Log(LOG_ERR, "%s:%d Indexing daemon is not running", __FILE_NAME__, __LINE__);
     }
 }

@@ -27,8 +27,7 @@ extern "C" int ZUVODiskDevGetPostfixNumber(const char *szDisk, int *pNumber, int
         return -1;
     }
     char szGuid[256];
-    if (zuvo::storage::detail::FsTmpTableRefused(table) ||
-        ZUVLCFileGetKeyValue(table, szDisk, szGuid, sizeof szGuid, 0) <= 1) {
+    if (zuvo::storage::detail::FsKeyValueGet(table, szDisk, szGuid, sizeof szGuid, 0) <= 1) {
         ZUVLC_ERR_SET(ZUVLC_ERR_NOT_FOUND);
         return -1;
     }

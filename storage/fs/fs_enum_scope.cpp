@@ -5,13 +5,14 @@
 #include <cstring>
 #include <fcntl.h>
 #include <map>
-#include <mntent.h>
-#include <vector>
-#include <set>
 #include <memory>
+#include <mntent.h>
+#include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <unistd.h>
+#include <vector>
 
 #include "core/internal.h"
 #include "core/lock/run_dir.h"
@@ -154,16 +155,42 @@ constexpr const char *kTables[] = {
     kUsbDevices,
 };
 
+const char *TableOf(const char *szPath)
+{
+    for (const char *t : kTables) {
+        if (szPath != nullptr && std::strcmp(t, szPath) == 0) {
+            return t;
+        }
+    }
+    return nullptr;
+}
+
+// The tables that the disk tools keep directly in "/tmp" tell root which disks to share and write: each is
+// read only from a descriptor of root's own file of one name (core/lock/run_dir.h), checked on the descriptor,
+// so that nothing put at the name between the look and the open is read, and a FIFO there never blocks.
+bool IsTmpTable(const char *szPath)
+{
+    const char *table = TableOf(szPath);
+    return table != nullptr && std::strncmp(table, "/tmp/", 5) == 0;
+}
+
+// -1 with errno ENOENT when there is no table; anything else refused or unopenable also sets 0x0900.
+int TmpTableOpen(const char *szPath)
+{
+    int fd = zuvo::core::RunFileOpen(szPath, O_RDONLY, 0);
+    if (fd < 0 && errno != ENOENT) {
+        int saved = errno;
+        ZUVLC_ERR_SET(ZUVLC_ERR_OPEN);
+        errno = saved;
+    }
+    return fd;
+}
+
 // The table's text, read once per scope; NULL when it is not one of the tables or could not be read whole.
 const std::string *TableText(const char *szPath)
 {
-    const char *table = nullptr;
-    for (const char *t : kTables) {
-        if (std::strcmp(t, szPath) == 0) {
-            table = t;
-        }
-    }
-    if (table == nullptr || FsTmpTableRefused(table)) {
+    const char *table = TableOf(szPath);
+    if (table == nullptr) {
         return nullptr;
     }
     const std::string key = std::string("table\n") + table;
@@ -172,6 +199,7 @@ const std::string *TableText(const char *szPath)
     }
     // The kernel's device list comes from the stand-in where the kernel has none, as its reader opens it.
     zuvo::core::UniqueFd fd(table == kUsbDevices ? zuvo::platform::OpenKernelFile(table, O_RDONLY, 0)
+                            : IsTmpTable(table)  ? TmpTableOpen(table)
                                                  : ::open(table, O_RDONLY | O_CLOEXEC));
     if (!fd) {
         return nullptr;
@@ -205,41 +233,35 @@ FILE *FsTableOpen(const char *szPath)
 
 namespace {
 
+// The core's readers open every file through this while a scope is open. The kernel's device list is taken
+// from the stand-in only by its own reader; a "/tmp" table that gives no copy is not opened by name.
 FILE *LineReaderTableOpen(const char *szPath)
 {
-    // The core's readers open the path itself: the kernel's device list is taken from the stand-in only by
-    // its own reader.
-    if (szPath != nullptr && std::strcmp(szPath, kUsbDevices) == 0) {
-        return nullptr;
+    if (std::strcmp(szPath, kUsbDevices) != 0) {
+        FILE *copy = FsTableOpen(szPath);
+        if (copy != nullptr || IsTmpTable(szPath)) {
+            return copy;
+        }
     }
-    return FsTableOpen(szPath);
+    return std::fopen(szPath, "re");
 }
 
 } // namespace
 
-bool FsTmpTableRefused(const char *szPath)
-{
-    if (szPath == nullptr || std::strncmp(szPath, "/tmp/", 5) != 0) {
-        return false;
-    }
-    for (const char *t : kTables) {
-        if (std::strcmp(t, szPath) == 0 && zuvo::core::RunFileCheck(szPath) < 0) {
-            ZUVLC_ERR_SET(ZUVLC_ERR_OPEN);
-            return true;
-        }
-    }
-    return false;
-}
-
 FILE *FsTableFopen(const char *szPath)
 {
-    if (FsTmpTableRefused(szPath)) {
-        return nullptr;
-    }
     if (FILE *copy = FsTableOpen(szPath)) {
         return copy;
     }
-    return std::fopen(szPath, "re");
+    if (!IsTmpTable(szPath)) {
+        return std::fopen(szPath, "re");
+    }
+    zuvo::core::UniqueFd fd(TmpTableOpen(szPath));
+    FILE *fp = fd ? fdopen(fd.get(), "r") : nullptr;
+    if (fp != nullptr) {
+        fd.release();
+    }
+    return fp;
 }
 
 FILE *FsMountTableOpen()
@@ -459,8 +481,14 @@ int FsStatfs(const char *szPath, struct statfs *pSfs)
 
 int FsKeyValueGet(const char *szFile, const char *szKey, char *szBuf, int cbBuf, int flags)
 {
-    if (FsTmpTableRefused(szFile)) {
-        return -1;
+    // The core reads a "/tmp" table only through a scope's reader, which takes it from the descriptor.
+    std::optional<FsEnumScope> own;
+    if (tCurrent == nullptr && IsTmpTable(szFile)) {
+        own.emplace();
+        if (tCurrent == nullptr) {
+            ZUVLC_ERR_SET(ZUVLC_ERR_OUT_OF_MEMORY);
+            return -1;
+        }
     }
     auto call = [&] {
         int rc = ZUVLCFileGetKeyValue(szFile, szKey, szBuf, cbBuf, flags);

@@ -44,7 +44,13 @@ struct FsMountEntry {
 // read whole the first time, then the same text for every reader. NULL when no scope is open, for any other
 // file, and for a table that could not be read whole: the reader then opens the file itself, and
 // meets (and reports) a failure as it would without a scope. While a scope is open the core's line readers
-// use it too. FsTableFopen falls back to fopen(path, "re") itself.
+// use it too. FsTableFopen falls back to opening the file itself.
+//
+// The tables that the disk tools keep directly in "/tmp" (the USB and eSATA disk and GUID tables, the card
+// readers, the disks being worked on) tell root which disks to share and write: they count only as root's own
+// files (core/lock/run_dir.h), and are read only from a descriptor checked to be one, never by name. Anything
+// else at the name is read as a table that cannot be opened (0x0900 set); a missing one is no table (errno
+// ENOENT, as fopen would leave it).
 FILE *FsTableOpen(const char *szPath);
 FILE *FsTableFopen(const char *szPath);
 
@@ -82,13 +88,8 @@ void FsFirstSectorSet(const char *szPath, const void *pSector);
 // sets it), so that each reader meets and reports it.
 int FsStatfs(const char *szPath, struct statfs *pSfs);
 
-// The tables that the disk tools keep directly in "/tmp" (the USB and eSATA disk and GUID tables, the card
-// readers, the disks being worked on) tell root which disks to share and write: they count only as root's own
-// files (core/lock/run_dir.h). True, with 0x0900 set, when szPath is one of them and something else stands
-// there; it is then read as a table that cannot be opened. False for any other path.
-bool FsTmpTableRefused(const char *szPath);
-
-// ZUVLCFileGetKeyValue, asked once per file, key, buffer size and flags while a scope is open.
+// ZUVLCFileGetKeyValue, asked once per file, key, buffer size and flags while a scope is open; one of the
+// "/tmp" tables (see FsTableOpen) is read from its checked descriptor, in a scope or out of one.
 int FsKeyValueGet(const char *szFile, const char *szKey, char *szBuf, int cbBuf, int flags);
 
 // ZUVODiskDevGetPostfixNumber, asked once per disk and port kind while a scope is open.

@@ -55,8 +55,7 @@ extern "C" int ZUVOFSExtDevGuidPartNumGet(const char *szPath, char *szGuid, int 
             vol.szDevice);
         return -1;
     }
-    if (zuvo::storage::detail::FsTmpTableRefused(szTable) ||
-        ZUVLCFileGetKeyValue(szTable, szDisk, szGuid, cbGuid, 0) <= 0) {
+    if (zuvo::storage::detail::FsKeyValueGet(szTable, szDisk, szGuid, cbGuid, 0) <= 0) {
         Log(LOG_ERR, "%s:%d Failed to get GUID of %s from %s", __FILE_NAME__, __LINE__, szDisk, szTable);
         return -1;
     }

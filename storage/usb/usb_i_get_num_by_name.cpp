@@ -35,8 +35,8 @@ extern "C" int ZUVOUSBIGetNumByName(const char *szName, int *pBus, int *pDev)
         return -1;
     }
     char szValue[255] = "";
-    if (zuvo::storage::detail::FsTmpTableRefused(zuvo::storage::detail::kUsbTab) ||
-        ZUVLCFileGetKeyValue(zuvo::storage::detail::kUsbTab, szName, szValue, sizeof(szValue), 0) <= 0) {
+    if (zuvo::storage::detail::FsKeyValueGet(zuvo::storage::detail::kUsbTab, szName, szValue, sizeof(szValue), 0) <=
+        0) {
         Log(LOG_ERR, "%s(%d): fail to get the value for key [%s]", "ZUVOUSBIGetNumByName", __LINE__, szName);
         return -1;
     }

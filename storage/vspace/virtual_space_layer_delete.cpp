@@ -18,6 +18,13 @@ extern "C" int ZUVOVirtualSpaceLayerDelete(const char *szUUID, int blArchive)
     if (ZUVOVirtualSpaceLayerLock(kLayerLockExclusive, &lock) != 0) {
         return -1;
     }
+    // Looked at again under the lock: while this call waited, another root process may have deleted the
+    // whole set and another user put something at the free name. Root's own file, once seen under the lock,
+    // stays: no other user may remove it from sticky /tmp, and root's writers wait for the lock.
+    if (int found = LayerFileCheck(kLayerStatusFile); found != 1) {
+        ZUVOVirtualSpaceLayerUnlock(&lock);
+        return found == 0 ? 0 : -1;
+    }
     int result = 0;
     if (szUUID != nullptr) {
         int r = ZUVLCFileRemoveKey(kLayerStatusFile, szUUID);

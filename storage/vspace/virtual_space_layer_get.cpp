@@ -74,6 +74,53 @@ bool LineOfSpaceIn(std::string_view text, std::string_view path, std::string *pK
     return false;
 }
 
+// The file's text read under the lock from root's own file (LayerFileOpen), never by name: the look before
+// the lock does not keep the name, as another root process may delete the whole set while this one waits.
+// False (0x2000 set; a refusal is logged) when there is no such file; *pWhole tells whether it read to its
+// end.
+bool LayerText(const char *szFile, std::string *pText, bool *pWhole)
+{
+    zuvo::core::UniqueFd fd(zuvo::storage::detail::LayerFileOpen(szFile, O_RDONLY, 0));
+    zuvo::core::UniqueFile fp(fd ? fdopen(fd.get(), "r") : nullptr);
+    if (!fp) {
+        int saved = errno;
+        ZUVLC_ERR_SET(ZUVLC_ERR_NOT_FOUND);
+        errno = saved;
+        return false;
+    }
+    fd.release();
+    char buf[8192];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, fp.get())) > 0) {
+        pText->append(buf, n);
+    }
+    *pWhole = std::ferror(fp.get()) == 0;
+    return true;
+}
+
+// The core's key reader, given the text in place of the file for the one call.
+thread_local const std::string *tText = nullptr;
+thread_local const char *tTextPath = nullptr;
+thread_local zuvo::core::TableReader tReaderBefore = nullptr;
+
+FILE *TextOpen(const char *szPath)
+{
+    if (std::strcmp(szPath, tTextPath) == 0) {
+        return fmemopen(const_cast<char *>(tText->data()), tText->size(), "r");
+    }
+    return tReaderBefore != nullptr ? tReaderBefore(szPath) : std::fopen(szPath, "re");
+}
+
+int KeyValueOfText(const std::string &text, const char *szFile, const char *szKey, char *szBuf, int cbBuf)
+{
+    tText = &text;
+    tTextPath = szFile;
+    tReaderBefore = zuvo::core::SetTableReader(TextOpen);
+    int r = ZUVLCFileGetKeyValue(szFile, szKey, szBuf, cbBuf, 0);
+    zuvo::core::SetTableReader(tReaderBefore);
+    return r;
+}
+
 int Deliver(const std::string &value, const std::string &key, ZUVLSZHASH **ppSet, VSPACE_LAYER_ENTRY **ppList)
 {
     ZUVOVirtualSpaceLayerEntryParse(value.c_str(), ppSet, ppList);
@@ -124,8 +171,18 @@ extern "C" int ZUVOVirtualSpaceLayerGet(const char *szFile, const VSPACE_LAYER_K
     } unlock{&lock};
 
     if (pKey->szUUID != nullptr) {
+        std::string text;
+        bool whole = false;
+        if (!LayerText(szFile, &text, &whole)) {
+            return -1;
+        }
         char buf[kValueMax];
-        int r = ZUVLCFileGetKeyValue(szFile, pKey->szUUID, buf, sizeof buf, 0);
+        int r = -1;
+        if (!whole) {
+            ZUVLC_ERR_SET(ZUVLC_ERR_READ);
+        } else {
+            r = KeyValueOfText(text, szFile, pKey->szUUID, buf, sizeof buf);
+        }
         if (r <= 0) {
             if (r == 0 || ZUVLCErrGet() == ZUVLC_ERR_OPEN) {
                 ZUVLC_ERR_SET(ZUVLC_ERR_NOT_FOUND);
@@ -137,22 +194,12 @@ extern "C" int ZUVOVirtualSpaceLayerGet(const char *szFile, const VSPACE_LAYER_K
         }
         value = buf;
     } else {
-        zuvo::core::UniqueFd fd(LayerFileOpen(szFile, O_RDONLY, 0));
-        zuvo::core::UniqueFile fp(fd ? fdopen(fd.get(), "r") : nullptr);
-        if (fp) {
-            fd.release();
-        } else {
+        std::string text;
+        bool whole = false;
+        if (!LayerText(szFile, &text, &whole)) {
             Log(LOG_ERR, "%s:%d failed to fopen [%s], errno=%m", __FILE_NAME__, __LINE__, szFile);
-            ZUVLC_ERR_SET(ZUVLC_ERR_NOT_FOUND);
             return -1;
         }
-        std::string text;
-        char buf[8192];
-        size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, fp.get())) > 0) {
-            text.append(buf, n);
-        }
-        const bool whole = std::ferror(fp.get()) == 0;
         bool found = LineOfSpaceIn(text, pKey->szSpacePath, &key, &value);
         if (whole) {
             FsEnumTextSet(szFile, std::move(text));

@@ -8,6 +8,8 @@
 
 #include "tests/support/appliance_info.h"
 #include "tests/support/foreign_file.h"
+#include "tests/support/planted_name.h"
+#include "tests/support/race_plant.h"
 #include "tests/support/sandbox.h"
 #include "tests/support/write_faults.h"
 #include "zuvocore/err.h"
@@ -212,6 +214,21 @@ TEST(InfoValueFile, NamesPlantedInTmpAreNeitherFollowedNorWaitedOn)
         EXPECT_EQ(ReadFile("/etc/victim"), "keep") << p.name;
         EXPECT_EQ(ReadFile("/tmp/victim"), "keep") << p.name;
         EXPECT_TRUE(TemporaryFilesIn("/tmp").empty()) << p.name;
+    }
+}
+
+// What is put in place of root's value file between the look and the open is not read, and stays.
+TEST(InfoValueFile, AFileSwappedBeforeTheOpenIsNotRead)
+{
+    for (Planted kind : PlantableKinds()) {
+        SCOPED_TRACE(PlantedName(kind));
+        WriteFile("/tmp/hostname", "nas");
+        RacePlant race(kind, "/tmp/hostname", "planted");
+        char buf[64] = "?";
+        EXPECT_EQ(ZUVLCINFOGetKeyValFromTmp("hostname", buf, sizeof buf), -1);
+        EXPECT_TRUE(race.Done());
+        EXPECT_TRUE(StillPlanted(kind, "/tmp/hostname", "planted"));
+        Unplant(kind, "/tmp/hostname");
     }
 }
 

@@ -14,6 +14,7 @@
 #include "core/lock/run_dir.h"
 #include "tests/support/foreign_file.h"
 #include "tests/support/planted_name.h"
+#include "tests/support/race_plant.h"
 #include "tests/support/sandbox.h"
 #include "tests/support/write_faults.h"
 #include "zuvocore/err.h"
@@ -216,6 +217,39 @@ TEST(RunFile, OnlyRootsOwnFileOfOneNameIsOpenedAndAMissingOneIsMadeAsRoots)
         EXPECT_EQ(zuvo::core::RunFileOpen(kName, O_WRONLY | O_CREAT, 0644), -1);
         fifo ? unlink(kName) : rmdir(kName);
     }
+}
+
+// The look alone proves nothing: in the moment before the open another user may take a name that was free,
+// or put something in place of root's file that another root process removed. Only the opened descriptor
+// tells, and a truncation waits for it.
+TEST(RunFile, WhatTakesTheNameBetweenTheLookAndTheOpenIsRefusedAndKept)
+{
+    constexpr char kName[] = "/tmp/run.file";
+    for (Planted kind : PlantableKinds()) {
+        for (bool rootsFileFirst : {false, true}) {
+            SCOPED_TRACE(std::string(PlantedName(kind)) + (rootsFileFirst ? " in place of root's file" : ""));
+            if (rootsFileFirst) {
+                WriteFile(kName, "root's\n");
+            }
+            RacePlant race(kind, kName, "kept\n");
+            EXPECT_EQ(zuvo::core::RunFileOpen(kName, O_WRONLY | O_CREAT | O_TRUNC, 0644), -1);
+            EXPECT_TRUE(race.Done());
+            EXPECT_TRUE(StillPlanted(kind, kName, "kept\n"));
+            Unplant(kind, kName);
+        }
+    }
+    // A FIFO put in place of root's file neither blocks the open nor is taken.
+    WriteFile(kName, "root's\n");
+    RacePlant race(kName, [&] {
+        unlink(kName);
+        mkfifo(kName, 0666);
+    });
+    int rc = RunInChild([&] {
+        alarm(5);
+        int fd = zuvo::core::RunFileOpen(kName, O_RDONLY, 0);
+        return !race.Done() ? 2 : fd == -1 ? 0 : 1;
+    });
+    EXPECT_EQ(rc, 0) << "2: nothing was put there";
 }
 
 TEST(LockFiles, AnotherProcessHoldingTheLockMakesTheCallTimeOutHoldingNothing)

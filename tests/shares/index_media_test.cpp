@@ -1,14 +1,13 @@
 #include <csignal>
 #include <gtest/gtest.h>
 #include <string>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/platform.h"
-#include "platform/race_point.h"
 #include "tests/support/fileindex_fixture.h"
-#include "tests/support/foreign_file.h"
+#include "tests/support/planted_name.h"
+#include "tests/support/race_plant.h"
 #include "tests/support/sandbox.h"
 #include "tests/support/sharedb_fixture.h"
 #include "tests/support/signal_recorder.h"
@@ -146,49 +145,23 @@ TEST_F(MediaIndex, DaemonIsWokenOrMissedOnce)
     EXPECT_FALSE(Exists(kFlag));
 }
 
-namespace {
-
-bool gPlantAsLink = true;
-
-// Plants, just before the flag file is opened, a link to a file of root's or a file of another user's.
-void PlantAtFlag(const char *point, const char *path)
-{
-    if (std::string(point) != zuvo::platform::kRaceIndexFlagCreate) {
-        return;
-    }
-    if (gPlantAsLink) {
-        EXPECT_EQ(symlink("/etc/victim", path), 0);
-    } else {
-        PlantForeignFile(path);
-    }
-}
-
-} // namespace
-
-// "/tmp" is open to every user: what appears at the flag's name between the look and the open is not opened
-// to everyone.
+// "/tmp" is open to every user: what takes the flag's name between the look and the open is not opened to
+// everyone, and stays as it was.
 TEST_F(MediaIndex, FlagFilePlantedMeanwhileIsNotOpenedToEveryone)
 {
-    for (bool asLink : {true, false}) {
-        if (!asLink && !HaveForeignFile()) {
-            GTEST_SKIP() << "the other user's file is shown only when the launcher runs as root (no /.foreign)";
-        }
-        SCOPED_TRACE(asLink ? "link to a file of root's" : "another user's file");
-        unlink(kFlag);
-        WriteFile("/etc/victim", "root only", 0600);
-        chmod("/etc/victim", 0600);
-        gPlantAsLink = asLink;
-        zuvo::platform::RacePointHookSet(PlantAtFlag);
+    for (Planted kind : PlantableKinds()) {
+        SCOPED_TRACE(PlantedName(kind));
+        RacePlant race(kFlag, [&] {
+            Plant(kind, kFlag, "root only");
+            chmod(kPlantedTarget, 0600);
+        });
         EXPECT_EQ(ZUVOIndexAdd("/volume1/music/album/x.mp3", nullptr, 1), 0);
-        zuvo::platform::RacePointHookSet(nullptr);
+        EXPECT_TRUE(race.Done());
+        EXPECT_TRUE(StillPlanted(kind, kFlag, "root only"));
         struct stat st {};
-        ASSERT_EQ(stat("/etc/victim", &st), 0);
-        EXPECT_EQ(st.st_mode & 07777, 0600u);
-        if (!asLink) {
-            ASSERT_EQ(lstat(kFlag, &st), 0);
-            EXPECT_EQ(st.st_mode & 07777, 0666u) << "the other user's file keeps its mode";
-            umount(kFlag);
-        }
+        ASSERT_EQ(stat(kFlag, &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, kind == Planted::kForeignFile ? 0666u : 0600u) << "keeps its mode";
+        Unplant(kind, kFlag);
     }
 }
 

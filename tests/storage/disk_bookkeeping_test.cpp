@@ -113,6 +113,30 @@ INSTANTIATE_TEST_SUITE_P(
                       SwapCase{"NotADisk", "1", "hda1", ZUVO_DISK_SWAP_ADD, -1, nullptr}),
     [](const auto &info) { return std::string(info.param.name); });
 
+// The copy lies in world-writable /tmp: only root's own file of one name there lists a disk, and a FIFO
+// there does not block the look.
+TEST(DiskIsAssignedToSwap, OnlyRootsOwnCopyIsRead)
+{
+    FourBayModel();
+    WriteFile(kInfo, "hostname=\"zuvo\"\n");
+    for (Planted kind : PlantableKinds()) {
+        SCOPED_TRACE(PlantedName(kind));
+        Plant(kind, kSwapCopy, "1");
+        EXPECT_EQ(ZUVODiskIsAssignedToSwap("sda"), 2);
+        EXPECT_TRUE(StillPlanted(kind, kSwapCopy, "1"));
+        Unplant(kind, kSwapCopy);
+    }
+    ASSERT_EQ(mkfifo(kSwapCopy, 0666), 0);
+    EXPECT_EQ(RunInChild([] {
+                  alarm(5);
+                  return ZUVODiskIsAssignedToSwap("sda");
+              }),
+              2);
+    unlink(kSwapCopy);
+    WriteFile(kSwapCopy, "1");
+    EXPECT_EQ(ZUVODiskIsAssignedToSwap("sda"), 1);
+}
+
 TEST(DiskAssignToSwapFaults, FailedRewriteKeepsTheOldValue)
 {
     FourBayModel();

@@ -10,7 +10,9 @@
 #include "storage/fs/fs_enum_scope.h"
 #include "tests/support/extdisk_fixture.h"
 #include "tests/support/planted_name.h"
+#include "tests/support/race_plant.h"
 #include "tests/support/sandbox.h"
+#include "tests/support/write_faults.h"
 #include "zuvocore/err.h"
 #include "zuvocore/file.h"
 #include "zuvostorage/disk.h"
@@ -135,6 +137,56 @@ TEST(FsEnumScope, APlantedDiskTableIsNotRead)
             EXPECT_EQ(FsTableFopen("/tmp/usbdiskapplying"), nullptr);
         }
         Unplant(kind, "/tmp/usbdiskapplying");
+    }
+}
+
+// Nor is one put in place of root's table between the look and the open, by either reader, in a listing
+// or out of one; a FIFO put there blocks neither.
+TEST(FsEnumScope, ADiskTableSwappedBeforeTheOpenIsNotRead)
+{
+    constexpr char kTable[] = "/tmp/usbdiskapplying";
+    auto reads = [&](bool keyValue) {
+        char buf[32] = "";
+        if (keyValue) {
+            return FsKeyValueGet(kTable, "sdq", buf, sizeof buf, 0) != -1 || ZUVLCErrGet() != ZUVLC_ERR_OPEN;
+        }
+        FILE *fp = FsTableFopen(kTable);
+        if (fp != nullptr) {
+            fclose(fp);
+        }
+        return fp != nullptr;
+    };
+    for (Planted kind : PlantableKinds()) {
+        for (bool listing : {false, true}) {
+            for (bool keyValue : {true, false}) {
+                SCOPED_TRACE(std::string(PlantedName(kind)) + (listing ? " in a listing" : "") +
+                             (keyValue ? " for a key" : " for the table"));
+                WriteFile(kTable, "");
+                std::optional<FsEnumScope> scope;
+                if (listing) {
+                    scope.emplace();
+                }
+                RacePlant race(kind, kTable, "sdq=init\n");
+                EXPECT_FALSE(reads(keyValue));
+                EXPECT_TRUE(race.Done());
+                EXPECT_TRUE(StillPlanted(kind, kTable, "sdq=init\n"));
+                Unplant(kind, kTable);
+            }
+        }
+    }
+    for (bool keyValue : {true, false}) {
+        WriteFile(kTable, "");
+        int rc = RunInChild([&] {
+            alarm(5);
+            RacePlant race(kTable, [&] {
+                unlink(kTable);
+                mkfifo(kTable, 0666);
+            });
+            bool read = reads(keyValue);
+            return !race.Done() ? 2 : read ? 1 : 0;
+        });
+        EXPECT_EQ(rc, 0) << (keyValue ? "for a key" : "for the table") << "; 2: nothing was put there";
+        unlink(kTable);
     }
 }
 

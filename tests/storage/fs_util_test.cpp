@@ -8,6 +8,7 @@
 
 #include "platform/platform.h"
 #include "tests/support/planted_name.h"
+#include "tests/support/race_plant.h"
 #include "tests/support/sandbox.h"
 #include "tests/support/storage_fixture.h"
 #include "zuvocore/err.h"
@@ -372,6 +373,20 @@ TEST(FSExtDevGuid, ExternalVolumesByTheirDiskAndPartition)
         EXPECT_EQ(part, c.part);
     }
     EXPECT_TRUE(SyslogContains("Failed to get GUID of sdz from /tmp/usbguidtab"));
+
+    // A table put in place of root's between the look and the open gives no GUID.
+    for (Planted kind : PlantableKinds()) {
+        SCOPED_TRACE(PlantedName(kind));
+        WriteFile("/tmp/usbguidtab", "");
+        RacePlant race(kind, "/tmp/usbguidtab", "sdq=\"GUID-P\"\n");
+        char guid[64] = "";
+        int part = -7;
+        EXPECT_EQ(ZUVOFSExtDevGuidPartNumGet("/volumeUSB1/usbshare1-1", guid, sizeof guid, &part), -1);
+        EXPECT_TRUE(race.Done());
+        EXPECT_STREQ(guid, "");
+        EXPECT_TRUE(StillPlanted(kind, "/tmp/usbguidtab", "sdq=\"GUID-P\"\n"));
+        Unplant(kind, "/tmp/usbguidtab");
+    }
 }
 
 }  // namespace

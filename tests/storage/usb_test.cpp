@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "tests/support/planted_name.h"
+#include "tests/support/race_plant.h"
 #include "tests/support/sandbox.h"
 #include "tests/support/storage_fixture.h"
 #include "tests/support/usb_fixture.h"
@@ -478,6 +479,28 @@ TEST(UsbCardreader, ByTheTable)
     EXPECT_EQ(ZUVOUSBIsCardreaderByTab(nullptr), 0);
 }
 
+// What the readers of the hot-plug tables find of sdq: the disks listed, its bus and device, the eSATA disks
+// listed, whether it is a card reader slot, its number.
+int UsbDisks()
+{
+    int cb = 0;
+    return ZUVOUSBDevEnum(ZUVO_USB_ENUM_DISK, nullptr, 0, &cb);
+}
+int SdqBus()
+{
+    int bus = 0, dev = 0;
+    return ZUVOUSBIGetNumByName("sdq", &bus, &dev) == 0 ? bus * 1000 + dev : -1;
+}
+int SdqIsCardreader()
+{
+    return ZUVOUSBIsCardreaderByTab("sdq");
+}
+int SdqNumber()
+{
+    int number = -1;
+    return ZUVODiskDevGetPostfixNumber("sdq", &number, DISK_PORT_TYPE_USB) == 0 ? number : -1;
+}
+
 // The hot-plug tables lie in world-writable /tmp: one that is not root's own file names no disk, as if there
 // were no table; root's own tables with the same lines do.
 TEST(UsbTables, APlantedTableNamesNoDisk)
@@ -492,12 +515,7 @@ TEST(UsbTables, APlantedTableNamesNoDisk)
                   {"/tmp/cardreader", "/devices/platform/ehci.0/usb1/1-1\n"},
                   {"/tmp/usbguidtab", "sdq=GUID-A\n"}};
     auto found = [] {
-        int cb = 0;
-        int bus = 0, dev = 0, number = -1;
-        return std::vector<int>{ZUVOUSBDevEnum(ZUVO_USB_ENUM_DISK, nullptr, 0, &cb),
-                                ZUVOUSBIGetNumByName("sdq", &bus, &dev) == 0 ? bus * 1000 + dev : -1, ZUVOSATADevEnum(),
-                                ZUVOUSBIsCardreaderByTab("sdq"),
-                                ZUVODiskDevGetPostfixNumber("sdq", &number, DISK_PORT_TYPE_USB) == 0 ? number : -1};
+        return std::vector<int>{UsbDisks(), SdqBus(), ZUVOSATADevEnum(), SdqIsCardreader(), SdqNumber()};
     };
     for (Planted kind : PlantableKinds()) {
         for (const Table &t : tables) {
@@ -512,6 +530,37 @@ TEST(UsbTables, APlantedTableNamesNoDisk)
         WriteFile(t.path, t.text);
     }
     EXPECT_EQ(found(), (std::vector<int>{1, 1004, 1, 1, 3}));
+}
+
+// Nor does one put in place of root's table between the look and the open, whichever reader opens it.
+TEST(UsbTables, ATableSwappedBeforeTheOpenNamesNoDisk)
+{
+    Readers();
+    WriteFile("/usr/zuvo/etc/usbno_guid.map", "3=GUID-A\n");
+    struct Row {
+        const char *what;
+        const char *path;
+        const char *text;
+        int (*found)();
+        int none;
+    } rows[] = {
+        {"the disks", "/tmp/usbtab", "sdq=/proc/bus/usb/001/004\n", UsbDisks, 0},
+        {"a disk's bus", "/tmp/usbtab", "sdq=/proc/bus/usb/001/004\n", SdqBus, -1},
+        {"the eSATA disks", "/tmp/satatab", "sdx=\n", ZUVOSATADevEnum, 0},
+        {"the card reader", "/tmp/cardreader", "/devices/platform/ehci.0/usb1/1-1\n", SdqIsCardreader, 0},
+        {"a disk's number", "/tmp/usbguidtab", "sdq=GUID-A\n", SdqNumber, -1},
+    };
+    for (Planted kind : PlantableKinds()) {
+        for (const Row &row : rows) {
+            SCOPED_TRACE(std::string(PlantedName(kind)) + " for " + row.what);
+            WriteFile(row.path, "");
+            RacePlant race(kind, row.path, row.text);
+            EXPECT_EQ(row.found(), row.none);
+            EXPECT_TRUE(race.Done());
+            EXPECT_TRUE(StillPlanted(kind, row.path, row.text));
+            Unplant(kind, row.path);
+        }
+    }
 }
 
 TEST(UsbCardreader, TheAttributeDecidesWhereTheKernelHasIt)

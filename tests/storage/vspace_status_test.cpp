@@ -1,5 +1,6 @@
 #include <csignal>
 #include <cstring>
+#include <functional>
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/stat.h>
@@ -10,6 +11,7 @@
 #include "platform/platform.h"
 #include "platform/race_point.h"
 #include "tests/support/planted_name.h"
+#include "tests/support/race_plant.h"
 #include "tests/support/sandbox.h"
 #include "tests/support/vspace_fixture.h"
 #include "tests/support/write_faults.h"
@@ -479,6 +481,27 @@ TEST(VSpaceRootFile, ANamePlantedBetweenTheLookAndTheOpenIsNotTaken)
             EXPECT_EQ(ZUVOVirtualSpaceLayerOpen(&lock, "r"), nullptr);
             EXPECT_EQ(gPlanted, 0) << "the planted name is refused before any open";
             EXPECT_TRUE(StillPlanted(kind, kStatus, planted));
+            Unplant(kind, kStatus);
+        }
+        // Another root process deletes the whole set while a reader or a deleter of a line takes the lock,
+        // and the free name is taken: what stands there once the lock is held is what counts.
+        struct Row {
+            const char *what;
+            std::function<bool()> refused;
+        } rows[] = {
+            {"a look-up by UUID", [] { return ReadHA("uuid-md2", nullptr) == kNotFound; }},
+            {"a look-up by space path", [] { return ReadHA(nullptr, "/dev/md2") == kNotFound; }},
+            {"a line's deletion", [] { return ZUVOVirtualSpaceLayerDelete("uuid-md2", 1) == -1; }},
+            {"the whole set's deletion", [] { return ZUVOVirtualSpaceLayerDelete(nullptr, 1) == -1; }},
+        };
+        for (const Row &row : rows) {
+            SCOPED_TRACE(row.what);
+            WriteFile(kStatus, kMd2Line);
+            RacePlant race(kind, kLock, kStatus, planted);
+            EXPECT_TRUE(row.refused());
+            EXPECT_TRUE(race.Done());
+            EXPECT_TRUE(StillPlanted(kind, kStatus, planted));
+            EXPECT_FALSE(Exists(kArchive));
             Unplant(kind, kStatus);
         }
         {

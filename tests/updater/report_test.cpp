@@ -289,6 +289,27 @@ TEST_P(ReportFilePlant, UpdateLogWritesNothingThroughThePlantedFile)
     EXPECT_TRUE(SyslogContains("fail to open /var/log/zuvoupdate.log"));
 }
 
+// The interface's status files are written in place, never replaced: what is planted at their names must
+// not have the start of another file overwritten, nor hang the update.
+TEST_P(ReportFilePlant, StatusFilesAreNotWrittenThroughThePlantedFile)
+{
+    MakeDirs("/tmp");
+    for (const char *path : {UPDT_PROGRESS_FILE, UPDT_MESSAGE_FILE}) {
+        SCOPED_TRACE(path);
+        GetParam().plant(path);
+        int rc = RunInChild([path] {
+            alarm(5);
+            return UPDTWriteStatusFile(path, "P:0:      ", 1) == -1 ? 0 : 1;
+        });
+        EXPECT_EQ(rc, 0);
+        if (Exists(kVictim)) {
+            EXPECT_EQ(ReadFile(kVictim), "secret=\"victim\"\n");
+        }
+        unlink(path);
+        unlink(kVictim);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Plants, ReportFilePlant,
                          testing::Values(PlantCase{"SymbolicLink", PlantLink}, PlantCase{"HardLink", PlantHardLink},
                                          PlantCase{"Fifo", PlantFifo}),
@@ -306,6 +327,17 @@ TEST(MessageFile, SettingTheKeyKeepsOtherLinesAndReplacesEveryOldValue)
     ASSERT_EQ(UPDTSetMessage("a"), 0);
     EXPECT_EQ(ReadFile(UPDT_MESSAGE_FILE), "extramsg=\"a\"\n");
     EXPECT_TRUE(TemporaryFilesIn("/tmp").empty());
+}
+
+// Nor is another user's file at a status file's name.
+TEST(StatusFile, AFileOfAnotherUserIsNotWritten)
+{
+    if (!HaveForeignFile()) {
+        GTEST_SKIP() << "needs the launcher to run as the real root";
+    }
+    PlantForeignFile(UPDT_PROGRESS_FILE);
+    EXPECT_EQ(UPDTSetProgress('A', 0), -1);
+    EXPECT_EQ(ReadFile(kForeignFile), "foreign\n");
 }
 
 // A log file of another user planted at the log's name is not the updater's: nothing is appended to it.

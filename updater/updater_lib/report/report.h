@@ -18,8 +18,9 @@ extern "C" {
 // fRetry of UPDTWriteStatusFile for a line that must not be dropped: about five seconds of retries.
 #define UPDT_STATUS_RETRY_LONG 2
 
-// Writes szText at offset 0 of the status file szPath (created when missing, never truncated) under an
-// exclusive non-blocking flock; with fRetry 1 a refused lock is tried 20 more times, 337 us apart, with
+// Writes szText at offset 0 of the status file szPath (created when missing, never truncated; opened as
+// UPDTReportFileOpen opens, so only the updater's own file of one name is written) under an exclusive
+// non-blocking flock; with fRetry 1 a refused lock is tried 20 more times, 337 us apart, with
 // UPDT_STATUS_RETRY_LONG 500 more times, 10 ms apart.
 // Returns 0, -1 when the file cannot be opened, -2 when the lock cannot be taken, -3 when the write fails.
 int UPDTWriteStatusFile(const char *szPath, const char *szText, int fRetry);

@@ -42,9 +42,10 @@ int UPDTWriteStatusFile(const char *szPath, const char *szText, int fRetry)
     if (szPath == nullptr || szText == nullptr) {
         return -1;
     }
-    // O_NOFOLLOW: the updater runs as root and the file lives in /tmp, where a planted link would
-    // otherwise have the start of its target overwritten.
-    zuvo::core::UniqueFd fd(open(szPath, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666));
+    // The updater runs as root and the file lives in /tmp: a link, a second name of another file, a FIFO or
+    // another user's file planted there would have the start of some other file overwritten, or hang the
+    // update. Made when missing, never truncated: the interface may be reading it.
+    zuvo::core::UniqueFd fd(UPDTReportFileOpen(szPath, O_RDWR | O_CREAT));
     if (!fd) {
         return -1;
     }
