@@ -166,26 +166,6 @@ Tree Result(const Tree &want = {})
     return t;
 }
 
-std::string Differences(const Tree &want, const Tree &got)
-{
-    std::string out;
-    for (const auto &[path, content] : want) {
-        auto it = got.find(path);
-        if (it == got.end()) {
-            out += "  missing " + path + "\n";
-        } else if (it->second != content) {
-            out += "  differs " + path + ":\n" + content.substr(0, 600) + "  --- found ---\n" +
-                   it->second.substr(0, 600) + "\n";
-        }
-    }
-    for (const auto &[path, content] : got) {
-        if (want.count(path) == 0) {
-            out += "  extra   " + path + "\n";
-        }
-    }
-    return out;
-}
-
 class MigrationKill : public testing::Test {
 protected:
     void SetUp() override
@@ -231,7 +211,7 @@ TEST_F(MigrationKill, ASecondRunConvertsNothingTwiceAndLosesNothing)
     SweepRun counted;
     std::map<std::string, int> counts = CountCalls(Migration(), kCalls, false, &counted);
     ASSERT_EQ(counted.exitCode, whole.exitCode) << SweepErrors();
-    ASSERT_TRUE(Result(want) == want) << "a traced run differs:\n" << Differences(want, Result(want));
+    ASSERT_TRUE(Result(want) == want) << "a traced run differs:\n" << TreeDifferences(want, Result(want), 600);
 
     std::vector<std::string> failed;
     int points = 0;
@@ -253,7 +233,7 @@ TEST_F(MigrationKill, ASecondRunConvertsNothingTwiceAndLosesNothing)
             }
             const Tree got = Result(want);
             if (got != want) {
-                wrong += " the second run leaves another result:\n" + Differences(want, got);
+                wrong += " the second run leaves another result:\n" + TreeDifferences(want, got, 600);
             }
             for (const std::string &p : StrayProcesses()) {
                 wrong += " process " + p + " still runs;";
