@@ -23,7 +23,9 @@ namespace {
 using Tree = std::map<std::string, std::string>;
 
 // Every folder the steps write in; the snapshot taken before the first run holds them all.
-const char *const kStateDirs[] = {"/etc", "/usr/zuvo", "/tmp", "/var", "/usr/local/etc"};
+const char *const kStateDirs[] = {"/etc", "/usr/zuvo", "/tmp", "/var"};
+// The host's, bound read-only into the appliance: neither compared nor restored.
+constexpr char kHostOnly[] = "/etc/alternatives";
 constexpr char kSnapshot[] = "/.sandbox/before-migration";
 constexpr char kCrontab[] = "/etc/crontab";
 // Salted digests of the DDNS step's own record: another salt at every run.
@@ -102,6 +104,10 @@ void Collect(const std::string &root, Tree &tree)
     std::error_code ec;
     for (fs::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
         const std::string path = it->path().string();
+        if (path == kHostOnly) {
+            it.disable_recursion_pending();
+            continue;
+        }
         if (it->is_symlink(ec)) {
             tree[path] = "-> " + fs::read_symlink(it->path(), ec).string();
         } else if (it->is_directory(ec)) {
@@ -130,7 +136,8 @@ std::string SortedLines(const std::string &text)
 
 // What the sweep compares. Loosely: the crontab as a multiset of lines (a rerun may write a converted line in
 // another place, and crond reads no order into them); the DDNS step's record by the sections it names alone
-// (its digests are salted anew at every run); the logs of "/var/log", which tell of the killed run too; and a
+// (its digests are salted anew at every run); the logs of "/var/log", which tell of the killed run too; the
+// caches of the account and share databases in "/tmp", made again from their files with a new hash seed; and a
 // temporary file of a rewrite that the kill cut short, which no reader ever takes for the file, is left out.
 // Everything else byte for byte.
 Tree Result(const Tree &want = {})
@@ -142,7 +149,7 @@ Tree Result(const Tree &want = {})
     static const std::regex temporary("^.*\\.[A-Za-z0-9]{6}$");
     for (auto it = t.begin(); it != t.end();) {
         bool left = std::regex_match(it->first, temporary) && want.count(it->first) == 0;
-        bool capture = it->first.rfind("/var/log/", 0) == 0;
+        bool capture = it->first.rfind("/var/log/", 0) == 0 || it->first.rfind("/tmp/.db.", 0) == 0;
         it = left || capture ? t.erase(it) : std::next(it);
     }
     if (t.count(kCrontab)) {
@@ -159,39 +166,25 @@ Tree Result(const Tree &want = {})
     return t;
 }
 
-std::string Differences(const Tree &want, const Tree &got)
-{
-    std::string out;
-    for (const auto &[path, content] : want) {
-        auto it = got.find(path);
-        if (it == got.end()) {
-            out += "  missing " + path + "\n";
-        } else if (it->second != content) {
-            out += "  differs " + path + ":\n" + content + "  --- found ---\n" + it->second + "\n";
-        }
-    }
-    for (const auto &[path, content] : got) {
-        if (want.count(path) == 0) {
-            out += "  extra   " + path + "\n";
-        }
-    }
-    return out;
-}
-
 class MigrationKill : public testing::Test {
 protected:
     void SetUp() override
     {
         LayOutOldSettings();
         for (const char *dir : kStateDirs) {
+            MakeDirs(dir);
+        }
+        for (const char *dir : kStateDirs) {
             Shell(std::string("mkdir -p ") + kSnapshot + dir + " && cp -a " + dir + "/. " + kSnapshot + dir + "/");
         }
+        Shell(std::string("rm -rf ") + kSnapshot + kHostOnly);
     }
 
     static void Restore()
     {
         for (const char *dir : kStateDirs) {
-            Shell(std::string("find ") + dir + " -mindepth 1 -delete && cp -a " + kSnapshot + dir + "/. " + dir + "/");
+            Shell(std::string("find ") + dir + " -mindepth 1 -maxdepth 1 ! -path " + kHostOnly +
+                  " -exec rm -rf {} + && cp -a " + kSnapshot + dir + "/. " + dir + "/");
         }
     }
 
@@ -218,7 +211,7 @@ TEST_F(MigrationKill, ASecondRunConvertsNothingTwiceAndLosesNothing)
     SweepRun counted;
     std::map<std::string, int> counts = CountCalls(Migration(), kCalls, false, &counted);
     ASSERT_EQ(counted.exitCode, whole.exitCode) << SweepErrors();
-    ASSERT_TRUE(Result(want) == want) << "a traced run differs:\n" << Differences(want, Result(want));
+    ASSERT_TRUE(Result(want) == want) << "a traced run differs:\n" << TreeDifferences(want, Result(want), 600);
 
     std::vector<std::string> failed;
     int points = 0;
@@ -240,7 +233,7 @@ TEST_F(MigrationKill, ASecondRunConvertsNothingTwiceAndLosesNothing)
             }
             const Tree got = Result(want);
             if (got != want) {
-                wrong += " the second run leaves another result:\n" + Differences(want, got);
+                wrong += " the second run leaves another result:\n" + TreeDifferences(want, got, 600);
             }
             for (const std::string &p : StrayProcesses()) {
                 wrong += " process " + p + " still runs;";

@@ -65,27 +65,6 @@ void Collect(const std::string &root, Tree &tree)
     }
 }
 
-// The differences of two trees, by path, without the (possibly large) contents.
-std::string Differences(const Tree &want, const Tree &got)
-{
-    std::string out;
-    for (const auto &[path, content] : want) {
-        auto it = got.find(path);
-        if (it == got.end()) {
-            out += "  missing " + path + "\n";
-        } else if (it->second != content) {
-            out += "  differs " + path + " (" + std::to_string(content.size()) + " bytes wanted, " +
-                   std::to_string(it->second.size()) + " found)\n";
-        }
-    }
-    for (const auto &[path, content] : got) {
-        if (want.count(path) == 0) {
-            out += "  extra   " + path + "\n";
-        }
-    }
-    return out;
-}
-
 class UpdateKill : public E2eTest, public testing::WithParamInterface<SweepCase> {
 protected:
     void SetUp() override
@@ -189,7 +168,7 @@ TEST_P(UpdateKill, ASecondRunMendsWhateverTheKilledRunLeft)
     SweepRun counted;
     std::map<std::string, int> counts = CountCalls(Updater(), kCalls, c.children, &counted);
     ASSERT_EQ(counted.exitCode, 0) << SweepErrors();
-    ASSERT_TRUE(Result() == want) << "a traced run differs:\n" << Differences(want, Result());
+    ASSERT_TRUE(Result() == want) << "a traced run differs:\n" << TreeDifferences(want, Result());
     EXPECT_GT(counts["write"], 0);
     EXPECT_GT(counts["rename"] + counts["mount"] + counts["pwrite64"], 0);
 
@@ -216,7 +195,7 @@ TEST_P(UpdateKill, ASecondRunMendsWhateverTheKilledRunLeft)
                 wrong += " the second run exits " + std::to_string(again.exitCode) + ";";
             }
             if (got != want) {
-                wrong += " the second run leaves another result:\n" + Differences(want, got);
+                wrong += " the second run leaves another result:\n" + TreeDifferences(want, got);
             }
             std::string left = Leftovers();
             if (!left.empty()) {

@@ -173,6 +173,30 @@ std::string Join(const std::vector<std::string> &calls)
 
 } // namespace
 
+std::string TreeDifferences(const std::map<std::string, std::string> &want,
+                            const std::map<std::string, std::string> &got, size_t shownBytes)
+{
+    std::string out;
+    for (const auto &[path, content] : want) {
+        auto it = got.find(path);
+        if (it == got.end()) {
+            out += "  missing " + path + "\n";
+        } else if (it->second != content && shownBytes == 0) {
+            out += "  differs " + path + " (" + std::to_string(content.size()) + " bytes wanted, " +
+                   std::to_string(it->second.size()) + " found)\n";
+        } else if (it->second != content) {
+            out += "  differs " + path + ":\n" + content.substr(0, shownBytes) + "  --- found ---\n" +
+                   it->second.substr(0, shownBytes) + "\n";
+        }
+    }
+    for (const auto &[path, content] : got) {
+        if (want.count(path) == 0) {
+            out += "  extra   " + path + "\n";
+        }
+    }
+    return out;
+}
+
 std::string SweepErrors()
 {
     return Exists("/.sandbox/sweep.err") ? ReadFile("/.sandbox/sweep.err") : "";

@@ -39,6 +39,11 @@ bool WholeSweep();
 // holding the first and the last (a sample of one: the middle one).
 std::vector<int> SweepPoints(int count, int sample);
 
+// The differences of two trees of files (path: content), by path: what is missing, differs or is extra in got.
+// A differing file shows the first shownBytes of both contents, or with 0 only their sizes.
+std::string TreeDifferences(const std::map<std::string, std::string> &want,
+                            const std::map<std::string, std::string> &got, size_t shownBytes = 0);
+
 // What the last run printed on its standard error.
 std::string SweepErrors();
 

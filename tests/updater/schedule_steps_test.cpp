@@ -399,6 +399,7 @@ TEST(BackupTaskStep, ARunAfterOneCutShortRecordsTheTaskItMadeOnce)
         const char *name;
         bool pinConf; // the first run's write of the id fails
     } cases[] = {{"cut short after the save", false}, {"the id not written", true}};
+    MakeDirs("/usr/zuvo/etc");
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         RemoveTree("/usr/zuvo/etc/scheduled_tasks");
@@ -432,6 +433,7 @@ TEST(BackupTaskStep, ARunAfterOneCutShortRecordsTheTaskItMadeOnce)
 TEST(BackupTaskStep, AnOldLineThatCannotBeRemovedFailsAndRunsTheBackupOnce)
 {
     const std::string line = "15\t2\t*\t*\t1\troot\t/usr/zuvo/bin/zuvolocalbkp -a \"daily\"\n";
+    MakeDirs("/usr/zuvo/etc");
     WriteFile(kCrontab, kOther + line);
     WriteFile(kLocal, "[daily]\n\tdest=\"usb\"\n");
     // The crontab held in place by a mount over it once the task is saved: its rewrites then fail.

@@ -140,6 +140,16 @@ TEST(ServiceSettingSteps, DdnsSectionMovesToItsChinaName)
     EXPECT_TRUE(SyslogContains(std::string("Add section [") + kChina + "] Success"));
 }
 
+// A run cut short after the new section was added leaves both: the next run removes the old one, whose
+// settings the new one holds, and nothing else.
+TEST(ServiceSettingSteps, DdnsSectionMovedByARunCutShortLosesItsOldCopy)
+{
+    const std::string moved = std::string("[") + kChina + "]\n\tprovider=" + kChina + "\n\tusername=me\n";
+    WriteFile(kDdns, std::string("[") + kIntl + "]\n\tprovider=" + kIntl + "\n\tusername=me\n" + moved);
+    EXPECT_EQ(UpdateDDNSConfDNSPod(), 0);
+    EXPECT_EQ(ReadFile(kDdns), moved);
+}
+
 TEST(ServiceSettingSteps, DdnsSectionStaysWhenThereIsNothingToMove)
 {
     const std::string intl = std::string("[") + kIntl + "]\n\tusername=me\n";
