@@ -502,7 +502,8 @@ int SdqNumber()
 }
 
 // The hot-plug tables lie in world-writable /tmp: one that is not root's own file names no disk, as if there
-// were no table; root's own tables with the same lines do.
+// were no table, also when it takes root's table's place after the look; root's own tables with the same
+// lines do.
 TEST(UsbTables, APlantedTableNamesNoDisk)
 {
     Readers();
@@ -530,13 +531,8 @@ TEST(UsbTables, APlantedTableNamesNoDisk)
         WriteFile(t.path, t.text);
     }
     EXPECT_EQ(found(), (std::vector<int>{1, 1004, 1, 1, 3}));
-}
 
-// Nor does one put in place of root's table between the look and the open, whichever reader opens it.
-TEST(UsbTables, ATableSwappedBeforeTheOpenNamesNoDisk)
-{
-    Readers();
-    WriteFile("/usr/zuvo/etc/usbno_guid.map", "3=GUID-A\n");
+    // Nor does one put in place of root's table between the look and the open, whichever reader opens it.
     struct Row {
         const char *what;
         const char *path;
