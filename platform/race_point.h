@@ -20,8 +20,14 @@ inline constexpr const char kRaceIndexFlagCreate[] = "index_queue_append.flag"; 
 inline constexpr const char kRaceEaMkdirMade[] = "ea_mkdir_one.made";     // a new "@eaDir" folder, not yet opened
 inline constexpr const char kRaceEaSideCopy[] = "ea_copy.side_file";      // before a side file lands at its name
 inline constexpr const char kRaceDnsListMode[] = "net_dns_list_set.mode"; // list in place, mode not stored
-inline constexpr const char kRaceEncKeyBackupRead[] = "share_encryption.backup";    // before the key file is read
+inline constexpr const char kRaceEncKeyBackupRead[] = "share_encryption.backup"; // before the key file is read
 inline constexpr const char kRaceRunFileOpen[] = "run_file.open"; // between the look at a root file and its open
+
+// A line file read by a line edit, its rewrite not yet in place.
+inline constexpr const char kRaceLineEditRead[] = "file_line_edit.read";
+
+// The fixed servers installed by a refresh, their hand-over file not yet removed.
+inline constexpr const char kRaceDnsStaticInstalled[] = "net_dns_update.static";
 
 // A side file's new name of the ':' conversion, found free and not yet taken.
 inline constexpr const char kRaceEaColonMove[] = "ea_upgrade_colon_name.move";
