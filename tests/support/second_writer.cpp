@@ -6,6 +6,7 @@
 
 #include "platform/platform.h"
 #include "platform/race_point.h"
+#include "zuvocore/lock.h"
 
 namespace zuvo::test {
 
@@ -45,6 +46,8 @@ void Hook(const char *point, const char *path)
     gChild = fork();
     if (gChild == 0) {
         zuvo::platform::RacePointHookSet(nullptr);
+        // A process of its own holds none of the parent's locks: the inherited streams would let it pass them.
+        ZUVLCFileLockCloseAll();
         close(up[0]);
         close(down[1]);
         gToParent = up[1];
