@@ -29,6 +29,12 @@ inline constexpr const char kRaceBackupLineRemove[] = "convert_backup_task.remov
 // The power-off lines taken out of the crontab, their new lines not yet written.
 inline constexpr const char kRacePoweroffLinesOut[] = "update_poweroff_schedule.lines_out";
 
+// A line file read by a line edit, its rewrite not yet in place.
+inline constexpr const char kRaceLineEditRead[] = "file_line_edit.read";
+
+// The fixed servers installed by a refresh, their hand-over file not yet removed.
+inline constexpr const char kRaceDnsStaticInstalled[] = "net_dns_update.static";
+
 // A side file's new name of the ':' conversion, found free and not yet taken.
 inline constexpr const char kRaceEaColonMove[] = "ea_upgrade_colon_name.move";
 

@@ -1,13 +1,15 @@
 // Adds szLine before (flag 0x200: after) the first (flag 1: last) line that matches szAnchor as
 // ZUVLCFileLineMatch decides with flags; without an anchor at the start, or with flag 0x200 at the end.
-// A missing file is created holding the line.
+// A missing file is created holding the line. Edits of one file by several processes take turns on its lock
+// file "<file>.lock".
 // Returns 1; 0 with 0x2000 when the anchor is absent; -1 with 0x0D00 (also for a line holding a newline),
-// 0x0900, 0x2700, 0x0A00, 0x0B00 or 0x2800. On any failure the old file stays as it was.
+// 0x0900, 0x0400, 0x2700, 0x0A00, 0x0B00 or 0x2800. On any failure the old file stays as it was.
 #include <cerrno>
 #include <string>
 #include <vector>
 
 #include "core/file/file_internal.h"
+#include "platform/race_point.h"
 #include "zuvocore/file.h"
 
 using namespace zuvo::core;
@@ -22,6 +24,10 @@ int ZUVLCFileAddLine(const char *szFile, const char *szAnchor, const char *szLin
     }
     return GuardAlloc(-1, [&] {
         std::string newLine = std::string(szLine) + "\n";
+        LineFileLock lock;
+        if (lock.Take(szFile) != 0) {
+            return -1;
+        }
         UniqueFile fp;
         struct stat st;
         if (int r = OpenOrCreate(szFile, "r+e", newLine, fp, st); r != 0) {
@@ -45,6 +51,7 @@ int ZUVLCFileAddLine(const char *szFile, const char *szAnchor, const char *szLin
             pos = (flags & ZUVLC_FILE_ADD_AFTER) ? found + 1 : found;
         }
 
+        zuvo::platform::RacePoint(zuvo::platform::kRaceLineEditRead, szFile);
         SafeRewrite rewrite;
         if (rewrite.Begin(szFile, &st) != 0) {
             return -1;

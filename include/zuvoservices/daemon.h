@@ -61,7 +61,7 @@ int ZUVOServiceDDNSDaemonAction(int action);
 // The PPPoE settings.
 typedef struct _tag_ZUVO_PPPOE_CONF {
     char szEth[16];
-    char szUser[256];
+    char szUser[256]; // a name that fills the field has no NUL, in both directions
     char szPassword[32];
 } ZUVO_PPPOE_CONF;
 

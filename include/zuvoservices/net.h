@@ -142,7 +142,8 @@ int ZUVLNetNmbLookupRun(const char *szName, int port, ZUVO_NET_ADDR *pAddr, int 
 // "<file>.saved". 0; -1.
 int ZUVLNetSetBridgeConfig(const ZUVO_NET_IP_CONF *pIP, const ZUVO_NET_BRIDGE *pBridge);
 // Writes "/etc/dhcpd/dhcpd-<if>-<tag>.info" (enable="yes" or "no") and, when enabling, the server's
-// configuration "/etc/dhcpd/dhcpd-<if>-<tag>.conf". 1; 0 on failure (the error record is not set).
+// configuration "/etc/dhcpd/dhcpd-<if>-<tag>.conf". 1; 0 on failure (the error record set to 0x0D00 only for a
+// value the server would not accept).
 int ZUVLNetSetDHCPServerConfigFiles(const ZUVO_NET_DHCP_SERVER *pServer, int fEnable);
 
 // Addresses.

@@ -5,7 +5,8 @@
 // not written: crond would skip it and the task would never run either, and some crond versions drop the
 // lines after it too. Such a task is logged.
 // Returns 0 (also when crond cannot be signalled); -1 with 0x0900 (no crontab, or a directory), 0x2700,
-// 0x0B00 or 0x2800, "/etc/crontab" then as it was.
+// 0x0400, 0x0B00 or 0x2800, "/etc/crontab" then as it was. Edits of the crontab by other processes wait, or are
+// waited for, on its lock file.
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "core/file/file_internal.h"
+#include "platform/race_point.h"
 #include "scheduler/backends/backend_zuvoschedule.h"
 #include "services/crontab/crontab_internal.h"
 
@@ -137,6 +139,12 @@ CronTask CronTask::Of(const ZUVO_SCHED_TASK &t)
 int RewriteCrontab(const std::vector<CronTask> &tasks)
 {
     return GuardAlloc(-1, [&] {
+        // The crontab's line edits take the same lock: a schedule written between this read and the rename
+        // would be lost.
+        zuvo::core::file::LineFileLock lock;
+        if (lock.Take(kCrontab) != 0) {
+            return -1;
+        }
         zuvo::core::UniqueFile fp;
         struct stat st;
         if (OpenForRewrite(kCrontab, "re", fp, st) != Opened::kOpened) {
@@ -173,6 +181,7 @@ int RewriteCrontab(const std::vector<CronTask> &tasks)
             }
             open = false;
         }
+        zuvo::platform::RacePoint(zuvo::platform::kRaceLineEditRead, kCrontab);
         if (rewrite.Commit() != 0) {
             return -1;
         }

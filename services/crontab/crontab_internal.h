@@ -84,16 +84,37 @@ inline std::string CronUnescaped(std::string_view text)
     }
 }
 
+// A command as an older release wrote it: one backslash before each '%', every other backslash as it stood.
+inline std::string CronEscapedEarlier(const char *szCommand)
+{
+    std::string out;
+    for (const char *p = szCommand; *p != '\0'; ++p) {
+        if (*p == '%') {
+            out += '\\';
+        }
+        out += *p;
+    }
+    return out;
+}
+
 // The text by which a command's line is found: its written form, or, when no line holds that, the command as
-// it stands, as releases before the escaping wrote it. Such a line is then read, removed or replaced instead
-// of being left to run cut, next to a second line of the same job.
+// it stands, as releases before the escaping wrote it, or as the release that gave each '%' one backslash
+// wrote it. Such a line is then read, removed or replaced instead of being left to run cut, next to a second
+// line of the same job.
 inline std::string CronLinePattern(const char *szCommand)
 {
     std::string escaped = CronEscaped(szCommand);
-    if (escaped != szCommand && zuvo::services::FileHasLine(kCrontab, escaped.c_str()) == 0) {
+    if (escaped == szCommand || zuvo::services::FileHasLine(kCrontab, escaped.c_str()) != 0) {
+        return escaped;
+    }
+    if (zuvo::services::FileHasLine(kCrontab, szCommand) != 0) {
         return szCommand;
     }
-    return escaped;
+    std::string earlier = CronEscapedEarlier(szCommand);
+    if (earlier != escaped && earlier != szCommand && zuvo::services::FileHasLine(kCrontab, earlier.c_str()) == 1) {
+        return earlier;
+    }
+    return szCommand;
 }
 
 } // namespace zuvo::services::crontab

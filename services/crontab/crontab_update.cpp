@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <syslog.h>
 
+#include "core/file/file_internal.h"
 #include "core/internal.h"
 #include "services/common/file_has_line.h"
 #include "services/crontab/crontab_internal.h"
@@ -12,12 +13,20 @@
 
 using namespace zuvo::services::crontab;
 
-
 int ZUVOCrontabUpdate(const char *szPattern, const char *szLine, int bHup)
 {
     // Every line contains the empty text: the edit would fall on whichever foreign line comes first.
     if (szPattern == nullptr || *szPattern == '\0') {
         ZUVLC_ERR_SET(ZUVLC_ERR_BAD_PARAMETER);
+        return -1;
+    }
+    // Held from the look to the edit: a second writer of the same line would otherwise add it a second time.
+    zuvo::core::file::LineFileLock lock;
+    if (lock.Take(kCrontab) != 0) {
+        zuvo::platform::Log(LOG_ERR,
+                            szLine != nullptr ? "%s (%d) Failed to get line in crontab (0x%x)"
+                                              : "%s (%d) Failed to remove line in crontab (0x%x)",
+                            __FILE_NAME__, __LINE__, ZUVLCErrGet());
         return -1;
     }
     if (szLine != nullptr) {

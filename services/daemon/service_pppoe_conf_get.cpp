@@ -1,9 +1,10 @@
 // Reads the PPPoE settings back: the interface and user name from "/etc/ppp/pppoe.conf", the password from
-// the line of "/etc/ppp/pap-secrets" that names the same user. Returns 0 (also when no line matched, the
-// password then stays empty); -1.
+// the line of "/etc/ppp/pap-secrets" that names the same user (a 256-byte name fills szUser without a NUL, as
+// the set reads it). Returns 0 (also when no line matched, the password then stays empty); -1.
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <syslog.h>
@@ -22,11 +23,24 @@ namespace {
 constexpr const char kPppoeConf[] = "/etc/ppp/pppoe.conf";
 constexpr const char kSecrets[] = "/etc/ppp/pap-secrets";
 
+// The stored user name as the set writes it: up to 511 bytes once each '#' is escaped.
+constexpr size_t kStoredUserSize = 512;
+
 void CopyCut(const std::string &text, char *dst, size_t cb)
 {
     const size_t n = std::min(text.size(), cb - 1);
     std::memcpy(dst, text.data(), n);
     dst[n] = '\0';
+}
+
+// The user field as the set reads it: a name that fills the whole field stands without a NUL.
+void CopyField(const std::string &text, char *dst, size_t cb)
+{
+    const size_t n = std::min(text.size(), cb);
+    std::memcpy(dst, text.data(), n);
+    if (n < cb) {
+        dst[n] = '\0';
+    }
 }
 
 } // namespace
@@ -44,7 +58,7 @@ int ZUVOServicePPPoEConfGet(ZUVO_PPPOE_CONF *pConf)
         pConf->szEth[0] = '\0';
         return -1;
     }
-    char stored[256];
+    char stored[kStoredUserSize];
     if (ZUVLCFileGetKeyValue(kPppoeConf, "USER", stored, sizeof stored, 0) <= 0 || stored[0] == '\0') {
         return 0;
     }
@@ -53,8 +67,14 @@ int ZUVOServicePPPoEConfGet(ZUVO_PPPOE_CONF *pConf)
         Log(LOG_ERR, "%s (%d) Failed to open %s", __FILE_NAME__, __LINE__, kSecrets);
         return -1;
     }
-    char line[512];
-    while (std::fgets(line, sizeof line, fp.get()) != nullptr) {
+    // The secrets line holds the stored name and the quoted password: no fixed buffer holds every line.
+    struct LineBuffer {
+        char *p = nullptr;
+        size_t cb = 0;
+        ~LineBuffer() { std::free(p); }
+    } buf;
+    while (::getline(&buf.p, &buf.cb, fp.get()) >= 0) {
+        char *line = buf.p;
         if (line[0] == '#') {
             continue;
         }
@@ -74,7 +94,7 @@ int ZUVOServicePPPoEConfGet(ZUVO_PPPOE_CONF *pConf)
                 user += *p;
             }
         }
-        CopyCut(user, pConf->szUser, sizeof pConf->szUser);
+        CopyField(user, pConf->szUser, sizeof pConf->szUser);
         char *rest = star + 1;
         const bool quoted = rest[std::strspn(rest, " \t")] == '"';
         ZUVLCStrTrimSpace(rest, nullptr);

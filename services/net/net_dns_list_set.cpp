@@ -1,16 +1,20 @@
 // Writes the fixed DNS servers of pList into the hand-over file "/etc/resolv.conf.static", switches the DNS
 // mode to "static" and refreshes the resolver file. Returns 0; -1 with 0x0D00 (no list, no item, an item that
-// is no IPv4 or IPv6 address), 0x0900, 0x0B00 or 0x2800, or the code of the settings write or the refresh.
+// is no IPv4 or IPv6 address), 0x0900, 0x0B00, 0x0400 or 0x2800, or the code of the settings write or the refresh.
 #include <cstdio>
 #include <cstring>
 #include <sys/socket.h>
+#include <syslog.h>
 #include <unistd.h>
 
 #include "core/internal.h"
+#include "platform/platform.h"
 #include "platform/race_point.h"
 #include "services/net/net_dns_internal.h"
+#include "services/net/net_internal.h"
 #include "zuvocore/err.h"
 #include "zuvocore/info.h"
+#include "zuvocore/lock.h"
 #include "zuvocore/stat.h"
 #include "zuvocore/szlist.h"
 #include "zuvoservices/net.h"
@@ -59,7 +63,17 @@ int ZUVLNetDNSListSet(const ZUVLSZLIST *pList)
         ZUVLC_ERR_SET(ZUVLC_ERR_WRITE);
         return -1;
     }
-    if (ZUVLCFileRename(tmpPath, kResolvStatic) != 0) {
+    // Under the host lock: a refresh that installed the list before this one unlinks the name it installed
+    // from while holding it, and would otherwise take this list with it.
+    if (ZUVLCFileLock(kHostLock | ZUVLC_LOCK_EXCLUSIVE, 5) != 0) {
+        zuvo::platform::Log(LOG_ERR, "%s:%d ZUVLCFileLock failed." ZUVLC_ERR_FMT, __FILE_NAME__, __LINE__,
+                            ZUVLC_ERR_ARGS);
+        ::unlink(tmpPath);
+        return -1;
+    }
+    const bool renamed = ZUVLCFileRename(tmpPath, kResolvStatic) == 0;
+    ZUVLCFileUnlock(kHostLock);
+    if (!renamed) {
         ::unlink(tmpPath);
         ZUVLC_ERR_SET(ZUVLC_ERR_RENAME);
         return -1;

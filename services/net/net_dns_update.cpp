@@ -91,7 +91,9 @@ int ZUVLNetDNSUpdate(void)
     bool locked = false;
     const char *szSource = ChooseSource();
     zuvo::platform::RacePoint(zuvo::platform::kRaceDnsSourceChosen, kResolvConf);
-    if (szSource != nullptr && !IsInstalled(szSource)) {
+    // The fixed servers are handed over only under the lock, even when they are installed already: a list set
+    // puts its new list at the same name under the lock, and would lose it to an unlink made without.
+    if (szSource != nullptr && (szSource == kResolvStatic || !IsInstalled(szSource))) {
         if (ZUVLCFileLock(kHostLock | ZUVLC_LOCK_EXCLUSIVE, 5) != 0) {
             Log(LOG_ERR, "%s:%d ZUVLCFileLock failed." ZUVLC_ERR_FMT, __FILE_NAME__, __LINE__, ZUVLC_ERR_ARGS);
             ret = -1;
@@ -114,7 +116,8 @@ int ZUVLNetDNSUpdate(void)
     // The fixed servers are handed over only once they are installed (or already were): a failed refresh
     // keeps them for the next one, since mode static is already stored. A refresh that installed another
     // source leaves them alone: a list just written may be waiting for its mode to be stored.
-    if (ret == 0 && szSource == kResolvStatic) {
+    if (locked && ret == 0 && szSource == kResolvStatic) {
+        zuvo::platform::RacePoint(zuvo::platform::kRaceDnsStaticInstalled, kResolvStatic);
         ::unlink(kResolvStatic);
     }
     if (locked) {

@@ -1,32 +1,95 @@
 // Writes the DHCP server's switch file of one interface and tag and, when enabling, its configuration.
-// Returns 1; 0 on failure (the error record is not set).
+// Returns 1; 0 on failure (the error record set only for a value the server would not accept, 0x0D00).
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <string_view>
 #include <sys/stat.h>
 #include <syslog.h>
 
 #include "core/internal.h"
 #include "platform/platform.h"
+#include "services/common/shell_value.h"
 #include "services/net/net_internal.h"
+#include "zuvocore/err.h"
 #include "zuvocore/proc.h"
+#include "zuvoservices/net.h"
 
 using namespace zuvo::services::net;
 
 namespace {
 
-// The server reads one directive a line, so no value may begin another line; the interface and the tag
-// name the files, so neither may lead out of "/etc/dhcpd".
-bool IsSafeRecord(const ZUVO_NET_DHCP_SERVER &s)
+// An interface or a tag is one word that names the files and that the server reads as one item: no ',' (the
+// server's item separator, so "gbr,eth0" would serve eth0 too), nothing a shell would read, nothing that
+// leads out of "/etc/dhcpd".
+bool IsItemName(const char *text, size_t cb)
 {
-    auto oneLine = [](const char *text, size_t cb) {
-        return std::memchr(text, '\0', cb) != nullptr && std::strpbrk(text, "\r\n") == nullptr;
-    };
-    return oneLine(s.szRangeStart, sizeof s.szRangeStart) && oneLine(s.szRangeEnd, sizeof s.szRangeEnd) &&
-           oneLine(s.szIf, sizeof s.szIf) && oneLine(s.szDomainSearch, sizeof s.szDomainSearch) &&
-           oneLine(s.szDns1, sizeof s.szDns1) && oneLine(s.szDns2, sizeof s.szDns2) &&
-           oneLine(s.szMask, sizeof s.szMask) && oneLine(s.szRouter, sizeof s.szRouter) &&
-           oneLine(s.szTag, sizeof s.szTag) && IsPathSafeName(s.szIf) && IsPathSafeName(s.szTag);
+    return std::memchr(text, '\0', cb) != nullptr && IsPathSafeName(text) && zuvo::services::IsShellSafeValue(text) &&
+           std::strchr(text, ',') == nullptr;
+}
+
+bool IsAddress(const char *text, size_t cb)
+{
+    return std::memchr(text, '\0', cb) != nullptr && ZUVLNetIsIPAddr(text) == 1;
+}
+
+// A host name: dot-separated labels of letters, digits and inner hyphens, each of 1 to 63 characters, with
+// or without the dot that ends a fully qualified name.
+bool IsHostName(std::string_view name)
+{
+    if (name.size() > 1 && name.back() == '.') {
+        name.remove_suffix(1);
+    }
+    if (name.empty() || name.size() > 253) {
+        return false;
+    }
+    size_t start = 0;
+    for (;;) {
+        const size_t dot = name.find('.', start);
+        const std::string_view label = name.substr(start, dot == std::string_view::npos ? dot : dot - start);
+        if (label.empty() || label.size() > 63 || label.front() == '-' || label.back() == '-' ||
+            label.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-") !=
+                std::string_view::npos) {
+            return false;
+        }
+        if (dot == std::string_view::npos) {
+            return true;
+        }
+        start = dot + 1;
+    }
+}
+
+// The domain search list: empty, or host names joined by ','.
+bool IsDomainList(const char *text, size_t cb)
+{
+    if (std::memchr(text, '\0', cb) == nullptr) {
+        return false;
+    }
+    std::string_view list(text);
+    while (!list.empty()) {
+        const size_t comma = list.find(',');
+        if (!IsHostName(list.substr(0, comma))) {
+            return false;
+        }
+        list = comma == std::string_view::npos ? std::string_view() : list.substr(comma + 1);
+        if (comma != std::string_view::npos && list.empty()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Every value as the server accepts it: the server refuses the whole file for one value it cannot read (a
+// quote, a trailing backslash, a third field in a server), and a line break would begin a directive of its
+// own. The mask is brought to plain dotted decimal in the copy that is written.
+bool IsServerRecord(ZUVO_NET_DHCP_SERVER &s)
+{
+    return IsAddress(s.szRangeStart, sizeof s.szRangeStart) && IsAddress(s.szRangeEnd, sizeof s.szRangeEnd) &&
+           IsAddress(s.szRouter, sizeof s.szRouter) && IsAddress(s.szDns1, sizeof s.szDns1) &&
+           (s.szDns2[0] == '\0' || IsAddress(s.szDns2, sizeof s.szDns2)) &&
+           std::memchr(s.szMask, '\0', sizeof s.szMask) != nullptr && ZUVLNetIsIPMask(s.szMask) == 1 &&
+           IsDomainList(s.szDomainSearch, sizeof s.szDomainSearch) && IsItemName(s.szIf, sizeof s.szIf) &&
+           IsItemName(s.szTag, sizeof s.szTag);
 }
 
 void WriteConf(FILE *fp, const ZUVO_NET_DHCP_SERVER &s)
@@ -64,10 +127,17 @@ Written Replace(const char *path, const std::function<void(FILE *)> &write)
 
 int ZUVLNetSetDHCPServerConfigFiles(const ZUVO_NET_DHCP_SERVER *pServer, int fEnable)
 {
-    if (pServer == nullptr || !IsSafeRecord(*pServer)) {
+    if (pServer == nullptr) {
         zuvo::platform::Log(LOG_ERR, "%s:%d Bad parameters.", __FILE_NAME__, __LINE__);
         return 0;
     }
+    ZUVO_NET_DHCP_SERVER server = *pServer;
+    if (!IsServerRecord(server)) {
+        zuvo::platform::Log(LOG_ERR, "%s:%d Bad parameters.", __FILE_NAME__, __LINE__);
+        ZUVLC_ERR_SET(ZUVLC_ERR_BAD_PARAMETER);
+        return 0;
+    }
+    pServer = &server;
     char info[1024];
     char conf[1024];
     std::snprintf(info, sizeof info, "%s-%s-%s.info", "/etc/dhcpd/dhcpd", pServer->szIf, pServer->szTag);
@@ -82,8 +152,9 @@ int ZUVLNetSetDHCPServerConfigFiles(const ZUVO_NET_DHCP_SERVER *pServer, int fEn
     if (fEnable) {
         const Written w = Replace(conf, [&](FILE *fp) { WriteConf(fp, *pServer); });
         if (w != Written::kDone) {
-            zuvo::platform::Log(LOG_ERR, w == Written::kNotOpened ? "%s:%d Failed to open file [%s]."
-                                                                  : "%s:%d Failed to write file [%s].",
+            zuvo::platform::Log(LOG_ERR,
+                                w == Written::kNotOpened ? "%s:%d Failed to open file [%s]."
+                                                         : "%s:%d Failed to write file [%s].",
                                 __FILE_NAME__, __LINE__, conf);
             zuvo::platform::Log(LOG_ERR, "%s:%d Failed to set config file of dhcp server [%s].", __FILE_NAME__,
                                 __LINE__, pServer->szIf);
@@ -93,9 +164,9 @@ int ZUVLNetSetDHCPServerConfigFiles(const ZUVO_NET_DHCP_SERVER *pServer, int fEn
     const Written w =
         Replace(info, [&](FILE *fp) { std::fprintf(fp, "%s=\"%s\"\n", "enable", fEnable ? "yes" : "no"); });
     if (w != Written::kDone) {
-        zuvo::platform::Log(LOG_ERR, w == Written::kNotOpened ? "%s:%d Failed to open file [%s]."
-                                                              : "%s:%d Failed to write file [%s].",
-                            __FILE_NAME__, __LINE__, info);
+        zuvo::platform::Log(
+            LOG_ERR, w == Written::kNotOpened ? "%s:%d Failed to open file [%s]." : "%s:%d Failed to write file [%s].",
+            __FILE_NAME__, __LINE__, info);
         return 0;
     }
     return 1;

@@ -3,6 +3,7 @@
 // Returns 0; -1.
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <sys/stat.h>
 #include <syslog.h>
 
@@ -11,6 +12,7 @@
 #include "zuvoservices/service.h"
 #include "zuvoshares/share.h"
 #include "zuvoshares/share_lookup.h"
+#include "zuvostorage/mount_vol.h"
 #include "zuvostorage/volume.h"
 
 namespace {
@@ -23,6 +25,25 @@ bool IsOnVolume(const char *szSharePath, const char *szVolPath)
            std::strchr(szSharePath + len + 1, '/') == nullptr;
 }
 
+// True when the volume's root is a file system of its own, or the storage library lists it as mounted there. A
+// folder of that name on the system partition (a mount point whose volume is gone, or no volume at all)
+// would take the data onto the partition that an update rewrites.
+bool IsMountedVolume(const char *szVolPath)
+{
+    struct stat root;
+    struct stat parent;
+    const std::string up(szVolPath, std::strrchr(szVolPath, '/') - szVolPath);
+    if (::stat(szVolPath, &root) != 0 || !S_ISDIR(root.st_mode)) {
+        return false;
+    }
+    if (::stat(up.empty() ? "/" : up.c_str(), &parent) == 0 && parent.st_dev != root.st_dev) {
+        return true;
+    }
+    ZUVOVOLINFOLIST info = {};
+    return ZUVOMountVolInfoGet(szVolPath, &info) == 0 && info.mounted == 1 &&
+           std::strcmp(info.szVolPath, szVolPath) == 0;
+}
+
 } // namespace
 
 int ZUVOServiceSet(int id, const char *szVolPath)
@@ -30,9 +51,11 @@ int ZUVOServiceSet(int id, const char *szVolPath)
     using zuvo::platform::Log;
     ZUVLC_CHECK_ARG_TEXT(szVolPath != nullptr, "((void *)0) != szVolPath", -1);
     ZUVLC_CHECK_ARG_TEXT(*szVolPath != '\0', "0 != *szVolPath", -1);
-    // The data folder is made, and data moved, below the path as given: only the root of a volume may take it.
+    // The data folder is made, and data moved, below the path as given: only the root of a mounted volume may
+    // take it.
     VOLUME_PATH_INFO root = {};
-    if (ZUVOVolumeRootPathParse(szVolPath, &root) != 0 || std::strcmp(root.szRootPath, szVolPath) != 0) {
+    if (ZUVOVolumeRootPathParse(szVolPath, &root) != 0 || std::strcmp(root.szRootPath, szVolPath) != 0 ||
+        !IsMountedVolume(szVolPath)) {
         Log(LOG_ERR, "%s:%d Not a volume: %s", __FILE_NAME__, __LINE__, szVolPath);
         ZUVLC_ERR_SET(ZUVLC_ERR_BAD_PARAMETER);
         return -1;

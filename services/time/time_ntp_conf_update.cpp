@@ -2,6 +2,7 @@
 // szPattern. Returns 0; -1 with 0x0D00 (NULL or empty pattern) or the code of the failed line function.
 #include <syslog.h>
 
+#include "core/file/file_internal.h"
 #include "core/internal.h"
 #include "services/common/file_has_line.h"
 #include "zuvocore/err.h"
@@ -19,6 +20,15 @@ int ZUVOTimeNtpConfUpdate(const char *szPattern, const char *szLine)
     // Every line contains the empty text: the edit would fall on whichever line comes first.
     if (szPattern == nullptr || *szPattern == '\0') {
         ZUVLC_ERR_SET(ZUVLC_ERR_BAD_PARAMETER);
+        return -1;
+    }
+    // Held from the look to the edit: a second writer of the same line would otherwise add it a second time.
+    zuvo::core::file::LineFileLock lock;
+    if (lock.Take(kNtpConf) != 0) {
+        zuvo::platform::Log(LOG_ERR,
+                            szLine != nullptr ? "%s (%d) Failed to get line in ntp.conf (0x%x)"
+                                              : "%s (%d) Failed to remove line in ntp.conf (0x%x)",
+                            __FILE_NAME__, __LINE__, ZUVLCErrGet());
         return -1;
     }
     if (szLine == nullptr) {

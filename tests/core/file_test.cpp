@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <syslog.h>
 #include <unistd.h>
 #include <vector>
 
+#include "tests/support/foreign_file.h"
 #include "tests/support/sandbox.h"
 #include "tests/support/write_faults.h"
 #include "zuvocore/err.h"
@@ -423,6 +425,57 @@ TEST(LineEdit, RefusesALineThatWouldBeSeveralLines)
     EXPECT_EQ(ZUVLCFileSetLine(kConf, "a", "x\ny", 0), -1);
     EXPECT_EQ(ZUVLCErrGet(), 0x0D00);
     EXPECT_EQ(ReadFile(kConf), "a\n");
+}
+
+// The lock file beside a line file is used only when it is the caller's own regular file of one name: a link,
+// a FIFO, a second name of another file or another user's file planted at its name is refused and left as it
+// is, and the line file stays as it was.
+TEST(LineEdit, RefusesALockFileThatIsNotItsOwn)
+{
+    const std::string lock = std::string(kConf) + ".lock";
+    const char *target = "/etc/target";
+    struct Case {
+        const char *what;
+        void (*plant)(const std::string &lock, const char *target);
+    } cases[] = {
+        {"link to a missing file", [](const std::string &l, const char *t) { ASSERT_EQ(symlink(t, l.c_str()), 0); }},
+        {"link to a file",
+         [](const std::string &l, const char *t) {
+             WriteFile(t, "t\n");
+             ASSERT_EQ(symlink(t, l.c_str()), 0);
+         }},
+        {"FIFO", [](const std::string &l, const char *) { ASSERT_EQ(mkfifo(l.c_str(), 0666), 0); }},
+        {"second name of a file",
+         [](const std::string &l, const char *t) {
+             WriteFile(t, "t\n");
+             ASSERT_EQ(link(t, l.c_str()), 0);
+         }},
+        {"another user's file", [](const std::string &l, const char *) { PlantForeignFile(l); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (std::string(c.what) == "another user's file" && !HaveForeignFile()) {
+            continue;
+        }
+        WriteFile(kConf, "a\n");
+        c.plant(lock, target);
+        struct stat planted;
+        ASSERT_EQ(lstat(lock.c_str(), &planted), 0);
+        EXPECT_EQ(ZUVLCFileSetLine(kConf, "a", "b", 0), -1);
+        EXPECT_EQ(ZUVLCErrGet(), 0x0900);
+        EXPECT_EQ(ZUVLCFileAddLine(kConf, nullptr, "c", 0x200), -1);
+        EXPECT_EQ(ReadFile(kConf), "a\n");
+        struct stat after;
+        ASSERT_EQ(lstat(lock.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, planted.st_ino);
+        EXPECT_EQ(Exists(target) ? ReadFile(target) : "", Exists(target) ? "t\n" : "");
+        umount(lock.c_str());
+        unlink(lock.c_str());
+        unlink(target);
+    }
+    ASSERT_FALSE(Exists(lock));
+    EXPECT_EQ(ZUVLCFileSetLine(kConf, "a", "b", 0), 1);
+    EXPECT_EQ(ReadFile(kConf), "b\n");
 }
 
 struct FormatCase {

@@ -5,16 +5,19 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include "platform/race_point.h"
 #include "scheduler/backends/backend.h"
 #include "scheduler/backends/backend_zuvoschedule.h"
 #include "tests/support/sandbox.h"
 #include "tests/support/sched_fixture.h"
+#include "tests/support/second_writer.h"
 #include "tests/support/write_faults.h"
 #include "zuvocore/err.h"
 #include "zuvosched/sched_backend.h"
 #include "zuvosched/sched_enum.h"
 #include "zuvosched/sched_store.h"
 #include "zuvosched/sched_task.h"
+#include "zuvoservices/crontab.h"
 
 using namespace zuvo::test;
 
@@ -135,6 +138,19 @@ TEST(SchedCrontabSync, KeepsForeignLinesAndTellsCrond)
     EXPECT_TRUE(SyslogContains(" Failed to hup crond."));
 }
 
+// A schedule that another process writes while the sync has read the crontab and not yet put its rewrite in
+// place stands afterwards.
+TEST(SchedCrontabSync, AScheduleWrittenMeanwhileStays)
+{
+    WriteFile("/etc/crontab", "SHELL=/bin/sh\n");
+    SecondWriterAt(zuvo::platform::kRaceLineEditRead, "/etc/crontab", [] {
+        return ZUVOCrontabUpdate("/usr/bin/other", "0\t1\t*\t*\t*\troot\t/usr/bin/other", 0) == 0 ? 0 : 1;
+    });
+    EXPECT_EQ(0, zuvoschedule_crontab_sync(nullptr));
+    EXPECT_EQ(SecondWriterFinish(), 0);
+    EXPECT_EQ(ReadFile("/etc/crontab"), "SHELL=/bin/sh\n0\t1\t*\t*\t*\troot\t/usr/bin/other\n");
+}
+
 // The sync writes the lines of the tasks that a listing gives, sorted by id, tasks of one id in file order: a
 // section that makes no task is left out and logged, and a task after another starts from nothing (an unknown
 // type name leaves the type of a new record, "once", not that of the task before).
@@ -171,10 +187,8 @@ TEST(SchedCrontabSync, WritesTheLinesOfTheListedTasksById)
     ASSERT_EQ(0, zuvoschedule_sync());
     EXPECT_EQ(fromList, ReadFile("/etc/crontab"));
     const std::vector<std::string> expected = {
-        "5\t1\t*\t*\t*\troot\t/tmp/zuvoschedtask --run id=1",
-        "5\t4\t*\t*\t1,5\troot\t/tmp/zuvoschedtask --run id=4",
-        "5\t14\t*\t*\t*\troot\t/tmp/zuvoschedtask --run id=4",
-        "5\t6\t1\t1\t*\troot\t/tmp/zuvoschedtask --run id=6",
+        "5\t1\t*\t*\t*\troot\t/tmp/zuvoschedtask --run id=1",  "5\t4\t*\t*\t1,5\troot\t/tmp/zuvoschedtask --run id=4",
+        "5\t14\t*\t*\t*\troot\t/tmp/zuvoschedtask --run id=4", "5\t6\t1\t1\t*\troot\t/tmp/zuvoschedtask --run id=6",
         "5\t8\t*\t*\t*\troot\t/tmp/zuvoschedtask --run id=8",
     };
     EXPECT_EQ(expected, TaskLines());

@@ -2,19 +2,21 @@
 
 #include <algorithm>
 
-#include <cstring>
-#include <cstdlib>
-#include <unistd.h>
-#include <sys/wait.h>
 #include <csignal>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
+#include "platform/race_point.h"
 #include "tests/support/sandbox.h"
-#include "tests/support/signal_recorder.h"
 #include "tests/support/sched_fixture.h"
+#include "tests/support/second_writer.h"
+#include "tests/support/signal_recorder.h"
 #include "zuvocore/err.h"
 #include "zuvoservices/crontab.h"
 
@@ -217,6 +219,37 @@ TEST(ScheduleSet, CronRunsBackslashedPercentSignsAndOldLinesGo)
     WriteFile(kCrontab, "2\t2\t*\t*\t*\troot\tA\\\\%y\n");
     ASSERT_EQ(1, ZUVOScheduleGet("A", &back));
     EXPECT_STREQ(back.szCommand, "A\\%y") << "an older release's escaping";
+}
+
+// A line as the release before wrote it, which gave each '%' one backslash and kept every other backslash as it
+// stood, is found by its command: replaced by the line of today's form, or removed.
+TEST(ScheduleSet, AnEarlierEscapedLineIsReplacedOrRemoved)
+{
+    const char *command = "echo a\\\\b %d";
+    const std::string earlier = "0\t1\t*\t*\t*\troot\techo a\\\\b \\%d\n";
+    WriteFile(kCrontab, kForeign + earlier);
+    ZUVOSCHEDULE s = Schedule(127, 3, 0, 3, 30, command);
+    ASSERT_EQ(0, ZUVOScheduleSetNoHup(&s, 0));
+    EXPECT_EQ(ReadFile(kCrontab), kForeign + "30\t3\t*\t*\t*\troot\techo a\\\\\\\\b \\%d\n");
+    WriteFile(kCrontab, kForeign + earlier);
+    ASSERT_EQ(0, ZUVOScheduleRemoveNoHup(command));
+    EXPECT_EQ(ReadFile(kCrontab), kForeign);
+}
+
+// A second process that writes its schedule while the first one's edit has read the crontab and not yet put
+// its rewrite in place: both schedules stand.
+TEST(CrontabUpdate, TwoWritersAtOnceKeepBothLines)
+{
+    WriteFile(kCrontab, kForeign + "0\t1\t*\t*\t*\troot\t/usr/bin/first\n");
+    SecondWriterAt(zuvo::platform::kRaceLineEditRead, kCrontab, [] {
+        ZUVOSCHEDULE second = Schedule(127, 2, 0, 2, 5, "/usr/bin/second");
+        return ZUVOScheduleSetNoHup(&second, 0) == 0 ? 0 : 1;
+    });
+    ZUVOSCHEDULE first = Schedule(127, 3, 0, 3, 30, "/usr/bin/first");
+    EXPECT_EQ(0, ZUVOScheduleSetNoHup(&first, 0));
+    EXPECT_EQ(SecondWriterFinish(), 0);
+    EXPECT_EQ(ReadFile(kCrontab), kForeign + "30\t3\t*\t*\t*\troot\t/usr/bin/first\n"
+                                             "5\t2\t*\t*\t*\troot\t/usr/bin/second\n");
 }
 
 TEST(ScheduleSet, AppendCreatesAMissingCrontabButReplaceFails)

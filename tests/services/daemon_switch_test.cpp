@@ -246,10 +246,10 @@ TEST(DaemonSwitchPppoe, RefusesValuesTheDialScriptWouldRun)
     struct Case {
         const char *eth;
         const char *user;
-    } bad[] = {{"eth0;reboot", "bob"},   {"eth0", "bob smith"}, {"eth0", "$(reboot)"}, {"eth0", "`id`"},
-               {"eth0", "a|b"},         {"eth0", "a&b"},       {"eth0", "a\tb"},      {"eth0", "o'k"},
-               {"eth0", "x\\y"},        {"eth 0", "bob"},      {"eth0", "a>b"},       {"eth0", "a*"},
-               {"eth0", "~root"},       {"eth0", "a\x7f"},     {"eth0", "{a}"},       {"eth0", "[a]"}};
+    } bad[] = {{"eth0;reboot", "bob"}, {"eth0", "bob smith"}, {"eth0", "$(reboot)"}, {"eth0", "`id`"},
+               {"eth0", "a|b"},        {"eth0", "a&b"},       {"eth0", "a\tb"},      {"eth0", "o'k"},
+               {"eth0", "x\\y"},       {"eth 0", "bob"},      {"eth0", "a>b"},       {"eth0", "a*"},
+               {"eth0", "~root"},      {"eth0", "a\x7f"},     {"eth0", "{a}"},       {"eth0", "[a]"}};
     for (const Case &c : bad) {
         ZUVO_PPPOE_CONF conf{};
         std::strcpy(conf.szEth, c.eth);
@@ -344,6 +344,26 @@ TEST(DaemonSwitchPppoe, ALongUserNameIsCutBeforeItIsEscaped)
         escaped += "\\#";
     }
     EXPECT_EQ(ReadFile("/etc/ppp/pap-secrets"), escaped + "\t*\t\"pw\"\n");
+}
+
+// The longest names the set writes read back whole: one that fills the field, and one that is written as 511
+// bytes once its '#' are escaped.
+TEST(DaemonSwitchPppoe, LongUserNamesReadBackAsWritten)
+{
+    WriteFile("/etc/ppp/pppoe.conf", "ETH=eth1\nUSER=old\n");
+    for (const std::string &name : {std::string(256, 'u'), "u" + std::string(255, '#')}) {
+        SCOPED_TRACE(name.size());
+        ZUVO_PPPOE_CONF conf{};
+        std::strcpy(conf.szEth, "eth0");
+        std::memcpy(conf.szUser, name.data(), name.size());
+        std::strcpy(conf.szPassword, "pw\"word");
+        ASSERT_EQ(ZUVOServicePPPoEConfSet(&conf), 0);
+        ZUVO_PPPOE_CONF back;
+        std::memset(&back, 'x', sizeof back);
+        ASSERT_EQ(ZUVOServicePPPoEConfGet(&back), 0);
+        EXPECT_EQ(std::string(back.szUser, ::strnlen(back.szUser, sizeof back.szUser)), name);
+        EXPECT_STREQ(back.szPassword, "pw\"word");
+    }
 }
 
 TEST(DaemonSwitchPppoe, StateRepairsALinkWithoutProcess)

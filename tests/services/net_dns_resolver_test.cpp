@@ -4,13 +4,14 @@
 #include <string>
 #include <sys/file.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "platform/race_point.h"
 #include "tests/support/lock_holder.h"
 #include "tests/support/sandbox.h"
+#include "tests/support/second_writer.h"
 #include "tests/support/write_faults.h"
 #include "zuvocore/err.h"
 #include "zuvocore/file.h"
@@ -178,11 +179,11 @@ TEST(NetDnsUpdate, SourceFollowsTheModeAndTheRunningConnections)
         std::string info;
         bool staticFile, pppoeFile, dhcpFile;
         std::string processes;
-        std::string expect;  // the resolver file afterwards
+        std::string expect; // the resolver file afterwards
         bool dhcpFileAfter;
     } cases[] = {
-        {"static mode takes the fixed servers", "dns_mode=\"STATIC\"\n", true, true, true,
-         "   5 /sbin/dhcpcd eth0\n", "static\n", true},
+        {"static mode takes the fixed servers", "dns_mode=\"STATIC\"\n", true, true, true, "   5 /sbin/dhcpcd eth0\n",
+         "static\n", true},
         {"static mode without a new list keeps the file", "dns_mode=\"static\"\n", false, true, true,
          "   5 /sbin/dhcpcd eth0\n", "old\n", true},
         {"a running PPPoE link wins over DHCP", "dns_mode=\"auto\"\npppoe_enable=\"yes\"\n", true, true, true,
@@ -341,6 +342,26 @@ TEST(NetDnsUpdate, AListSetWhileARefreshWaitsKeepsTheFixedServers)
     EXPECT_EQ(listSet, 0);
     EXPECT_EQ(Info("dns_mode"), "static");
     EXPECT_EQ(ReadFile(kResolv), "nameserver\t9.9.9.9\n");
+}
+
+// A list set in another process while a refresh has installed the fixed servers and not yet handed their file
+// over: the new list is neither removed with the old one nor reported in force without being so.
+TEST(NetDnsUpdate, AListSetWhileARefreshHandsTheOldListOverKeepsTheNewOne)
+{
+    Daemons();
+    WriteFile(kInfo, "dns_mode=\"static\"\n");
+    WriteFile(kResolv, "nameserver\t10.0.0.1\n");
+    WriteFile(kStatic, "nameserver\t8.8.8.8\n");
+    SecondWriterAt(zuvo::platform::kRaceDnsStaticInstalled, kStatic, [] {
+        ZUVLSZLIST *p = List({"9.9.9.9"});
+        const int r = ZUVLNetDNSListSet(p);
+        ZUVLCSzListFree(p);
+        return r == 0 ? 0 : 1;
+    });
+    EXPECT_EQ(ZUVLNetDNSUpdate(), 0);
+    EXPECT_EQ(SecondWriterFinish(), 0);
+    EXPECT_EQ(ReadFile(kResolv), "nameserver\t9.9.9.9\n");
+    EXPECT_FALSE(Exists(kStatic));
 }
 
 TEST(NetDnsUpdate, AHostLockHeldElsewhereChangesNothing)

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/stat.h>
+#include <vector>
 
 #include "tests/support/sandbox.h"
 #include "tests/support/write_faults.h"
@@ -127,8 +128,8 @@ TEST(NetBridgeFile, RefusesValuesTheStartUpScriptWouldRun)
     };
     for (const Case &c : bad) {
         ZUVLCErrSet(0);
-        EXPECT_EQ(ZUVLNetSetBridgeConfig(&c.ip, &c.bridge), -1) << c.bridge.szIf << " " << c.bridge.szPeer << " "
-                                                                << c.ip.szIP << " " << c.ip.szMask;
+        EXPECT_EQ(ZUVLNetSetBridgeConfig(&c.ip, &c.bridge), -1)
+            << c.bridge.szIf << " " << c.bridge.szPeer << " " << c.ip.szIP << " " << c.ip.szMask;
         EXPECT_EQ(ZUVLCErrGet(), 0x0D00);
     }
     EXPECT_EQ(ReadFile(kIfcfg), "DEVICE=eth1\n");
@@ -137,9 +138,10 @@ TEST(NetBridgeFile, RefusesValuesTheStartUpScriptWouldRun)
     ZUVO_NET_BRIDGE b = Bridge(4, "eth1", "br-0.5");
     ZUVO_NET_IP_CONF dhcp = Address(0, 1, "junk;x", "junk");
     ASSERT_EQ(ZUVLNetSetBridgeConfig(&dhcp, &b), 0);
-    const RunResult sourced =
-        RunProgram({"/bin/sh", "-c", ". " + std::string(kIfcfg) + " && printf '%s|%s|%s' \"$DEVICE\" \"$BRIDGE\" "
-                                     "\"$BOOTPROTO\""});
+    const RunResult sourced = RunProgram({"/bin/sh", "-c",
+                                          ". " + std::string(kIfcfg) +
+                                              " && printf '%s|%s|%s' \"$DEVICE\" \"$BRIDGE\" "
+                                              "\"$BOOTPROTO\""});
     EXPECT_EQ(sourced.out, "eth1|br-0.5|dhcp") << sourced.err;
 }
 
@@ -254,6 +256,51 @@ TEST(NetDhcpServerFiles, FailuresAndUnsafeRecords)
     EXPECT_EQ(ZUVLNetSetDHCPServerConfigFiles(&s, 1), 0);
     EXPECT_TRUE(SyslogContains("Failed to open file [/etc/dhcpd/dhcpd-gbr-gbr.conf]."));
     EXPECT_TRUE(SyslogContains("Failed to set config file of dhcp server [gbr]."));
+}
+
+// Each value the server would refuse the whole file for, or read as more than one item, is refused before
+// anything is written. When a file was written all the same, the server's own verdict on it is shown.
+TEST(NetDhcpServerFiles, RefusesValuesTheServerWouldNotReadAsOne)
+{
+    struct Case {
+        const char *what;
+        void (*spoil)(ZUVO_NET_DHCP_SERVER &);
+    } cases[] = {
+        {"quote in the router", [](ZUVO_NET_DHCP_SERVER &s) { std::strcpy(s.szRouter, "192.168.2.1\""); }},
+        {"empty router", [](ZUVO_NET_DHCP_SERVER &s) { s.szRouter[0] = '\0'; }},
+        {"quote in the domain search",
+         [](ZUVO_NET_DHCP_SERVER &s) { std::strcpy(s.szDomainSearch, "corp\".example"); }},
+        {"blank in the domain search", [](ZUVO_NET_DHCP_SERVER &s) { std::strcpy(s.szDomainSearch, "corp example"); }},
+        {"empty item in the domain search",
+         [](ZUVO_NET_DHCP_SERVER &s) { std::strcpy(s.szDomainSearch, "a.example,"); }},
+        {"trailing backslash in a server", [](ZUVO_NET_DHCP_SERVER &s) { std::strcpy(s.szDns1, "192.168.2.1\\"); }},
+        {"third field in a server", [](ZUVO_NET_DHCP_SERVER &s) { std::strcpy(s.szDns2, "8.8.8.8,1.1.1.1"); }},
+        {"empty first server", [](ZUVO_NET_DHCP_SERVER &s) { s.szDns1[0] = '\0'; }},
+        {"range start no address", [](ZUVO_NET_DHCP_SERVER &s) { std::strcpy(s.szRangeStart, "192.168.2"); }},
+        {"mask not contiguous", [](ZUVO_NET_DHCP_SERVER &s) { std::strcpy(s.szMask, "255.0.255.0"); }},
+        {"comma in the tag", [](ZUVO_NET_DHCP_SERVER &s) { std::strcpy(s.szTag, "gbr,x"); }},
+        {"comma in the interface", [](ZUVO_NET_DHCP_SERVER &s) { std::strcpy(s.szIf, "gbr,eth0"); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        RemoveTree("/etc/dhcpd");
+        ZUVO_NET_DHCP_SERVER s = Server();
+        c.spoil(s);
+        ZUVLCErrSet(0);
+        EXPECT_EQ(ZUVLNetSetDHCPServerConfigFiles(&s, 1), 0);
+        EXPECT_EQ(ZUVLCErrGet(), 0x0D00);
+        const std::vector<std::string> written =
+            Exists("/etc/dhcpd") ? ListDir("/etc/dhcpd") : std::vector<std::string>{};
+        EXPECT_TRUE(written.empty());
+        for (const std::string &name : written) {
+            if (name.size() > 5 && name.compare(name.size() - 5, 5, ".conf") == 0) {
+                const RunResult checked = RunProgram({"/usr/sbin/dnsmasq", "--test", "-C", "/etc/dhcpd/" + name});
+                ADD_FAILURE() << name << " was written:\n"
+                              << ReadFile("/etc/dhcpd/" + name) << "dnsmasq --test: " << checked.exitCode << " "
+                              << checked.err;
+            }
+        }
+    }
 }
 
 TEST(NetDhcpServerFiles, AFullVolumeIsAFailure)

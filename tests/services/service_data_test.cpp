@@ -9,8 +9,8 @@
 #include "tests/support/extdisk_fixture.h"
 #include "tests/support/raid_fixture.h"
 #include "tests/support/sandbox.h"
-#include "tests/support/shares_fixture.h"
 #include "tests/support/sharedb_fixture.h"
+#include "tests/support/shares_fixture.h"
 #include "tests/support/storage_fixture.h"
 #include "zuvocore/err.h"
 #include "zuvoservices/service.h"
@@ -404,6 +404,42 @@ TEST_F(ServiceData, SetRefusesWhatIsNoVolumeOfTheService)
     EXPECT_EQ(LinkOf("/var/services/download"), "/volume2/@download");
 }
 
+// A volume path whose volume is not mounted names a folder of the system partition: nothing is made or moved
+// there, and data that lives on a mounted volume stays where it is.
+TEST_F(ServiceData, SetRefusesAVolumeThatIsNotMounted)
+{
+    struct Case {
+        const char *volume;
+        bool folderStands; // the mount point is there, its volume is not
+    } cases[] = {
+        {"/volume7", false},
+        {"/volume7", true},
+        {"/volumeUSB9/usbshare", false},
+        {"/volumeUSB9/usbshare", true},
+    };
+    WriteFile("/volume1/@download/f", "dl");
+    Link("/volume1/@download", "/var/services/download");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.volume) + (c.folderStands ? ", folder stands" : ""));
+        RemoveTree("/volume7");
+        RemoveTree("/volumeUSB9");
+        if (c.folderStands) {
+            MakeDirs(c.volume);
+        }
+        for (int id : {ZUVO_SERVICE_DOWNLOAD, ZUVO_SERVICE_PRINTER}) {
+            ZUVLCErrSet(0);
+            EXPECT_EQ(ZUVOServiceSet(id, c.volume), -1);
+            EXPECT_EQ(ZUVLCErrGet(), 0x0D00);
+        }
+        EXPECT_FALSE(Exists(std::string(c.volume) + "/@download"));
+        EXPECT_FALSE(Exists(std::string(c.volume) + "/@spool"));
+        EXPECT_EQ(Exists(c.volume), c.folderStands);
+        EXPECT_EQ(ReadFile("/volume1/@download/f"), "dl");
+        EXPECT_EQ(LinkOf("/var/services/download"), "/volume1/@download");
+        EXPECT_FALSE(Exists("/var/services/printer"));
+    }
+}
+
 struct MoveCase {
     const char *name;
     int id;
@@ -476,7 +512,8 @@ TEST_F(ServiceData, FailedDatabaseCopyKeepsTheOldData)
     EXPECT_EQ(LinkOf("/var/services/mysql"), "/volume1/@database/mysql");
     EXPECT_TRUE(ListDir("/volume2/@tmp").empty());
     EXPECT_FALSE(Exists("/volume2/@database/mysql/ibdata"));
-    EXPECT_TRUE(SyslogContains("change database volume from /volume1/@database/mysql to /volume2/@database/mysql failed."));
+    EXPECT_TRUE(
+        SyslogContains("change database volume from /volume1/@database/mysql to /volume2/@database/mysql failed."));
 }
 
 TEST_F(ServiceData, TooLittleRoomMovesNothing)
@@ -594,8 +631,11 @@ TEST(ServiceShareDirIsEmpty, Answers)
         int expected;
         int code;
     };
-    const Case cases[] = {{"/volume1/empty", 1, 0},       {"/volume1/full", 0, 0},   {"/volume1/none", 0, 0xA100},
-                          {"/volume1/file", 0, 0xA100}, {"", 0, 0x0D00}};
+    const Case cases[] = {{"/volume1/empty", 1, 0},
+                          {"/volume1/full", 0, 0},
+                          {"/volume1/none", 0, 0xA100},
+                          {"/volume1/file", 0, 0xA100},
+                          {"", 0, 0x0D00}};
     for (const Case &c : cases) {
         ZUVLCErrSet(0);
         EXPECT_EQ(ZUVOServiceShareDirIsEmpty(c.path), c.expected) << c.path;

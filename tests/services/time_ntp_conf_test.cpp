@@ -2,7 +2,9 @@
 
 #include <string>
 
+#include "platform/race_point.h"
 #include "tests/support/sandbox.h"
+#include "tests/support/second_writer.h"
 #include "zuvocore/err.h"
 #include "zuvoservices/time.h"
 
@@ -58,4 +60,17 @@ TEST(TimeNtpConfUpdate, ReplacesAMatchingLineOfAnyLength)
     WriteFile(kNtpConf, "restrict default\n" + longLine);
     EXPECT_EQ(ZUVOTimeNtpConfUpdate("a.example", "server a.example iburst"), 0);
     EXPECT_EQ(ReadFile(kNtpConf), "restrict default\nserver a.example iburst\n");
+}
+
+// A second process adds a server while the first one's edit has read the file and not yet put its rewrite in
+// place: both lines stand.
+TEST(TimeNtpConfUpdate, TwoWritersAtOnceKeepBothLines)
+{
+    WriteFile(kNtpConf, kConf);
+    SecondWriterAt(zuvo::platform::kRaceLineEditRead, kNtpConf,
+                   [] { return ZUVOTimeNtpConfUpdate("c.example", "server c.example") == 0 ? 0 : 1; });
+    EXPECT_EQ(ZUVOTimeNtpConfUpdate("a.example", "server a.example iburst"), 0);
+    EXPECT_EQ(SecondWriterFinish(), 0);
+    EXPECT_EQ(ReadFile(kNtpConf),
+              "# server in comment\nserver a.example iburst\nrestrict default\nserver b.example\nserver c.example\n");
 }
