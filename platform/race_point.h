@@ -20,7 +20,8 @@ inline constexpr const char kRaceIndexFlagCreate[] = "index_queue_append.flag"; 
 inline constexpr const char kRaceEaMkdirMade[] = "ea_mkdir_one.made";     // a new "@eaDir" folder, not yet opened
 inline constexpr const char kRaceEaSideCopy[] = "ea_copy.side_file";      // before a side file lands at its name
 inline constexpr const char kRaceDnsListMode[] = "net_dns_list_set.mode"; // list in place, mode not stored
-inline constexpr const char kRaceEncKeyBackupRead[] = "share_encryption.backup";    // before the key file is read
+inline constexpr const char kRaceEncKeyBackupRead[] = "share_encryption.backup"; // before the key file is read
+inline constexpr const char kRaceEncLockStore[] = "share_encryption.lock_store"; // before a lock stores its status
 inline constexpr const char kRaceRunFileOpen[] = "run_file.open"; // between the look at a root file and its open
 
 // A side file's new name of the ':' conversion, found free and not yet taken.

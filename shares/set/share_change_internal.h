@@ -29,9 +29,11 @@ struct ShareChange {
     bool bPathChanged = false;
     bool bForeignMount = false; // something other than the share's own view is mounted at its path
     std::string stagedCopy;     // where a two-step move stages its copy
+    uint32_t oldFlags = 0;      // the old record's flags as read, before a step changed them
 
     bool bStaged = false;       // a copy waits in "@tmp" for the final move step
     bool bKeyFilesGone = false; // a decryption took the key files away: the staged copy may be the only clear one
+    std::string keptCopy;       // the private name a kept staged copy got
 };
 
 // The roads. Each returns 0; -1 with the error record holding the first failure's code.
@@ -59,6 +61,9 @@ void NameFollowUps(const ZUVOSHARE *pOld, const ZUVOSHARE *pNew, bool bPathMoved
 // The checks before data moves from szFrom to the new path: nothing foreign mounted at the old path, the write
 // setting of the target's RAID, and the volumes of both; *pSameVolume tells whether they share one.
 int MoveTargetCheck(ShareChange &c, const char *szFrom, bool *pSameVolume);
+// Stores the old record blocked (as changed by the road) and publishes it before its data moves. A failure puts
+// the record back as it stood, since nothing moved yet. 0; -1.
+int BlockForMove(ShareChange &c);
 // Copies szFrom into the staging folder of the new path, after the old record was stored blocked.
 int StageCopy(ShareChange &c, const char *szFrom);
 // Puts the staged copy in place of the new path and removes szFrom.
@@ -67,6 +72,8 @@ int PlaceStaged(ShareChange &c, const char *szFrom);
 int StoreChanged(ShareChange &c, bool bPathMoved);
 // Moves an encrypted share's lower folder and key file with its path and name.
 int LowerFolderMove(ShareChange &c, bool bSameVolume);
+// Moves the key file to the new name, wrapped for it; a failure blocks the record at the new path.
+int KeyFileRename(ShareChange &c);
 // A staged copy goes, unless it is the only clear copy of the share (which is then logged).
 void DropStaged(ShareChange &c);
 // A failure after the new record was stored: the record names the folder whose data is whole, blocked. -1.

@@ -4,13 +4,17 @@
 #include <cstring>
 #include <string>
 #include <syslog.h>
+#include <unistd.h>
 
+#include "platform/fault_plan.h"
 #include "platform/platform.h"
 #include "shares/copy/copy_internal.h"
 #include "shares/set/share_change_internal.h"
+#include "zuvocore/bdb.h"
 #include "zuvocore/err.h"
 #include "zuvocore/info.h"
 #include "zuvoservices/daemon.h"
+#include "zuvoshares/ea.h"
 #include "zuvoshares/encryption.h"
 #include "zuvoshares/share_lookup.h"
 #include "zuvoshares/share_move.h"
@@ -129,6 +133,26 @@ void StoreBlockedAt(ZUVOSHAREDB *pDb, const ZUVOSHARE *pOld, const ZUVOSHARE *pN
     ZUVLCErrSetEx(code, file, line);
 }
 
+int BlockForMove(ShareChange &c)
+{
+    *c.pDbChanged = true;
+    if (ShareDBSetAndDump(c.pDb, c.pOld, c.szOldName) == 0) {
+        return 0;
+    }
+    int code;
+    const char *file;
+    int line;
+    SaveError(&code, &file, &line);
+    Log(LOG_ERR, "%s:%d Failed to block share %s at %s, it stays as it was", __FILE_NAME__, __LINE__, c.szOldName,
+        c.szOldPath);
+    c.pOld->flags = c.oldFlags;
+    if (ZUVOShareDBSet(c.pDb, c.szOldName, c.pOld) != 0) {
+        Log(LOG_ERR, "%s:%d Failed to store share %s at %s", __FILE_NAME__, __LINE__, c.szOldName, c.szOldPath);
+    }
+    ZUVLCErrSetEx(code, file, line);
+    return -1;
+}
+
 int MoveTargetCheck(ShareChange &c, const char *szFrom, bool *pSameVolume)
 {
     if (c.bForeignMount) {
@@ -149,6 +173,56 @@ int MoveTargetCheck(ShareChange &c, const char *szFrom, bool *pSameVolume)
     return 0;
 }
 
+namespace {
+
+// True when a share record names path or a folder inside it: a staged path such a record names holds a kept
+// copy, maybe the only clear one of a decryption that failed.
+bool RecordNames(ZUVOSHAREDB *pDb, const std::string &path)
+{
+    ZUVLCBdbCursorSetType(pDb->pDb, ZUVLC_BDB_CURSOR_FIRST);
+    ZUVOSHARE *pShare = nullptr;
+    bool named = false;
+    for (bool first = true; !named && ZUVOShareDBCursorGet(pDb, &pShare) == 0; first = false) {
+        if (first) {
+            ZUVLCBdbCursorSetType(pDb->pDb, ZUVLC_BDB_CURSOR_NEXT);
+        }
+        const char *szPath = Str(pShare->szPath);
+        named = path == szPath || (std::strncmp(szPath, path.c_str(), path.size()) == 0 && szPath[path.size()] == '/');
+        if (named) {
+            Log(LOG_ERR, "%s:%d %s holds the data of share %s", __FILE_NAME__, __LINE__, path.c_str(),
+                Str(pShare->szName));
+        }
+    }
+    ZUVLCBdbCursorSetType(pDb->pDb, ZUVLC_BDB_CURSOR_NEXT);
+    ZUVOShareFree(pShare);
+    return named;
+}
+
+// Moves the staged copy, kept as the only clear copy of a decryption, to a private name below "@tmp": at the
+// staged path, which only the target's last name makes, the next move to a folder of that name would clear it.
+// The path the copy now has; the staged path when it could not move (logged).
+const char *KeepStaged(ShareChange &c)
+{
+    std::string kept = c.stagedCopy + ".XXXXXX";
+    if (::mkdtemp(kept.data()) == nullptr) {
+        Log(LOG_ERR, "%s:%d Failed to make a folder for the copy in %s, errno=%m", __FILE_NAME__, __LINE__,
+            c.stagedCopy.c_str());
+        return c.stagedCopy.c_str();
+    }
+    // The folder just made is empty: the rename puts the copy in its place.
+    if (::rename(c.stagedCopy.c_str(), kept.c_str()) != 0) {
+        Log(LOG_ERR, "%s:%d Failed to rename[%s]->[%s], errno=%m", __FILE_NAME__, __LINE__, c.stagedCopy.c_str(),
+            kept.c_str());
+        ::rmdir(kept.c_str());
+        return c.stagedCopy.c_str();
+    }
+    ZUVOEARename(c.stagedCopy.c_str(), kept.c_str(), -1, nullptr);
+    c.keptCopy = kept;
+    return c.keptCopy.c_str();
+}
+
+} // namespace
+
 int StageCopy(ShareChange &c, const char *szFrom)
 {
     // The copy may take long and a decryption removes the key files before placing it: a target that holds
@@ -159,8 +233,11 @@ int StageCopy(ShareChange &c, const char *szFrom)
         ZUVLC_ERR_SET(ZUVO_ERR_COPY_CLEAN);
         return -1;
     }
-    *c.pDbChanged = true;
-    if (ShareDBSetAndDump(c.pDb, c.pOld, c.szOldName) != 0) {
+    if (RecordNames(c.pDb, c.stagedCopy)) {
+        ZUVLC_ERR_SET(ZUVO_ERR_COPY_CLEAN);
+        return -1;
+    }
+    if (BlockForMove(c) != 0) {
         return -1;
     }
     if (ZUVOShareMove(szFrom, c.szNewPath, ZUVO_SHARE_MOVE_TO_TMP, c.pCopyOpt) != 0) {
@@ -189,6 +266,12 @@ int PlaceStaged(ShareChange &c, const char *szFrom)
 int StoreChanged(ShareChange &c, bool bPathMoved)
 {
     *c.pDbChanged = true;
+    // A fault plan of the sandbox fails this store, so that the roads after it can be shown.
+    if (zuvo::platform::FaultPlanned("share_set_fault", "new_record")) {
+        ZUVLC_ERR_SET(ZUVLC_ERR_WRITE);
+        DropStaged(c);
+        return -1;
+    }
     if (ZUVOShareDBSet(c.pDb, c.szOldName, c.pNew) != 0) {
         DropStaged(c);
         return -1;
@@ -221,6 +304,11 @@ int LowerFolderMove(ShareChange &c, bool bSameVolume)
             encNew.szEncPath);
         return FailAfterStore(c, c.szOldPath);
     }
+    return KeyFileRename(c);
+}
+
+int KeyFileRename(ShareChange &c)
+{
     ZUVOSHAREENC enc;
     if (EncAction(ZUVO_SHARE_ENC_KEY_REWRAP, c.pNew->szName, c.pOld, 0, 0, &enc) != 0) {
         Log(LOG_ERR, "%s:%d Failed to rename encrypted key [%s] -> [%s].", __FILE_NAME__, __LINE__, c.pOld->szName,
@@ -249,7 +337,10 @@ void DropStaged(ShareChange &c)
 int FailAfterStore(ShareChange &c, const char *szDataPath)
 {
     if (c.bStaged && c.bKeyFilesGone && ZUVOShareCheckFolderState(c.stagedCopy.c_str()) == 1) {
-        szDataPath = c.stagedCopy.c_str();
+        szDataPath = KeepStaged(c);
+        c.bStaged = false;
+        Log(LOG_ERR, "%s:%d The clear data of share %s is kept in %s", __FILE_NAME__, __LINE__, c.pNew->szName,
+            szDataPath);
     }
     DropStaged(c);
     StoreBlockedAt(c.pDb, c.pOld, c.pNew, szDataPath);

@@ -116,8 +116,7 @@ int ShareEncrypt(ShareChange &c)
         return -1;
     }
     pOld->flags = (pOld->flags & ~uint32_t{ZUVO_SHARE_ENC_MASK}) | ZUVO_SHARE_ENC_LOCKED;
-    *c.pDbChanged = true;
-    if (ShareDBSetAndDump(c.pDb, pOld, c.szOldName) != 0) {
+    if (BlockForMove(c) != 0) {
         return -1;
     }
     char szBkp[4200];
@@ -165,6 +164,14 @@ int ShareEncrypt(ShareChange &c)
         }
     }
     if (StoreChanged(c, true) != 0) {
+        // The data stands whole in the lower folder under the locked record stored before it moved: a view left
+        // mounted behind that record would take writes while the share is shown locked.
+        int code;
+        const char *file;
+        int line;
+        SaveError(&code, &file, &line);
+        LockView(pNew);
+        ZUVLCErrSetEx(code, file, line);
         return -1;
     }
     if ((pNew->flags & ZUVO_SHARE_AUTODECRYPT) == 0 &&

@@ -46,6 +46,7 @@ int ShareModify(ZUVOSHAREDB *pDb, const char *szOldName, ZUVOSHARE *pNew, const 
     c.szNewPath = pNew->szPath;
     c.bPathChanged = std::strcmp(c.szOldPath, c.szNewPath) != 0;
     c.stagedCopy = zuvo::shares::move::StagedCopyOf(c.szNewPath);
+    c.oldFlags = pOld->flags;
     const int mountCheck = ZUVOFSHasMountPoint(c.szOldPath);
     if (mountCheck < 0) {
         Log(LOG_ERR, "%s:%d Fail to check ZUVOFSHasMountPoint(%s)[0x%04X %s:%d]", __FILE_NAME__, __LINE__, c.szOldPath,
@@ -66,6 +67,15 @@ int ShareModify(ZUVOSHAREDB *pDb, const char *szOldName, ZUVOSHARE *pNew, const 
         // A copy would read the decrypted view and place it in plain text, and a rename would move a mount
         // point: a mounted share moves only after it was locked.
         Log(LOG_ERR, "%s:%d Share %s is mounted, lock it before moving it", __FILE_NAME__, __LINE__, szOldName);
+        ZUVLC_ERR_SET(ZUVLC_ERR_BAD_PARAMETER);
+        return -1;
+    }
+    // Clearing the status bits of an encrypted share is a decryption only with the record normal: with the
+    // autodecrypt or blocked bit kept the request is unclear, and storing it plain would leave the view mounted
+    // and the data unnamed in the lower folder, while a decryption would take the key files away on a guess.
+    if (IsEncrypted(pOld->flags) && newStatus == 0 && !bDecrypt) {
+        Log(LOG_ERR, "%s:%d Share %s is encrypted, its status is cleared only by a decryption", __FILE_NAME__, __LINE__,
+            szOldName);
         ZUVLC_ERR_SET(ZUVLC_ERR_BAD_PARAMETER);
         return -1;
     }

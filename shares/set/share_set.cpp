@@ -72,6 +72,7 @@ struct FlagGuard {
     const ZUVOSHARE *pRead;
     uint32_t mask;
     uint32_t bits;
+    bool bAnyVolume; // a status store, which touches no folder, is not refused for the state of a volume
 };
 
 // ---- What a share set refuses to store -------------------------------------------------------------------
@@ -262,7 +263,8 @@ int ShareCreate(ZUVOSHAREDB *pDb, ZUVOSHARE *pShare)
 
 // The checks of a share set that end the call before the plug-ins run: the arguments, the name, the old
 // record, the volumes and the file index.
-int Prepare(const char *szOldName, ZUVOSHARE *pNew, ZUVOSHARE **ppOld, bool *pIndexOff, bool *pIndexNotified)
+int Prepare(const char *szOldName, ZUVOSHARE *pNew, ZUVOSHARE **ppOld, bool *pIndexOff, bool *pIndexNotified,
+            bool bAnyVolume)
 {
     if (pNew == nullptr) {
         ZUVLC_ERR_SET(ZUVLC_ERR_BAD_PARAMETER);
@@ -283,7 +285,7 @@ int Prepare(const char *szOldName, ZUVOSHARE *pNew, ZUVOSHARE **ppOld, bool *pIn
     }
     // A share that keeps its path (most changes) has its volume looked at once: the look reads the whole
     // volume and space listing.
-    if (szOldName != nullptr &&
+    if (szOldName != nullptr && !bAnyVolume &&
         (ShareVolumeStatusCheck(pNew->szPath) != 1 ||
          (!Same(pNew->szPath, (*ppOld)->szPath) && ShareVolumeStatusCheck((*ppOld)->szPath) != 1))) {
         return -1;
@@ -312,6 +314,21 @@ int Prepare(const char *szOldName, ZUVOSHARE *pNew, ZUVOSHARE **ppOld, bool *pIn
         *pIndexNotified = true;
     }
     return 0;
+}
+
+// smb.conf could not follow the cache: the record that names the share's data now is logged, so that it can be
+// found when a rebuild from smb.conf has taken it away.
+void SmbConfBehind(ZUVOSHAREDB *pDb, const char *szOldName, const char *szName)
+{
+    ZUVOSHARE *pNow = nullptr;
+    if (ZUVOShareDBGet(pDb, szName, &pNow) != 0 && szOldName != nullptr) {
+        ZUVOShareFree(pNow);
+        pNow = nullptr;
+        ZUVOShareDBGet(pDb, szOldName, &pNow);
+    }
+    Log(LOG_ERR, "%s:%d smb.conf was not written: share %s has its data at %s", __FILE_NAME__, __LINE__, Str(szName),
+        pNow != nullptr ? Str(pNow->szPath) : "?");
+    ZUVOShareFree(pNow);
 }
 
 // The work under the exclusive smb lock: the name checked against the stored records, the change itself and
@@ -387,7 +404,11 @@ int LockedWork(const char *szOldName, ZUVOSHARE **ppNew, const ZUVO_COPY_OPT *pC
             const char *file;
             int line;
             SaveError(&code, &file, &line);
-            if (ZUVOShareDBDump(pDb) != 0) {
+            // Steps behind the change may not be undone (a folder removed, the key files gone): smb.conf, which
+            // the cache is rebuilt from after a restart, must name where the data is now, so a failed write is
+            // tried again.
+            if (ZUVOShareDBDump(pDb) != 0 && ZUVOShareDBDump(pDb) != 0) {
+                SmbConfBehind(pDb, szOldName, pNew->szName);
                 rc = -1;
             } else if (rc != 0) {
                 ZUVLCErrSetEx(code, file, line);
@@ -475,7 +496,7 @@ int ShareSetRun(const char *szOldName, ZUVOSHARE **ppNew, const ZUVO_COPY_OPT *p
     ZUVOSHARE *pOld = nullptr;
     bool bIndexOff = false;
     bool bIndexNotified = false;
-    if (Prepare(szOldName, *ppNew, &pOld, &bIndexOff, &bIndexNotified) != 0) {
+    if (Prepare(szOldName, *ppNew, &pOld, &bIndexOff, &bIndexNotified, pGuard != nullptr && pGuard->bAnyVolume) != 0) {
         ZUVOShareFree(pOld);
         return -1;
     }
@@ -533,11 +554,7 @@ int ShareSetRun(const char *szOldName, ZUVOSHARE **ppNew, const ZUVO_COPY_OPT *p
     return rc;
 }
 
-} // namespace
-
-namespace zuvo::shares::set {
-
-int ShareSetFlags(const ZUVOSHARE *pRead, uint32_t mask, uint32_t bits)
+int FlagStore(const ZUVOSHARE *pRead, uint32_t mask, uint32_t bits, bool bAnyVolume)
 {
     if (pRead == nullptr || pRead->szName == nullptr) {
         ZUVLC_ERR_SET(ZUVLC_ERR_BAD_PARAMETER);
@@ -550,10 +567,24 @@ int ShareSetFlags(const ZUVOSHARE *pRead, uint32_t mask, uint32_t bits)
     }
     pCopy->flags = (pCopy->flags & ~mask) | (bits & mask);
     const std::string name(pRead->szName);
-    const FlagGuard guard{pRead, mask, bits};
+    const FlagGuard guard{pRead, mask, bits, bAnyVolume};
     const int rc = ShareSetRun(name.c_str(), &pCopy, nullptr, &guard);
     ZUVOShareFree(pCopy);
     return rc;
+}
+
+} // namespace
+
+namespace zuvo::shares::set {
+
+int ShareSetFlags(const ZUVOSHARE *pRead, uint32_t mask, uint32_t bits)
+{
+    return FlagStore(pRead, mask, bits, false);
+}
+
+int ShareSetStatus(const ZUVOSHARE *pRead, uint32_t status)
+{
+    return FlagStore(pRead, ZUVO_SHARE_ENC_MASK, status, true);
 }
 
 } // namespace zuvo::shares::set
