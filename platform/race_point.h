@@ -21,6 +21,7 @@ inline constexpr const char kRaceEaSideCopy[] = "ea_copy.side_file";      // bef
 inline constexpr const char kRaceEaSideMoved[] = "ea_copy.side_moved";    // a side file moved, its mode not set
 inline constexpr const char kRaceDnsListMode[] = "net_dns_list_set.mode"; // list in place, mode not stored
 inline constexpr const char kRaceEncKeyBackupRead[] = "share_encryption.backup"; // before the key file is read
+inline constexpr const char kRaceEncLockStore[] = "share_encryption.lock_store"; // before a lock stores its status
 inline constexpr const char kRaceRunFileOpen[] = "run_file.open"; // between the look at a root file and its open
 
 // A backup task's new task recorded in its settings, its old crontab line not yet removed.

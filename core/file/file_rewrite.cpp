@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "core/file/file_internal.h"
+#include "platform/fault_plan.h"
 #include "zuvocore/file.h"
 #include "zuvocore/str.h"
 
@@ -188,8 +189,29 @@ int SafeRewrite::Begin(const char *path, const struct stat *old)
     return 0;
 }
 
+namespace {
+
+// A fault plan of the sandbox ("/.standin/rewrite_fault/<file name>.<step>") fails one step of the rewrite of
+// a file the way a full disk or a failing disk would, so that the roads of its callers after it can be shown.
+bool StepFails(const std::string &path, const char *step, int err)
+{
+    const size_t slash = path.rfind('/');
+    const std::string site = path.substr(slash == std::string::npos ? 0 : slash + 1) + "." + step;
+    if (!zuvo::platform::FaultPlanned("rewrite_fault", site.c_str())) {
+        return false;
+    }
+    errno = err;
+    return true;
+}
+
+} // namespace
+
 int SafeRewrite::Write(std::string_view text)
 {
+    if (StepFails(path_, "write", ENOSPC)) {
+        ZUVLC_ERR_SET(ZUVLC_ERR_WRITE);
+        return -1;
+    }
     if (!text.empty() && std::fwrite(text.data(), 1, text.size(), out_.get()) != text.size()) {
         ZUVLC_ERR_SET(ZUVLC_ERR_WRITE);
         return -1;
@@ -208,7 +230,8 @@ int SafeRewrite::Commit()
     int fd = fileno(fp);
     // The data must be on the disk before the rename makes it the file: after a power cut the name must lead
     // to the whole old file or the whole new one, never to an empty one.
-    if (std::fflush(fp) != 0 || fsync(fd) != 0 || fchown(fd, uid_, gid_) != 0 || fchmod(fd, mode_) != 0) {
+    if (std::fflush(fp) != 0 || fsync(fd) != 0 || fchown(fd, uid_, gid_) != 0 || StepFails(path_, "fchmod", EIO) ||
+        fchmod(fd, mode_) != 0) {
         ZUVLC_ERR_SET(ZUVLC_ERR_WRITE);
         return -1;
     }
@@ -216,7 +239,7 @@ int SafeRewrite::Commit()
         ZUVLC_ERR_SET(ZUVLC_ERR_WRITE);
         return -1;
     }
-    if (std::rename(tmpPath_.c_str(), path_.c_str()) != 0) {
+    if (StepFails(path_, "rename", EIO) || std::rename(tmpPath_.c_str(), path_.c_str()) != 0) {
         ZUVLC_ERR_SET(ZUVLC_ERR_RENAME);
         return -1;
     }

@@ -20,6 +20,7 @@
 #include "shares/copy/copy_internal.h"
 #include "shares/index/index_internal.h"
 #include "shares/move/move_internal.h"
+#include "shares/set/share_change_internal.h"
 #include "shares/set/share_set_internal.h"
 #include "zuvocore/err.h"
 #include "zuvocore/file.h"
@@ -59,53 +60,20 @@ typedef struct _tag_ZUVO_SHARE_PLUGIN_CTX {
 namespace {
 
 using zuvo::platform::Log;
+using namespace zuvo::shares::set;
 
-constexpr char kInfo[] = "/etc/zuvoinfo.conf";
 constexpr char kAclTool[] = "/usr/zuvo/bin/zuvoacltool";
 constexpr unsigned kSmbLockExclusive = 0x46;
 constexpr unsigned kSmbLock = 0x40;
-constexpr unsigned kSettingsLockExclusive = 0x806;
-constexpr unsigned kSettingsLock = 0x800;
-constexpr int kErrFolderInTheWay = 0x9A00;
 constexpr int kErrVolumeNotMounted = 0x8300;
-constexpr int kErrWalk = 0xBE00;
-constexpr int kErrLongName = 0xC300;
-constexpr uint32_t kEventLongFolderName = 0x11800D14;
-constexpr uint32_t kEventLongFileName = 0x11800D15;
 
 // A flag-only store: the bits to change and the share as its caller read it.
 struct FlagGuard {
     const ZUVOSHARE *pRead;
     uint32_t mask;
     uint32_t bits;
+    bool bAnyVolume; // a status store, which touches no folder, is not refused for the state of a volume
 };
-
-bool IsEncrypted(uint32_t flags)
-{
-    return (flags & ZUVO_SHARE_ENC_MOUNTED) != 0;
-}
-
-uint32_t StatusOf(uint32_t flags)
-{
-    return flags & ZUVO_SHARE_ENC_MASK;
-}
-
-const char *Str(const char *sz)
-{
-    return sz != nullptr ? sz : "";
-}
-
-bool Same(const char *a, const char *b)
-{
-    return std::strcmp(Str(a), Str(b)) == 0;
-}
-
-void SaveError(int *pCode, const char **pFile, int *pLine)
-{
-    *pCode = ZUVLCErrGet();
-    *pFile = ZUVLCErrGetFile();
-    *pLine = ZUVLCErrGetLine();
-}
 
 // ---- What a share set refuses to store -------------------------------------------------------------------
 
@@ -190,69 +158,6 @@ int ShareVolumeStatusCheck(const char *szPath)
     return 0;
 }
 
-int ShareWriteBioCheckAndSet(const char *szSharePath)
-{
-    if (ZUVLCConfSupportCheck("support_usb_volume") == 1) {
-        return 0;
-    }
-    if (szSharePath == nullptr) {
-        ZUVLC_ERR_SET(ZUVLC_ERR_BAD_PARAMETER);
-        return -1;
-    }
-    char szVol[4095] = {};
-    if (ZUVOShareNamePathGet(szSharePath, szVol, sizeof szVol) != 0) {
-        Log(LOG_ERR, "%s:%d can't get volume path of share:[%s] ", __FILE_NAME__, __LINE__, szSharePath);
-        return -1;
-    }
-    SPACE_FILTER filter{};
-    filter.szReference = szVol;
-    SPACE_INFO *pList = nullptr;
-    if (ZUVOSpaceInfoEnum(&filter, &pList) <= 0 || pList == nullptr) {
-        Log(LOG_ERR, "%s:%d Failed to get space info of path[%s]", __FILE_NAME__, __LINE__, szVol);
-        ZUVOSpaceInfoListFree(pList);
-        return -1;
-    }
-    int rc = 0;
-    for (const RAID_INFO_LIST *p = pList->pRAIDList; p != nullptr; p = p->next) {
-        if (p->pInfo == nullptr || (p->pInfo->level != ZUVO_RAID_LEVEL_5 && p->pInfo->level != ZUVO_RAID_LEVEL_6)) {
-            continue;
-        }
-        char szCmd[128];
-        std::snprintf(szCmd, sizeof szCmd, "/bin/echo 0 > /sys/block/md%d/md/writebio", p->pInfo->number);
-        if (std::system(szCmd) != 0) {
-            Log(LOG_ERR, "%s:%d Failed to modify [%s]", __FILE_NAME__, __LINE__, szCmd);
-            rc = -1;
-        }
-    }
-    ZUVOSpaceInfoListFree(pList);
-    return rc;
-}
-
-int ShareNftwLongNameCheck(const char *szPath, const struct stat *pStat, int type, struct FTW *pFtw)
-{
-    if (szPath == nullptr || pStat == nullptr || pFtw == nullptr || (type != FTW_F && type != FTW_D)) {
-        return FTW_CONTINUE;
-    }
-    if (std::strlen(szPath + pFtw->base) < 143) {
-        return FTW_CONTINUE;
-    }
-    std::string path(szPath);
-    ZUVOLogSet1(1, 3, type == FTW_D ? kEventLongFolderName : kEventLongFileName, path.c_str(), "", "", "");
-    ZUVLC_ERR_SET(kErrLongName);
-    return FTW_STOP;
-}
-
-int ShareDBSetAndDump(ZUVOSHAREDB *pDb, ZUVOSHARE *pShare, const char *szName)
-{
-    pShare->flags |= ZUVO_SHARE_BLOCKED;
-    if (ZUVOShareDBSet(pDb, szName, pShare) != 0 || ZUVOShareDBDump(pDb) != 0) {
-        return -1;
-    }
-    // The file services read smb.conf by its time stamp, in seconds.
-    zuvo::platform::Sleep(1);
-    return ZUVOServiceFileServerReload() < 0 ? -1 : 0;
-}
-
 int ShareSetPluginArgsSet(int phase, ZUVO_SHARE_PLUGIN_CTX *pCtx)
 {
     if (pCtx == nullptr || pCtx->plugin.initialised != 1) {
@@ -301,18 +206,6 @@ int FolderMake(const char *szPath, const char *szRmOpt)
     return 0;
 }
 
-int EncAction(int action, const char *szName, ZUVOSHARE *pShare, int mode, int16_t lenEncKey, ZUVOSHAREENC *pEnc)
-{
-    std::memset(pEnc, 0, sizeof *pEnc);
-    if (szName != nullptr) {
-        std::snprintf(pEnc->szName, sizeof pEnc->szName, "%s", szName);
-    }
-    pEnc->pShare = pShare;
-    pEnc->mode = mode;
-    pEnc->lenEncKey = lenEncKey;
-    return ZUVOShareEncryptionAction(action, pEnc);
-}
-
 int ShareCreate(ZUVOSHAREDB *pDb, ZUVOSHARE *pShare)
 {
     ZUVOSHARE *pExisting = nullptr;
@@ -353,8 +246,8 @@ int ShareCreate(ZUVOSHAREDB *pDb, ZUVOSHARE *pShare)
                     pShare->szPath);
             }
             ZUVOSHAREENC enc;
-            if (EncAction(ZUVO_SHARE_ENC_PATH_GET, nullptr, pShare, 0, static_cast<int16_t>(pShare->lenEncKey),
-                          &enc) != 0) {
+            if (EncAction(ZUVO_SHARE_ENC_PATH_GET, nullptr, pShare, 0, static_cast<int16_t>(pShare->lenEncKey), &enc) !=
+                0) {
                 Log(LOG_ERR, "%s:%d get encpath [%s] failed.", __FILE_NAME__, __LINE__, pShare->szPath);
                 return -1;
             }
@@ -368,399 +261,10 @@ int ShareCreate(ZUVOSHAREDB *pDb, ZUVOSHARE *pShare)
     return ZUVOShareDBSet(pDb, nullptr, pShare);
 }
 
-// Stores the share again, blocked, with its data's folder as path: after a failure once data went through a
-// move, the record must name the one place where the data is whole, and nobody may write there meanwhile.
-// The file-index bit stays the old one, since the failed call puts the share's index back as it was.
-void StoreBlockedAt(ZUVOSHAREDB *pDb, const ZUVOSHARE *pOld, const ZUVOSHARE *pNew, const char *szDataPath)
-{
-    ZUVOSHARE tmpl = *pNew;
-    tmpl.szPath = const_cast<char *>(szDataPath);
-    tmpl.flags = (tmpl.flags & ~uint32_t{ZUVO_SHARE_FILEINDEX}) | (pOld->flags & ZUVO_SHARE_FILEINDEX) |
-                 ZUVO_SHARE_BLOCKED;
-    int code;
-    const char *file;
-    int line;
-    SaveError(&code, &file, &line);
-    ZUVOSHARE *pRec = ZUVOShareAlloc(&tmpl);
-    if (pRec == nullptr || ZUVOShareDBSet(pDb, pNew->szName, pRec) != 0) {
-        Log(LOG_ERR, "%s:%d Failed to store share %s at %s", __FILE_NAME__, __LINE__, Str(pNew->szName), szDataPath);
-    }
-    ZUVOShareFree(pRec);
-    ZUVLCErrSetEx(code, file, line);
-}
-
-// The name follow-ups of a change: each failure is logged and the change goes on, since the new record is
-// stored already and smb.conf must follow it.
-void NameFollowUps(const ZUVOSHARE *pOld, const ZUVOSHARE *pNew, bool bPathMoved)
-{
-    if (ZUVLCConfSupportCheck("supportNFS") == 1 && bPathMoved &&
-        ZUVONFSRuleChangePath("/etc/exports", pOld->szPath, pNew->szPath) != 0) {
-        Log(LOG_ERR, "%s:%d Failed to change path from %s to %s", __FILE_NAME__, __LINE__, pOld->szPath,
-            pNew->szPath);
-    }
-    struct CopyDest {
-        const char *support;
-        const char *key;
-        int kind;
-        const char *what;
-    };
-    static const CopyDest dests[] = {
-        {"sdcopy", "sdcopyfolder", 2, "SDCopy"},
-        {"usbcopy", "usbcopyfolder", 1, "USBCopy"},
-    };
-    for (const CopyDest &d : dests) {
-        if (ZUVLCConfSupportCheck(d.support) != 1) {
-            continue;
-        }
-        char szDest[492] = {};
-        if (ZUVLCFileGetKeyValue(kInfo, d.key, szDest, sizeof szDest, 0) < 0) {
-            Log(LOG_ERR, "%s:%d Failed to get %s destination folder", __FILE_NAME__, __LINE__, d.what);
-        } else if (std::strcmp(szDest, pOld->szName) == 0 && USBCopySetDestFolder(d.kind, pNew) != 0) {
-            Log(LOG_ERR, "%s:%d Failed to get %s destination folder", __FILE_NAME__, __LINE__, d.what);
-        }
-    }
-    // Smb lock first, then the settings lock, both exclusive from the start: the core refuses to turn a
-    // shared lock into an exclusive one.
-    if (ZUVLCFileLock(kSettingsLockExclusive, 5) != 0) {
-        Log(LOG_ERR, "%s:%d ZUVLCFileGetKeyValue failed!! zuvoerr=[0x%04X]", __FILE_NAME__, __LINE__, ZUVLCErrGet());
-    } else {
-        char szFtp[492] = {};
-        if (ZUVLCFileGetKeyValue(kInfo, "ftpanonymousroot", szFtp, sizeof szFtp, 0) < 0) {
-            Log(LOG_ERR, "%s:%d ZUVLCFileGetKeyValue failed!! zuvoerr=[0x%04X]", __FILE_NAME__, __LINE__,
-                ZUVLCErrGet());
-        } else if (szFtp[0] != '\0' && ZUVLCUnicodeUTF8StrCaseCmp(szFtp, pOld->szName) == 0 &&
-                   ZUVLCFileSetKeyValue(kInfo, "ftpanonymousroot", pNew->szName, "%s=\"%s\"\n") < 0) {
-            Log(LOG_ERR, "%s:%d ZUVLCFileGetKeyValue failed!! zuvoerr=[0x%04X]", __FILE_NAME__, __LINE__,
-                ZUVLCErrGet());
-        }
-        char szDef[32] = {};
-        const int got = ZUVLCFileGetKeyValue(kInfo, "defshare", szDef, sizeof szDef, 0);
-        const bool bAbsent = got <= 0 || szDef[0] == '\0';
-        const char *szCur = bAbsent ? "public" : szDef;
-        const char *szSet = std::strcmp(szCur, pOld->szName) == 0 ? pNew->szName : bAbsent ? "public" : nullptr;
-        if (szSet != nullptr && ZUVLCFileSetKeyValue(kInfo, "defshare", szSet, "%s=\"%s\"\n") < 0) {
-            Log(LOG_ERR, "%s:%d Failed to set key value(%s=\"%s\").", __FILE_NAME__, __LINE__, "defshare", szSet);
-        }
-        ZUVLCFileUnlock(kSettingsLock);
-    }
-    if (ZUVOServiceShareUpdate(pOld->szName, pNew->szName, pNew->szPath) != 0) {
-        Log(LOG_ERR, "%s:%d Failed to update service linke from %s to %s.", __FILE_NAME__, __LINE__, pOld->szName,
-            pNew->szName);
-    }
-}
-
-// The state of a change in progress.
-struct Change {
-    std::string workPath;
-    int step = 1;
-    bool bDecrypt = false;
-    bool bEncrypt = false;
-    bool bMoved = false;      // the data went through ZUVOShareMove (or counts as moved)
-    bool bStaged = false;     // a copy waits in "@tmp" for the final move step
-    bool bSameVolume = false; // the folder is renamed at the end
-};
-
-int ShareModify(ZUVOSHAREDB *pDb, const char *szOldName, ZUVOSHARE *pNew, const ZUVO_COPY_OPT *pCopyOpt, bool *pDbChanged)
-{
-    if (pDb == nullptr || szOldName == nullptr || pNew == nullptr) {
-        ZUVLC_ERR_SET(ZUVLC_ERR_BAD_PARAMETER);
-        return -1;
-    }
-    ZUVOSHARE *pOld = nullptr;
-    struct OldHolder {
-        ZUVOSHARE **pp;
-        ~OldHolder() { ZUVOShareFree(*pp); }
-    } oldHolder{&pOld};
-    if (ZUVOShareDBGet(pDb, szOldName, &pOld) != 0) {
-        Log(LOG_ERR, "%s:%d Failed to get share naming %s", __FILE_NAME__, __LINE__, szOldName);
-        return -1;
-    }
-    if (pOld->szPath == nullptr || pOld->szPath[0] == '\0' || pNew->szPath == nullptr || pNew->szPath[0] == '\0') {
-        Log(LOG_ERR, "%s:%d There is no path configuration in share %s", __FILE_NAME__, __LINE__, szOldName);
-        ZUVLC_ERR_SET(ZUVO_ERR_SOURCE_MISSING);
-        return -1;
-    }
-    const char *szOldPath = pOld->szPath;
-    const char *szNewPath = pNew->szPath;
-    const bool bPathChanged = std::strcmp(szOldPath, szNewPath) != 0;
-    bool bForeignMount = false;
-    const int mountCheck = ZUVOFSHasMountPoint(szOldPath);
-    if (mountCheck < 0) {
-        Log(LOG_ERR, "%s:%d Fail to check ZUVOFSHasMountPoint(%s)[0x%04X %s:%d]", __FILE_NAME__, __LINE__, szOldPath,
-            ZUVLC_ERR_ARGS);
-    } else if (mountCheck == 1 && !IsEncrypted(pOld->flags)) {
-        bForeignMount = true;
-    }
-
-    Change c;
-    c.workPath = szOldPath;
-    const uint32_t oldStatus = StatusOf(pOld->flags);
-    const uint32_t newStatus = StatusOf(pNew->flags);
-    c.bDecrypt = oldStatus == ZUVO_SHARE_ENC_MOUNTED && ShareStatusIsNormal(pNew->flags);
-    c.bEncrypt = oldStatus == 0 && newStatus == ZUVO_SHARE_ENC_MOUNTED;
-    // The status may say locked while the decrypted view still stands (a lock or mount that failed half-way):
-    // what is mounted counts.
-    const bool bViewMounted =
-        oldStatus == ZUVO_SHARE_ENC_MOUNTED || (IsEncrypted(pOld->flags) && zuvo::platform::IsMountPoint(szOldPath));
-    if (bViewMounted && !c.bDecrypt && bPathChanged) {
-        // A copy would read the decrypted view and place it in plain text, and a rename would move a mount
-        // point: a mounted share moves only after it was locked.
-        Log(LOG_ERR, "%s:%d Share %s is mounted, lock it before moving it", __FILE_NAME__, __LINE__, szOldName);
-        ZUVLC_ERR_SET(ZUVLC_ERR_BAD_PARAMETER);
-        return -1;
-    }
-    // Until the copy into the decrypted view is whole, the clear data is only in its backup folder: a failure
-    // takes the view down, puts the backup back at the old path when nothing stands there, and stores the record
-    // plain, blocked, at the folder that holds the data.
-    std::string bkpPath;
-    auto lockView = [&]() {
-        ZUVOSHAREENC lock;
-        if (EncAction(ZUVO_SHARE_ENC_LOCK, pNew->szName, pNew, 0, 0, &lock) != 0) {
-            Log(LOG_ERR, "%s:%d encrypt(%s) failed.", __FILE_NAME__, __LINE__, szNewPath);
-        }
-    };
-    auto failEncrypting = [&]() {
-        int code;
-        const char *file;
-        int line;
-        SaveError(&code, &file, &line);
-        std::string at = szOldPath;
-        if (!bkpPath.empty()) {
-            // The status is locked by now: the lock takes down only a view that stands.
-            lockView();
-            ::rmdir(szOldPath); // the empty folder a mount may have left
-            if (::renameat2(AT_FDCWD, bkpPath.c_str(), AT_FDCWD, szOldPath, RENAME_NOREPLACE) == 0) {
-                ZUVOEARename(bkpPath.c_str(), szOldPath, -1, nullptr);
-            } else {
-                at = bkpPath;
-                Log(LOG_ERR, "%s:%d The clear data of share %s is kept in %s", __FILE_NAME__, __LINE__, pNew->szName,
-                    bkpPath.c_str());
-            }
-        }
-        // The old record, stored locked before the data moved, is plain again.
-        ZUVOSHARE plain = *pOld;
-        plain.flags &= ~uint32_t{ZUVO_SHARE_ENC_MASK};
-        StoreBlockedAt(pDb, pOld, &plain, at.c_str());
-        ZUVLCErrSetEx(code, file, line);
-        return -1;
-    };
-    if (c.bEncrypt) {
-        if (ShareWriteBioCheckAndSet(szNewPath) != 0) {
-            Log(LOG_ERR, "%s:%d Failed to Check and Set write bio of share[%s]", __FILE_NAME__, __LINE__, szNewPath);
-        }
-        ZUVLCErrSet(0);
-        const int walk = ::nftw(szOldPath, ShareNftwLongNameCheck, 20, FTW_ACTIONRETVAL | FTW_PHYS);
-        if (walk == FTW_STOP) {
-            ZUVLC_ERR_SET(kErrLongName);
-            return -1;
-        }
-        if (walk != 0) {
-            Log(LOG_ERR, "%s:%d nftw failed", __FILE_NAME__, __LINE__);
-            ZUVLC_ERR_SET(kErrWalk);
-            return -1;
-        }
-        if (bForeignMount) {
-            ZUVLC_ERR_SET(kErrFolderInTheWay);
-            return -1;
-        }
-        pOld->flags = (pOld->flags & ~uint32_t{ZUVO_SHARE_ENC_MASK}) | ZUVO_SHARE_ENC_LOCKED;
-        *pDbChanged = true;
-        if (ShareDBSetAndDump(pDb, pOld, szOldName) != 0) {
-            return -1;
-        }
-        char szBkp[4200];
-        std::snprintf(szBkp, sizeof szBkp, "%s_bkp%ld", szOldPath, static_cast<long>(std::time(nullptr)));
-        if (::rename(szOldPath, szBkp) != 0) {
-            const int err = errno;
-            ZUVLC_ERR_SET(err == EROFS ? ZUVLC_ERR_READ_ONLY_FS : ZUVLC_ERR_RENAME);
-            errno = err;
-            Log(LOG_ERR, "%s:%d Failed to rename[%s]->[%s], errno=%m", __FILE_NAME__, __LINE__, szOldPath, szBkp);
-            return failEncrypting();
-        }
-        bkpPath = szBkp;
-        pNew->flags = (pNew->flags & ~uint32_t{ZUVO_SHARE_ENC_MASK}) | ZUVO_SHARE_ENC_LOCKED;
-        if (ZUVOEARename(szOldPath, szBkp, -1, nullptr) < 0) {
-            return failEncrypting();
-        }
-        ZUVOSHAREENC enc;
-        if (EncAction(ZUVO_SHARE_ENC_MOUNT, pNew->szName, pNew, ZUVO_SHARE_ENC_MODE_RECOVER,
-                      static_cast<int16_t>(pNew->lenEncKey), &enc) != 0) {
-            Log(LOG_ERR, "%s:%d decrypt share [%s] failed.", __FILE_NAME__, __LINE__, pNew->szName);
-            return failEncrypting();
-        }
-        c.workPath = szBkp;
-        c.step = 8;
-    } else if (IsEncrypted(pNew->flags)) {
-        pNew->lenEncKey = pOld->lenEncKey;
-    }
-
-    if (c.workPath != szNewPath || c.bDecrypt) {
-        if (bForeignMount) {
-            ZUVLC_ERR_SET(kErrFolderInTheWay);
-            return -1;
-        }
-        if (ShareWriteBioCheckAndSet(szNewPath) != 0) {
-            Log(LOG_ERR, "%s:%d Failed to Check and Set write bio of share[%s]", __FILE_NAME__, __LINE__, szNewPath);
-        }
-        char szWorkVol[64] = {};
-        char szNewVol[64] = {};
-        if (ZUVOShareNamePathGet(c.workPath.c_str(), szWorkVol, sizeof szWorkVol) != 0 ||
-            ZUVOShareNamePathGet(szNewPath, szNewVol, sizeof szNewVol) != 0) {
-            Log(LOG_ERR, "%s:%d Illegal path old:[%s], new:[%s]", __FILE_NAME__, __LINE__, c.workPath.c_str(),
-                szNewPath);
-            return -1;
-        }
-        if (std::strcmp(szWorkVol, szNewVol) == 0 && c.step == 1 && !c.bDecrypt) {
-            c.bSameVolume = true;
-        } else if (IsEncrypted(pOld->flags) && ZUVOShareCheckFolderState(c.workPath.c_str()) != 1) {
-            c.bMoved = true;
-        } else {
-            // The copy may take long and a decryption removes the key files before placing it: a target that
-            // holds data is found now, while nothing has changed.
-            if (c.step == 1 && c.workPath != szNewPath && zuvo::shares::copy::FolderEmptiness(szNewPath) == 0) {
-                Log(LOG_ERR, "%s:%d Failed to clean share at path : %s, zuvoerr=[0x%04X]", __FILE_NAME__, __LINE__,
-                    szNewPath, static_cast<unsigned>(ZUVO_ERR_COPY_CLEAN));
-                ZUVLC_ERR_SET(ZUVO_ERR_COPY_CLEAN);
-                return -1;
-            }
-            if (!c.bEncrypt) {
-                *pDbChanged = true;
-                if (ShareDBSetAndDump(pDb, pOld, szOldName) != 0) {
-                    return -1;
-                }
-            }
-            if (ZUVOShareMove(c.workPath.c_str(), szNewPath, c.step, pCopyOpt) != 0) {
-                Log(LOG_ERR, "%s:%d Failed to Copy share's data: step=0x%X, oldpath=%s, newpath=%s", __FILE_NAME__,
-                    __LINE__, static_cast<unsigned>(c.step), c.workPath.c_str(), szNewPath);
-                if (c.bEncrypt && ZUVLCErrGet() == ZUVO_ERR_COPY_CLEAN) {
-                    // The copy stands whole in the view; only the clear backup could not be taken away (logged):
-                    // the record names the encrypted share, locked.
-                    int code;
-                    const char *file;
-                    int line;
-                    SaveError(&code, &file, &line);
-                    lockView();
-                    StoreBlockedAt(pDb, pOld, pNew, szNewPath);
-                    ZUVLCErrSetEx(code, file, line);
-                    return -1;
-                }
-                return c.bEncrypt ? failEncrypting() : -1;
-            }
-            c.bMoved = true;
-            c.bStaged = c.step == 1;
-        }
-    }
-
-    // From here on a failure must not leave a staged copy behind, and once the new record is stored it must
-    // name the place where the data is whole. Once a decryption has taken the key files away, the staged
-    // copy is the only readable one: it stays, and the record names it.
-    bool bKeyFilesGone = false;
-    const std::string stagedCopy = zuvo::shares::move::StagedCopyOf(szNewPath);
-    auto dropStaged = [&]() {
-        if (c.bStaged && bKeyFilesGone) {
-            Log(LOG_ERR, "%s:%d The clear data of share %s is kept in %s", __FILE_NAME__, __LINE__, pNew->szName,
-                stagedCopy.c_str());
-        } else if (c.bStaged) {
-            int code;
-            const char *file;
-            int line;
-            SaveError(&code, &file, &line);
-            ZUVOShareMove(nullptr, szNewPath, 4, nullptr);
-            ZUVLCErrSetEx(code, file, line);
-            c.bStaged = false;
-        }
-    };
-    *pDbChanged = true;
-    if (ZUVOShareDBSet(pDb, szOldName, pNew) != 0) {
-        dropStaged();
-        return -1;
-    }
-    NameFollowUps(pOld, pNew, c.bMoved || (c.bSameVolume && bPathChanged));
-
-    // A failure of the encryption follow-up: the staged copy goes (unless it is the only clear one, which the
-    // record then names), and the record names the data's folder.
-    auto failAfterStore = [&](const char *szDataPath) {
-        if (c.bStaged && bKeyFilesGone && ZUVOShareCheckFolderState(stagedCopy.c_str()) == 1) {
-            szDataPath = stagedCopy.c_str();
-        }
-        dropStaged();
-        StoreBlockedAt(pDb, pOld, pNew, szDataPath);
-        return -1;
-    };
-    ZUVOSHAREENC enc;
-    if (c.bDecrypt) {
-        pOld->flags &= ~uint32_t{0x1};
-        bKeyFilesGone = true;
-        if (EncAction(ZUVO_SHARE_ENC_KEY_REMOVE, pNew->szName, pOld, 0, 0, &enc) != 0) {
-            Log(LOG_ERR, "%s:%d Delete old data failed.", __FILE_NAME__, __LINE__);
-            return failAfterStore(c.workPath.c_str());
-        }
-    } else if (c.bEncrypt) {
-        if ((pNew->flags & ZUVO_SHARE_AUTODECRYPT) == 0 &&
-            EncAction(ZUVO_SHARE_ENC_KEY_WRAP, pNew->szName, nullptr, ZUVO_SHARE_ENC_MODE_RECOVER, 0, &enc) != 0) {
-            Log(LOG_ERR, "%s:%d Key re-encrypt failed.", __FILE_NAME__, __LINE__);
-            return failAfterStore(szNewPath);
-        }
-    } else if (IsEncrypted(pNew->flags) && (c.bMoved || (c.bSameVolume && bPathChanged))) {
-        ZUVOSHAREENC encNew;
-        ZUVOSHAREENC encOld;
-        if (EncAction(ZUVO_SHARE_ENC_PATH_GET, nullptr, pNew, 0, 0, &encNew) != 0) {
-            Log(LOG_ERR, "%s:%d get encpath [%s] failed.", __FILE_NAME__, __LINE__, szNewPath);
-            return failAfterStore(szOldPath);
-        }
-        if (EncAction(ZUVO_SHARE_ENC_PATH_GET, nullptr, pOld, 0, 0, &encOld) != 0) {
-            Log(LOG_ERR, "%s:%d get encpath [%s] failed.", __FILE_NAME__, __LINE__, szOldPath);
-            return failAfterStore(szOldPath);
-        }
-        if (c.bSameVolume) {
-            if (ZUVLCFileRename(encOld.szEncPath, encNew.szEncPath) != 0) {
-                Log(LOG_ERR, "%s:%d Failed to move data: old path: %s, new path: %s", __FILE_NAME__, __LINE__,
-                    encOld.szEncPath, encNew.szEncPath);
-                ZUVLC_ERR_SET(ZUVLC_ERR_RENAME);
-                return failAfterStore(szOldPath);
-            }
-        } else if (ZUVOShareMove(encOld.szEncPath, encNew.szEncPath, 3, pCopyOpt) != 0) {
-            Log(LOG_ERR, "%s:%d Failed to move data: old path: %s, new path: %s", __FILE_NAME__, __LINE__,
-                encOld.szEncPath, encNew.szEncPath);
-            return failAfterStore(szOldPath);
-        }
-        if (EncAction(ZUVO_SHARE_ENC_KEY_REWRAP, pNew->szName, pOld, 0, 0, &enc) != 0) {
-            Log(LOG_ERR, "%s:%d Failed to rename encrypted key [%s] -> [%s].", __FILE_NAME__, __LINE__, pOld->szName,
-                pNew->szName);
-            return failAfterStore(szNewPath);
-        }
-    }
-
-    if (c.bStaged) {
-        c.bStaged = false;
-        if (ZUVOShareMove(c.workPath.c_str(), szNewPath, 2, nullptr) != 0) {
-            Log(LOG_ERR, "%s:%d Failed to Move tmp data to new share: old path: %s, new path: %s", __FILE_NAME__,
-                __LINE__, c.workPath.c_str(), szNewPath);
-            // The old folder goes only after the copy is in place, so while it stands the data is there.
-            const char *szAt = ZUVOShareCheckFolderState(c.workPath.c_str()) == 1 ? c.workPath.c_str() : szNewPath;
-            c.bStaged = true;
-            return failAfterStore(szAt);
-        }
-    } else if (c.bSameVolume && bPathChanged) {
-        // A locked share may have no mount point at its path: its data, the lower folder, moved above.
-        const bool bLowerMoved = IsEncrypted(pNew->flags);
-        if (bLowerMoved && ZUVOShareCheckFolderState(szOldPath) != 1) {
-        } else if (ZUVLCFileRename(szOldPath, szNewPath) != 0) {
-            const int err = errno;
-            ZUVLC_ERR_SET(err == EROFS ? ZUVLC_ERR_READ_ONLY_FS : ZUVLC_ERR_RENAME);
-            errno = err;
-            Log(LOG_ERR, "%s:%d Failed to rename[%s]->[%s], errno=%m", __FILE_NAME__, __LINE__, szOldPath, szNewPath);
-            return failAfterStore(bLowerMoved ? szNewPath : szOldPath);
-        } else {
-            ZUVOEARename(szOldPath, szNewPath, -1, nullptr);
-        }
-    }
-    return 0;
-}
-
 // The checks of a share set that end the call before the plug-ins run: the arguments, the name, the old
 // record, the volumes and the file index.
-int Prepare(const char *szOldName, ZUVOSHARE *pNew, ZUVOSHARE **ppOld, bool *pIndexOff, bool *pIndexNotified)
+int Prepare(const char *szOldName, ZUVOSHARE *pNew, ZUVOSHARE **ppOld, bool *pIndexOff, bool *pIndexNotified,
+            bool bAnyVolume)
 {
     if (pNew == nullptr) {
         ZUVLC_ERR_SET(ZUVLC_ERR_BAD_PARAMETER);
@@ -781,7 +285,7 @@ int Prepare(const char *szOldName, ZUVOSHARE *pNew, ZUVOSHARE **ppOld, bool *pIn
     }
     // A share that keeps its path (most changes) has its volume looked at once: the look reads the whole
     // volume and space listing.
-    if (szOldName != nullptr &&
+    if (szOldName != nullptr && !bAnyVolume &&
         (ShareVolumeStatusCheck(pNew->szPath) != 1 ||
          (!Same(pNew->szPath, (*ppOld)->szPath) && ShareVolumeStatusCheck((*ppOld)->szPath) != 1))) {
         return -1;
@@ -810,6 +314,21 @@ int Prepare(const char *szOldName, ZUVOSHARE *pNew, ZUVOSHARE **ppOld, bool *pIn
         *pIndexNotified = true;
     }
     return 0;
+}
+
+// smb.conf could not follow the cache: the record that names the share's data now is logged, so that it can be
+// found when a rebuild from smb.conf has taken it away.
+void SmbConfBehind(ZUVOSHAREDB *pDb, const char *szOldName, const char *szName)
+{
+    ZUVOSHARE *pNow = nullptr;
+    if (ZUVOShareDBGet(pDb, szName, &pNow) != 0 && szOldName != nullptr) {
+        ZUVOShareFree(pNow);
+        pNow = nullptr;
+        ZUVOShareDBGet(pDb, szOldName, &pNow);
+    }
+    Log(LOG_ERR, "%s:%d smb.conf was not written: share %s has its data at %s", __FILE_NAME__, __LINE__, Str(szName),
+        pNow != nullptr ? Str(pNow->szPath) : "?");
+    ZUVOShareFree(pNow);
 }
 
 // The work under the exclusive smb lock: the name checked against the stored records, the change itself and
@@ -885,7 +404,11 @@ int LockedWork(const char *szOldName, ZUVOSHARE **ppNew, const ZUVO_COPY_OPT *pC
             const char *file;
             int line;
             SaveError(&code, &file, &line);
-            if (ZUVOShareDBDump(pDb) != 0) {
+            // Steps behind the change may not be undone (a folder removed, the key files gone): smb.conf, which
+            // the cache is rebuilt from after a restart, must name where the data is now, so a failed write is
+            // tried again.
+            if (ZUVOShareDBDump(pDb) != 0 && ZUVOShareDBDump(pDb) != 0) {
+                SmbConfBehind(pDb, szOldName, pNew->szName);
                 rc = -1;
             } else if (rc != 0) {
                 ZUVLCErrSetEx(code, file, line);
@@ -973,7 +496,7 @@ int ShareSetRun(const char *szOldName, ZUVOSHARE **ppNew, const ZUVO_COPY_OPT *p
     ZUVOSHARE *pOld = nullptr;
     bool bIndexOff = false;
     bool bIndexNotified = false;
-    if (Prepare(szOldName, *ppNew, &pOld, &bIndexOff, &bIndexNotified) != 0) {
+    if (Prepare(szOldName, *ppNew, &pOld, &bIndexOff, &bIndexNotified, pGuard != nullptr && pGuard->bAnyVolume) != 0) {
         ZUVOShareFree(pOld);
         return -1;
     }
@@ -1031,11 +554,7 @@ int ShareSetRun(const char *szOldName, ZUVOSHARE **ppNew, const ZUVO_COPY_OPT *p
     return rc;
 }
 
-} // namespace
-
-namespace zuvo::shares::set {
-
-int ShareSetFlags(const ZUVOSHARE *pRead, uint32_t mask, uint32_t bits)
+int FlagStore(const ZUVOSHARE *pRead, uint32_t mask, uint32_t bits, bool bAnyVolume)
 {
     if (pRead == nullptr || pRead->szName == nullptr) {
         ZUVLC_ERR_SET(ZUVLC_ERR_BAD_PARAMETER);
@@ -1048,10 +567,24 @@ int ShareSetFlags(const ZUVOSHARE *pRead, uint32_t mask, uint32_t bits)
     }
     pCopy->flags = (pCopy->flags & ~mask) | (bits & mask);
     const std::string name(pRead->szName);
-    const FlagGuard guard{pRead, mask, bits};
+    const FlagGuard guard{pRead, mask, bits, bAnyVolume};
     const int rc = ShareSetRun(name.c_str(), &pCopy, nullptr, &guard);
     ZUVOShareFree(pCopy);
     return rc;
+}
+
+} // namespace
+
+namespace zuvo::shares::set {
+
+int ShareSetFlags(const ZUVOSHARE *pRead, uint32_t mask, uint32_t bits)
+{
+    return FlagStore(pRead, mask, bits, false);
+}
+
+int ShareSetStatus(const ZUVOSHARE *pRead, uint32_t status)
+{
+    return FlagStore(pRead, ZUVO_SHARE_ENC_MASK, status, true);
 }
 
 } // namespace zuvo::shares::set

@@ -13,4 +13,8 @@ namespace zuvo::shares::set {
 // flag change never moves or renames a share. 0; -1 with the error record set.
 int ShareSetFlags(const ZUVOSHARE *pRead, uint32_t mask, uint32_t bits);
 
+// ShareSetFlags of the encryption status bits alone, on a share of any volume, even a read-only one: the store
+// touches no folder, and a lock must be able to record what it did.
+int ShareSetStatus(const ZUVOSHARE *pRead, uint32_t status);
+
 } // namespace zuvo::shares::set

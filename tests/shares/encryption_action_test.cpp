@@ -1,7 +1,9 @@
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,9 +12,11 @@
 #include "platform/mount.h"
 #include "platform/race_point.h"
 #include "tests/support/encryption_tools.h"
+#include "tests/support/lock_holder.h"
 #include "tests/support/sandbox.h"
 #include "tests/support/sharedb_fixture.h"
 #include "tests/support/update_fixture.h"
+#include "tests/support/write_faults.h"
 #include "zuvocore/err.h"
 #include "zuvoshares/encryption.h"
 #include "zuvoshares/share_lookup.h"
@@ -682,8 +686,17 @@ TEST(ShareEncryptionMount, AShareReadByNameGetsOnlyItsStatusStored)
     InstallKeyTools();
     InstallTool(kKeyctl);
     const std::string dropCache = "rm -f " ZUVO_SHAREDB_PATH "\n";
-    InstallScriptTool("/bin/umount", "sed -i 's/^\\[crypt\\]$/&\\n\\tcomment=meanwhile/' " + conf + "\n" + dropCache);
+    InstallTool("/bin/umount");
+    // Another process changes the share after the lock read it, before the lock stores its status.
+    zuvo::platform::RacePointHookSet([](const char *point, const char *) {
+        if (std::strcmp(point, zuvo::platform::kRaceEncLockStore) == 0) {
+            EXPECT_EQ(std::system("sed -i 's/^\\[crypt\\]$/&\\n\\tcomment=meanwhile/' /usr/zuvo/etc/smb.conf && "
+                                  "rm -f " ZUVO_SHAREDB_PATH),
+                      0);
+        }
+    });
     EXPECT_EQ(Act(ZUVO_SHARE_ENC_LOCK, "crypt", "", 0), 0) << std::hex << ZUVLCErrGet();
+    zuvo::platform::RacePointHookSet(nullptr);
     ZUVOSHARE *pShare = nullptr;
     ASSERT_EQ(ZUVOShareGet("crypt", &pShare), 0);
     EXPECT_EQ(pShare->flags & ZUVO_SHARE_ENC_MASK, static_cast<uint32_t>(ZUVO_SHARE_ENC_LOCKED));
@@ -802,4 +815,62 @@ TEST(ShareEncryptionKeyFile, TextsThatAreNoShareNamesAreRefusedBeforeAnything)
     }
     EXPECT_FALSE(Exists("/tmp/plugin.log"));
     EXPECT_TRUE(ToolCalls().empty());
+}
+
+namespace {
+
+LockHolder *g_smbHolder = nullptr;
+bool g_holdSmb = false;
+
+// Takes the share lock in another process at the moment a lock is about to store its status.
+void HoldSmbLockAtTheStore(const char *point, const char *)
+{
+    if (g_holdSmb && g_smbHolder == nullptr && std::strcmp(point, zuvo::platform::kRaceEncLockStore) == 0) {
+        g_smbHolder = new LockHolder("lock_smb", LOCK_EX);
+    }
+}
+
+} // namespace
+
+// What a lock stores never says more than stands: when its status cannot be stored the view stays mounted, as the
+// record says, and a read-only volume does not keep the locked status from being stored.
+TEST(ShareEncryptionMount, ALockStoresWhatStandsWhenItsStatusCannotBeStored)
+{
+    struct Case {
+        const char *what;
+        bool holdSmb;
+        bool readOnly;
+        int rc;
+    } cases[] = {
+        {"the share lock taken by another process", true, false, -1},
+        {"a read-only volume", false, true, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        LayOutShareModelOnVolumes();
+        InstallEncUmountTool();
+        InstallTool(kKeyctl);
+        WriteFile("/volume2/@crypt@/doc", "secret");
+        if (c.readOnly) {
+            BindReadOnly("/volume2");
+        }
+        ASSERT_EQ(::mount("/volume2/@crypt@", "/volume2/crypt", nullptr, MS_BIND, nullptr), 0);
+        g_holdSmb = c.holdSmb;
+        zuvo::platform::RacePointHookSet(HoldSmbLockAtTheStore);
+        EXPECT_EQ(Act(ZUVO_SHARE_ENC_LOCK, "crypt", "", 0), c.rc);
+        zuvo::platform::RacePointHookSet(nullptr);
+        delete g_smbHolder;
+        g_smbHolder = nullptr;
+        const bool mounted = zuvo::platform::IsMountPoint("/volume2/crypt");
+        EXPECT_EQ(mounted, c.rc != 0);
+        ZUVOSHARE *pShare = nullptr;
+        ASSERT_EQ(ZUVOShareGet("crypt", &pShare), 0);
+        EXPECT_EQ(pShare->flags & ZUVO_SHARE_ENC_MASK,
+                  static_cast<uint32_t>(mounted ? ZUVO_SHARE_ENC_MOUNTED : ZUVO_SHARE_ENC_LOCKED));
+        ZUVOShareFree(pShare);
+        EXPECT_EQ(ReadFile("/volume2/@crypt@/doc"), "secret");
+        for (const char *mount : {"/volume2/crypt", "/volume2", "/volume2", "/volume1"}) {
+            ::umount2(mount, MNT_DETACH);
+        }
+    }
 }

@@ -236,6 +236,20 @@ TEST_F(ShareMove, MoveOntoItsOwnPathNeverClearsTheSourceBeforeTheCopyIsInPlace)
     EXPECT_TRUE(ListDir("/volume1/@tmp").empty()) << "step 3 drops its staged copy: the source is whole";
 }
 
+// The source of a move onto its own path is set aside before the staged copy takes its place; when the copy
+// then cannot be put there (here it is a mount of its own), the source comes back to its path.
+TEST_F(ShareMove, PlacingOntoItsOwnPathThatFailsAfterTheSetAsidePutsTheSourceBack)
+{
+    ASSERT_EQ(ZUVOShareMove("/volume1/docs", "/volume1/docs", 1, nullptr), 0);
+    ASSERT_EQ(::mount("/volume1/@tmp/docs", "/volume1/@tmp/docs", nullptr, MS_BIND, nullptr), 0);
+    EXPECT_EQ(ZUVOShareMove("/volume1/docs", "/volume1/docs", 2, nullptr), -1);
+    EXPECT_EQ(ZUVLCErrGet(), 0x3A00);
+    ExpectSourceWhole();
+    EXPECT_EQ(ReadFile("/volume1/@tmp/docs/sub/b.txt"), "b") << "the staged copy is kept";
+    ::umount2("/volume1/@tmp/docs", MNT_DETACH);
+    EXPECT_EQ(ListDir("/volume1/@tmp"), std::vector<std::string>{"docs"}) << "nothing else is left set aside";
+}
+
 // On models whose shares live on USB volumes the volume part of a path is cut before its third '/'.
 TEST_F(ShareMove, UsbVolumeModelStagesOnTheUsbShare)
 {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <initializer_list>
 #include <string>
+#include <tuple>
 #include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -768,13 +769,14 @@ TEST(ShareSet, ADecryptionNeverLosesItsClearCopy)
             EXPECT_EQ(st.path, "/volume2/crypt");
             EXPECT_EQ(st.flags & ZUVO_SHARE_ENC_MASK, static_cast<uint32_t>(ZUVO_SHARE_ENC_MOUNTED));
         } else {
-            // The key files are gone: the staged clear copy is the data, and the record names it, plain.
+            // The key files are gone: the staged clear copy is the data, kept under a name of its own that the
+            // record names, plain.
             EXPECT_TRUE(Prefixed(kKeyDir, "crypt").empty());
-            EXPECT_EQ(Tree("/volume2/@tmp/crypt"), std::vector<std::string>{"/doc=secret"});
-            EXPECT_TRUE(SyslogContains("The clear data of share crypt is kept in /volume2/@tmp/crypt"));
             EXPECT_TRUE(Blocked("crypt"));
             const Stored st = FromSmbConf("crypt");
-            EXPECT_EQ(st.path, "/volume2/@tmp/crypt");
+            EXPECT_EQ(st.path.rfind("/volume2/@tmp/crypt.", 0), 0u) << st.path;
+            EXPECT_EQ(Tree(st.path), std::vector<std::string>{"/doc=secret"});
+            EXPECT_TRUE(SyslogContains("The clear data of share crypt is kept in " + st.path));
             EXPECT_EQ(st.flags & (ZUVO_SHARE_ENC_MASK | ZUVO_SHARE_AUTODECRYPT), 0u);
         }
         for (const char *mount : {"/volume2/crypt", "/volume2/@tmp", "/volume1", "/volume2"}) {
@@ -843,18 +845,30 @@ TEST(ShareSet, AnEncryptionThatFailsPutsTheClearDataBackWithTheRecord)
     }
 }
 
+namespace {
+
+// "photo" holding a file, with the key file its caller writes before an encryption, and its record asking for
+// the encryption.
+Rec PhotoToEncrypt()
+{
+    InstallEncryptionTools();
+    WriteFile("/volume2/photo/pic", "px");
+    EXPECT_EQ(KeyWrap("photo", "open-sesame", ZUVO_SHARE_ENC_MODE_KEY), 0);
+    Rec r = Rec::Of("photo");
+    r.s.flags |= ZUVO_SHARE_ENC_MOUNTED;
+    r.s.lenEncKey = 32;
+    return r;
+}
+
+} // namespace
+
 // An encryption whose copy stands whole in the view but whose clear backup cannot be removed fails, and the
 // record names the encrypted share, locked, not the clear leftovers.
 TEST(ShareSet, AnEncryptionWhoseClearBackupStaysKeepsTheRecordOnTheEncryptedData)
 {
     LayOutShareModelOnVolumes(ModelSmbConf());
-    InstallEncryptionTools();
-    WriteFile("/volume2/photo/pic", "px");
-    ASSERT_EQ(KeyWrap("photo", "open-sesame", ZUVO_SHARE_ENC_MODE_KEY), 0);
+    Rec r = PhotoToEncrypt();
     InstallScriptTool("/bin/rm", "exit 1");
-    Rec r = Rec::Of("photo");
-    r.s.flags |= ZUVO_SHARE_ENC_MOUNTED;
-    r.s.lenEncKey = 32;
     EXPECT_EQ(Set("photo", r), -1);
     EXPECT_EQ(ZUVLCErrGet(), 0x3900) << Logs();
     EXPECT_FALSE(zuvo::platform::IsMountPoint("/volume2/photo"));
@@ -881,3 +895,257 @@ TEST(ShareSet, AMoveOntoAFolderWithDataIsRefusedBeforeTheCopy)
     EXPECT_FALSE(Blocked("music"));
     EXPECT_EQ(FromSmbConf("music").path, "/volume1/music");
 }
+
+namespace {
+
+const uint32_t kMounted = ZUVO_SHARE_ENC_MOUNTED;
+
+// "crypt" as the model stores it, mounted, with its ciphertext in the lower folder and its two key files; with
+// bView its decrypted view stands at the share path.
+void LayOutCrypt(bool bView)
+{
+    LayOutShareModelOnVolumes();
+    InstallEncryptionTools();
+    WriteFile("/volume2/@crypt@/doc", "secret");
+    WriteFile(std::string(kKeyDir) + "/crypt", "wrapped");
+    WriteFile(std::string(kKeyDir) + "/crypt@1500000000", "backup");
+    if (bView) {
+        ASSERT_EQ(::mount("/volume2/@crypt@", "/volume2/crypt", nullptr, MS_BIND, nullptr), 0);
+    }
+}
+
+void UnmountAll()
+{
+    for (const char *mount : {"/volume2/crypt", "/volume1", "/volume2"}) {
+        ::umount2(mount, MNT_DETACH);
+    }
+}
+
+} // namespace
+
+// A decryption reads the clear data through the mounted view and then takes the key files and the lower folder
+// away: a record that says mounted while no view stands must not start it.
+TEST(ShareSet, ADecryptionWithoutAMountedViewChangesNothing)
+{
+    struct Case {
+        const char *what;
+        const char *newPath;
+        bool mountPoint;
+    } cases[] = {
+        {"keeping its path", "/volume2/crypt", true},
+        {"to another volume", "/volume1/crypt", true},
+        {"the mount point folder missing", "/volume2/crypt", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        LayOutCrypt(false);
+        if (!c.mountPoint) {
+            ASSERT_EQ(::rmdir("/volume2/crypt"), 0);
+        }
+        Rec r = Rec::Of("crypt");
+        r.path = c.newPath;
+        r.s.flags &= ~uint32_t{ZUVO_SHARE_ENC_MASK | ZUVO_SHARE_AUTODECRYPT};
+        EXPECT_EQ(Set("crypt", r), -1);
+        EXPECT_EQ(ZUVLCErrGet(), ZUVLC_ERR_BAD_PARAMETER);
+        EXPECT_EQ(Tree("/volume2/@crypt@"), std::vector<std::string>{"/doc=secret"});
+        EXPECT_EQ(Prefixed(kKeyDir, "crypt").size(), 2u);
+        EXPECT_FALSE(Exists("/volume1/crypt"));
+        EXPECT_FALSE(Blocked("crypt"));
+        const Stored st = FromSmbConf("crypt");
+        EXPECT_EQ(st.path, "/volume2/crypt");
+        EXPECT_EQ(st.flags & ZUVO_SHARE_ENC_MASK, kMounted);
+        UnmountAll();
+    }
+}
+
+// Clearing the status of a mounted share while its autodecrypt or blocked bit stays is no decryption: it is
+// refused, and the view, the lower folder, the key files and the record stay.
+TEST(ShareSet, AStatusClearedWhileTheAutodecryptOrBlockedBitStaysIsRefused)
+{
+    for (uint32_t kept : {uint32_t{ZUVO_SHARE_AUTODECRYPT}, uint32_t{ZUVO_SHARE_BLOCKED}}) {
+        SCOPED_TRACE(kept);
+        LayOutCrypt(true);
+        Rec r = Rec::Of("crypt");
+        r.s.flags = (r.s.flags & ~uint32_t{ZUVO_SHARE_ENC_MASK | ZUVO_SHARE_AUTODECRYPT | ZUVO_SHARE_BLOCKED}) | kept;
+        EXPECT_EQ(Set("crypt", r), -1);
+        EXPECT_EQ(ZUVLCErrGet(), ZUVLC_ERR_BAD_PARAMETER);
+        EXPECT_TRUE(zuvo::platform::IsMountPoint("/volume2/crypt"));
+        EXPECT_EQ(Tree("/volume2/@crypt@"), std::vector<std::string>{"/doc=secret"});
+        EXPECT_EQ(Prefixed(kKeyDir, "crypt").size(), 2u);
+        EXPECT_EQ(FromSmbConf("crypt").flags & ZUVO_SHARE_ENC_MASK, kMounted);
+        UnmountAll();
+    }
+}
+
+// The key file goes with the name: renamed in place, the share is mounted by its new name with its key, and
+// nothing is left under the old name for a later share of that name to write over.
+TEST(ShareSet, AnEncryptedShareRenamedInPlaceIsMountedByItsNewName)
+{
+    LayOutShareModelOnVolumes(SafeSmbConf());
+    InstallEncryptionTools();
+    ASSERT_EQ(KeyWrap("safe", "k", ZUVO_SHARE_ENC_MODE_CHECK), 0);
+    WriteFile("/volume1/@safe@/encrypted", "x");
+    MakeDirs("/volume1/safe");
+    Rec r = Rec::Of("safe");
+    r.name = "vault2";
+    ASSERT_EQ(Set("safe", r), 0) << std::hex << ZUVLCErrGet() << "\n" << Logs();
+    EXPECT_FALSE(Exists(std::string(kKeyDir) + "/safe"));
+    ZUVOSHAREENC enc{};
+    std::snprintf(enc.szName, sizeof enc.szName, "vault2");
+    std::snprintf(enc.szKey, sizeof enc.szKey, "k");
+    enc.mode = ZUVO_SHARE_ENC_MODE_CHECK;
+    EXPECT_EQ(ZUVOShareEncryptionAction(ZUVO_SHARE_ENC_MOUNT, &enc), 0) << std::hex << ZUVLCErrGet() << "\n" << Logs();
+    EXPECT_TRUE(zuvo::platform::IsMountPoint("/volume1/safe"));
+    ::umount2("/volume1/safe", MNT_DETACH);
+}
+
+// The copy a failed decryption keeps is the only clear one and the record names it: a later move whose target
+// has the same last name stages elsewhere, and a staged path that a record names is never cleared.
+TEST(ShareSet, AKeptCopyOutlivesALaterMoveToAFolderOfTheSameName)
+{
+    LayOutCrypt(true);
+    WriteFile("/volume2/photo/pic", "px");
+    InstallEncUmountTool(1, false); // the removal of the keys cannot take the view down
+    Rec r = Rec::Of("crypt");
+    r.path = "/volume1/crypt";
+    r.s.flags &= ~uint32_t{ZUVO_SHARE_ENC_MASK | ZUVO_SHARE_AUTODECRYPT};
+    ASSERT_EQ(Set("crypt", r), -1);
+    const std::string kept = FromSmbConf("crypt").path;
+    EXPECT_EQ(kept.rfind("/volume1/@tmp/", 0), 0u) << kept;
+    EXPECT_NE(kept, "/volume1/@tmp/crypt");
+    ASSERT_EQ(Tree(kept), std::vector<std::string>{"/doc=secret"});
+
+    Rec photo = Rec::Of("photo");
+    photo.path = "/volume1/crypt";
+    EXPECT_EQ(Set("photo", photo), 0) << std::hex << ZUVLCErrGet() << "\n" << Logs();
+    EXPECT_EQ(Tree("/volume1/crypt"), std::vector<std::string>{"/pic=px"});
+    EXPECT_EQ(FromSmbConf("crypt").path, kept);
+    EXPECT_EQ(Tree(kept), std::vector<std::string>{"/doc=secret"});
+    UnmountAll();
+
+    // A record that names the staged path itself, as a kept copy of an earlier release did.
+    LayOutShareModelOnVolumes(ModelSmbConf() + "[kept]\n\tpath=/volume1/@tmp/pics\n\twriteable=yes\n");
+    WriteFile("/volume1/@tmp/pics/doc", "clear");
+    WriteFile("/volume2/photo/pic", "px");
+    photo = Rec::Of("photo");
+    photo.path = "/volume1/pics";
+    EXPECT_EQ(Set("photo", photo), -1);
+    EXPECT_EQ(ZUVLCErrGet(), 0x3900);
+    EXPECT_EQ(Tree("/volume1/@tmp/pics"), std::vector<std::string>{"/doc=clear"});
+    EXPECT_EQ(Tree("/volume2/photo"), std::vector<std::string>{"/pic=px"});
+    EXPECT_FALSE(Blocked("photo"));
+    UnmountAll();
+}
+
+// An encryption whose new record cannot be stored leaves the data in the lower folder, whole, under the locked
+// record stored before it moved: the view goes too, or clients would write into it behind a locked record.
+TEST(ShareSet, AnEncryptionWhoseRecordCannotBeStoredTakesItsViewDown)
+{
+    LayOutShareModelOnVolumes();
+    Rec r = PhotoToEncrypt();
+    WriteFile("/.standin/share_set_fault/new_record", "1\n");
+    EXPECT_EQ(Set("photo", r), -1);
+    EXPECT_FALSE(zuvo::platform::IsMountPoint("/volume2/photo"));
+    EXPECT_EQ(Tree("/volume2/@photo@"), std::vector<std::string>{"/pic=px"});
+    EXPECT_TRUE(Blocked("photo"));
+    const Stored st = FromSmbConf("photo");
+    EXPECT_EQ(st.path, "/volume2/photo");
+    EXPECT_EQ(st.flags & ZUVO_SHARE_ENC_MASK, static_cast<uint32_t>(ZUVO_SHARE_ENC_LOCKED));
+    ::umount2("/volume2/photo", MNT_DETACH);
+}
+
+namespace {
+
+// One share change for the smb.conf write sweep: what it changes, the data it must keep whole, and where.
+struct ConfRoad {
+    const char *what;
+    const char *share;
+    const char *newPath;
+    uint32_t newStatus;
+    int writes; // the smb.conf writes of the change: the blocking one before the data moves, and the final one
+};
+const ConfRoad kConfRoads[] = {
+    {"flags in place", "music", "/volume1/music", 0, 1},
+    {"within a volume", "music", "/volume1/tunes", 0, 1},
+    {"across volumes", "music", "/volume2/music", 0, 2},
+    {"encryption", "photo", "/volume2/photo", ZUVO_SHARE_ENC_MOUNTED, 2},
+    {"decryption", "crypt", "/volume2/crypt", 0, 2},
+};
+const char *const kConfSteps[] = {"write", "fchmod", "rename"};
+
+using ConfParam = std::tuple<int, int, int>; // road, step, which write
+
+class ShareSetSmbConfWrite : public ::testing::TestWithParam<ConfParam> {};
+
+// Each smb.conf write of each road failed once at each of its steps: 0 means the change stands in smb.conf, -1
+// that smb.conf still names the share as it was; either way the cache rebuilt from smb.conf names the one
+// place where the data is whole.
+TEST_P(ShareSetSmbConfWrite, SmbConfNamesWhereTheDataIs)
+{
+    const ConfRoad &road = kConfRoads[std::get<0>(GetParam())];
+    const char *step = kConfSteps[std::get<1>(GetParam())];
+    const int write = std::get<2>(GetParam());
+    if (write > road.writes) {
+        GTEST_SKIP() << road.what << " writes smb.conf " << road.writes << " time(s)";
+    }
+    LayOutShareModelOnVolumes();
+    InstallEncryptionTools();
+    WriteFile("/volume1/music/song", "la");
+    WriteFile("/volume2/photo/song", "la");
+    WriteFile("/volume2/@crypt@/song", "la");
+    WriteFile(std::string(kKeyDir) + "/crypt", "wrapped");
+    ASSERT_EQ(::mount("/volume2/@crypt@", "/volume2/crypt", nullptr, MS_BIND, nullptr), 0);
+    ASSERT_EQ(KeyWrap("photo", "open-sesame", ZUVO_SHARE_ENC_MODE_KEY), 0);
+    const std::vector<std::string> data{"/song=la"};
+    Rec r = Rec::Of(road.share);
+    const std::string oldPath = r.path;
+    const uint32_t oldStatus = r.s.flags & ZUVO_SHARE_ENC_MASK;
+    r.path = road.newPath;
+    r.s.flags =
+        (r.s.flags & ~uint32_t{ZUVO_SHARE_ENC_MASK | ZUVO_SHARE_AUTODECRYPT}) | road.newStatus | ZUVO_SHARE_RECYCLE;
+    r.s.lenEncKey = 32;
+    WriteFile(std::string("/.standin/rewrite_fault/smb.conf.") + step, std::to_string(write) + "\n");
+    const int rc = Set(road.share, r);
+    SCOPED_TRACE(Logs());
+    const Stored st = FromSmbConf(road.share);
+    ASSERT_TRUE(st.found);
+    EXPECT_FALSE(Blocked(road.share));
+    const uint32_t status = st.flags & ZUVO_SHARE_ENC_MASK;
+    if (rc == 0) {
+        EXPECT_EQ(st.path, road.newPath);
+        EXPECT_EQ(status, road.newStatus);
+        EXPECT_NE(st.flags & ZUVO_SHARE_RECYCLE, 0u);
+    } else {
+        EXPECT_EQ(st.path, oldPath);
+        EXPECT_EQ(status, oldStatus);
+    }
+    // Plain and mounted shares show their data at their path (beside the recycle bin the change made); a locked
+    // one keeps it in its lower folder.
+    const size_t slash = st.path.rfind('/') + 1;
+    std::vector<std::string> found = Tree(status == ZUVO_SHARE_ENC_LOCKED
+                                              ? st.path.substr(0, slash) + "@" + st.path.substr(slash) + "@"
+                                              : st.path);
+    found.erase(std::remove(found.begin(), found.end(), "/#recycle/"), found.end());
+    EXPECT_EQ(found, data);
+    for (const char *tmp : {"/volume1/@tmp", "/volume2/@tmp"}) {
+        EXPECT_TRUE(!Exists(tmp) || ListDir(tmp).empty()) << tmp;
+    }
+}
+
+std::string ConfParamName(const ::testing::TestParamInfo<ConfParam> &info)
+{
+    std::string name = kConfRoads[std::get<0>(info.param)].what;
+    for (char &ch : name) {
+        if (ch == ' ') {
+            ch = '_';
+        }
+    }
+    return name + "_" + kConfSteps[std::get<1>(info.param)] + "_" + std::to_string(std::get<2>(info.param));
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryRoad, ShareSetSmbConfWrite,
+                         ::testing::Combine(::testing::Range(0, static_cast<int>(std::size(kConfRoads))),
+                                            ::testing::Range(0, 3), ::testing::Range(1, 3)),
+                         ConfParamName);
+
+} // namespace
