@@ -528,13 +528,14 @@ TEST(PoolLVDelete, NodesClearedByForceLeaveTheVolumeAndItsRecord)
     EXPECT_FALSE(Exists("/dev/vg1/iscsi_0"));
     EXPECT_FALSE(Exists("/dev/mapper/vg1-iscsi_0"));
     EXPECT_TRUE(Exists("/dev/vg1/zuvo_vg_reserved_area"));
-    EXPECT_NE(LvmListing({"lvs", "--noheading", "-o", "lv_name"}).find("iscsi_0"), std::string::npos);
+    // LVM's metadata still holds it, though no node shows it now.
+    EXPECT_NE(LvmListing({"vgs", "--noheading", kVg, "-o", "lv_name"}).find("iscsi_0"), std::string::npos);
     EXPECT_EQ(Store(), before);
 
     // With the tools working again the volume goes, and its record with it.
     RemoveTree("/.standin/lvm/fail");
     EXPECT_EQ(ZUVOSpacePoolLVDelete(kVg, "iscsi_0"), 0);
-    EXPECT_EQ(LvmListing({"lvs", "--noheading", "-o", "lv_name"}).find("iscsi_0"), std::string::npos);
+    EXPECT_EQ(LvmListing({"vgs", "--noheading", kVg, "-o", "lv_name"}).find("iscsi_0"), std::string::npos);
     EXPECT_EQ(Store(), EncodePoolStore(Image({{"@deleted", "iqn.t0"}, {"iscsi_1", "iqn.t1"}})));
 }
 
