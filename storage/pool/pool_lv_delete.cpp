@@ -1,7 +1,9 @@
 // Removes a logical volume of a pool with its record in the pool's store, under the space lock
 // "action_lvm_vg". When the LVM tools cannot remove it, its device nodes are removed by force. Returns 0 when
 // the logical volume is gone and its record with it; -1 (bad arguments, the lock, a volume still there, whose
-// record is then kept, or a record that could not be deleted).
+// record is then kept, or a record that could not be deleted). Nodes removed by force leave the volume in
+// LVM's metadata, where the next activation brings it back: it counts as gone only once LVM lists it no
+// more.
 //
 // The name comes from the caller and the VG path may too, and both end up in "rm -rf" and dmsetup: they must
 // be names by LVM's rules (letters, digits, "+_.-", not beginning with '-', not "." or ".."), so that neither
@@ -68,6 +70,21 @@ bool Exists(const std::string &path)
     return lstat(path.c_str(), &st) == 0 || errno != ENOENT;
 }
 
+// Whether LVM still lists the LV in its VG; a listing that cannot be read counts as listing it.
+bool Listed(const char *szVGPath, const std::string &name)
+{
+    LVM_LV_INFO *lvs = nullptr;
+    if (ZUVOLVMVGSBEnumLV(szVGPath, &lvs) != 0) {
+        return true;
+    }
+    bool listed = false;
+    for (const LVM_LV_INFO *lv = lvs; lv != nullptr && !listed; lv = lv->pNext) {
+        listed = name == lv->szName;
+    }
+    ZUVOLVMLVInfoFree(lvs);
+    return listed;
+}
+
 } // namespace
 
 extern "C" int ZUVOSpacePoolLVDelete(const char *szVGPath, const char *szLVName)
@@ -103,7 +120,7 @@ extern "C" int ZUVOSpacePoolLVDelete(const char *szVGPath, const char *szLVName)
             Run({"/sbin/dmsetup", "remove", mapper}, "/var/log/dmsetup_remove_log");
             // The record goes only with the volume: a record deleted while the volume stays would leave an
             // iSCSI volume that no target claims.
-            if (Exists(lvPath) || Exists(mapper)) {
+            if (Exists(lvPath) || Exists(mapper) || Listed(szVGPath, name)) {
                 rc = -1;
             }
         } else {

@@ -1,6 +1,8 @@
 // Creates an md array with the RAID tool from a create request: its members in order, "missing" for each
 // member not listed, the level's options, and a component size (given, or the size hint of a "/tmp/volume.*"
-// file when the members are large enough). Returns 0, or -1 for a bad request or a failed command.
+// file when the members are large enough). Returns 0, or -1 for a bad request or a failed command. A
+// re-creation over members that hold data may name the data offset, which the tool would otherwise pick by
+// its own rules.
 #include <climits>
 #include <cstdio>
 #include <string>
@@ -71,6 +73,11 @@ std::string SizeOption(const RAID_CREATE_REQ &req)
 
 extern "C" int ZUVORAIDCreate(const RAID_CREATE_REQ *pReq)
 {
+    return zuvo::storage::raid::Create(pReq, -1);
+}
+
+int zuvo::storage::raid::Create(const RAID_CREATE_REQ *pReq, long long dataOffsetKiB)
+{
     using zuvo::platform::Log;
     if (pReq == nullptr || pReq->szPath == nullptr || pReq->pMembers == nullptr || pReq->spares < 0 ||
         pReq->devices <= 0 || pReq->spares >= pReq->pMembers->nItem ||
@@ -94,6 +101,7 @@ extern "C" int ZUVORAIDCreate(const RAID_CREATE_REQ *pReq)
     std::string layoutOpt = level.layout ? "-pn2" : "";
     std::string size = SizeOption(req);
     std::string sizeOpt = size.empty() ? "" : "-z " + size;
+    std::string offsetOpt = dataOffsetKiB >= 0 ? "--data-offset=" + std::to_string(dataOffsetKiB) : "";
     char meta[32];
     if (req.pMetadata != nullptr) {
         std::snprintf(meta, sizeof(meta), "%d.%d", req.pMetadata[0], req.pMetadata[1]);
@@ -122,13 +130,18 @@ extern "C" int ZUVORAIDCreate(const RAID_CREATE_REQ *pReq)
         args.emplace_back("-z");
         args.push_back(size);
     }
+    if (!offsetOpt.empty()) {
+        args.push_back(offsetOpt);
+    }
     args.insert(args.end(), memberArgs.begin(), memberArgs.end());
 
     if (zuvo::storage::raid::RunTool(args) != 0) {
         char cmd[4096];
-        std::snprintf(cmd, sizeof(cmd), "/sbin/mdadm -C %s -e %s -amd %s -R -l%s %s -n%d %s %s %s %s > /dev/null 2>&1",
-                      req.szPath, meta, assumeClean ? "--assume-clean" : "", level.text, force ? "-f" : "",
-                      req.devices, layoutOpt.c_str(), spareOpt.c_str(), sizeOpt.c_str(), members.c_str());
+        std::snprintf(cmd, sizeof(cmd),
+                      "/sbin/mdadm -C %s -e %s -amd %s -R -l%s %s -n%d %s %s %s%s%s %s > /dev/null 2>&1", req.szPath,
+                      meta, assumeClean ? "--assume-clean" : "", level.text, force ? "-f" : "", req.devices,
+                      layoutOpt.c_str(), spareOpt.c_str(), sizeOpt.c_str(), offsetOpt.empty() ? "" : " ",
+                      offsetOpt.c_str(), members.c_str());
         Log(LOG_ERR, "%s:%d Failed to do '%s'", __FILE_NAME__, __LINE__, cmd);
         return -1;
     }

@@ -51,4 +51,20 @@ int RunTool(const std::vector<std::string> &args, RunOutput out = {});
 // The command line as the appliance's logs show it.
 std::string CommandText(const std::vector<std::string> &args);
 
+// False (logged, 0x0600) when the record names a UUID and the array running at its path carries another: a
+// record gone stale, whose path another array has taken since, which must not be stopped or wiped for it.
+bool RecordedArrayRuns(const RAID_INFO *pInfo);
+
+// Runs "mdadm -E" on a device: its output (NULL when it printed nothing) and the run's result as
+// ZUVLCProcExecArgvEx gives it.
+int Examine(const char *szDev, char **ppOutput);
+
+// The "Data Offset" of a member's superblock in sectors; -1 when its superblock gives none (0.90 metadata, no
+// superblock, or the tool cannot be run).
+long long DataOffsetSectors(const char *szDev);
+
+// ZUVORAIDCreate with the data offset given in KiB (-1: the tool's own choice), for a re-creation over
+// members whose data must stay where it is.
+int Create(const RAID_CREATE_REQ *pReq, long long dataOffsetKiB);
+
 }  // namespace zuvo::storage::raid

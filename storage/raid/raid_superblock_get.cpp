@@ -10,7 +10,7 @@
 
 #include "core/internal.h"
 #include "platform/platform.h"
-#include "zuvocore/proc.h"
+#include "storage/raid/raid_internal.h"
 #include "zuvocore/str.h"
 #include "zuvostorage/raid.h"
 
@@ -81,11 +81,8 @@ extern "C" int ZUVORAIDSuperblockGet(const char *szDev, RAID_SUPERBLOCK *pSb)
         zuvo::platform::Log(LOG_ERR, "%s:%d Bad parameters", __FILE_NAME__, __LINE__);
         return -1;
     }
-    char *argv[] = {const_cast<char *>("/sbin/mdadm"), const_cast<char *>("-E"), const_cast<char *>(szDev), nullptr};
     char *output = nullptr;
-    ZUVLPROCOPT opt{};
-    opt.pszOutput = &output;
-    int rc = ZUVLCProcExecArgvEx("/sbin/mdadm", argv, &opt);
+    int rc = zuvo::storage::raid::Examine(szDev, &output);
     zuvo::core::UniqueMalloc<char> hold(output);
     if (rc < 0 && output == nullptr) {
         zuvo::platform::Log(LOG_ERR, "%s:%d Failed to popen cmd = '/sbin/mdadm -E %s 2>/dev/null', errno=%m.",

@@ -4,6 +4,7 @@
 // removed before staying removed, so a second run carries on from there.
 
 #include "storage/lvm/lvm_internal.h"
+#include "storage/raid/raid_internal.h"
 #include "storage/space/space_internal.h"
 #include "zuvostorage/disk.h"
 #include "zuvostorage/ha.h"
@@ -104,6 +105,15 @@ std::vector<std::string> MembersOf(const SPACE_INFO *pSpace)
 
 int ArraysDelete(SPACE_INFO *pSpace)
 {
+    // A map gone stale may name a path that another array took since: nothing of the space is taken down
+    // then, for its members and its volume group are that other array's now.
+    for (const RAID_INFO_LIST *node = pSpace->pRAIDList; node != nullptr; node = node->next) {
+        if (!zuvo::storage::raid::RecordedArrayRuns(node->pInfo)) {
+            Log(LOG_ERR, "%s:%d failed to remove %s (0x%X)", __FILE_NAME__, __LINE__, node->pInfo->szPath,
+                ZUVLCErrGet());
+            return -1;
+        }
+    }
     const std::vector<std::string> members = MembersOf(pSpace);
     if (pSpace->pVG != nullptr && pSpace->pVG->szVGPath[0] != '\0' &&
         ZUVOLVMRemove(pSpace->pVG->szVGPath, pSpace->pVG->pPVList) != 0) {

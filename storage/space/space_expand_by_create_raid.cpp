@@ -2,6 +2,9 @@
 // (checked to be active, else removed again), a physical volume on it, the group extended, the super blocks
 // told about it, and the volume's logical volume grown (a pool's volumes are grown by their own tasks).
 // Returns 0 or -1.
+//
+// An array that cannot be joined to the group is removed again, its PV label first: it holds no data yet, and
+// left running it would belong to no space while its partitions carry its superblocks.
 #include <cstdio>
 #include <memory>
 
@@ -111,10 +114,15 @@ extern "C" int ZUVOSpaceExpandByCreateRAID(SPACE_INFO *pSpace, const char *szRAI
     const char *vg = pSpace->pVG->szVGPath;
     if (ZUVOLVMPVCreate(szRAIDPath) != 0) {
         Log(LOG_ERR, "%s:%d Failed to create pv on %s ", __FILE_NAME__, __LINE__, szRAIDPath);
+        RemoveFailed(szRAIDPath, nullptr, pPartitions);
         return -1;
     }
     if (ZUVOLVMVGExpand(vg, szRAIDPath) != 0) {
         Log(LOG_ERR, "%s:%d Failed to add %s into %s ", __FILE_NAME__, __LINE__, szRAIDPath, vg);
+        if (ZUVOLVMPVRemove(szRAIDPath) != 0) {
+            Log(LOG_ERR, "%s:%d Failed to remove pv on %s", __FILE_NAME__, __LINE__, szRAIDPath);
+        }
+        RemoveFailed(szRAIDPath, nullptr, pPartitions);
         return -1;
     }
     BlocksRecord(pSpace, szRAIDPath, pPartitions);

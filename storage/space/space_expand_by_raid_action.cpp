@@ -3,6 +3,10 @@
 // then the grows and the new arrays, after which the space map is rewritten. Returns 0 or -1 at the first
 // failing action; actions already carried out stay. Bad-sector remapping switched on for new arrays is
 // switched off again in every case.
+//
+// A failure in the last pass may follow an array made and added to the group earlier in it, or one added to
+// the group by the failing action itself: the map is rewritten then too, or a deletion made before the next
+// rewrite would remove the group and leave those arrays running, unknown to the space.
 #include <string>
 #include <vector>
 
@@ -162,6 +166,13 @@ extern "C" int ZUVOSpaceExpandByRAIDAction(SPACE_TASK *pTask, PARTITION_LIST *pP
     int waitMask = space->redundancy == 2 ? ZUVO_RAID_STATUS_NORMAL | ZUVO_RAID_STATUS_DEGRADED
                                           : ZUVO_RAID_STATUS_NORMAL;
     Run run{pTask, nullptr, nullptr, {}};
+    auto mapRewrite = [space]() {
+        if (ZUVOSpaceMapFileDump() < 0) {
+            Log(LOG_ERR, "%s:%d Failed to dump map file for space: '%s' ", __FILE_NAME__, __LINE__, space->szPath);
+            return -1;
+        }
+        return 0;
+    };
     if (ZUVOSpaceRAIDActionDecide(ZUVO_SPACE_TASK_EXPAND, space, pPlan, &run.chain) != 0) {
         Log(LOG_ERR, "%s:%d Failed to decide partition", __FILE_NAME__, __LINE__);
         return -1;
@@ -208,12 +219,13 @@ extern "C" int ZUVOSpaceExpandByRAIDAction(SPACE_TASK *pTask, PARTITION_LIST *pP
     for (RAID_ACTION *a = run.chain; a != nullptr; a = a->pNext) {
         if (a->task == ZUVO_SPACE_TASK_EXPAND) {
             if (Grow(run, a, false) != 0) {
-                Log(LOG_ERR, "%s:%d Failed to expand RAID [%s] by add disks", __FILE_NAME__, __LINE__,
-                    a->szRAIDPath);
+                Log(LOG_ERR, "%s:%d Failed to expand RAID [%s] by add disks", __FILE_NAME__, __LINE__, a->szRAIDPath);
+                mapRewrite();
                 return -1;
             }
         } else if (a->task == ZUVO_SPACE_TASK_CREATE_RAID) {
             if (Create(run, a) != 0) {
+                mapRewrite();
                 return -1;
             }
         } else {
@@ -223,8 +235,7 @@ extern "C" int ZUVOSpaceExpandByRAIDAction(SPACE_TASK *pTask, PARTITION_LIST *pP
     }
     NewLayerBlocksRewrite(run);
     ZUVOSpaceProgressCall(pTask, 5, run.handled, space);
-    if (ZUVOSpaceMapFileDump() < 0) {
-        Log(LOG_ERR, "%s:%d Failed to dump map file for space: '%s' ", __FILE_NAME__, __LINE__, space->szPath);
+    if (mapRewrite() != 0) {
         return -1;
     }
     Log(LOG_ERR, "%s:%d [Info] Success Dump map file", __FILE_NAME__, __LINE__);

@@ -6,8 +6,15 @@
 // the call. A re-created array has a new
 // UUID, so the super blocks are told the new one as soon as it exists, even when a later step fails: blocks
 // naming the old UUID would name an array that no longer exists.
+//
+// The re-created mirror must find the data where the old one kept it: with a superblock at the start of the
+// members (1.1, 1.2) the tool would otherwise choose the data offset by its own rules, which may differ from
+// those the array was made by, and the file system would be read from the wrong place. The offset is taken
+// from the first member's superblock and given again; one that cannot be read or given stops the migration
+// before the array is stopped.
 #include <string>
 
+#include "storage/raid/raid_internal.h"
 #include "storage/space/space_task_internal.h"
 #include "zuvocore/proc.h"
 #include "zuvostorage/disk.h"
@@ -112,6 +119,16 @@ void BlocksRenew(const RAID_MIGRATE_REQ *r, const char *szOldUUID, std::string &
 int Rebuild(const RAID_MIGRATE_REQ *r, bool &blCreated)
 {
     const RAID_INFO *p = r->pRAID;
+    long long offsetKiB = -1;
+    if (p->metadataMajor == 1 && p->metadataMinor != 0) {
+        long long sectors = zuvo::storage::raid::DataOffsetSectors(r->szMember);
+        if (sectors < 0 || sectors % 2 != 0) {
+            Log(LOG_ERR, "%s:%d Failed to get the data offset of '%s' (%lld)", __FILE_NAME__, __LINE__, r->szMember,
+                sectors);
+            return -1;
+        }
+        offsetKiB = sectors / 2;
+    }
     if (ZUVORAIDStop(p->szPath) != 0) {
         Log(LOG_ERR, "%s:%d Failed to stop '%s'", __FILE_NAME__, __LINE__, p->szPath);
         return -1;
@@ -134,7 +151,7 @@ int Rebuild(const RAID_MIGRATE_REQ *r, bool &blCreated)
     create.size = p->componentSize;
     create.pMembers = members;
     create.resync = AssumeClean(r) ? 0 : 1;
-    int rc = ZUVORAIDCreate(&create);
+    int rc = zuvo::storage::raid::Create(&create, offsetKiB);
     ZUVLCSzListFree(members);
     if (rc != 0) {
         Log(LOG_ERR, "%s:%d Failed to create %s (RAID-1): designed: 2, spare: 0", __FILE_NAME__, __LINE__,

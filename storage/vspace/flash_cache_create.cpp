@@ -1,5 +1,8 @@
 // Builds a flash cache in front of the under device by the space's configuration entry, and stores the
 // entry. Without an entry nothing is built and the result is 0 with an empty device. Returns 0; -1.
+//
+// A cache whose entry cannot be stored is unloaded again: the caller records no layer after a failure and
+// loads the layers above on the device under it, which the cache would still be writing to.
 #include <cstdio>
 
 #include "storage/ssdcache/ssdcache_internal.h"
@@ -27,7 +30,8 @@ extern "C" int FlashCache_Create(VSPACE_LOAD_ARGS *pArgs, char *szNewDev)
     FlashCacheLib lib;
     auto create = lib.Sym<ZUVOFlashCacheCreateFn>("ZUVOFlashCacheCreate", __FILE_NAME__, __LINE__);
     auto set = lib.Sym<ZUVOFlashCacheConfigSetFn>("ZUVOFlashCacheConfigSet", __FILE_NAME__, __LINE__);
-    if (create == nullptr || set == nullptr) {
+    auto unload = lib.Sym<ZUVOFlashCacheUnloadFn>("ZUVOFlashCacheUnload", __FILE_NAME__, __LINE__);
+    if (create == nullptr || set == nullptr || unload == nullptr) {
         return -1;
     }
     FLASHCACHE_CREATE_REQ req{entry->szCacheDev,
@@ -43,6 +47,9 @@ extern "C" int FlashCache_Create(VSPACE_LOAD_ARGS *pArgs, char *szNewDev)
     if (set(entry) < 0) {
         Log(LOG_ERR, "%s:%d failed to remove cache config %s", __FILE_NAME__, __LINE__,
             entry->szCachedDev != nullptr ? entry->szCachedDev : "");
+        if (unload(dev) < 0) {
+            Log(LOG_ERR, "%s:%d failed to unload flashcache %s", __FILE_NAME__, __LINE__, dev);
+        }
         return -1;
     }
     std::snprintf(szNewDev, kLayerDevSize, "%s", dev);

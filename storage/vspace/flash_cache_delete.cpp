@@ -1,14 +1,93 @@
 // Removes a flash cache for good: fast removal off and the cache destroyed where its statistics ask for it,
 // the cache unloaded, its SSD-cache space deleted and its configuration removed. Returns 0; -1 at the first
 // step that fails (the steps before stay done).
+//
+// A cache that no longer stands was unloaded by an earlier run that failed or was killed after the unload:
+// that run is finished from its configuration entry (the SSD-cache space it names, when it is still there,
+// then the entry), for a cache that is gone has no statistics to ask and the volume must still be deletable.
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
 #include "storage/ssdcache/ssdcache_internal.h"
 #include "storage/vspace/vspace_ha_fcache.h"
+#include "zuvostorage/space.h"
 #include "zuvostorage/space_check.h"
 
 namespace {
 
 using namespace zuvo::storage::detail;
 using zuvo::platform::Log;
+
+// The SSD-cache space and the configuration entry of the space; szSSDSpacePath NULL skips the space.
+int SpaceAndConfigDelete(FlashCacheLib &lib, VSPACE_DELETE_ARGS *pArgs, const char *szSSDSpacePath)
+{
+    if (szSSDSpacePath != nullptr && ZUVOSpaceDeleteDefault(szSSDSpacePath) < 0) {
+        ErrRecord e;
+        Log(LOG_ERR, "%s:%d Fail to delete SSD cache space. [0x%04X %s:%d]", __FILE_NAME__, __LINE__, e.code, e.file,
+            e.line);
+        return -1;
+    }
+    auto remove = lib.Sym<ZUVOFlashCacheConfigDeleteFn>("ZUVOFlashCacheConfigDelete", __FILE_NAME__, __LINE__);
+    FLASHCACHE_SELECTOR byRef{};
+    byRef.kind = ZUVO_FLASHCACHE_SEL_REFERENCE;
+    byRef.szKey2 = pArgs->pSpace->szReference;
+    if (remove == nullptr || remove(&byRef) < 0) {
+        Log(LOG_ERR, "%s:%d failed to remove cache config of %s", __FILE_NAME__, __LINE__, pArgs->pSpace->szReference);
+        return -1;
+    }
+    return 0;
+}
+
+// The path of the SSD-cache space that the space's configuration entry names, "" when there is no entry or no
+// such space any more; false when the configuration or the spaces cannot be read.
+bool EntrySSDSpacePath(FlashCacheLib &lib, SPACE_INFO *pSpace, std::string &path)
+{
+    path.clear();
+    auto get = lib.Sym<ZUVOFlashCacheConfigGetFn>("ZUVOFlashCacheConfigGet", __FILE_NAME__, __LINE__);
+    auto search = lib.Sym<ZUVOFlashCacheConfSearchFn>("ZUVOFlashCacheConfSearch", __FILE_NAME__, __LINE__);
+    auto release = lib.Sym<ZUVOFlashCacheConfigFreeFn>("ZUVOFlashCacheConfigFree", __FILE_NAME__, __LINE__);
+    FLASHCACHE_ENTRY *config = nullptr;
+    if (get == nullptr || search == nullptr || release == nullptr || get(0, &config) < 0) {
+        Log(LOG_ERR, "%s:%d Failed to get cache config", __FILE_NAME__, __LINE__);
+        return false;
+    }
+    FLASHCACHE_SELECTOR byRef{};
+    byRef.kind = ZUVO_FLASHCACHE_SEL_REFERENCE;
+    byRef.szKey2 = pSpace->szReference;
+    FLASHCACHE_ENTRY *entry = nullptr;
+    std::string uuid;
+    if (search(&byRef, config, &entry) == 1 && entry != nullptr && entry->szSSDUUID != nullptr) {
+        uuid = entry->szSSDUUID;
+    }
+    release(config);
+    if (uuid.empty()) {
+        return true;
+    }
+    SPACE_INFO *spaces = nullptr;
+    if (ZUVOSpaceInfoEnumByType(ZUVO_SPACE_TYPE_SSD_CACHE, &spaces) < 0) {
+        return false;
+    }
+    for (const SPACE_INFO *s = spaces; s != nullptr && path.empty(); s = s->pNext) {
+        char *szUUID = ZUVOSpaceUUIDGet(s);
+        if (szUUID != nullptr && uuid == szUUID) {
+            path = s->szPath;
+        }
+        std::free(szUUID);
+    }
+    ZUVOSpaceInfoListFree(spaces);
+    return true;
+}
+
+int Resume(FlashCacheLib &lib, VSPACE_DELETE_ARGS *pArgs)
+{
+    Log(LOG_ERR, "%s:%d no flashcache on [%s] any more, finishing its removal", __FILE_NAME__, __LINE__, pArgs->szDev);
+    std::string ssd;
+    if (!EntrySSDSpacePath(lib, pArgs->pSpace, ssd)) {
+        return -1;
+    }
+    return SpaceAndConfigDelete(lib, pArgs, ssd.empty() ? nullptr : ssd.c_str());
+}
 
 int Steps(FlashCacheLib &lib, VSPACE_DELETE_ARGS *pArgs, FLASHCACHE_STAT **ppStat)
 {
@@ -20,7 +99,10 @@ int Steps(FlashCacheLib &lib, VSPACE_DELETE_ARGS *pArgs, FLASHCACHE_STAT **ppSta
     sel.kind = ZUVO_FLASHCACHE_SEL_DEVICE;
     sel.szKey1 = pArgs->szDev;
     int found = statGet(&sel, ppStat);
-    if (found <= 0 || *ppStat == nullptr || (*ppStat)->szSSDSpacePath == nullptr) {
+    if (found == 0) {
+        return Resume(lib, pArgs);
+    }
+    if (found < 0 || *ppStat == nullptr || (*ppStat)->szSSDSpacePath == nullptr) {
         ErrRecord e;
         Log(LOG_ERR, "%s:%d failed to get statistic of flashcache [%s], ret=%d [0x%04X %s:%d]", __FILE_NAME__, __LINE__,
             pArgs->szDev, found, e.code, e.file, e.line);
@@ -52,21 +134,7 @@ int Steps(FlashCacheLib &lib, VSPACE_DELETE_ARGS *pArgs, FLASHCACHE_STAT **ppSta
             return -1;
         }
     }
-    if (ZUVOSpaceDeleteDefault(stat->szSSDSpacePath) < 0) {
-        ErrRecord e;
-        Log(LOG_ERR, "%s:%d Fail to delete SSD cache space. [0x%04X %s:%d]", __FILE_NAME__, __LINE__, e.code, e.file,
-            e.line);
-        return -1;
-    }
-    auto remove = lib.Sym<ZUVOFlashCacheConfigDeleteFn>("ZUVOFlashCacheConfigDelete", __FILE_NAME__, __LINE__);
-    FLASHCACHE_SELECTOR byRef{};
-    byRef.kind = ZUVO_FLASHCACHE_SEL_REFERENCE;
-    byRef.szKey2 = pArgs->pSpace->szReference;
-    if (remove == nullptr || remove(&byRef) < 0) {
-        Log(LOG_ERR, "%s:%d failed to remove cache config of %s", __FILE_NAME__, __LINE__, pArgs->pSpace->szReference);
-        return -1;
-    }
-    return 0;
+    return SpaceAndConfigDelete(lib, pArgs, stat->szSSDSpacePath);
 }
 
 } // namespace

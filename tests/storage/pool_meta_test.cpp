@@ -513,11 +513,14 @@ TEST(PoolLVDelete, RemovesTheVolumeAndItsRecord)
     EXPECT_TRUE(ToolCalls("/sbin/dmsetup").empty());
 }
 
-TEST(PoolLVDelete, ClearsTheNodesByForceWhenTheToolsFail)
+// The nodes go by force, but LVM still holds the volume and would bring it back at the next activation: the
+// removal is reported failed and the record stays with the volume.
+TEST(PoolLVDelete, NodesClearedByForceLeaveTheVolumeAndItsRecord)
 {
     PoolWithISCSI();
     FailLvmTool("lvremove");
-    EXPECT_EQ(ZUVOSpacePoolLVDelete(kVg, "iscsi_0"), 0);
+    std::string before = Store();
+    EXPECT_EQ(ZUVOSpacePoolLVDelete(kVg, "iscsi_0"), -1);
     EXPECT_TRUE(SyslogContains("failed to remove lv 'iscsi_0' of space: /dev/vg1"));
     auto calls = ToolCalls("/sbin/dmsetup");
     ASSERT_EQ(calls.size(), 1u);
@@ -525,6 +528,14 @@ TEST(PoolLVDelete, ClearsTheNodesByForceWhenTheToolsFail)
     EXPECT_FALSE(Exists("/dev/vg1/iscsi_0"));
     EXPECT_FALSE(Exists("/dev/mapper/vg1-iscsi_0"));
     EXPECT_TRUE(Exists("/dev/vg1/zuvo_vg_reserved_area"));
+    // LVM's metadata still holds it, though no node shows it now.
+    EXPECT_NE(LvmListing({"vgs", "--noheading", kVg, "-o", "lv_name"}).find("iscsi_0"), std::string::npos);
+    EXPECT_EQ(Store(), before);
+
+    // With the tools working again the volume goes, and its record with it.
+    RemoveTree("/.standin/lvm/fail");
+    EXPECT_EQ(ZUVOSpacePoolLVDelete(kVg, "iscsi_0"), 0);
+    EXPECT_EQ(LvmListing({"vgs", "--noheading", kVg, "-o", "lv_name"}).find("iscsi_0"), std::string::npos);
     EXPECT_EQ(Store(), EncodePoolStore(Image({{"@deleted", "iqn.t0"}, {"iscsi_1", "iqn.t1"}})));
 }
 

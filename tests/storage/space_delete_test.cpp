@@ -212,6 +212,29 @@ TEST(SpaceDelete, FailedArrayStopKeepsArrayAndBlocksAndASecondRunFinishes)
     EXPECT_EQ(MapSpacePaths(), std::vector<std::string>{"/dev/vg1"});
 }
 
+// A map gone stale: the volume's md4 went and another array, of other disks, was made at the freed path. The
+// deletion by the old record takes nothing down and wipes no superblock of that array.
+TEST(SpaceDelete, AnotherArrayAtAStaleRecordsPathIsLeftWhole)
+{
+    Volume2();
+    md::Stop(4);
+    for (const char *disk : {"sdfa", "sdfb"}) {
+        AddPartition(disk, 3, 512ULL << 20);
+    }
+    md::Array other = MdArray(4, "raid1", 2, {{"sdfa3", "in_sync", "0"}, {"sdfb3", "in_sync", "1"}});
+    other.uuid = "0badc0de:00000004:0badc0de:00000004";
+    AddRaid(other);
+    EXPECT_EQ(ZUVOSpaceDelete("/dev/md4"), -1);
+    EXPECT_TRUE(SyslogContains("not the recorded"));
+    EXPECT_TRUE(ArrayRuns(4));
+    for (const char *member : {"sdfa3", "sdfb3"}) {
+        md::Superblock sb;
+        EXPECT_TRUE(md::ReadSuperblock(member, sb)) << member;
+        EXPECT_EQ(sb.uuid, other.uuid) << member;
+    }
+    EXPECT_EQ(MapSpacePaths(), (std::vector<std::string>{"/dev/md4", "/dev/vg1"}));
+}
+
 // With HA running, a pool loses its replicated device too; a failure of that is only logged. A volume has
 // none to lose.
 class SpaceDeleteHA : public ::testing::TestWithParam<int> {};

@@ -127,6 +127,42 @@ TEST(PoolExpansionWithTwoNewLayers, SecondCreationFailingKeepsTheFirstArray)
     EXPECT_EQ(map.spaces[1].arrays, (std::vector<std::string>{"/dev/md2", "/dev/md3", "/dev/md5"}));
 }
 
+// A change of the last pass failing: no new array is left running outside the map, the map names every array that joined, and a
+// deletion of the pool then takes every array of it down.
+class PoolExpansionLastPassFailure : public ::testing::TestWithParam<int> {};
+
+TEST_P(PoolExpansionLastPassFailure, LeavesTheMapTrueAndTheDeletionWhole)
+{
+    TwoNewLayers t;
+    FailNthChange(GetParam());
+    EXPECT_EQ(t.Expand(), -1);
+    MapContent map = ReadSpaceMap();
+    ASSERT_EQ(map.spaces.size(), 2u);
+    ASSERT_EQ(map.spaces[1].path, "/dev/vg1");
+    const std::vector<std::string> &mapped = map.spaces[1].arrays;
+    std::string pvs = LvmListing({"pvs", "--noheading", "-o", "pv_name,vg_name"});
+    for (int num : {5, 6}) {
+        std::string md = "/dev/md" + std::to_string(num);
+        bool runs = !MemberNames(num).empty();
+        bool inMap = std::find(mapped.begin(), mapped.end(), md) != mapped.end();
+        EXPECT_EQ(runs, inMap) << md;
+        EXPECT_EQ(pvs.find(md) != std::string::npos, inMap) << md << "\n" << pvs;
+    }
+    EXPECT_EQ(ArraysListedTwice(), std::vector<std::string>{});
+
+    FailNthChange(0);
+    EXPECT_EQ(ZUVOSpaceDelete("/dev/vg1"), 0);
+    for (int num : {2, 3, 5, 6}) {
+        EXPECT_EQ(MemberNames(num), std::vector<std::string>{}) << "md" << num;
+    }
+    EXPECT_FALSE(MemberNames(4).empty());
+    EXPECT_EQ(MapSpacePaths(), std::vector<std::string>{"/dev/md4"});
+}
+
+// The first new array's PV, its joining the group, the second array's creation once the first joined, and the
+// grow of md3 once both joined.
+INSTANTIATE_TEST_SUITE_P(, PoolExpansionLastPassFailure, ::testing::Values(10, 11, kSecondCreate, 15));
+
 // Two new layers that do not share all their disks (partitions 7 of sdfa and sdfb, partitions 8 of sdfb and
 // sdfc): the disk only in the layer made first still learns of the array made after it.
 TEST(PoolExpansionWithTwoNewLayers, EveryNewDiskNamesEveryNewArray)

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <cstdlib>
 #include <dirent.h>
 #include <map>
 #include <string>
@@ -327,6 +328,32 @@ TEST(PoolMigration, DegradedMirrorIsSyncedFromItsInSyncMember)
     md::Array after;
     EXPECT_EQ(MemberNames(3, after), (std::vector<std::string>{"sdb6", "sdfa6", "sdfb6"}));
     EXPECT_EQ(after.level, "raid5");
+}
+
+// md3 was made with a data offset other than the one the RAID tool would pick today. Its re-creation as a
+// mirror over its first member and the new partition keeps the data where the member holds it: every member
+// of the new array, the old one and the new ones, starts its data at the old offset.
+TEST(PoolMigration, ReCreatedMirrorKeepsTheOldDataOffset)
+{
+    zuvo::platform::SetSleepScale(0);
+    BuildAppliance4();
+    md::Array md3;
+    ASSERT_TRUE(md::Read(3, md3));
+    ASSERT_NE(md::DataOffset(md3), 2048);
+    md3.dataOffset = 2048;
+    md::Write(md3);
+    for (const md::Member &m : md3.members) {
+        md::Put(md::SuperblockFile(m.name), md::SuperblockText(md3, m.name, std::atoi(m.slot.c_str())));
+    }
+    EXPECT_EQ(ExpandPoolBy({"/dev/sdfa", "/dev/sdfb"}), 0);
+    md::Array after;
+    ASSERT_EQ(MemberNames(3, after), (std::vector<std::string>{"sdb6", "sdc6", "sdfa6", "sdfb6"}));
+    EXPECT_EQ(after.level, "raid5");
+    for (const md::Member &m : after.members) {
+        md::Superblock sb;
+        ASSERT_TRUE(md::ReadSuperblock(m.name, sb)) << m.name;
+        EXPECT_EQ(sb.dataOffset, 2048) << m.name;
+    }
 }
 
 // Two 32 GiB disks grow both layers and make a third one of what they have beyond the 24 GiB disks: a new

@@ -11,6 +11,8 @@
 #include "tests/support/flashcache_fixture.h"
 #include "tests/support/ha_fixture.h"
 #include "tests/support/lvm_fixture.h"
+#include "tests/support/md_tree.h"
+#include "tests/support/raid_fixture.h"
 #include "tests/support/sandbox.h"
 #include "tests/support/ssd_cache_volume_fixture.h"
 #include "tests/support/storage_fixture.h"
@@ -19,6 +21,7 @@
 #include "zuvocore/szhash.h"
 #include "zuvostorage/flashcache.h"
 #include "zuvostorage/raid.h"
+#include "zuvostorage/space_check.h"
 #include "zuvostorage/vspace.h"
 
 using namespace zuvo::test;
@@ -222,4 +225,71 @@ TEST_F(VSpaceHAFlashCacheDriver, FailuresLeaveTheStackAndTheLineAsTheyStood)
     EXPECT_EQ(LayerStatusFile(), kBoth);
 }
 
-}  // namespace
+// A cache that is made but whose entry cannot be stored is unloaded again: nothing is recorded, and the
+// layers above come back on the array itself with no cache left in front of it.
+TEST_F(VSpaceHAFlashCacheDriver, ACacheWhoseEntryCannotBeStoredIsUnloaded)
+{
+    SetFlashCacheSetting("result.ZUVOFlashCacheConfigSet", "-1");
+    EXPECT_EQ(ZUVOVirtualSpaceCreate(Space(), ZUVO_VSPACE_FCACHE, nullptr, buf, sizeof buf), -1);
+    EXPECT_EQ(Calls("ZUVOFlashCacheCreate").size(), 1u);
+    EXPECT_EQ(Calls("ZUVOFlashCacheUnload"), Strings{kCacheDev});
+    EXPECT_STREQ(buf, "/dev/md2");
+    EXPECT_EQ(LayerStatusFile(), "");
+}
+
+bool ArrayRuns(int num)
+{
+    md::Array a;
+    return md::Read(num, a);
+}
+
+// A cached volume's deletion that stops after the cache was unloaded (a later step failed, or the run was
+// killed): the layer set no longer sends the next run to the cache, and the next run deletes the volume.
+struct ResumeCase {
+    const char *name;
+    void (*fail)(); // makes the first run stop after the unload; NULL: the first run was killed there
+    void (*heal)();
+};
+
+class FlashCacheDeletionResume : public VSpaceHAFlashCacheDriver, public testing::WithParamInterface<ResumeCase> {};
+
+TEST_P(FlashCacheDeletionResume, TheNextRunDeletesTheVolume)
+{
+    const ResumeCase &c = GetParam();
+    InstallMdadm();
+    ASSERT_EQ(ZUVOVirtualSpaceCreate(Space(), ZUVO_VSPACE_FCACHE, nullptr, buf, sizeof buf), 0) << Log();
+    ASSERT_NE(LayerStatusFile().find("FCACHE:"), std::string::npos);
+    if (c.fail != nullptr) {
+        c.fail();
+        EXPECT_EQ(ZUVOSpaceDelete("/dev/md2"), -1);
+        EXPECT_EQ(Calls("ZUVOFlashCacheUnload"), Strings{kCacheDev});
+        EXPECT_TRUE(ArrayRuns(2));
+        EXPECT_EQ(LayerStatusFile().find("FCACHE:"), std::string::npos) << LayerStatusFile();
+        EXPECT_EQ(LayerArchiveFile().find("FCACHE:"), std::string::npos) << LayerArchiveFile();
+        c.heal();
+    } else {
+        SetFlashCacheStats({});
+    }
+    ClearFlashCacheCalls();
+    EXPECT_EQ(ZUVOSpaceDelete("/dev/md2"), 0) << Log();
+    EXPECT_FALSE(ArrayRuns(2));
+    EXPECT_EQ(Calls("ZUVOFlashCacheUnload"), Strings{});
+    EXPECT_EQ(LayerStatusFile().find("uuid-of-md2"), std::string::npos) << LayerStatusFile();
+    if (c.fail == nullptr) {
+        // The run that found the cache gone finished its removal: the SSD-cache space and the entry are gone.
+        EXPECT_FALSE(ArrayRuns(3));
+        EXPECT_TRUE(FlashCacheConfig().empty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , FlashCacheDeletionResume,
+    testing::Values(ResumeCase{"ConfigRemovalFails",
+                               [] { SetFlashCacheSetting("result.ZUVOFlashCacheConfigDelete", "-1"); },
+                               [] { SetFlashCacheSetting("result.ZUVOFlashCacheConfigDelete", "0"); }},
+                    ResumeCase{"SSDCacheSpaceDeletionFails", [] { SetMdadmFault("stop", "exit 1"); },
+                               [] { SetMdadmFault("stop", ""); }},
+                    ResumeCase{"KilledAfterTheUnload", nullptr, nullptr}),
+    [](const testing::TestParamInfo<ResumeCase> &info) { return std::string(info.param.name); });
+
+} // namespace

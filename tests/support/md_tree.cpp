@@ -121,6 +121,16 @@ unsigned long long ArrayBytes(const std::string &level, int raidDisks, unsigned 
     return data * componentKiB * 1024;
 }
 
+long long DefaultDataOffset(const std::string &metadata)
+{
+    return metadata == "1.1" || metadata == "1.2" ? 262144 : 0;
+}
+
+long long DataOffset(const Array &array)
+{
+    return array.dataOffset >= 0 ? array.dataOffset : DefaultDataOffset(array.metadata);
+}
+
 void Write(const Array &a)
 {
     std::string dev = "/dev/md" + std::to_string(a.num);
@@ -155,6 +165,7 @@ void Write(const Array &a)
     for (const Member &m : a.members) {
         Put(dir + "/dev-" + m.name + "/state", m.state + "\n");
         Put(dir + "/dev-" + m.name + "/slot", m.slot + "\n");
+        Put(dir + "/dev-" + m.name + "/offset", std::to_string(DataOffset(a)) + "\n");
     }
     // The UUID leads the status file; the other keys (settings of the platform's stand-in) stay.
     std::string status, kept;
@@ -198,6 +209,9 @@ bool Read(int num, Array &a)
             if (std::strncmp(e->d_name, "dev-", 4) == 0) {
                 std::string base = dir + "/" + e->d_name;
                 a.members.push_back(Member{e->d_name + 4, Line(base + "/state"), Line(base + "/slot")});
+                if (std::string offset = Line(base + "/offset"); !offset.empty()) {
+                    a.dataOffset = std::atoll(offset.c_str());
+                }
             }
         }
         closedir(d);
@@ -244,6 +258,7 @@ std::string SuperblockText(const Array &a, const std::string &member, int role)
     t += "     Array UUID : " + a.uuid + "\n           Name : zuvo:" + std::to_string(a.num) +
          "  (local to host zuvo)\n";
     t += "     Raid Level : " + a.level + "\n   Raid Devices : " + std::to_string(a.raidDisks) + "\n";
+    t += "    Data Offset : " + std::to_string(DataOffset(a)) + " sectors\n";
     t += "         Events : 1\n    Device Role : " +
          (role < 0 ? std::string("spare") : "Active device " + std::to_string(role)) + "\n";
     return t;
@@ -284,6 +299,8 @@ bool ReadSuperblock(const std::string &member, Superblock &sb)
             sb.num = std::atoi(val.c_str() + (c == std::string::npos ? 0 : c + 1));
         } else if (key == "Device Role") {
             sb.role = val.compare(0, 14, "Active device ") == 0 ? std::atoi(val.c_str() + 14) : -1;
+        } else if (key == "Data Offset") {
+            sb.dataOffset = std::atoll(val.c_str());
         }
     }
     return !sb.uuid.empty();

@@ -28,7 +28,14 @@ struct Array {
     int layout = 0;
     std::string uuid;               // for the members' superblocks
     std::vector<Member> members;
+    long long dataOffset = -1;      // sectors before the data on each member; -1: DefaultDataOffset
 };
+
+// The data offset the RAID tool picks by its own rule when none is asked for: none for 0.90 and 1.0
+// metadata (their superblock lies at the end), 262144 sectors for 1.1 and 1.2.
+long long DefaultDataOffset(const std::string &metadata);
+// The array's data offset in sectors.
+long long DataOffset(const Array &array);
 
 // "/sys/block/md<num>/md".
 std::string Dir(int num);
@@ -49,6 +56,7 @@ std::string SuperblockText(const Array &array, const std::string &member, int ro
 struct Superblock {
     std::string uuid, level, metadata;
     int num = -1, raidDevices = 0, role = -1;
+    long long dataOffset = -1;  // sectors, -1 when the superblock gives none
 };
 bool ReadSuperblock(const std::string &member, Superblock &sb);
 

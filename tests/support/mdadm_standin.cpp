@@ -1,7 +1,8 @@
 // The appliance's RAID tool "/sbin/mdadm" for the sandbox: it changes the sandbox's md arrays (md_tree.h) as
 // the real tool changes the kernel's, so that what one call did shows in the next reading of the array.
 //   -E DEV                             prints DEV's recorded superblock
-//   -C MD -e META -amd [--assume-clean] -R -lLEVEL [-f] -nN [-pn2] [-xS] [-z KIB] DEV|missing...
+//   -C MD -e META -amd [--assume-clean] -R -lLEVEL [-f] -nN [-pn2] [-xS] [-z KIB] [--data-offset=KIB]
+//      DEV|missing...                  (without a data offset the tool's own rule picks one, md_tree.h)
 //   MD -A [-f] [-u UUID] --run DEV...  assembles from the recorded superblocks
 //   MD -a DEV, MD -f DEV, MD -r DEV    adds (into a free slot, else as a spare), fails, removes a member
 //   --grow MD -a DEV                   adds a member to a linear array
@@ -209,6 +210,13 @@ int Create(const Args &args)
             a.layout = 0x102;
         } else if (s == "-z" && i + 1 < args.size()) {
             sizeKiB = std::strtoull(args[++i].c_str(), nullptr, 10);
+        } else if (s.compare(0, 14, "--data-offset=") == 0) {
+            char *end = nullptr;
+            long long kib = std::strtoll(s.c_str() + 14, &end, 10);
+            if (end == s.c_str() + 14 || kib < 0 || (*end != '\0' && std::strcmp(end, "K") != 0)) {
+                return Fail("invalid data-offset: " + s.substr(14), 2);
+            }
+            a.dataOffset = kib * 2;
         } else if (s[0] == '-') {
             return Fail("invalid option " + s, 2);
         } else {
@@ -287,6 +295,7 @@ int Assemble(const Args &args)
             a.level = sb.level;
             a.metadata = sb.metadata;
             a.raidDisks = sb.raidDevices;
+            a.dataOffset = sb.dataOffset;
         } else if (sb.uuid != a.uuid) {
             continue;
         }

@@ -6,7 +6,9 @@
 //                        UUID, cached device, reference path, mode, words 6 to 8, name, disks, health (an
 //                        empty text field is a NULL pointer)
 //   stats                caches found by a kind-6 selector, one a line: key (a cache device or the cached
-//                        space's path), SSD-cache space path, cache device, mode
+//                        space's path), SSD-cache space path, cache device, mode; an unload moves the lines
+//                        of its device to "stats.unloaded", a load of that device moves them back, and a
+//                        create that makes a device with no line adds one
 //   result.<symbol>      the result of a function; a negative one fails the call before it does anything
 //   allowed              what ZUVOFlashCacheCountByMemSize answers (default: a quarter of the memory given)
 //   in_use               what ZUVOFlashCacheCacheSizeGet answers (default 0)
@@ -193,16 +195,11 @@ std::vector<std::vector<std::string>> ConfigLines()
     return lines;
 }
 
+void WriteFile(const char *name, const std::string &text);
+
 void WriteConfig(const std::string &text)
 {
-    std::string path = std::string(kDir) + "config";
-    FILE *f = std::fopen((path + ".new").c_str(), "w");
-    if (f == nullptr) {
-        return;
-    }
-    std::fputs(text.c_str(), f);
-    std::fclose(f);
-    std::rename((path + ".new").c_str(), path.c_str());
+    WriteFile("config", text);
 }
 
 bool Matches(const FLASHCACHE_SELECTOR *pSel, const FLASHCACHE_ENTRY *e)
@@ -237,6 +234,54 @@ uint64_t U64Setting(const char *name, uint64_t absent)
 {
     std::string v;
     return ReadSetting(name, v) ? std::strtoull(v.c_str(), nullptr, 0) : absent;
+}
+
+void WriteFile(const char *name, const std::string &text)
+{
+    std::string path = std::string(kDir) + name;
+    FILE *f = std::fopen((path + ".new").c_str(), "w");
+    if (f == nullptr) {
+        return;
+    }
+    std::fputs(text.c_str(), f);
+    std::fclose(f);
+    std::rename((path + ".new").c_str(), path.c_str());
+}
+
+std::string StatsLine(const std::vector<std::string> &f)
+{
+    return f[0] + "\t" + f[1] + "\t" + f[2] + "\t" + f[3] + "\n";
+}
+
+// Moves the lines of dev from one statistics file to the other: a cache that stands answers for its
+// statistics, one unloaded has none to give until it is loaded again.
+void StatsMove(const std::string &dev, const char *from, const char *to)
+{
+    std::string kept, moved;
+    for (auto &f : Lines(from)) {
+        f.resize(4);
+        (f[0] == dev || f[2] == dev ? moved : kept) += StatsLine(f);
+    }
+    if (moved.empty()) {
+        return;
+    }
+    std::string there;
+    ReadSetting(to, there);
+    WriteFile(to, there + moved);
+    WriteFile(from, kept);
+}
+
+void StatsAdd(const std::string &dev, const std::string &ssdSpacePath, int mode)
+{
+    for (auto &f : Lines("stats")) {
+        f.resize(4);
+        if (f[0] == dev || f[2] == dev) {
+            return;
+        }
+    }
+    std::string text;
+    ReadSetting("stats", text);
+    WriteFile("stats", text + StatsLine({dev, ssdSpacePath, dev, Num(mode)}));
 }
 
 } // namespace
@@ -366,6 +411,7 @@ EXPORT int ZUVOFlashCacheLoad(const char *szCacheDev, const char *szUnderDev, ch
         return rc;
     }
     std::snprintf(szBuf, static_cast<size_t>(cbBuf), "%s", Text(szCacheDev).c_str());
+    StatsMove(Text(szCacheDev), "stats.unloaded", "stats");
     return 0;
 }
 
@@ -383,13 +429,18 @@ EXPORT int ZUVOFlashCacheCreate(const FLASHCACHE_CREATE_REQ *pReq, char *szBuf, 
         dev = "/dev/mapper/fcache-" + under.substr(under.rfind('/') + 1);
     }
     std::snprintf(szBuf, static_cast<size_t>(cbBuf), "%s", Trimmed(dev).c_str());
+    StatsAdd(Trimmed(dev), Text(pReq->szCacheDev), pReq->mode);
     return 0;
 }
 
 EXPORT int ZUVOFlashCacheUnload(const char *szCacheDev)
 {
     Record("ZUVOFlashCacheUnload", {Text(szCacheDev)});
-    return Planned("ZUVOFlashCacheUnload");
+    if (int rc = Planned("ZUVOFlashCacheUnload"); rc < 0) {
+        return rc;
+    }
+    StatsMove(Text(szCacheDev), "stats", "stats.unloaded");
+    return 0;
 }
 
 EXPORT int ZUVOFlashCacheDoSysctls(int op, int value, const char *szSSDSpacePath, const char *szUnderDev)
