@@ -31,9 +31,12 @@ test: setup
 	cd build/test && ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 \
 		ctest --output-on-failure --no-tests=error -j $(JOBS)
 
-# MODE=junior runs the raw-flash form of the update (the default is the USB boot disk).
-demo: build
-	./tools/demo.sh build/release $(MODE)
+# MODE=junior runs the raw-flash form of the update (the default is the USB boot disk). Only the programs the
+# demo runs are built: the test programs would take longer than the rest of the release tree.
+demo: setup
+	cmake -S . -B build/release -G Ninja -DZUVO_WERROR=$(WERROR) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build build/release -j $(JOBS) --target demo_programs
+	./tools/demo.sh build/release '$(MODE)'
 
 bench: setup
 	cmake -S . -B build/bench -G Ninja -DZUVO_WERROR=$(WERROR) -DCMAKE_BUILD_TYPE=Release \
