@@ -197,7 +197,7 @@ TEST(RunFile, OnlyRootsOwnFileOfOneNameIsOpenedAndAMissingOneIsMadeAsRoots)
         {Planted::kForeignFile, EPERM}, {Planted::kLinkToRootFile, ELOOP}, {Planted::kHardLinkToRootFile, EMLINK}};
     for (const Case &c : cases) {
         if (c.kind == Planted::kForeignFile && !HaveForeignFile()) {
-            continue;
+            continue; // marked below, once the other rows ran
         }
         SCOPED_TRACE(PlantedName(c.kind));
         Plant(c.kind, kName, "kept\n");
@@ -216,6 +216,7 @@ TEST(RunFile, OnlyRootsOwnFileOfOneNameIsOpenedAndAMissingOneIsMadeAsRoots)
         EXPECT_EQ(zuvo::core::RunFileOpen(kName, O_WRONLY | O_CREAT, 0644), -1);
         fifo ? unlink(kName) : rmdir(kName);
     }
+    SkipWithoutForeignFile();
 }
 
 TEST(LockFiles, AnotherProcessHoldingTheLockMakesTheCallTimeOutHoldingNothing)
