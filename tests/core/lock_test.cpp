@@ -15,6 +15,7 @@
 #include "tests/support/foreign_file.h"
 #include "tests/support/planted_name.h"
 #include "tests/support/sandbox.h"
+#include "tests/support/waits_during.h"
 #include "tests/support/write_faults.h"
 #include "zuvocore/err.h"
 #include "zuvocore/lock.h"
@@ -224,12 +225,10 @@ TEST(LockFiles, AnotherProcessHoldingTheLockMakesTheCallTimeOutHoldingNothing)
     LockHolder other(0x800 | ZUVLC_LOCK_EXCLUSIVE);
     ASSERT_TRUE(other.Held());
 
-    auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(ZUVLCFileLock(0x10 | 0x800 | ZUVLC_LOCK_EXCLUSIVE, 1), -1);
-    auto waited = std::chrono::steady_clock::now() - start;
+    auto waits = WaitsDuring([] { EXPECT_EQ(ZUVLCFileLock(0x10 | 0x800 | ZUVLC_LOCK_EXCLUSIVE, 1), -1); });
+    EXPECT_EQ(waits, std::vector<unsigned long long>(20, 50))
+        << "21 attempts 50 ms apart: the call keeps trying for the whole second";
     EXPECT_EQ(ZUVLCErrGet(), 0x0400);
-    // 21 attempts 50 ms apart: the call kept trying for the whole second.
-    EXPECT_GE(waited, std::chrono::milliseconds(1000));
     // The lock it could take (0x10) was given back.
     EXPECT_TRUE(OthersCanTake("/tmp/lock/lock_pw", LOCK_EX));
     EXPECT_EQ(ZUVLCFileLock(0x800 | ZUVLC_LOCK_SHARED, 0), -1);
@@ -265,10 +264,9 @@ TEST(LockFiles, NestedLocksAreCountedAndReleasedWithTheLastReference)
 TEST(LockFiles, SharedIsNeverUpgradedButExclusiveCountsASharedRequest)
 {
     ASSERT_EQ(ZUVLCFileLock(0x800 | ZUVLC_LOCK_SHARED, 0), 0);
-    auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(ZUVLCFileLock(0x10 | 0x800 | ZUVLC_LOCK_EXCLUSIVE, 5), -1);
+    auto waits = WaitsDuring([] { EXPECT_EQ(ZUVLCFileLock(0x10 | 0x800 | ZUVLC_LOCK_EXCLUSIVE, 5), -1); });
+    EXPECT_TRUE(waits.empty()) << "no retries";
     EXPECT_EQ(ZUVLCErrGet(), 0x0400);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3)); // no retries
     // Still held shared, once, and the lock taken on the way was given back.
     EXPECT_TRUE(OthersCanTake(kInfoLock, LOCK_SH));
     EXPECT_FALSE(OthersCanTake(kInfoLock, LOCK_EX));
