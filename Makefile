@@ -25,14 +25,18 @@ build: setup
 	cmake --build build/release -j $(JOBS)
 
 test: setup
+	./tools/check-paths.sh
 	cmake -S . -B build/test -G Ninja -DZUVO_WERROR=$(WERROR) -DCMAKE_BUILD_TYPE=Debug -DZUVO_SANITIZE=ON
 	cmake --build build/test -j $(JOBS)
 	cd build/test && ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 \
 		ctest --output-on-failure --no-tests=error -j $(JOBS)
 
-# MODE=junior runs the raw-flash form of the update (the default is the USB boot disk).
-demo: build
-	./tools/demo.sh build/release $(MODE)
+# MODE=junior runs the raw-flash form of the update (the default is the USB boot disk). Only the programs the
+# demo runs are built: the test programs would take longer than the rest of the release tree.
+demo: setup
+	cmake -S . -B build/release -G Ninja -DZUVO_WERROR=$(WERROR) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake --build build/release -j $(JOBS) --target demo_programs
+	./tools/demo.sh build/release '$(MODE)'
 
 bench: setup
 	cmake -S . -B build/bench -G Ninja -DZUVO_WERROR=$(WERROR) -DCMAKE_BUILD_TYPE=Release \
@@ -49,13 +53,15 @@ fuzz: setup
 	cmake --build build/fuzz -j $(JOBS) --target fuzz_programs
 	./tools/fuzz.sh build/fuzz $(FUZZ_SECONDS)
 
-# $(1): the architecture, $(2): the build folder, with the target's libraries in its sysroot.
+# $(1): the architecture, $(2): the build folder, with the target's libraries in its sysroot. Every path is
+# quoted: the checkout may lie in a folder whose name holds a blank (tools/check-paths.sh runs these commands
+# from one).
 define cross_test
-	./tools/setup-cross.sh $(1) $(CURDIR)/$(2)/sysroot
-	cmake -S . -B $(2) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/$(1).cmake \
-		-DZUVO_SYSROOT=$(CURDIR)/$(2)/sysroot
-	cmake --build $(2) -j $(JOBS) $(if $(LABEL),--target $(LABEL)_tests)
-	cd $(2) && ctest --output-on-failure --no-tests=error -j $(JOBS) $(if $(LABEL),-L '^$(LABEL)$$')
+	./tools/setup-cross.sh '$(1)' '$(CURDIR)/$(2)/sysroot'
+	cmake -S . -B '$(2)' -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_TOOLCHAIN_FILE='$(CURDIR)/cmake/$(1).cmake' \
+		-DZUVO_SYSROOT='$(CURDIR)/$(2)/sysroot'
+	cmake --build '$(2)' -j $(JOBS) $(if $(LABEL),--target '$(LABEL)_tests')
+	cd '$(2)' && ctest --output-on-failure --no-tests=error -j $(JOBS) $(if $(LABEL),-L '^$(LABEL)$$')
 endef
 
 test-be: setup

@@ -3,6 +3,7 @@
 # system (release 4.0 build 3700, model ZV4100, a 2 GB RAID system partition), the appliance tools this host
 # lacks, and the boot medium of the chosen mode with older images on it.
 # Needs: build (the build folder), mode (zuvoboot or junior); sets old (a folder of the medium's old contents).
+# shellcheck shell=bash disable=SC2154 # build and mode come from the script that sources this one
 
 cksum_o3="$build/tests/cksum_standin"
 erase=65536
@@ -48,6 +49,7 @@ erased() { head -c "$1" /dev/zero | tr '\0' '\377'; }
 flash() { # index size file-with-content
     { cat "$3"; erased $(($2 - $(wc -c <"$3"))); } >"/dev/mtd$1"
 }
+# shellcheck disable=SC2059 # the format is the octal escapes of the four bytes
 be32() { printf "$(printf '\\%03o\\%03o\\%03o\\%03o' $(($1 >> 24 & 255)) $(($1 >> 16 & 255)) $(($1 >> 8 & 255)) $(($1 & 255)))"; }
 
 mkdir -p /.standin/proc/sys/kernel
@@ -60,6 +62,7 @@ if [ "$mode" = zuvoboot ]; then
     head -c 3500000 /dev/urandom >/dev/zuvoboot2/rd.bin
     : >/dev/zuvoboot2/checksum.zuvo
     for name in zImage rd.bin; do
+        # shellcheck disable=SC2046 # the crc and the size, as two words
         set -- $("$cksum_o3" -o 3 "/dev/zuvoboot2/$name")
         sum=$(od -An -tu1 -N4 "/dev/zuvoboot2/$name" | awk '{ for (i = 1; i <= NF; i++) s += $i } END { print s }')
         echo "$1 $2 $name $2 $sum" >>/dev/zuvoboot2/checksum.zuvo

@@ -16,6 +16,7 @@ export KERNEL_KB=${KERNEL_KB:-4096} RAMDISK_KB=${RAMDISK_KB:-16384} ARCHIVE_KB=$
 export MS_PER_SECOND=1
 rounds=${ROUNDS:-2}
 
+# shellcheck source=tools/appliance.sh
 . "$tools/appliance.sh"
 
 echo "building an update: kernel $KERNEL_KB KB, ramdisk $RAMDISK_KB KB, archive $ARCHIVE_KB KB"

@@ -14,6 +14,7 @@ upd=/volume1/upd@te
 
 say() { printf '\n\033[1m== %s\033[0m\n' "$*"; }
 
+# shellcheck source=tools/appliance.sh
 . "$tools/appliance.sh"
 
 # ---- the update --------------------------------------------------------------------------------------------
@@ -33,6 +34,7 @@ snapshot() { # the boot images and the flash, one line each
         echo "FIS directory (name, flash base, size, data length):"
         for i in 0 1 2 3 4 5; do
             name=$(head -c $((i * 256 + 16)) /dev/mtd5 | tail -c 16 | tr -d '\0')
+            # shellcheck disable=SC2046 # the directory entry's bytes, one word each
             set -- $(od -An -tx1 -j $((i * 256 + 16)) -N 20 /dev/mtd5)
             printf '  %-16s 0x%s  0x%s  0x%s\n' "$name" "$1$2$3$4" "$9${10}${11}${12}" "${17}${18}${19}${20}"
         done
@@ -64,7 +66,8 @@ show() {
     if [ "${value#-}" != "$value" ]; then
         printf '  %-30s failed (error %s)\n' "$(stage_name "$stage")" "${value#-}"
     else
-        local bar=$(printf '%*s' $((value / 5)) '' | tr ' ' '#')
+        local bar
+        bar=$(printf '%*s' $((value / 5)) '' | tr ' ' '#')
         printf '  %-30s [%-20s] %3d%%\n' "$(stage_name "$stage")" "$bar" "$value"
     fi
 }
@@ -98,6 +101,7 @@ if [ "$mode" = zuvoboot ]; then
     ls -l /volume1/zuvob@ckup 2>/dev/null || echo "(none)"
 fi
 say "Staged on the volume"
+# shellcheck disable=SC2010 # a listing for the eye, without the update folder shown above
 ls -l /volume1 | grep -v ' upd@te$' || true
 ls -l /volume1/ZuvoUpgradePackages 2>/dev/null || true
 say "Copied for a later system migration (/tmpRoot/.zuvo/patch)"

@@ -60,6 +60,7 @@ EOF
 : >"$dir/checksum.zuvo"
 sizes=0 positions=0 sums=0
 for name in RedBoot.msys zImage rd.bin vendor; do
+    # shellcheck disable=SC2046 # the crc and the size, as two words
     set -- $("$cksum" -o 3 "$dir/$name")
     crc=$1 size=$2
     sum=$(od -An -tu1 -N4 "$dir/$name" | awk '{ for (i = 1; i <= NF; i++) s += $i } END { print s + 0 }')

@@ -55,6 +55,7 @@ if [ "$arch" = s390x ]; then
     foreign="$(dpkg-query -W -f='${binary:Package} ${Status}\n' '*:s390x' 2>/dev/null |
         awk '$NF == "installed" { print $1 }')"
     if [ -n "$foreign" ]; then
+        # shellcheck disable=SC2086 # one package name a word
         echo "setup-cross: removing the s390x packages installed on the host:" $foreign
         # shellcheck disable=SC2086
         $sudo apt-get -o DPkg::Lock::Timeout=600 remove -y -qq $foreign
@@ -84,6 +85,7 @@ runs_programs() {
 }
 
 stamp="$sysroot/.packages"
+# shellcheck disable=SC2086,SC2116 # the list on one line, one blank between names
 want="$arch: $(echo $libraries)"
 if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$want" ]; then
     runs_programs
@@ -122,7 +124,7 @@ done
 # they resolve inside the sysroot wherever it is seen from.
 if [ -d "$new/lib" ] && [ ! -L "$new/lib" ]; then
     cp -a "$new/lib/." "$new/usr/lib/"
-    rm -rf "$new/lib"
+    rm -rf "${new:?}/lib"
 fi
 ln -s usr/lib "$new/lib"
 find "$new" -type l | while read -r link; do

@@ -6,7 +6,7 @@ set -eu
 packages="g++ cmake ninja-build make pkg-config libicu-dev libxml2-dev libsqlite3-dev libdb5.3-dev
 libcrypt-dev libgtest-dev libgmock-dev libbenchmark-dev bubblewrap xz-utils e2fsprogs util-linux
 procps coreutils strace clang libclang-rt-14-dev tzdata busybox sqlite3
-samba-common-bin cron dnsmasq-base krb5-user libfaketime"
+samba-common-bin cron dnsmasq-base krb5-user libfaketime shellcheck"
 
 missing=""
 for p in $packages; do

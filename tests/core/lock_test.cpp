@@ -16,6 +16,7 @@
 #include "tests/support/planted_name.h"
 #include "tests/support/race_plant.h"
 #include "tests/support/sandbox.h"
+#include "tests/support/waits_during.h"
 #include "tests/support/write_faults.h"
 #include "zuvocore/err.h"
 #include "zuvocore/lock.h"
@@ -198,7 +199,7 @@ TEST(RunFile, OnlyRootsOwnFileOfOneNameIsOpenedAndAMissingOneIsMadeAsRoots)
         {Planted::kForeignFile, EPERM}, {Planted::kLinkToRootFile, ELOOP}, {Planted::kHardLinkToRootFile, EMLINK}};
     for (const Case &c : cases) {
         if (c.kind == Planted::kForeignFile && !HaveForeignFile()) {
-            continue;
+            continue; // marked below, once the other rows ran
         }
         SCOPED_TRACE(PlantedName(c.kind));
         Plant(c.kind, kName, "kept\n");
@@ -217,6 +218,7 @@ TEST(RunFile, OnlyRootsOwnFileOfOneNameIsOpenedAndAMissingOneIsMadeAsRoots)
         EXPECT_EQ(zuvo::core::RunFileOpen(kName, O_WRONLY | O_CREAT, 0644), -1);
         fifo ? unlink(kName) : rmdir(kName);
     }
+    SkipWithoutForeignFile();
 }
 
 // The look alone proves nothing: in the moment before the open another user may take a name that was free,
@@ -257,12 +259,10 @@ TEST(LockFiles, AnotherProcessHoldingTheLockMakesTheCallTimeOutHoldingNothing)
     LockHolder other(0x800 | ZUVLC_LOCK_EXCLUSIVE);
     ASSERT_TRUE(other.Held());
 
-    auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(ZUVLCFileLock(0x10 | 0x800 | ZUVLC_LOCK_EXCLUSIVE, 1), -1);
-    auto waited = std::chrono::steady_clock::now() - start;
+    auto waits = WaitsDuring([] { EXPECT_EQ(ZUVLCFileLock(0x10 | 0x800 | ZUVLC_LOCK_EXCLUSIVE, 1), -1); });
+    EXPECT_EQ(waits, std::vector<unsigned long long>(20, 50))
+        << "21 attempts 50 ms apart: the call keeps trying for the whole second";
     EXPECT_EQ(ZUVLCErrGet(), 0x0400);
-    // 21 attempts 50 ms apart: the call kept trying for the whole second.
-    EXPECT_GE(waited, std::chrono::milliseconds(1000));
     // The lock it could take (0x10) was given back.
     EXPECT_TRUE(OthersCanTake("/tmp/lock/lock_pw", LOCK_EX));
     EXPECT_EQ(ZUVLCFileLock(0x800 | ZUVLC_LOCK_SHARED, 0), -1);
@@ -298,10 +298,9 @@ TEST(LockFiles, NestedLocksAreCountedAndReleasedWithTheLastReference)
 TEST(LockFiles, SharedIsNeverUpgradedButExclusiveCountsASharedRequest)
 {
     ASSERT_EQ(ZUVLCFileLock(0x800 | ZUVLC_LOCK_SHARED, 0), 0);
-    auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(ZUVLCFileLock(0x10 | 0x800 | ZUVLC_LOCK_EXCLUSIVE, 5), -1);
+    auto waits = WaitsDuring([] { EXPECT_EQ(ZUVLCFileLock(0x10 | 0x800 | ZUVLC_LOCK_EXCLUSIVE, 5), -1); });
+    EXPECT_TRUE(waits.empty()) << "no retries";
     EXPECT_EQ(ZUVLCErrGet(), 0x0400);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3)); // no retries
     // Still held shared, once, and the lock taken on the way was given back.
     EXPECT_TRUE(OthersCanTake(kInfoLock, LOCK_SH));
     EXPECT_FALSE(OthersCanTake(kInfoLock, LOCK_EX));

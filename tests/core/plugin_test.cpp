@@ -82,7 +82,7 @@ TEST_F(Plugin, OnlyScriptsOfAFittingInterfaceVersionAreTaken)
 
 TEST_F(Plugin, AVersionProbeThatHangsIsCutOffAndTheScriptLeftOut)
 {
-    WriteScript("/usr/libexec/user_set/hangs", "exec sleep 30");
+    WriteScript("/usr/libexec/user_set/hangs", "exec sleep infinity");
     WriteScript("/usr/libexec/user_set/fine", "echo 1.0");
     ASSERT_EQ(ZUVOPluginInit("user", "user_set", &plugin_), 0);
     EXPECT_EQ(Scripts(plugin_), std::vector<std::string>{"/usr/libexec/user_set/fine"});
@@ -177,7 +177,7 @@ TEST_F(Plugin, ScriptsGetThePhaseTheArgumentsAndTheFixedPathOnly)
 
 TEST_F(Plugin, AScriptThatHangsIsKilledAndTheOthersStillRunWithoutChangingTheResult)
 {
-    WriteScript("/usr/libexec/task_set/a-hangs", "echo 1.0", "exec sleep 10");
+    WriteScript("/usr/libexec/task_set/a-hangs", "echo 1.0", "exec sleep infinity");
     WriteScript("/usr/libexec/task_set/b-fails", "echo 1.0", Recorder("fails") + "; exit 3");
     WriteScript("/usr/libexec/task_set/c-records", "echo 1.0", Recorder("records"));
     WriteScript("/usr/local/libexec/task_set/d-vanishes", "echo 1.0", Recorder("vanishes"));

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <syslog.h>
 #include <unistd.h>
@@ -173,13 +174,21 @@ TEST(ProcExecArgv, WaitsOrReturnsAtOnceAndFailsForAMissingProgram)
 {
     char sh[] = "/bin/sh";
     char c[] = "-c";
-    char script[] = "sleep 1; echo done > /tmp/bg.done; exit 9";
+    char script[] = "echo done > /tmp/bg.done; exit 9";
     char *argv[] = {sh, c, script, nullptr};
     EXPECT_EQ(ZUVLCProcExecArgv(sh, argv, 1), 9);
+    EXPECT_TRUE(Exists("/tmp/bg.done"));
     unlink("/tmp/bg.done");
 
-    EXPECT_EQ(ZUVLCProcExecArgv(sh, argv, 0), 0);
+    // The program goes on only once the call has returned and the gate is opened.
+    ASSERT_EQ(mkfifo("/tmp/bg.gate", 0600), 0);
+    char gated[] = "read x < /tmp/bg.gate; echo done > /tmp/bg.done; exit 9";
+    char *argvGated[] = {sh, c, gated, nullptr};
+    alarm(60); // a call that waits for the gated program would wait for ever
+    EXPECT_EQ(ZUVLCProcExecArgv(sh, argvGated, 0), 0);
+    alarm(0);
     EXPECT_FALSE(Exists("/tmp/bg.done"));
+    WriteFile("/tmp/bg.gate", "go\n");
     int status = 0;
     ASSERT_GT(wait(&status), 0);
     EXPECT_TRUE(Exists("/tmp/bg.done"));
@@ -214,7 +223,8 @@ TEST(ProcExecArgv, BackgroundChildDoesNotHoldLocksAfterTheCallerEnds)
         int fd = open(path, O_RDWR);
         ASSERT_GE(fd, 0) << path;
         bool taken = false;
-        for (int i = 0; i < 100 && !taken; i++) {
+        // Ten seconds only bound a sleeper that never lets go; the sleeper itself runs for thirty.
+        for (int i = 0; i < 500 && !taken; i++) {
             taken = flock(fd, LOCK_EX | LOCK_NB) == 0;
             if (!taken) {
                 usleep(20000);
@@ -261,14 +271,22 @@ TEST(ProcTimedExec, ReturnsTheExitStatusAndLeavesTheRecordAlone)
     EXPECT_EQ(ZUVLCProcTimedExecWithEnv(2, kProbe, "x", nullptr), 1);
     EXPECT_EQ(ZUVLCErrGet(), 0);
 
-    // An unrelated child that ends during the wait neither ends it early nor stops the limit.
+    // An unrelated child that ends during the wait neither ends it early nor stops the limit: the program
+    // lets it end, and goes on once it has (a zombie of the caller's, or reaped by it).
+    ASSERT_EQ(mkfifo("/tmp/unrelated.gate", 0600), 0);
     char sh[] = "/bin/sh";
     char c[] = "-c";
-    char quick[] = "sleep 0.3";
-    char *argv[] = {sh, c, quick, nullptr};
+    char unrelated[] = "echo $$ > /tmp/unrelated.pid.new && mv /tmp/unrelated.pid.new /tmp/unrelated.pid; "
+                       "read x < /tmp/unrelated.gate";
+    char *argv[] = {sh, c, unrelated, nullptr};
     ASSERT_EQ(ZUVLCProcExecArgv(sh, argv, 0), 0);
-    InstallScriptTool(kProbe, "sleep 1; exit 5");
-    EXPECT_EQ(ZUVLCProcTimedExecWithEnv(3, kProbe, nullptr), 5);
+    InstallScriptTool(kProbe, "while [ ! -s /tmp/unrelated.pid ]; do :; done\n"
+                              "pid=$(cat /tmp/unrelated.pid)\n"
+                              "echo go > /tmp/unrelated.gate\n"
+                              "while [ -e /proc/$pid ] && ! grep -q ') Z' /proc/$pid/stat 2>/dev/null; do :; done\n"
+                              "exit 5");
+    // A limit far beyond the program's run, which only ends a program that hangs.
+    EXPECT_EQ(ZUVLCProcTimedExecWithEnv(60, kProbe, nullptr), 5);
     EXPECT_EQ(ZUVLCErrGet(), 0);
     int status = 0;
     wait(&status);
@@ -434,6 +452,20 @@ TEST(ProcFork, ChildRunsOnWithNullStdio)
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
+// What the other processes wrote to the pipe, once the last of them that holds its write end is gone (this
+// process's own write end is closed first).
+std::string ReadToEnd(int (&pipeFds)[2])
+{
+    close(pipeFds[1]);
+    std::string text;
+    char buf[256];
+    for (ssize_t n; (n = read(pipeFds[0], buf, sizeof buf)) > 0;) {
+        text.append(buf, static_cast<size_t>(n));
+    }
+    close(pipeFds[0]);
+    return text;
+}
+
 // Another open file description of the lock file: true when it can be locked exclusively now.
 bool LockFileIsFree(const char *path)
 {
@@ -453,7 +485,8 @@ TEST(ProcFork, ChildNeitherSharesNorReleasesTheParentsLocks)
     ASSERT_EQ(ZUVLCFileLock(0x800 | ZUVLC_LOCK_EXCLUSIVE, 1), 0);
     for (bool detached : {false, true}) {
         SCOPED_TRACE(detached ? "ForkNoWaitChild" : "Fork");
-        std::remove("/tmp/child.lock");
+        int report[2];
+        ASSERT_EQ(pipe(report), 0);
         pid_t pid = detached ? ZUVLCProcForkNoWaitChild() : ZUVLCProcFork();
         ASSERT_GE(pid, 0);
         if (pid == 0) {
@@ -461,19 +494,15 @@ TEST(ProcFork, ChildNeitherSharesNorReleasesTheParentsLocks)
             int rc = ZUVLCFileLock(0x800 | ZUVLC_LOCK_EXCLUSIVE, 0);
             ZUVLCFileUnlock(0x800);
             ZUVLCFileUnlock(0x800);
-            // Renamed into place, so that the parent never reads the file before it is written.
-            WriteFile("/tmp/child.lock.new", std::to_string(rc) + " " + std::to_string(ZUVLCErrGet()));
-            std::rename("/tmp/child.lock.new", "/tmp/child.lock");
+            const std::string result = std::to_string(rc) + " " + std::to_string(ZUVLCErrGet());
+            (void)!write(report[1], result.data(), result.size());
             _exit(0);
         }
         if (!detached) {
             int status = 0;
             ASSERT_EQ(waitpid(pid, &status, 0), pid);
         }
-        for (int i = 0; i < 300 && !Exists("/tmp/child.lock"); i++) {
-            usleep(10000);
-        }
-        EXPECT_EQ(ReadFile("/tmp/child.lock"), "-1 " + std::to_string(ZUVLC_ERR_LOCK_TIMEOUT));
+        EXPECT_EQ(ReadToEnd(report), "-1 " + std::to_string(ZUVLC_ERR_LOCK_TIMEOUT));
         EXPECT_FALSE(LockFileIsFree("/tmp/lock/lock_zuvoinfo"));
     }
     EXPECT_EQ(ZUVLCFileUnlock(0x800), 0);
@@ -488,22 +517,25 @@ TEST(ProcForkNoWaitChild, WorkerIsNoChildOfTheCaller)
     if (other == 0) {
         _exit(0);
     }
-    usleep(100000);
+    // Ended, and left unreaped: a wait for any child would now take it for the middle process.
+    siginfo_t ended{};
+    ASSERT_EQ(waitid(P_PID, other, &ended, WEXITED | WNOWAIT), 0);
+    int report[2];
+    ASSERT_EQ(pipe(report), 0);
     int rc = ZUVLCProcForkNoWaitChild();
     if (rc == 0) {
-        WriteFile("/tmp/worker.ppid", std::to_string(getppid()) + " " + std::to_string(getpid()));
+        const std::string ids = std::to_string(getppid()) + " " + std::to_string(getpid());
+        (void)!write(report[1], ids.data(), ids.size());
         _exit(0);
     }
     EXPECT_EQ(rc, 1);
     int status = 0;
     EXPECT_EQ(waitpid(other, &status, 0), other);
-    for (int i = 0; i < 200 && !Exists("/tmp/worker.ppid"); i++) {
-        usleep(10000);
-    }
-    std::istringstream in(ReadFile("/tmp/worker.ppid"));
+    std::istringstream in(ReadToEnd(report));
     int ppid = 0;
     int worker = 0;
     in >> ppid >> worker;
+    ASSERT_GT(worker, 0) << "the worker never reported";
     EXPECT_NE(ppid, getpid());
     EXPECT_NE(worker, getpid());
 }

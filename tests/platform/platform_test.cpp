@@ -1,7 +1,9 @@
-#include <chrono>
+#include <cerrno>
+#include <ctime>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
+#include <vector>
 
 #include "platform/platform.h"
 #include "tests/support/sandbox.h"
@@ -34,28 +36,58 @@ TEST(KernelFile, OpensTheRealFileFirstAndTheStandinOnlyWhenTheKernelHasNone)
     EXPECT_EQ(errno, ENOENT);
 }
 
-TEST(PlatformSleep, SandboxSettingShortensEveryWait)
-{
-    WriteFile("/.standin/sleep_ms_per_second", "1\n");
-    auto start = std::chrono::steady_clock::now();
-    platform::Sleep(5);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+namespace {
 
-    platform::SetSleepScale(0);
-    platform::Sleep(100);
+// The kernel's wait as the platform asks for it: while a test records, each request is kept and nothing waits,
+// so that a wait is judged by what it asked the kernel for, never by a clock.
+bool gRecording = false;
+std::vector<long long> gRequestedNs;
+
+} // namespace
+
+extern "C" int nanosleep(const struct timespec *request, struct timespec *remaining)
+{
+    if (gRecording) {
+        gRequestedNs.push_back(request->tv_sec * 1000000000LL + request->tv_nsec);
+        return 0;
+    }
+    if (int rc = clock_nanosleep(CLOCK_REALTIME, 0, request, remaining); rc != 0) {
+        errno = rc;
+        return -1;
+    }
+    return 0;
+}
+
+namespace {
+
+struct SleepCase {
+    const char *name;
+    int scale; // SetSleepScale's argument; -1: the sandbox's setting, one millisecond a second
+    void (*wait)();
+    long long requestedNs;
+};
+
+TEST(PlatformSleep, EachWaitAsksTheKernelForItsScaledTime)
+{
+    const SleepCase cases[] = {
+        {"seconds, shortened by the sandbox", -1, [] { platform::Sleep(5); }, 5000000},
+        {"milliseconds, shortened by the sandbox", -1, [] { platform::SleepMs(5000); }, 5000000},
+        {"no wait at all", 0, [] { platform::Sleep(100); }, 0},
+        {"seconds in real time", 1000, [] { platform::Sleep(3); }, 3000000000LL},
+        {"milliseconds in real time, never cut by a slip of units", 1000, [] { platform::SleepMs(100); }, 100000000},
+        {"a second and a half", 1000, [] { platform::SleepMs(1500); }, 1500000000},
+    };
+    WriteFile("/.standin/sleep_ms_per_second", "1\n");
+    for (const SleepCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::SetSleepScale(c.scale);
+        gRequestedNs.clear();
+        gRecording = true;
+        c.wait();
+        gRecording = false;
+        EXPECT_EQ(gRequestedNs, std::vector<long long>{c.requestedNs});
+    }
     platform::SetSleepScale(-1);
 }
 
-TEST(PlatformSleep, SandboxSettingShortensMillisecondWaits)
-{
-    WriteFile("/.standin/sleep_ms_per_second", "1\n");
-    auto start = std::chrono::steady_clock::now();
-    platform::SleepMs(5000);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
-
-    platform::SetSleepScale(1000);  // real time: the wait is not cut by a slip of units
-    start = std::chrono::steady_clock::now();
-    platform::SleepMs(100);
-    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100));
-    platform::SetSleepScale(-1);
-}
+} // namespace

@@ -1,15 +1,14 @@
 // The boot lock made by a process that died before it set the lock free: the next process must not wait for it
 // forever.
-#include <chrono>
 #include <csignal>
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/sem.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 
 #include "tests/support/boot_fixture.h"
+#include "tests/support/lock_holder.h"
 #include "tests/support/sandbox.h"
 #include "updater/boot_lock.h"
 
@@ -46,29 +45,26 @@ TEST(BootLockUnset, AHeldLockStillMakesTheNextProcessWait)
     SetUsbBoot(true);
     ASSERT_EQ(ZUVOBootUnlock(), 0);
     int id = semget(ZUVO_BOOT_SEM_KEY, 1, 0);
+    const char kReleased[] = "/tmp/holder.released";
     pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
+        alarm(30); // a mount that waits for the lock forever fails the test instead of hanging it
         int rc = ZUVOBootUnlock();
+        // Got only once the holder let go: a lock taken for a dead maker's would be had before.
+        bool after = access(kReleased, F_OK) == 0;
         ZUVOBootLock();
-        _exit(rc == 0 ? 0 : 1);
+        _exit(rc == 0 && after ? 0 : 1);
     }
-    // The other process waits on the semaphore itself...
-    auto started = std::chrono::steady_clock::now();
-    auto deadline = started + std::chrono::seconds(20);
-    while (semctl(id, 0, GETNCNT) != 1 && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    ASSERT_EQ(semctl(id, 0, GETNCNT), 1) << "the second process never waited for the holder";
-    // ...and still does once the lock was held past the second of waiting for a maker, which a lock taken for
-    // a dead maker's would not outlast.
-    std::this_thread::sleep_until(started + std::chrono::milliseconds(1500));
-    int status = 0;
-    EXPECT_EQ(waitpid(child, &status, WNOHANG), 0) << "the second process did not wait for the holder";
-    EXPECT_EQ(semctl(id, 0, GETNCNT), 1);
+    // The other process waits on the semaphore itself, the lock still held and not given a value of its own.
+    ASSERT_TRUE(WaitForSemaphoreWaiters(id, 1)) << "the second process never waited for the holder";
+    EXPECT_EQ(semctl(id, 0, GETVAL), 0);
+    WriteFile(kReleased, "");
     ZUVOBootLock();
+    int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the second process did not wait for the holder";
+    EXPECT_EQ(semctl(id, 0, GETVAL), 1);
 }
 
 } // namespace

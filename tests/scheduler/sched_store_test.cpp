@@ -459,6 +459,7 @@ TEST_F(SchedStore, AWorkingCopyOthersCouldWriteIsRefused)
     EXPECT_TRUE(
         SyslogContains(" Refuse [/tmp/scheduled_tasks]: not a file of root that only root can write. [0xD900 "));
     EXPECT_TRUE(SyslogContains(" Init task to default failed. [0xD900 "));
+    SkipWithoutForeignFile();
 }
 
 // A link planted at the predictable name "/tmp/scheduled_tasks.tmp.<pid>" is not written through, and the save

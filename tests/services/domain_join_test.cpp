@@ -394,6 +394,7 @@ TEST_F(DomainJoin, ModeOneEndsRunningBuildersAndStartsTheRebuild)
     ASSERT_TRUE(WaitFor([] { return !ToolCalls(kSamba).empty() && ToolCalls(kSamba).back().args[0] == "bkptdb"; }));
     EXPECT_TRUE(SyslogContains("waitting winbindd start error"));
     PasswordNeverOnACommandLine();
+    SkipWithoutForeignFile();
 }
 
 TEST_F(DomainJoin, UnreachableControllerUndoesTheJoin)

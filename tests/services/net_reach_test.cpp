@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <net/if.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <string>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -264,7 +265,9 @@ TEST(NetConnect, ConnectIsDoneNeedsTheSetsAndNoPendingError)
     listening.reset();
     UniqueFd refused(socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0));
     connect(refused.get(), reinterpret_cast<struct sockaddr *>(&sin), sizeof sin);
-    usleep(50000);
+    // Until the refusal has come back; the bound only ends a connect that never settles.
+    pollfd settled{refused.get(), POLLOUT, 0};
+    ASSERT_EQ(poll(&settled, 1, 20000), 1);
     FD_ZERO(&w);
     FD_SET(refused.get(), &w);
     EXPECT_EQ(ZUVLNetConnectIsDone(refused.get(), &r, &w, &e), 0) << "the refused connect is pending as an error";

@@ -261,7 +261,7 @@ TEST(EaMkdir, AFolderSwappedAfterItsMkdirGetsNoRules)
         SCOPED_TRACE(c.what);
         const std::string path = "/volume1/s/@eaDir/f" + std::to_string(n++);
         if (c.left == nullptr && !HaveForeignDir()) {
-            continue; // the launcher could not provide another user's folder
+            continue; // marked below, once the other rows ran
         }
         gSwap = c.swap;
         zuvo::platform::RacePointHookSet(SwapMadeFolder);
@@ -281,6 +281,7 @@ TEST(EaMkdir, AFolderSwappedAfterItsMkdirGetsNoRules)
         EXPECT_TRUE(ToolCalls(kAclTool).empty());
     }
     EXPECT_EQ(ReadFile("/etc/victim"), "root only");
+    SkipWithoutForeignDir();
 }
 
 // A link a user put where a metadata folder belongs, in a folder every user may write, is no folder: a side

@@ -13,6 +13,7 @@
 #include "tests/support/sandbox.h"
 #include "tests/support/sharedb_fixture.h"
 #include "tests/support/shares_fixture.h"
+#include "tests/support/waits_during.h"
 #include "zuvocore/bdb.h"
 #include "zuvocore/err.h"
 #include "zuvocore/lock.h"
@@ -589,10 +590,10 @@ TEST(ShareCacheProcesses, AReaderFacingAChangeFailsCleanly)
     ASSERT_EQ(read(toParent[0], &ok, 1), 1);
     ASSERT_EQ(ok, 'y');
     Share s;
-    const time_t t0 = time(nullptr);
-    EXPECT_EQ(ZUVOShareGet("music", &s.p), -1);
+    EXPECT_EQ(WaitsDuring([&] { EXPECT_EQ(ZUVOShareGet("music", &s.p), -1); }),
+              std::vector<unsigned long long>(100, 50))
+        << "101 attempts 50 ms apart: the reader keeps trying for five seconds";
     EXPECT_EQ(ZUVLCErrGet(), 0x0400);
-    EXPECT_GE(time(nullptr) - t0, 4);
     List list;
     EXPECT_EQ(ZUVOShareEnum(&list.p, 0x307), -1);
     EXPECT_EQ(ZUVLCErrGet(), 0x0400);

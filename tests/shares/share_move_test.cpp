@@ -394,17 +394,20 @@ TEST(ShareMove2Tmp, ParksNestedFoldersAndNeverOverAParkedOne)
     ASSERT_EQ(ZUVOShareMove2Tmp("/volume1/a/b", buf, sizeof(buf)), 0);
     long after = static_cast<long>(std::time(nullptr));
     std::string parked = buf;
-    EXPECT_TRUE(parked == "/volume1/@tmp/a/b." + std::to_string(before) ||
-                parked == "/volume1/@tmp/a/b." + std::to_string(after))
-        << parked;
+    bool stamped = false;
+    for (long t = before; t <= after; ++t) {
+        stamped = stamped || parked == "/volume1/@tmp/a/b." + std::to_string(t);
+    }
+    EXPECT_TRUE(stamped) << parked << ", the call ran from " << before << " to " << after;
     EXPECT_EQ(ReadFile(parked + "/f"), "x");
     EXPECT_EQ(ModeOf("/volume1/@tmp/a") & 07777, 0777u) << "the parked tree stays open to its users";
     EXPECT_FALSE(Exists("/volume1/a/b"));
 
     // A folder parked under the name already (even an empty one) is never replaced.
     MakeDirs("/volume1/c");
+    // Every name of the next minute is taken: the call would need longer than that to find a free one.
     long now = static_cast<long>(std::time(nullptr));
-    for (long t = now; t <= now + 2; ++t) {
+    for (long t = now; t <= now + 60; ++t) {
         MakeDirs("/volume1/@tmp/c." + std::to_string(t));
     }
     EXPECT_EQ(ZUVOShareMove2Tmp("/volume1/c", buf, sizeof(buf)), -1);

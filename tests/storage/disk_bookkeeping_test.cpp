@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/bios.h"
+#include "platform/platform.h"
 #include "tests/support/planted_name.h"
 #include "tests/support/sandbox.h"
 #include "tests/support/storage_fixture.h"
@@ -148,30 +149,55 @@ TEST(DiskAssignToSwapFaults, FailedRewriteKeepsTheOldValue)
     EXPECT_EQ(ZUVLCErrGet(), ZUVLC_ERR_BAD_PARAMETER);
 }
 
+pid_t gOtherWriter = -1;
+int gOtherWriterGo = -1;
+int gOtherWriterStatus = -1;
+
+// The other process makes its change and lets go of the lock while the call waits for it.
+void OtherWriterFinishes(unsigned long long)
+{
+    if (gOtherWriter > 0) {
+        (void)!write(gOtherWriterGo, "x", 1);
+        waitpid(gOtherWriter, &gOtherWriterStatus, 0);
+        gOtherWriter = -1;
+    }
+}
+
 TEST(DiskAssignToSwapFaults, ChangeOfAnotherProcessIsNotLost)
 {
     FourBayModel();
     WriteFile(kInfo, "swap_disks=\"1\"\n");
     int ready[2];
+    int go[2];
     ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(go), 0);
     pid_t pid = fork();
     if (pid == 0) {
-        // Another process changes the value under the zuvoinfo lock, slowly.
+        // Another process changes the value under the zuvoinfo lock, once told to.
         if (ZUVLCFileLock(0x800 | ZUVLC_LOCK_EXCLUSIVE, 5) != 0) {
             _exit(1);
         }
         (void)!write(ready[1], "x", 1);
-        usleep(300 * 1000);
+        char c;
+        if (read(go[0], &c, 1) != 1) {
+            _exit(1);
+        }
         WriteFile(kInfo, "swap_disks=\"1 4\"\n");
         ZUVLCFileUnlock(0x800);
         _exit(0);
     }
     char x;
     ASSERT_EQ(read(ready[0], &x, 1), 1);
+    gOtherWriter = pid;
+    gOtherWriterGo = go[1];
+    zuvo::platform::SleepHookSet(OtherWriterFinishes);
     EXPECT_EQ(ZUVODiskAssignToSwap("sdb", ZUVO_DISK_SWAP_ADD), 0);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    EXPECT_EQ(status, 0);
+    zuvo::platform::SleepHookSet(nullptr);
+    EXPECT_EQ(gOtherWriter, -1) << "the call never waited for the other process's lock";
+    if (gOtherWriter > 0) {
+        OtherWriterFinishes(0);
+    }
+    EXPECT_EQ(gOtherWriterStatus, 0);
     EXPECT_EQ(ReadFile(kInfo), "swap_disks=\"1 4 2\"\n");
 }
 

@@ -1,5 +1,5 @@
-#include <gtest/gtest.h>
 #include <algorithm>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
@@ -336,12 +336,9 @@ TEST(SpaceDelete, APlantedLayerSetDeletesNothing)
         EXPECT_TRUE(HasBlock("/dev/sdd"));
         EXPECT_TRUE(StillPlanted(kind, "/tmp/vspace_layer.status", line));
         Unplant(kind, "/tmp/vspace_layer.status");
-        if (kind == PlantableKinds().front()) {
-            EXPECT_EQ(ZUVOSpaceDelete("/dev/md4"), 0) << "with the name gone the volume is a plain one";
-            EXPECT_FALSE(ArrayRuns(4));
-            break;
-        }
     }
+    EXPECT_EQ(ZUVOSpaceDelete("/dev/md4"), 0) << "with the name gone the volume is a plain one";
+    EXPECT_FALSE(ArrayRuns(4));
 }
 
 }  // namespace

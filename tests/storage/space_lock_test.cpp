@@ -10,6 +10,7 @@
 
 #include "tests/support/emulator.h"
 #include "tests/support/foreign_file.h"
+#include "tests/support/lock_holder.h"
 #include "tests/support/sandbox.h"
 #include "tests/support/write_faults.h"
 #include "zuvocore/err.h"
@@ -165,7 +166,7 @@ TEST(SpaceLock, SecondProcessTimesOutThenGetsTheLockOnceFreed)
         (void)!write(ready[1], &c, 1);
         _exit(0);
     }
-    usleep(200 * 1000);
+    ASSERT_TRUE(WaitForSemaphoreWaiters(semid, 1)) << "the waiter never waited for the lock";
     EXPECT_EQ(SemValue(semid), 0);
     ZUVOSpaceUnlock(semid);
     char c = 'n';

@@ -16,6 +16,20 @@ bool HaveForeignFile()
     return stat(kForeignFile, &st) == 0 && st.st_uid != getuid();
 }
 
+void SkipWithoutForeignFile()
+{
+    if (!HaveForeignFile()) {
+        GTEST_SKIP() << "the row of another user's file did not run: it needs the launcher to run as the real root";
+    }
+}
+
+void SkipWithoutForeignDir()
+{
+    if (!HaveForeignDir()) {
+        GTEST_SKIP() << "the row of another user's folder did not run: it needs the launcher to run as the real root";
+    }
+}
+
 void PlantForeignFile(const std::string &path)
 {
     if (!Exists(path)) {

@@ -10,6 +10,11 @@ inline constexpr char kForeignFile[] = "/.foreign/file";
 
 // True when the launcher provided the file (the suite runs as the real root).
 bool HaveForeignFile();
+// For a case that left out its row of another user's file or folder because the launcher provided none: marks
+// the case skipped, with the reason, so that its other rows passing never reads as a whole pass (a failure
+// among them still fails it).
+void SkipWithoutForeignFile();
+void SkipWithoutForeignDir();
 
 // Binds the foreign file at path (created empty first when missing), as if its owner had planted it there.
 void PlantForeignFile(const std::string &path);

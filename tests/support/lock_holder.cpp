@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <sys/file.h>
+#include <sys/sem.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
@@ -81,6 +82,18 @@ bool WaitForBlockedLocker(const std::string &path, int seconds)
     }
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     while (!BlockedOn(st.st_dev, st.st_ino)) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+bool WaitForSemaphoreWaiters(int semid, int count, int seconds)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (semctl(semid, 0, GETNCNT) != count) {
         if (std::chrono::steady_clock::now() >= deadline) {
             return false;
         }

@@ -25,4 +25,8 @@ private:
 // within the deadline.
 bool WaitForBlockedLocker(const std::string &path, int seconds = 20);
 
+// Waits until count processes wait on semaphore 0 of the System V set semid (the kernel's count of waiters for
+// its value to rise). False when another count stands at the deadline.
+bool WaitForSemaphoreWaiters(int semid, int count, int seconds = 20);
+
 } // namespace zuvo::test

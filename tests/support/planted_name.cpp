@@ -16,6 +16,8 @@ std::vector<Planted> PlantableKinds()
     std::vector<Planted> kinds{Planted::kLinkToRootFile, Planted::kHardLinkToRootFile};
     if (HaveForeignFile()) {
         kinds.insert(kinds.begin(), Planted::kForeignFile);
+    } else {
+        SkipWithoutForeignFile();
     }
     return kinds;
 }

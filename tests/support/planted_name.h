@@ -13,7 +13,9 @@ enum class Planted { kForeignFile, kLinkToRootFile, kHardLinkToRootFile };
 // Root's file that the links lead to (in /tmp, so that a hard link can be made).
 inline constexpr char kPlantedTarget[] = "/tmp/planted.target";
 
-// The kinds this sandbox can plant (another user's file only when the launcher provided one).
+// The kinds this sandbox can plant. Another user's file comes only from a launcher that runs as the real root;
+// without it that row is left out and the running case is marked skipped, with the reason, while its other
+// rows still run (and a failure among them still fails it).
 std::vector<Planted> PlantableKinds();
 const char *PlantedName(Planted kind);
 

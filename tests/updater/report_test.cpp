@@ -1,6 +1,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <optional>
 #include <regex>
 #include <string>
 #include <sys/file.h>
@@ -8,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "platform/platform.h"
 #include "tests/support/foreign_file.h"
 #include "tests/support/sandbox.h"
 #include "tests/support/write_faults.h"
@@ -208,23 +210,30 @@ TEST(UpdateLog, MissingLogIsLeftAloneByTruncateAndCreatedByTheFirstLine)
     EXPECT_TRUE(Exists(UPDT_UPDATE_LOG));
 }
 
+std::optional<LockHolder> gReader;
+int gFinalWaits = 0;
+
+// The reader lets go only once the writer has waited one round more than the short retry's twenty.
+void ReaderLetsGoAfterTwentyOneWaits(unsigned long long)
+{
+    if (++gFinalWaits == 21) {
+        gReader.reset();
+    }
+}
+
 // The run's last line waits for a reader that holds the lock longer than the short retry allows.
 TEST(ProgressFile, FinalLineOutlastsALockHeldLongerThanTheShortRetry)
 {
     ASSERT_EQ(UPDTSetProgress('C', 100), 0);
-    int ready[2];
-    ASSERT_EQ(pipe(ready), 0);
-    pid_t holder = fork();
-    ASSERT_GE(holder, 0);
-    if (holder == 0) {
-        int fd = open(UPDT_PROGRESS_FILE, O_RDWR);
-        _exit(fd >= 0 && flock(fd, LOCK_EX) == 0 && write(ready[1], "x", 1) == 1 && usleep(300000) == 0 ? 0 : 1);
-    }
-    char c;
-    ASSERT_EQ(read(ready[0], &c, 1), 1);
+    gReader.emplace(UPDT_PROGRESS_FILE);
+    EXPECT_EQ(UPDTSetProgress('C', 100), -2) << "the reader holds the lock";
+    gFinalWaits = 0;
+    zuvo::platform::SleepHookSet(ReaderLetsGoAfterTwentyOneWaits);
     EXPECT_EQ(UPDTSetFinalProgress('R', -21), 0);
-    int status = 0;
-    waitpid(holder, &status, 0);
+    zuvo::platform::SleepHookSet(nullptr);
+    EXPECT_FALSE(gReader.has_value()) << "the last line never waited for the reader";
+    gReader.reset();
+    EXPECT_EQ(gFinalWaits, 21);
     EXPECT_EQ(ReadFile(UPDT_PROGRESS_FILE), "R:-21:      ");
 }
 

@@ -1,5 +1,4 @@
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -147,33 +146,40 @@ TEST_F(Staging, FailedMoveRemovesPartialArchive)
     EXPECT_TRUE(SyslogContains("Fail to move/extract hda1 and packages!!"));
 }
 
+std::vector<std::string> gSeen;
+
+// Each round of the parent's watch: the line it wrote last. Once it shows the whole output, xz may end.
+void LookAtProgress(unsigned long long)
+{
+    std::string p = ProgressText();
+    if (!p.empty() && (gSeen.empty() || gSeen.back() != p)) {
+        gSeen.push_back(p);
+    }
+    if (p.rfind("C:35:", 0) == 0 && !Exists("/tmp/xz.go")) {
+        WriteFile("/tmp/xz.go", "");
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1)); // paces the watch; nothing waits on it
+}
+
 // The parent follows the growing target while xz runs: 51,200,000 bytes of 100,000 KB show as 35, values
 // only rise, and the stage ends at 70. xz gets the paths as its own arguments, its output through the runner.
 TEST_F(Staging, ProgressFollowsDecompression)
 {
     UseDirs(kUpdateDir);
     WriteFile(Upd("hda1.tgz"), "xz data");
-    InstallScriptTool("/usr/bin/xz", "head -c 51200000 /dev/zero; sleep 1");
-    zuvo::platform::SetSleepScale(20);
-    std::vector<std::string> seen;
-    std::atomic<bool> done{false};
-    auto look = [&] {
-        std::string p = ProgressText();
-        if (!p.empty() && (seen.empty() || seen.back() != p)) {
-            seen.push_back(p);
-        }
-    };
-    std::thread reader([&] {
-        while (!done) {
-            look();
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-    });
+    // xz ends only once the parent has shown its whole output (or, bounded, when it never does).
+    InstallScriptTool("/usr/bin/xz",
+                      "head -c 51200000 /dev/zero\n"
+                      "i=0; while [ ! -e /tmp/xz.go ] && [ $i -lt 6000 ]; do sleep 0.01; i=$((i+1)); done");
+    gSeen.clear();
+    zuvo::platform::SleepHookSet(LookAtProgress);
     UPDT_PATCH_VERSION v = Sizes(100000);
     int ret = UPDTStageArchive(1, &v);
-    done = true;
-    reader.join();
-    look();
+    zuvo::platform::SleepHookSet(nullptr);
+    std::vector<std::string> seen = gSeen;
+    if (std::string p = ProgressText(); !p.empty() && (seen.empty() || seen.back() != p)) {
+        seen.push_back(p);
+    }
     ASSERT_EQ(ret, 0);
     std::vector<int> values;
     for (const auto &p : seen) {

@@ -12,14 +12,14 @@ namespace {
 constexpr int kLockRetries = 20;
 constexpr useconds_t kLockRetryWaitUs = 337;
 constexpr int kLongLockRetries = 500;
-constexpr useconds_t kLongLockRetryWaitUs = 10000;
+constexpr unsigned kLongLockRetryWaitMs = 10;
 
 // Bounded: a reader of the interface may hold the lock, and the update must not wait on it for long
 // (21 attempts in all, about 7 ms). A line that must not be lost waits up to about five seconds.
 bool TakeLock(int fd, int retry)
 {
-    int retries = retry == UPDT_STATUS_RETRY_LONG ? kLongLockRetries : kLockRetries;
-    useconds_t wait = retry == UPDT_STATUS_RETRY_LONG ? kLongLockRetryWaitUs : kLockRetryWaitUs;
+    const bool longRetry = retry == UPDT_STATUS_RETRY_LONG;
+    int retries = longRetry ? kLongLockRetries : kLockRetries;
     for (int attempt = 0;; ++attempt) {
         if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
             return true;
@@ -27,7 +27,12 @@ bool TakeLock(int fd, int retry)
         if (retry == 0 || attempt == retries) {
             return false;
         }
-        usleep(wait);
+        if (longRetry) {
+            // Through the platform's wait, so that a test can let the reader go after a given round.
+            zuvo::platform::SleepMs(kLongLockRetryWaitMs);
+        } else {
+            usleep(kLockRetryWaitUs);
+        }
     }
 }
 
