@@ -207,10 +207,10 @@ using zuvo::core::SafeRewrite;
 // not empty and does not end with one. 0; -1 with 0x0B00.
 int AppendInPlace(FILE *fp, std::string_view text);
 
-// The exclusive lock of one file's line edits, held on a lock file "<path>.lock" beside it for the whole
-// read, rewrite and rename: without it, two writers that read the same old text each rename their own
-// rewrite into place and the second drops the first one's line. The lock file lives in the file's own folder,
-// not in "/tmp", and is used only when it is the caller's own (or root's) regular file of one name, so that
+// The exclusive lock of one file's line edits, held on a lock file "<path>.lock" beside it (removed again
+// when the lock is let go) for the whole read, rewrite and rename: without it, two writers that read the same old text
+// each rename their own rewrite into place and the second drops the first one's line. The lock file lives in the file's
+// own folder, not in "/tmp", and is used only when it is the caller's own (or root's) regular file of one name, so that
 // nobody who may write that folder can hand in a link, a FIFO or a file that they hold locked themselves.
 // Locks of one thread nest: a caller that holds the lock across a look and an edit calls the edit, which
 // takes it again. A caller holding lock files of the core's table takes nothing of theirs here.
