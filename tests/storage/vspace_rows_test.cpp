@@ -327,11 +327,6 @@ TEST(FlashCacheLayer, DeleteStopsAtEachFailingStep)
         Strings symbols;
         const char *log;
     } cases[] = {
-        {"no cache found",
-         nullptr,
-         -1,
-         {"ZUVOFlashCacheStatGet", "ZUVOFlashCacheStatFree"},
-         "failed to get statistic of flashcache [/dev/mapper/cache2], ret=0"},
         {"statistics fail",
          "ZUVOFlashCacheStatGet",
          1,
@@ -387,6 +382,19 @@ TEST(FlashCacheLayer, DeleteStopsAtEachFailingStep)
     }
     // The SSD-cache space /dev/md9 is not there, which deletion takes as already gone.
     EXPECT_FALSE(SyslogContains("Fail to delete SSD cache space."));
+
+    // No cache stands any more (an earlier removal got past the unload): the removal is finished from the
+    // configuration entry, and nothing is unloaded or destroyed.
+    RemoveTree("/.standin/flashcache");
+    InstallFlashCacheLibrary();
+    SetFlashCacheConfig({Entry("2", "/volume1")});
+    VSPACE_DELETE_ARGS gone{const_cast<char *>("/dev/mapper/cache2"), &space, space.szPath};
+    EXPECT_EQ(FlashCache_Delete(&gone), 0);
+    Strings symbols = FlashCacheSymbols();
+    EXPECT_EQ(std::count(symbols.begin(), symbols.end(), "ZUVOFlashCacheUnload"), 0);
+    EXPECT_EQ(std::count(symbols.begin(), symbols.end(), "ZUVOFlashCacheDestroy"), 0);
+    EXPECT_EQ(std::count(symbols.begin(), symbols.end(), "ZUVOFlashCacheConfigDelete"), 1);
+    EXPECT_TRUE(FlashCacheConfig().empty());
     VSPACE_DELETE_ARGS bad{nullptr, &space, space.szPath};
     EXPECT_EQ(FlashCache_Delete(&bad), -1);
 }

@@ -1,0 +1,163 @@
+// A volume's deletion and a pool's expansion, each a process of its own killed at every call that starts a
+// tool or renames a record into place, then run again: the second run finishes the change (or, for an
+// expansion that cannot go on, leaves the pool as it was), and the space map names exactly the arrays that
+// run, each once, with the pool's volume group holding the same arrays.
+//
+// Disabled until a deletion killed at its first tool start or its first rename is finished by the next run:
+// there the next run fails with md4 stopped while the map still names it.
+#include <algorithm>
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tests/support/appliance4_fixture.h"
+#include "tests/support/kill_sweep.h"
+#include "tests/support/lvm_fixture.h"
+#include "tests/support/md_tree.h"
+#include "tests/support/sandbox.h"
+#include "tests/support/space_map_check.h"
+
+using namespace zuvo::test;
+
+namespace {
+
+// The calls by which the storage library starts the RAID, LVM and partitioning tools and puts the map, the
+// meta file and the layer set in place.
+const std::vector<std::string> kCalls = {"clone", "clone3", "vfork", "rename", "renameat2"};
+
+struct StorageCase {
+    const char *name;
+    std::vector<std::string> args;
+    friend void PrintTo(const StorageCase &c, std::ostream *os) { *os << c.name; }
+};
+
+// The data arrays that run (md0 and md1 are the system's), sorted.
+std::vector<std::string> RunningArrays()
+{
+    std::vector<std::string> running;
+    for (int num = 2; num < 16; ++num) {
+        md::Array a;
+        if (md::Read(num, a)) {
+            running.push_back("/dev/md" + std::to_string(num));
+        }
+    }
+    return running;
+}
+
+// The PVs of the pool's volume group, sorted.
+std::vector<std::string> PoolPVs()
+{
+    std::vector<std::string> pvs;
+    std::string out = LvmListing({"pvs", "--noheading", "-o", "pv_name,vg_name"});
+    for (size_t at = 0; at < out.size();) {
+        size_t end = out.find('\n', at);
+        std::string line = out.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        at = end == std::string::npos ? out.size() : end + 1;
+        size_t pv = line.find_first_not_of(' ');
+        if (pv == std::string::npos) {
+            continue;
+        }
+        size_t gap = line.find(' ', pv);
+        if (gap != std::string::npos && line.find("vg1", gap) != std::string::npos) {
+            pvs.push_back(line.substr(pv, gap - pv));
+        }
+    }
+    std::sort(pvs.begin(), pvs.end());
+    return pvs;
+}
+
+// Every array that runs is named by the map once, and the pool's group is made of the pool's arrays.
+void ExpectRecordsNameWhatStands()
+{
+    MapContent map = ReadSpaceMap();
+    ASSERT_TRUE(map.readable);
+    std::vector<std::string> mapped, pool;
+    for (const MapSpace &s : map.spaces) {
+        mapped.insert(mapped.end(), s.arrays.begin(), s.arrays.end());
+        if (s.path == "/dev/vg1") {
+            pool = s.arrays;
+        }
+    }
+    std::sort(mapped.begin(), mapped.end());
+    EXPECT_EQ(mapped, RunningArrays());
+    EXPECT_EQ(ArraysListedTwice(), std::vector<std::string>{});
+    if (!pool.empty()) {
+        EXPECT_EQ(PoolPVs(), pool);
+    }
+}
+
+class StorageKill : public testing::TestWithParam<StorageCase> {
+protected:
+    std::vector<std::string> Driver() const
+    {
+        std::vector<std::string> argv{BuiltProgram("tests/storage_driver")};
+        argv.insert(argv.end(), GetParam().args.begin(), GetParam().args.end());
+        return argv;
+    }
+    // A fresh appliance: what a run before made of the arrays, the PVs, the partitions and the records goes.
+    static void Lay()
+    {
+        for (const char *path :
+             {"/sys/block", "/.sandbox/mdadm", "/.sandbox/mdadm-resync", "/.sandbox/sfdisk", "/.standin/lvm",
+              "/.standin/md", "/tmp/space", "/dev/mapper", "/dev/vg1", "/etc/space", "/tmp/vspace_layer.status"}) {
+            RemoveTree(path);
+        }
+        if (DIR *d = opendir("/dev")) {
+            std::vector<std::string> nodes;
+            while (dirent *e = readdir(d)) {
+                std::string name = e->d_name;
+                if (name.rfind("md", 0) == 0 || name.rfind("sd", 0) == 0) {
+                    nodes.push_back("/dev/" + name);
+                }
+            }
+            closedir(d);
+            for (const std::string &node : nodes) {
+                RemoveTree(node);
+            }
+        }
+        BuildAppliance4();
+        WriteFile("/.standin/sleep_ms_per_second", "0");
+    }
+};
+
+TEST_P(StorageKill, DISABLED_TheNextRunFinishesAndTheRecordsNameWhatStands)
+{
+    Lay();
+    SweepRun whole;
+    std::map<std::string, int> counts = CountCalls(Driver(), kCalls, false, &whole);
+    ASSERT_EQ(whole.exitCode, 0) << SweepErrors();
+    const std::vector<std::string> done = RunningArrays();
+    ExpectRecordsNameWhatStands();
+    int points = 0;
+    for (const std::string &call : kCalls) {
+        for (int n : SweepPoints(counts[call], 2)) {
+            SCOPED_TRACE(call + " #" + std::to_string(n));
+            Lay();
+            const std::vector<std::string> before = RunningArrays();
+            SweepRun killed = RunKilledAt(Driver(), call, n, false);
+            ASSERT_FALSE(killed.timedOut);
+            SweepRun again = RunToEnd(Driver());
+            ASSERT_FALSE(again.timedOut);
+            std::vector<std::string> now = RunningArrays();
+            if (again.exitCode == 0) {
+                EXPECT_EQ(now, done);
+            } else {
+                EXPECT_EQ(now, before) << "a second run that failed changed the arrays: " << SweepErrors();
+            }
+            ExpectRecordsNameWhatStands();
+            ++points;
+        }
+    }
+    EXPECT_GT(counts["clone"] + counts["clone3"] + counts["vfork"], 0) << "the change started no tool";
+    RecordProperty("points", points);
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, StorageKill,
+                         testing::Values(StorageCase{"VolumeDeletion", {"delete", "/dev/md4"}},
+                                         StorageCase{"PoolExpansion",
+                                                     {"expand", "/dev/vg1", "/dev/sdfa", "/dev/sdfb"}}),
+                         [](const testing::TestParamInfo<StorageCase> &i) { return std::string(i.param.name); });
+
+} // namespace
