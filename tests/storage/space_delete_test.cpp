@@ -325,10 +325,10 @@ TEST(SpaceDelete, AMountedVolumeIsRefusedAndKeepsEverything)
 TEST(SpaceDelete, APlantedLayerSetDeletesNothing)
 {
     const std::string line = "uuid-x=\"SPACE:/dev/md4,SNAPSHOT_ORG:/dev/mapper/vol2-origin,REFERENCE:/volume2\"\n";
+    Volume2();
+    InstallDmsetup();
     for (Planted kind : PlantableKinds()) {
         SCOPED_TRACE(PlantedName(kind));
-        Volume2();
-        InstallDmsetup();
         Plant(kind, "/tmp/vspace_layer.status", line);
         EXPECT_EQ(ZUVOSpaceDelete("/dev/md4"), -1);
         EXPECT_TRUE(ToolCalls("/sbin/dmsetup").empty());
