@@ -12,7 +12,7 @@ out="$build/kill-sweep"
 mkdir -p "$out"
 # "Suite." lines, then "  Case  # GetParam() = ..." lines.
 cases="$("$program" --gtest_list_tests | awk '/^[^ ]/ { suite = $1 } /^  / { print suite $1 }' |
-    grep -E '^[A-Za-z]+Kill\.')"
+    grep -E '(^|/)[A-Za-z]+Kill\.')"
 echo "$cases" | ZUVO_KILL_SWEEP=all xargs -P "$jobs" -I{} sh -c '
     log="$1/$(echo "$3" | tr "/" "_").log"
     if "$2/sandbox" "$2/tests/reliability_tests" --gtest_filter="$3" >"$log" 2>&1; then
