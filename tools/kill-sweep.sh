@@ -12,7 +12,7 @@ out="$build/kill-sweep"
 mkdir -p "$out"
 # "Suite." lines, then "  Case  # GetParam() = ..." lines.
 cases="$("$program" --gtest_list_tests | awk '/^[^ ]/ { suite = $1 } /^  / { print suite $1 }' |
-    grep -E '^[A-Za-z]+Kill\.')"
+    grep -E '(^|/)[A-Za-z]+Kill\.')"
 # shellcheck disable=SC2016 # the inner shell expands its own arguments
 echo "$cases" | ZUVO_KILL_SWEEP=all xargs -P "$jobs" -I{} sh -c '
     log="$1/$(echo "$3" | tr "/" "_").log"
