@@ -299,18 +299,27 @@ TEST_P(ReportFilePlant, UpdateLogWritesNothingThroughThePlantedFile)
 }
 
 // The interface's status files are written in place, never replaced: what is planted at their names must
-// not have the start of another file overwritten, nor hang the update.
+// not have the start of another file overwritten, nor hang the update. A FIFO of root's own is a reader of the
+// updater's (no other user can make one), which gets each line without the write blocking.
 TEST_P(ReportFilePlant, StatusFilesAreNotWrittenThroughThePlantedFile)
 {
     MakeDirs("/tmp");
+    const bool ownFifo = GetParam().plant == PlantFifo;
     for (const char *path : {UPDT_PROGRESS_FILE, UPDT_MESSAGE_FILE}) {
         SCOPED_TRACE(path);
         GetParam().plant(path);
-        int rc = RunInChild([path] {
+        const int reader = ownFifo ? open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC) : -1;
+        int rc = RunInChild([path, ownFifo] {
             alarm(5);
-            return UPDTWriteStatusFile(path, "P:0:      ", 1) == -1 ? 0 : 1;
+            return UPDTWriteStatusFile(path, "P:0:      ", 1) == (ownFifo ? 0 : -1) ? 0 : 1;
         });
         EXPECT_EQ(rc, 0);
+        if (reader >= 0) {
+            char buf[32] = {};
+            EXPECT_EQ(read(reader, buf, sizeof buf - 1), 10);
+            EXPECT_STREQ(buf, "P:0:      ");
+            close(reader);
+        }
         if (Exists(kVictim)) {
             EXPECT_EQ(ReadFile(kVictim), "secret=\"victim\"\n");
         }

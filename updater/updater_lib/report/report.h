@@ -42,6 +42,11 @@ int UPDTWriteMessage(const char *szKey, const char *szText);
 // Returns the descriptor, or -1 with errno set (EPERM for a file of another kind, owner or with more names).
 int UPDTReportFileOpen(const char *szPath, int flags);
 
+// The same, also keeping a FIFO of the effective user (fFifoToo): a status file is only ever written at offset
+// 0, so a reader of the updater's own that collects every line through a FIFO gets them as the file would. No
+// other user can make a FIFO that is root's, and the open never blocks on it.
+int UPDTReportFileOpenAs(const char *szPath, int flags, int fFifoToo);
+
 // Sets the message key "extramsg" of "/tmp/update.message" to szText (line format UPDT_MESSAGE_LINE_FORMAT),
 // keeping other lines; the file is written privately and renamed into place, and what stood under its name is
 // replaced, never written through. Returns 0, or -1 (logged).

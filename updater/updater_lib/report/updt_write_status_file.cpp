@@ -47,10 +47,10 @@ int UPDTWriteStatusFile(const char *szPath, const char *szText, int fRetry)
     if (szPath == nullptr || szText == nullptr) {
         return -1;
     }
-    // The updater runs as root and the file lives in /tmp: a link, a second name of another file, a FIFO or
-    // another user's file planted there would have the start of some other file overwritten, or hang the
+    // The updater runs as root and the file lives in /tmp: a link, a second name of another file, or another
+    // user's file or FIFO planted there would have the start of some other file overwritten, or hang the
     // update. Made when missing, never truncated: the interface may be reading it.
-    zuvo::core::UniqueFd fd(UPDTReportFileOpen(szPath, O_RDWR | O_CREAT));
+    zuvo::core::UniqueFd fd(UPDTReportFileOpenAs(szPath, O_RDWR | O_CREAT, 1));
     if (!fd) {
         return -1;
     }
