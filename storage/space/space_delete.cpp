@@ -6,6 +6,7 @@
 #include "storage/lvm/lvm_internal.h"
 #include "storage/raid/raid_internal.h"
 #include "storage/space/space_internal.h"
+#include "zuvocore/szlist.h"
 #include "zuvostorage/disk.h"
 #include "zuvostorage/ha.h"
 #include "zuvostorage/lvm.h"
@@ -145,6 +146,55 @@ int ArraysDelete(SPACE_INFO *pSpace)
     return 0;
 }
 
+// Whether an array with the UUID runs at any path.
+bool UUIDRuns(const char *szUUID)
+{
+    ZUVLSZLIST *paths = ZUVLCSzListAlloc(512);
+    if (paths == nullptr || ZUVORAIDPathEnum(&paths) != 0) {
+        ZUVLCSzListFree(paths);
+        return true;
+    }
+    bool runs = false;
+    for (int i = 0; !runs && i < paths->nItem; ++i) {
+        char uuid[64] = {};
+        runs = ZUVORAIDUUIDGet(ZUVLCSzListGet(paths, i), uuid, sizeof(uuid)) == 1 && std::strcmp(uuid, szUUID) == 0;
+    }
+    ZUVLCSzListFree(paths);
+    return runs;
+}
+
+// A deletion killed after it stopped the space's arrays leaves a map that names arrays no longer running. The
+// layers stood on those arrays and cannot stand without them, so what is left is the wipe of the members,
+// found by the recorded UUID (which no running array carries then), and the map.
+int StoppedArraysFinish(const SPACE_INFO *pSpace)
+{
+    SpaceList map;
+    if (ZUVOSpaceMapFileParse(zuvo::storage::detail::kSpaceMapFile, &map.p) < 0) {
+        return -1;
+    }
+    for (const SPACE_INFO *m = map.p; m != nullptr; m = m->pNext) {
+        if (std::strcmp(m->szPath, pSpace->szPath) != 0) {
+            continue;
+        }
+        for (const RAID_INFO_LIST *node = m->pRAIDList; node != nullptr; node = node->next) {
+            const RAID_INFO *raid = node->pInfo;
+            if (raid == nullptr || raid->szUUID[0] == '\0') {
+                continue;
+            }
+            if (UUIDRuns(raid->szUUID)) {
+                Log(LOG_ERR, "%s:%d failed to remove %s (0x%X)", __FILE_NAME__, __LINE__, raid->szPath, ZUVLCErrGet());
+                return -1;
+            }
+            Log(LOG_ERR, "%s:%d [Info] clean RAID superblock of %s", __FILE_NAME__, __LINE__, raid->szPath);
+            if (ZUVORAIDCleanSuperblock(raid, raid->szUUID) != 0) {
+                return -1;
+            }
+            ZUVORAIDRemoveDataScrubbing(raid->szPath);
+        }
+    }
+    return 0;
+}
+
 } // namespace
 
 extern "C" int ZUVOSpaceDelete(const char *szSpacePath)
@@ -163,6 +213,16 @@ extern "C" int ZUVOSpaceDelete(const char *szSpacePath)
         return 0;
     }
     SPACE_INFO *space = list.p;
+    bool onPool = space->szPoolPath[0] != '\0' && std::strcmp(space->szPath, space->szPoolPath) != 0;
+    if (!onPool && space->type != ZUVO_SPACE_TYPE_POOL && space->pRAIDList == nullptr) {
+        if (StoppedArraysFinish(space) != 0) {
+            return -1;
+        }
+        if (ZUVOSpaceMapFileDump() < 0) {
+            Log(LOG_ERR, "%s:%d failed to re-dump files of space", __FILE_NAME__, __LINE__);
+        }
+        return 0;
+    }
     if (LayersDelete(space) != 0) {
         return -1;
     }
@@ -170,7 +230,6 @@ extern "C" int ZUVOSpaceDelete(const char *szSpacePath)
         ZUVOHADlSpaceDelete(space) != 0) {
         Log(LOG_ERR, "%s:%d failed to delete drbd %s", __FILE_NAME__, __LINE__, space->szPath);
     }
-    bool onPool = space->szPoolPath[0] != '\0' && std::strcmp(space->szPath, space->szPoolPath) != 0;
     if ((onPool ? PoolLVDelete(space) : ArraysDelete(space)) != 0) {
         return -1;
     }

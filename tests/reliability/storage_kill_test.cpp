@@ -3,8 +3,8 @@
 // expansion that cannot go on, leaves the pool as it was), and the space map names exactly the arrays that
 // run, each once, with the pool's volume group holding the same arrays.
 //
-// Disabled until a deletion killed at its first tool start or its first rename is finished by the next run:
-// there the next run fails with md4 stopped while the map still names it.
+// The expansion is disabled while an expansion killed after it made and joined its new array is not finished by
+// the next run: that run fails on disks already in use, with the new array running and joined to the group.
 #include <algorithm>
 #include <dirent.h>
 #include <gtest/gtest.h>
@@ -122,7 +122,7 @@ protected:
     }
 };
 
-TEST_P(StorageKill, DISABLED_TheNextRunFinishesAndTheRecordsNameWhatStands)
+TEST_P(StorageKill, TheNextRunFinishesAndTheRecordsNameWhatStands)
 {
     Lay();
     SweepRun whole;
@@ -154,10 +154,16 @@ TEST_P(StorageKill, DISABLED_TheNextRunFinishesAndTheRecordsNameWhatStands)
     RecordProperty("points", points);
 }
 
-INSTANTIATE_TEST_SUITE_P(Changes, StorageKill,
-                         testing::Values(StorageCase{"VolumeDeletion", {"delete", "/dev/md4"}},
-                                         StorageCase{"PoolExpansion",
+std::string CaseName(const testing::TestParamInfo<StorageCase> &i)
+{
+    return i.param.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, StorageKill, testing::Values(StorageCase{"VolumeDeletion", {"delete", "/dev/md4"}}),
+                         CaseName);
+INSTANTIATE_TEST_SUITE_P(DISABLED_Changes, StorageKill,
+                         testing::Values(StorageCase{"PoolExpansion",
                                                      {"expand", "/dev/vg1", "/dev/sdfa", "/dev/sdfb"}}),
-                         [](const testing::TestParamInfo<StorageCase> &i) { return std::string(i.param.name); });
+                         CaseName);
 
 } // namespace
