@@ -860,6 +860,18 @@ Rec PhotoToEncrypt()
     return r;
 }
 
+// A failed encryption of "photo" that moved its data: the ciphertext stands whole in the lower folder, under
+// a locked record that smb.conf names too, and no view is left for clients to write into.
+void ExpectPhotoLockedWholeWithNoView()
+{
+    EXPECT_FALSE(zuvo::platform::IsMountPoint("/volume2/photo"));
+    EXPECT_EQ(Tree("/volume2/@photo@"), std::vector<std::string>{"/pic=px"});
+    EXPECT_TRUE(Blocked("photo"));
+    const Stored st = FromSmbConf("photo");
+    EXPECT_EQ(st.path, "/volume2/photo");
+    EXPECT_EQ(st.flags & ZUVO_SHARE_ENC_MASK, static_cast<uint32_t>(ZUVO_SHARE_ENC_LOCKED));
+}
+
 } // namespace
 
 // An encryption whose copy stands whole in the view but whose clear backup cannot be removed fails, and the
@@ -871,12 +883,7 @@ TEST(ShareSet, AnEncryptionWhoseClearBackupStaysKeepsTheRecordOnTheEncryptedData
     InstallScriptTool("/bin/rm", "exit 1");
     EXPECT_EQ(Set("photo", r), -1);
     EXPECT_EQ(ZUVLCErrGet(), 0x3900) << Logs();
-    EXPECT_FALSE(zuvo::platform::IsMountPoint("/volume2/photo"));
-    EXPECT_EQ(Tree("/volume2/@photo@"), std::vector<std::string>{"/pic=px"});
-    EXPECT_TRUE(Blocked("photo"));
-    const Stored st = FromSmbConf("photo");
-    EXPECT_EQ(st.path, "/volume2/photo");
-    EXPECT_EQ(st.flags & ZUVO_SHARE_ENC_MASK, static_cast<uint32_t>(ZUVO_SHARE_ENC_LOCKED));
+    ExpectPhotoLockedWholeWithNoView();
 }
 
 // A move across volumes onto a folder that holds someone's data is refused before anything is blocked or copied.
@@ -1045,12 +1052,7 @@ TEST(ShareSet, AnEncryptionWhoseRecordCannotBeStoredTakesItsViewDown)
     Rec r = PhotoToEncrypt();
     WriteFile("/.standin/share_set_fault/new_record", "1\n");
     EXPECT_EQ(Set("photo", r), -1);
-    EXPECT_FALSE(zuvo::platform::IsMountPoint("/volume2/photo"));
-    EXPECT_EQ(Tree("/volume2/@photo@"), std::vector<std::string>{"/pic=px"});
-    EXPECT_TRUE(Blocked("photo"));
-    const Stored st = FromSmbConf("photo");
-    EXPECT_EQ(st.path, "/volume2/photo");
-    EXPECT_EQ(st.flags & ZUVO_SHARE_ENC_MASK, static_cast<uint32_t>(ZUVO_SHARE_ENC_LOCKED));
+    ExpectPhotoLockedWholeWithNoView();
     ::umount2("/volume2/photo", MNT_DETACH);
 }
 
