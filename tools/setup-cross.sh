@@ -1,6 +1,7 @@
 #!/bin/sh
 # Prepares a test build for one of the appliance's two differences from this host: big-endian (s390x, run
-# under qemu-user) or 32-bit (i386, run natively). Does nothing that is already done.
+# under qemu-user) or 32-bit (i386, run natively, or under qemu-user where the kernel runs no 32-bit x86
+# program). Does nothing that is already done.
 #
 # usage: setup-cross.sh s390x|i386 SYSROOT
 #
@@ -34,20 +35,33 @@ if [ "$(id -u)" -ne 0 ]; then
 fi
 export DEBIAN_FRONTEND=noninteractive
 
-host_packages="g++-$tools"
-[ "$arch" = s390x ] && host_packages="$host_packages qemu-user-static"
-missing=""
-for p in $host_packages; do
-    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
-        missing="$missing $p"
+# Installs those of the host's packages named that are missing.
+install_host() {
+    missing=""
+    for p in "$@"; do
+        if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+            missing="$missing $p"
+        fi
+    done
+    if [ -n "$missing" ]; then
+        echo "setup-cross: installing$missing"
+        $sudo apt-get -o DPkg::Lock::Timeout=600 update -qq
+        # shellcheck disable=SC2086
+        $sudo apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends $missing
     fi
-done
-if [ -n "$missing" ]; then
-    echo "setup-cross: installing$missing"
-    $sudo apt-get -o DPkg::Lock::Timeout=600 update -qq
-    # shellcheck disable=SC2086
-    $sudo apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends $missing
+}
+if [ "$arch" = s390x ]; then
+    install_host "g++-$tools" qemu-user-static
+else
+    install_host "g++-$tools"
 fi
+
+binfmt=/proc/sys/fs/binfmt_misc
+binfmt_mounted() {
+    if [ ! -e "$binfmt/register" ]; then
+        $sudo mount -t binfmt_misc binfmt_misc "$binfmt"
+    fi
+}
 
 if [ "$arch" = s390x ]; then
     # An s390x package installed through multiarch holds the host's libc6 back and blocks every other
@@ -63,10 +77,7 @@ if [ "$arch" = s390x ]; then
 
     # s390x programs start through qemu. The F flag opens the interpreter once, here, so that it also runs
     # where the interpreter's path is not visible (inside the sandbox appliance).
-    binfmt=/proc/sys/fs/binfmt_misc
-    if [ ! -e "$binfmt/register" ]; then
-        $sudo mount -t binfmt_misc binfmt_misc "$binfmt"
-    fi
+    binfmt_mounted
     if [ -e "$binfmt/qemu-s390x" ] && ! grep -q '^flags:.*F' "$binfmt/qemu-s390x"; then
         echo -1 | $sudo tee "$binfmt/qemu-s390x" > /dev/null
     fi
@@ -75,12 +86,25 @@ if [ "$arch" = s390x ]; then
     fi
 fi
 
-# The 32-bit build runs natively: the kernel must run 32-bit x86 programs.
+# The 32-bit build runs natively where the kernel runs 32-bit x86 programs. A kernel without IA32 emulation
+# refuses them, and then they start through qemu as the s390x programs do: an entry "qemu-i386" of
+# binfmt_misc, which cmake/i386.cmake finds to know that the tests run under an emulator. The entry matches
+# an ELF file of 32 bits, little-endian, for the 386, executable or shared (the loader itself).
 runs_programs() {
     [ "$arch" != i386 ] && return 0
     "$sysroot/usr/lib/$multiarch/$loader" --version > /dev/null 2>&1 && return 0
-    echo "setup-cross: this kernel does not run 32-bit x86 programs (no IA32 emulation): the 32-bit tests" \
-        "cannot run on this machine" >&2
+    if [ ! -e "$binfmt/qemu-i386" ]; then
+        echo "setup-cross: this kernel does not run 32-bit x86 programs (no IA32 emulation): they run under" \
+            "qemu-user"
+        install_host qemu-user-static
+        binfmt_mounted
+        magic='\x7fELF\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x03\x00'
+        mask='\xff\xff\xff\xff\xff\xfe\xfe\x00\xff\xff\xff\xff\xff\xff\xff\xff\xfe\xff\xff\xff'
+        printf ':qemu-i386:M::%s:%s:/usr/bin/qemu-i386-static:F\n' "$magic" "$mask" |
+            $sudo tee "$binfmt/register" > /dev/null
+    fi
+    "$sysroot/usr/lib/$multiarch/$loader" --version > /dev/null 2>&1 && return 0
+    echo "setup-cross: neither this kernel nor qemu-user runs the 32-bit x86 programs of $sysroot" >&2
     exit 1
 }
 
