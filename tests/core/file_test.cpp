@@ -455,7 +455,7 @@ TEST(LineEdit, RefusesALockFileThatIsNotItsOwn)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         if (std::string(c.what) == "another user's file" && !HaveForeignFile()) {
-            continue;
+            continue; // marked below, once the other rows ran
         }
         WriteFile(kConf, "a\n");
         c.plant(lock, target);
@@ -476,6 +476,7 @@ TEST(LineEdit, RefusesALockFileThatIsNotItsOwn)
     ASSERT_FALSE(Exists(lock));
     EXPECT_EQ(ZUVLCFileSetLine(kConf, "a", "b", 0), 1);
     EXPECT_EQ(ReadFile(kConf), "b\n");
+    SkipWithoutForeignFile();
 }
 
 struct FormatCase {
