@@ -3,9 +3,13 @@
 // again. Returns 0 when the space is gone or there was none; -1 at the first step that fails, what was
 // removed before staying removed, so a second run carries on from there.
 
+#include <cstdlib>
+
 #include "storage/lvm/lvm_internal.h"
 #include "storage/raid/raid_internal.h"
 #include "storage/space/space_internal.h"
+#include "storage/vspace/vspace_internal.h"
+#include "zuvocore/szhash.h"
 #include "zuvocore/szlist.h"
 #include "zuvostorage/disk.h"
 #include "zuvostorage/ha.h"
@@ -104,17 +108,22 @@ std::vector<std::string> MembersOf(const SPACE_INFO *pSpace)
     return members;
 }
 
-int ArraysDelete(SPACE_INFO *pSpace)
+// A map gone stale may name a path that another array took since: nothing of the space is taken down then,
+// not even its layers, for what stands at the recorded devices is that other array's now.
+bool RecordedArraysRun(const SPACE_INFO *pSpace)
 {
-    // A map gone stale may name a path that another array took since: nothing of the space is taken down
-    // then, for its members and its volume group are that other array's now.
     for (const RAID_INFO_LIST *node = pSpace->pRAIDList; node != nullptr; node = node->next) {
         if (!zuvo::storage::raid::RecordedArrayRuns(node->pInfo)) {
             Log(LOG_ERR, "%s:%d failed to remove %s (0x%X)", __FILE_NAME__, __LINE__, node->pInfo->szPath,
                 ZUVLCErrGet());
-            return -1;
+            return false;
         }
     }
+    return true;
+}
+
+int ArraysDelete(SPACE_INFO *pSpace)
+{
     const std::vector<std::string> members = MembersOf(pSpace);
     if (pSpace->pVG != nullptr && pSpace->pVG->szVGPath[0] != '\0' &&
         ZUVOLVMRemove(pSpace->pVG->szVGPath, pSpace->pVG->pPVList) != 0) {
@@ -163,9 +172,37 @@ bool UUIDRuns(const char *szUUID)
     return runs;
 }
 
+// The space's line of the layer status file and its archive, under the key a whole deletion removes: the
+// UUID of the recorded space, or the key the line of its path stands under.
+int LayerLineForget(const SPACE_INFO *pRecord, const char *szPath)
+{
+    using namespace zuvo::storage::detail;
+    LayerHold hold;
+    if (hold.Take() != 0) {
+        return -1;
+    }
+    ZUVLSZHASH *set = ZUVLCSzHashAlloc(1024);
+    VSPACE_LAYER_KEY byPath{nullptr, szPath};
+    if (set == nullptr || (ZUVOVirtualSpaceLayerGet(kLayerStatusFile, &byPath, &set, nullptr) != 0 &&
+                           ZUVLCErrGet() != ZUVLC_ERR_NOT_FOUND)) {
+        ZUVLCSzHashFree(set);
+        return -1;
+    }
+    char *uuid = ZUVOSpaceUUIDGet(pRecord);
+    const char *key = LayerLineKey(uuid, set);
+    int rc = key == nullptr ? 0 : ZUVOVirtualSpaceLayerDelete(key, 1);
+    std::free(uuid);
+    ZUVLCSzHashFree(set);
+    if (rc != 0) {
+        ZUVLC_ERR_SET(ZUVLC_ERR_SIGNAL_OR_TIMES);
+        return -1;
+    }
+    return 0;
+}
+
 // A deletion killed after it stopped the space's arrays leaves a map that names arrays no longer running. The
 // layers stood on those arrays and cannot stand without them, so what is left is the wipe of the members,
-// found by the recorded UUID (which no running array carries then), and the map.
+// found by the recorded UUID (which no running array carries then), the layers' line and the map.
 int StoppedArraysFinish(const SPACE_INFO *pSpace)
 {
     SpaceList map;
@@ -190,6 +227,12 @@ int StoppedArraysFinish(const SPACE_INFO *pSpace)
                 return -1;
             }
             ZUVORAIDRemoveDataScrubbing(raid->szPath);
+        }
+        if (LayerLineForget(m, pSpace->szPath) != 0) {
+            const char *file = ZUVLCErrGetFile();
+            Log(LOG_ERR, "%s:%d failed to delete virtual space on %s. [0x%04X %s:%d]", __FILE_NAME__, __LINE__,
+                pSpace->szPath, ZUVLCErrGet(), file != nullptr ? file : "", ZUVLCErrGetLine());
+            return -1;
         }
     }
     return 0;
@@ -222,6 +265,9 @@ extern "C" int ZUVOSpaceDelete(const char *szSpacePath)
             Log(LOG_ERR, "%s:%d failed to re-dump files of space", __FILE_NAME__, __LINE__);
         }
         return 0;
+    }
+    if (!onPool && !RecordedArraysRun(space)) {
+        return -1;
     }
     if (LayersDelete(space) != 0) {
         return -1;

@@ -2,9 +2,9 @@
 // space path goes into the buffer. Returns 0 or -1 (0x0D00, 0x8100, or what a layer's Delete left).
 //
 // A delete that fails midway writes back the layers that are left, so that the line no longer names the
-// layers already deleted: a later deletion would fail on their devices. A flash cache whose removal failed
-// after its unload no longer stands either, and is forgotten with them.
-#include "storage/vspace/vspace_ha_fcache.h"
+// layers already deleted: a later deletion would fail on their devices. The layer whose delete failed stays
+// named even when part of it went: a flash cache unloaded before its SSD-cache space or its configuration
+// could be removed is finished by the next run's delete, which copes with a cache that no longer stands.
 #include "storage/vspace/vspace_internal.h"
 
 extern "C" int ZUVOVirtualSpaceDeleteAll(SPACE_INFO *pSpace, char *szBuf, int cbBuf)
@@ -47,9 +47,6 @@ extern "C" int ZUVOVirtualSpaceDeleteAll(SPACE_INFO *pSpace, char *szBuf, int cb
         VSPACE_DELETE_ARGS args{szDev, pSpace, szUnder};
         if (row->Delete == nullptr || row->Delete(&args) < 0) {
             Log(LOG_ERR, "%s:%d Failed to delete [%s]", __FILE_NAME__, __LINE__, row->szName);
-            if (row->type == ZUVO_VSPACE_FCACHE && FlashCacheStands(szDev) == 0) {
-                ZUVLCSzHashRemoveKey(pSet, row->szName);
-            }
             if (szKey != nullptr) {
                 ZUVOVirtualSpaceLayerSet(szKey, pSet);
             }

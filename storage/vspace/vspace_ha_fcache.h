@@ -30,8 +30,3 @@ int FlashCache_Change(VSPACE_CHANGE_ARGS *pArgs);
 // The size in KiB a cache of szCacheDev in front of szCachedDev may have; 0 when none.
 uint64_t FlashCache_CacheSizeGet(const char *szCacheDev, const char *szCachedDev);
 }
-
-namespace zuvo::storage::detail {
-// 1 when the flash-cache library holds a cache on szDev, 0 when it holds none, -1 when it cannot tell.
-int FlashCacheStands(const char *szDev);
-} // namespace zuvo::storage::detail

@@ -14,6 +14,7 @@
 #include "tests/support/sandbox.h"
 #include "tests/support/space_map_check.h"
 #include "tests/support/storage_fixture.h"
+#include "tests/support/vspace_fixture.h"
 #include "zuvocore/err.h"
 #include "zuvostorage/space.h"
 #include "zuvostorage/space_block.h"
@@ -212,29 +213,6 @@ TEST(SpaceDelete, FailedArrayStopKeepsArrayAndBlocksAndASecondRunFinishes)
     EXPECT_EQ(MapSpacePaths(), std::vector<std::string>{"/dev/vg1"});
 }
 
-// A map gone stale: the volume's md4 went and another array, of other disks, was made at the freed path. The
-// deletion by the old record takes nothing down and wipes no superblock of that array.
-TEST(SpaceDelete, AnotherArrayAtAStaleRecordsPathIsLeftWhole)
-{
-    Volume2();
-    md::Stop(4);
-    for (const char *disk : {"sdfa", "sdfb"}) {
-        AddPartition(disk, 3, 512ULL << 20);
-    }
-    md::Array other = MdArray(4, "raid1", 2, {{"sdfa3", "in_sync", "0"}, {"sdfb3", "in_sync", "1"}});
-    other.uuid = "0badc0de:00000004:0badc0de:00000004";
-    AddRaid(other);
-    EXPECT_EQ(ZUVOSpaceDelete("/dev/md4"), -1);
-    EXPECT_TRUE(SyslogContains("not the recorded"));
-    EXPECT_TRUE(ArrayRuns(4));
-    for (const char *member : {"sdfa3", "sdfb3"}) {
-        md::Superblock sb;
-        EXPECT_TRUE(md::ReadSuperblock(member, sb)) << member;
-        EXPECT_EQ(sb.uuid, other.uuid) << member;
-    }
-    EXPECT_EQ(MapSpacePaths(), (std::vector<std::string>{"/dev/md4", "/dev/vg1"}));
-}
-
 // With HA running, a pool loses its replicated device too; a failure of that is only logged. A volume has
 // none to lose.
 class SpaceDeleteHA : public ::testing::TestWithParam<int> {};
@@ -301,6 +279,54 @@ TEST(SpaceDelete, LayersGoFirstAndAFailedLayerStopsBeforeTheArray)
     EXPECT_EQ(ReadFile("/tmp/vspace_layer.status").find("SNAPSHOT_ORG:"), std::string::npos);
     EXPECT_FALSE(ArrayRuns(4));
     EXPECT_FALSE(HasBlock("/dev/sdd"));
+}
+
+// A map gone stale: the volume's md4 went and another array, of other disks, was made at the freed path. The
+// deletion by the old record takes nothing down, not even the layer recorded for the volume, and wipes no
+// superblock of that array.
+TEST(SpaceDelete, AnotherArrayAtAStaleRecordsPathIsLeftWhole)
+{
+    LayeredVolume2();
+    const std::string layers = ReadFile("/tmp/vspace_layer.status");
+    const std::string origin = DmTable("vol2-origin");
+    ASSERT_NE(origin, "");
+    md::Stop(4);
+    for (const char *disk : {"sdfa", "sdfb"}) {
+        AddPartition(disk, 3, 512ULL << 20);
+    }
+    md::Array other = MdArray(4, "raid1", 2, {{"sdfa3", "in_sync", "0"}, {"sdfb3", "in_sync", "1"}});
+    other.uuid = "0badc0de:00000004:0badc0de:00000004";
+    AddRaid(other);
+    EXPECT_EQ(ZUVOSpaceDelete("/dev/md4"), -1);
+    EXPECT_TRUE(SyslogContains("not the recorded"));
+    EXPECT_TRUE(ArrayRuns(4));
+    EXPECT_EQ(DmTable("vol2-origin"), origin);
+    EXPECT_EQ(ReadFile("/tmp/vspace_layer.status"), layers);
+    for (const char *member : {"sdfa3", "sdfb3"}) {
+        md::Superblock sb;
+        EXPECT_TRUE(md::ReadSuperblock(member, sb)) << member;
+        EXPECT_EQ(sb.uuid, other.uuid) << member;
+    }
+    EXPECT_EQ(MapSpacePaths(), (std::vector<std::string>{"/dev/md4", "/dev/vg1"}));
+}
+
+// A volume whose array stopped while its layer line stayed (the array failed away from under its layers, or a
+// run was killed between the line's removal and its archive): the deletion finishes from the map and forgets
+// the line and its archive as a whole deletion does.
+TEST(SpaceDelete, StoppedArraysTakeTheLayerLineAndItsArchiveWithThem)
+{
+    LayeredVolume2();
+    ASSERT_NE(LayerArchiveFile().find("SPACE:/dev/md4,"), std::string::npos) << LayerArchiveFile();
+    RemoveTree("/.standin/dm/vol2-origin");
+    md::Stop(4);
+    EXPECT_EQ(ZUVOSpaceDelete("/dev/md4"), 0);
+    for (const char *member : {"sdd3", "sdea3"}) {
+        md::Superblock sb;
+        EXPECT_FALSE(md::ReadSuperblock(member, sb)) << member;
+    }
+    EXPECT_EQ(MapSpacePaths(), std::vector<std::string>{"/dev/vg1"});
+    EXPECT_EQ(LayerStatusFile().find("SPACE:/dev/md4,"), std::string::npos) << LayerStatusFile();
+    EXPECT_EQ(LayerArchiveFile().find("SPACE:/dev/md4,"), std::string::npos) << LayerArchiveFile();
 }
 
 // A volume still in use: the array cannot be stopped, and the deletion stops there with the volume whole.

@@ -244,7 +244,8 @@ bool ArrayRuns(int num)
 }
 
 // A cached volume's deletion that stops after the cache was unloaded (a later step failed, or the run was
-// killed): the layer set no longer sends the next run to the cache, and the next run deletes the volume.
+// killed): the layer set still names the cache, so the next run finishes its removal from the entry (the
+// SSD-cache space and the entry go) and deletes the volume.
 struct ResumeCase {
     const char *name;
     void (*fail)(); // makes the first run stop after the unload; NULL: the first run was killed there
@@ -264,8 +265,8 @@ TEST_P(FlashCacheDeletionResume, TheNextRunDeletesTheVolume)
         EXPECT_EQ(ZUVOSpaceDelete("/dev/md2"), -1);
         EXPECT_EQ(Calls("ZUVOFlashCacheUnload"), Strings{kCacheDev});
         EXPECT_TRUE(ArrayRuns(2));
-        EXPECT_EQ(LayerStatusFile().find("FCACHE:"), std::string::npos) << LayerStatusFile();
-        EXPECT_EQ(LayerArchiveFile().find("FCACHE:"), std::string::npos) << LayerArchiveFile();
+        EXPECT_NE(LayerStatusFile().find("FCACHE:"), std::string::npos) << LayerStatusFile();
+        EXPECT_NE(LayerArchiveFile().find("FCACHE:"), std::string::npos) << LayerArchiveFile();
         c.heal();
     } else {
         SetFlashCacheStats({});
@@ -275,11 +276,8 @@ TEST_P(FlashCacheDeletionResume, TheNextRunDeletesTheVolume)
     EXPECT_FALSE(ArrayRuns(2));
     EXPECT_EQ(Calls("ZUVOFlashCacheUnload"), Strings{});
     EXPECT_EQ(LayerStatusFile().find("uuid-of-md2"), std::string::npos) << LayerStatusFile();
-    if (c.fail == nullptr) {
-        // The run that found the cache gone finished its removal: the SSD-cache space and the entry are gone.
-        EXPECT_FALSE(ArrayRuns(3));
-        EXPECT_TRUE(FlashCacheConfig().empty());
-    }
+    EXPECT_FALSE(ArrayRuns(3));
+    EXPECT_TRUE(FlashCacheConfig().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
