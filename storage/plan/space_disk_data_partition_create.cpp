@@ -29,6 +29,24 @@ int Primary(const PARTITION_LIST *pPlan)
     return 0;
 }
 
+// A disk whose data partitions run an array is not partitioned again: the space's own disk in a new layer, or
+// a new disk that a run cut short has partitioned and joined already. A planned partition that stands there
+// with its size is kept (1); one that is missing is made (0), unless it is the first logical one, whose making
+// would remove the others first; one of another size cannot be made (-1).
+int LogicalKept(const char *szDisk, const PARTITION_LIST *e)
+{
+    if (!PlanDiskCarriesArray(szDisk)) {
+        return 0;
+    }
+    unsigned long long size = ZUVOPartitionInfoGet(e->partNo, szDisk, nullptr, nullptr);
+    if (size == e->ullSize) {
+        Log(LOG_ERR, "%s:%d [Info] Keep logical partition on %s, partNo: %d", __FILE_NAME__, __LINE__, szDisk,
+            e->partNo);
+        return 1;
+    }
+    return size == ~0ULL && e->partNo > 5 ? 0 : -1;
+}
+
 int Logical(PARTITION_LIST *pPlan)
 {
     int version = 0;
@@ -46,9 +64,13 @@ int Logical(PARTITION_LIST *pPlan)
         }
         for (int i = 0; i < e->pDisks->nItem; ++i) {
             const char *disk = ZUVLCSzListGet(e->pDisks, i);
+            int kept = LogicalKept(disk, e);
+            if (kept > 0) {
+                continue;
+            }
             Log(LOG_ERR, "%s:%d [Info] Create multiple logical partition on %s, partNo: %d", __FILE_NAME__,
                 __LINE__, disk, e->partNo);
-            if (ZUVOPartitionLogicalCreate(disk, &version, e->partNo, e->ullSize, type) != 0) {
+            if (kept < 0 || ZUVOPartitionLogicalCreate(disk, &version, e->partNo, e->ullSize, type) != 0) {
                 Log(LOG_ERR, "%s:%d Failed to create multiple logical partition of %s, partNo: %d, size: %llu",
                     __FILE_NAME__, __LINE__, disk, e->partNo, e->ullSize);
                 return -1;

@@ -168,6 +168,15 @@ int PlanExistingKZR(const DATA_PARTITION_PLAN_REQ *r, int layout, PARTITION_LIST
         return -1;
     }
     Sizes ownSizes(rawOwn);
+    // A new disk that a run cut short has joined to an array of the space is among the space's disks too; it
+    // is planned once, as the new disk it is, or a layer would take it twice.
+    int kept = 0;
+    for (int i = 0; i < cOwn; ++i) {
+        if (ZUVLCSzListFind(r->pDisks, rawOwn[i].szDisk) < 0) {
+            rawOwn[kept++] = rawOwn[i];
+        }
+    }
+    cOwn = kept;
     for (int i = 0; i < cOwn; ++i) {
         SPACE_DISK_SIZE &d = rawOwn[i];
         d.ullUnalloc = d.ullAlignedSize >= 1 && d.ullAlignedSize - 1 >= last->ullEnd

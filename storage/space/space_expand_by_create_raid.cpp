@@ -4,9 +4,12 @@
 // Returns 0 or -1.
 //
 // An array that cannot be joined to the group is removed again, its PV label first: it holds no data yet, and
-// left running it would belong to no space while its partitions carry its superblocks.
+// left running it would belong to no space while its partitions carry its superblocks. An array that a run
+// cut short left over the same partitions is taken as made, and so are its PV label and its place in the group.
 #include <cstdio>
+#include <cstring>
 #include <memory>
+#include <string>
 
 #include "storage/space/space_task_internal.h"
 #include "zuvostorage/disk.h"
@@ -38,6 +41,23 @@ void RemoveFailed(const char *szPath, const RAID_INFO *pRead, ZUVLSZLIST *pParts
         Log(LOG_ERR, "%s:%d Fail to remove RAID [%s]. (0x%X)", __FILE_NAME__, __LINE__, szPath, ZUVLCErrGet());
     }
     ZUVORAIDInfoFree(tmp);
+}
+
+// True when LVM lists the device as a physical volume, with the path of its group in vg (empty: none).
+bool PVGroupGet(const char *szDevice, std::string &vg)
+{
+    LVM_PV_SB_LIST *list = nullptr;
+    bool found = false;
+    if (ZUVOLVMPVSBEnum(&list) >= 0) {
+        for (const LVM_PV_SB_LIST *p = list; p != nullptr && !found; p = p->pNext) {
+            if (std::strcmp(p->pPV->szPVName, szDevice) == 0) {
+                vg = p->pPV->szVGPath;
+                found = true;
+            }
+        }
+    }
+    ZUVOLVMPVSBListFree(list);
+    return found;
 }
 
 void BlocksRecord(SPACE_INFO *pSpace, const char *szPath, ZUVLSZLIST *pParts)
@@ -90,7 +110,14 @@ extern "C" int ZUVOSpaceExpandByCreateRAID(SPACE_INFO *pSpace, const char *szRAI
     create.devices = pPartitions->nItem;
     create.pMembers = pPartitions;
     create.resync = 1;
-    if (ZUVORAIDCreate(&create) != 0) {
+    RAID_INFO *standing = nullptr;
+    const bool made = ZUVORAIDInfoGet(szRAIDPath, &standing) == 1 &&
+                      zuvo::storage::detail::SpaceArrayIsOver(standing, level, pPartitions);
+    ZUVORAIDInfoFree(standing);
+    if (made) {
+        Log(LOG_ERR, "%s:%d [Info] RAID [%s] stands over the partitions already", __FILE_NAME__, __LINE__,
+            szRAIDPath);
+    } else if (ZUVORAIDCreate(&create) != 0) {
         Log(LOG_ERR, "%s:%d Failed to create RAID on '%s'. Device count=%d", __FILE_NAME__, __LINE__, szRAIDPath,
             pPartitions->nItem);
         return -1;
@@ -112,12 +139,19 @@ extern "C" int ZUVOSpaceExpandByCreateRAID(SPACE_INFO *pSpace, const char *szRAI
     }
     ZUVORAIDInfoFree(created);
     const char *vg = pSpace->pVG->szVGPath;
-    if (ZUVOLVMPVCreate(szRAIDPath) != 0) {
+    std::string pvVG;
+    const bool pv = made && PVGroupGet(szRAIDPath, pvVG);
+    if (pv && !pvVG.empty() && pvVG != vg) {
+        // Not the run's own array after all: whatever it holds is another group's, and it is left alone.
+        Log(LOG_ERR, "%s:%d Failed to add %s into %s ", __FILE_NAME__, __LINE__, szRAIDPath, vg);
+        return -1;
+    }
+    if (!pv && ZUVOLVMPVCreate(szRAIDPath) != 0) {
         Log(LOG_ERR, "%s:%d Failed to create pv on %s ", __FILE_NAME__, __LINE__, szRAIDPath);
         RemoveFailed(szRAIDPath, nullptr, pPartitions);
         return -1;
     }
-    if (ZUVOLVMVGExpand(vg, szRAIDPath) != 0) {
+    if (pvVG != vg && ZUVOLVMVGExpand(vg, szRAIDPath) != 0) {
         Log(LOG_ERR, "%s:%d Failed to add %s into %s ", __FILE_NAME__, __LINE__, szRAIDPath, vg);
         if (ZUVOLVMPVRemove(szRAIDPath) != 0) {
             Log(LOG_ERR, "%s:%d Failed to remove pv on %s", __FILE_NAME__, __LINE__, szRAIDPath);

@@ -7,6 +7,7 @@
 // A failure in the last pass may follow an array made and added to the group earlier in it, or one added to
 // the group by the failing action itself: the map is rewritten then too, or a deletion made before the next
 // rewrite would remove the group and leave those arrays running, unknown to the space.
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -95,6 +96,24 @@ int Migrate(Run &run, RAID_ACTION *a)
     return 0;
 }
 
+// A run cut short after it made the array of a new layer left it running over the layer's partitions; it is
+// finished, not made a second time beside it (which the busy partitions would refuse anyway).
+bool StandingLayerFind(const RAID_ACTION *a, char *szPath, size_t cbPath)
+{
+    RAID_INFO_LIST *running = nullptr;
+    bool found = false;
+    if (ZUVORAIDInfoEnum(&running) > 0) {
+        for (const RAID_INFO_LIST *n = running; n != nullptr && !found; n = n->next) {
+            if (SpaceArrayIsOver(n->pInfo, a->level, a->pPartitions)) {
+                std::snprintf(szPath, cbPath, "%s", n->pInfo->szPath);
+                found = true;
+            }
+        }
+    }
+    ZUVORAIDListFree(running);
+    return found;
+}
+
 int Create(Run &run, RAID_ACTION *a)
 {
     int minimal = SpaceKZRMinimalDisks(run.task->pSpace->redundancy);
@@ -107,7 +126,10 @@ int Create(Run &run, RAID_ACTION *a)
         return -1;
     }
     char path[64];
-    if (ZUVOSpaceUnusedRAIDPathFind(path, sizeof path) != 0) {
+    if (StandingLayerFind(a, path, sizeof path)) {
+        Log(LOG_ERR, "%s:%d [Info] RAID %s over the partitions of the new layer stands already", __FILE_NAME__,
+            __LINE__, path);
+    } else if (ZUVOSpaceUnusedRAIDPathFind(path, sizeof path) != 0) {
         Log(LOG_ERR, "%s:%d Failed to get unused RAID path for creating RAID-0", __FILE_NAME__, __LINE__);
         return -1;
     }

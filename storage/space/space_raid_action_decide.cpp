@@ -127,6 +127,28 @@ int NewLayer(Chain &chain, const SPACE_INFO *s, const PARTITION_LIST *e, const s
     return 0;
 }
 
+// A run cut short may have left disks of the entry in the array already: a partition that holds a slot of it
+// has joined and the grow has taken it in, so it is no disk of this run. A spare stays in the entry, as the
+// grow still has to count it.
+int JoinedDrop(const RAID_INFO *r, const PARTITION_LIST *e, std::deque<std::string> &disks)
+{
+    for (auto it = disks.begin(); it != disks.end();) {
+        char part[64];
+        if (ZUVODiskDevicePartitionPathGet(it->c_str(), e->partNo, part, sizeof part) != 0) {
+            return -1;
+        }
+        RAID_DISK member{};
+        if (SpaceArrayMemberGet(r->szPath, part, member) && member.slot >= 0 &&
+            (member.state & ZUVO_RAID_DISK_FAULTY) == 0) {
+            Log(LOG_ERR, "%s:%d [Info] %s is a member of %s already", __FILE_NAME__, __LINE__, part, r->szPath);
+            it = disks.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    return 0;
+}
+
 int Entry(Chain &chain, const SPACE_INFO *s, const PARTITION_LIST *e)
 {
     std::deque<std::string> disks;
@@ -139,6 +161,9 @@ int Entry(Chain &chain, const SPACE_INFO *s, const PARTITION_LIST *e)
     }
     if (r->status == ZUVO_RAID_STATUS_CRASHED) {
         Log(LOG_ERR, "%s:%d RAID should not be crashed", __FILE_NAME__, __LINE__);
+        return -1;
+    }
+    if (JoinedDrop(r, e, disks) != 0) {
         return -1;
     }
     if (r->status == ZUVO_RAID_STATUS_DEGRADED) {

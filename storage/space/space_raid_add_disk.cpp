@@ -31,8 +31,15 @@ extern "C" int ZUVOSpaceRAIDAddDisk(SPACE_TASK *pTask, const char *szRAIDPath, Z
     }
     // The pushes may move the list: it is owned from here on.
     std::unique_ptr<ZUVLSZLIST, decltype(&ZUVLCSzListFree)> holder(disks, &ZUVLCSzListFree);
+    RAID_DISK member{};
     for (int i = 0; i < pPartitions->nItem; ++i) {
         const char *part = ZUVLCSzListGet(pPartitions, i);
+        // A run cut short may have added it already: a second add would be refused, and the grow after
+        // this counts it either way.
+        if (zuvo::storage::detail::SpaceArrayMemberGet(szRAIDPath, part, member) &&
+            (member.state & ZUVO_RAID_DISK_FAULTY) == 0) {
+            continue;
+        }
         if (ZUVORAIDAdd(szRAIDPath, part) != 0) {
             Log(LOG_ERR, "%s:%d Failed to add %s into %s", __FILE_NAME__, __LINE__, part, szRAIDPath);
             return -1;

@@ -63,4 +63,40 @@ inline std::vector<const RAID_DISK *> SpaceInSyncMembers(const RAID_INFO *pRAID)
     return found;
 }
 
+// The member of the running array at szRAIDPath that is the device szPart, read from the kernel; state and
+// slot as it lists them. False when the array does not run or szPart is none of its members.
+inline bool SpaceArrayMemberGet(const char *szRAIDPath, const char *szPart, RAID_DISK &member)
+{
+    RAID_DISK *list = nullptr;
+    if (ZUVORAIDDiskListGet(szRAIDPath, &list) != 0) {
+        return false;
+    }
+    bool found = false;
+    for (const RAID_DISK *d = list; d != nullptr && !found; d = d->next) {
+        if (std::strcmp(d->szPath, szPart) == 0) {
+            member = *d;
+            member.next = nullptr;
+            found = true;
+        }
+    }
+    ZUVORAIDDiskListFree(list);
+    return found;
+}
+
+// True when the array is of the level and made of exactly the partitions, each holding a slot: the array a
+// run cut short made for a new layer over them.
+inline bool SpaceArrayIsOver(const RAID_INFO *pRAID, int level, const ZUVLSZLIST *pParts)
+{
+    if (pRAID == nullptr || pRAID->level != level || pRAID->raidDisks != pParts->nItem) {
+        return false;
+    }
+    int members = 0;
+    for (const RAID_DISK *d = pRAID->pDisks; d != nullptr; d = d->next, ++members) {
+        if (d->slot < 0 || ZUVLCSzListFind(pParts, d->szPath) < 0) {
+            return false;
+        }
+    }
+    return members == pParts->nItem;
+}
+
 }  // namespace zuvo::storage::detail

@@ -2,9 +2,6 @@
 // tool or renames a record into place, then run again: the second run finishes the change (or, for an
 // expansion that cannot go on, leaves the pool as it was), and the space map names exactly the arrays that
 // run, each once, with the pool's volume group holding the same arrays.
-//
-// The expansion is disabled while an expansion killed after it made and joined its new array is not finished by
-// the next run: that run fails on disks already in use, with the new array running and joined to the group.
 #include <algorithm>
 #include <dirent.h>
 #include <gtest/gtest.h>
@@ -30,6 +27,9 @@ const std::vector<std::string> kCalls = {"clone", "clone3", "vfork", "rename", "
 struct StorageCase {
     const char *name;
     std::vector<std::string> args;
+    // How many invocations of each call `make test` kills (a call not named: none); the whole sweep kills
+    // every one.
+    std::map<std::string, int> sample;
     friend void PrintTo(const StorageCase &c, std::ostream *os) { *os << c.name; }
 };
 
@@ -132,7 +132,9 @@ TEST_P(StorageKill, TheNextRunFinishesAndTheRecordsNameWhatStands)
     ExpectRecordsNameWhatStands();
     int points = 0;
     for (const std::string &call : kCalls) {
-        for (int n : SweepPoints(counts[call], 2)) {
+        auto sampled = GetParam().sample.find(call);
+        int sample = sampled != GetParam().sample.end() ? sampled->second : 0;
+        for (int n : sample > 0 || WholeSweep() ? SweepPoints(counts[call], sample) : std::vector<int>{}) {
             SCOPED_TRACE(call + " #" + std::to_string(n));
             Lay();
             const std::vector<std::string> before = RunningArrays();
@@ -159,11 +161,15 @@ std::string CaseName(const testing::TestParamInfo<StorageCase> &i)
     return i.param.name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Changes, StorageKill, testing::Values(StorageCase{"VolumeDeletion", {"delete", "/dev/md4"}}),
-                         CaseName);
-INSTANTIATE_TEST_SUITE_P(DISABLED_Changes, StorageKill,
-                         testing::Values(StorageCase{"PoolExpansion",
-                                                     {"expand", "/dev/vg1", "/dev/sdfa", "/dev/sdfb"}}),
-                         CaseName);
+INSTANTIATE_TEST_SUITE_P(
+    Changes, StorageKill,
+    testing::Values(StorageCase{"VolumeDeletion",
+                                {"delete", "/dev/md4"},
+                                {{"clone", 2}, {"clone3", 2}, {"vfork", 2}, {"rename", 2}, {"renameat2", 2}}},
+                    // Each point of an expansion costs two runs of some hundred tool starts: `make test` kills
+                    // only the first and the last rename: at both, the killed run has made the new layer's
+                    // array and joined it to the group, and the next run must finish from there.
+                    StorageCase{"PoolExpansion", {"expand", "/dev/vg1", "/dev/sdfa", "/dev/sdfb"}, {{"rename", 2}}}),
+    CaseName);
 
 } // namespace
