@@ -43,6 +43,11 @@ int ShareRenameInPlace(ShareChange &c);
 int ShareMoveWithinVolume(ShareChange &c);
 int ShareMoveAcrossVolumes(ShareChange &c);
 int ShareEncrypt(ShareChange &c);
+// An encryption asked for again after one that did not end, taken up from what stands (its backup folder, its
+// view): 1 done, -1 failed, 0 when nothing is left of such an encryption.
+int ShareEncryptTakeUp(ShareChange &c);
+// The same for a decryption that stored its plain record and did not end: 1 done, -1 failed, 0 nothing to take up.
+int ShareDecryptTakeUp(ShareChange &c);
 int ShareDecrypt(ShareChange &c);
 
 // ---- Steps and helpers the roads share ----
@@ -72,7 +77,9 @@ int PlaceStaged(ShareChange &c, const char *szFrom);
 int StoreChanged(ShareChange &c, bool bPathMoved);
 // Moves an encrypted share's lower folder and key file with its path and name.
 int LowerFolderMove(ShareChange &c, bool bSameVolume);
-// Moves the key file to the new name, wrapped for it; a failure blocks the record at the new path.
+// Moves the key file to the new name, wrapped for it (nothing when it has that name already). 0; -1.
+int KeyFileToNewName(ShareChange &c);
+// The same after the new record was stored: a failure blocks the record at the new path.
 int KeyFileRename(ShareChange &c);
 // A staged copy goes, unless it is the only clear copy of the share (which is then logged).
 void DropStaged(ShareChange &c);

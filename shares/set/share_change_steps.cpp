@@ -1,14 +1,17 @@
 // The steps that more than one road of a share change takes, and the small helpers of the share set.
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <sys/stat.h>
 #include <syslog.h>
 #include <unistd.h>
 
 #include "platform/fault_plan.h"
 #include "platform/platform.h"
 #include "shares/copy/copy_internal.h"
+#include "shares/encryption/encryption_internal.h"
 #include "shares/set/share_change_internal.h"
 #include "zuvocore/bdb.h"
 #include "zuvocore/err.h"
@@ -307,15 +310,31 @@ int LowerFolderMove(ShareChange &c, bool bSameVolume)
     return KeyFileRename(c);
 }
 
-int KeyFileRename(ShareChange &c)
+int KeyFileToNewName(ShareChange &c)
 {
+    // A change killed after the key file got its new name finds no key file under the old one: the key stands
+    // where it must, and a rewrap would find nothing to rename.
+    const std::string oldKey = zuvo::shares::enc::KeyFileOf(c.pOld->szName);
+    const std::string newKey = zuvo::shares::enc::KeyFileOf(c.pNew->szName);
+    struct stat st;
+    if (oldKey != newKey && ::lstat(oldKey.c_str(), &st) != 0 && errno == ENOENT &&
+        ::lstat(newKey.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+        Log(LOG_NOTICE, "%s:%d The key file of share %s already has the name %s", __FILE_NAME__, __LINE__,
+            c.pOld->szName, c.pNew->szName);
+        return 0;
+    }
     ZUVOSHAREENC enc;
     if (EncAction(ZUVO_SHARE_ENC_KEY_REWRAP, c.pNew->szName, c.pOld, 0, 0, &enc) != 0) {
         Log(LOG_ERR, "%s:%d Failed to rename encrypted key [%s] -> [%s].", __FILE_NAME__, __LINE__, c.pOld->szName,
             c.pNew->szName);
-        return FailAfterStore(c, c.szNewPath);
+        return -1;
     }
     return 0;
+}
+
+int KeyFileRename(ShareChange &c)
+{
+    return KeyFileToNewName(c) != 0 ? FailAfterStore(c, c.szNewPath) : 0;
 }
 
 void DropStaged(ShareChange &c)

@@ -5,13 +5,16 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
 #include <ftw.h>
 #include <string>
 #include <sys/stat.h>
 #include <syslog.h>
 #include <unistd.h>
+#include <vector>
 
+#include "platform/mount.h"
 #include "platform/platform.h"
 #include "shares/set/share_change_internal.h"
 #include "zuvocore/err.h"
@@ -99,7 +102,111 @@ int LongNameCheck(const char *szPath)
     return 0;
 }
 
+// The data stands whole in the mounted view: the new record is stored and the key file reduced to its check
+// value.
+int EncryptionFinish(ShareChange &c)
+{
+    ZUVOSHARE *pNew = c.pNew;
+    if (StoreChanged(c, true) != 0) {
+        // The data stands whole in the lower folder under the locked record stored before it moved: a view left
+        // mounted behind that record would take writes while the share is shown locked.
+        int code;
+        const char *file;
+        int line;
+        SaveError(&code, &file, &line);
+        LockView(pNew);
+        ZUVLCErrSetEx(code, file, line);
+        return -1;
+    }
+    ZUVOSHAREENC enc;
+    if ((pNew->flags & ZUVO_SHARE_AUTODECRYPT) == 0 &&
+        EncAction(ZUVO_SHARE_ENC_KEY_WRAP, pNew->szName, nullptr, ZUVO_SHARE_ENC_MODE_RECOVER, 0, &enc) != 0) {
+        Log(LOG_ERR, "%s:%d Key re-encrypt failed.", __FILE_NAME__, __LINE__);
+        return FailAfterStore(c, c.szNewPath);
+    }
+    return 0;
+}
+
+// The backup folders "<path>_bkp<time>" that an encryption of path set aside in folder (the path's parent or the
+// volume's "@tmp", where a whole copy parks its source), by name.
+std::vector<std::string> BackupsOf(const std::string &folder, const std::string &path)
+{
+    const std::string prefix = path.substr(path.rfind('/') + 1) + "_bkp";
+    std::vector<std::string> found;
+    if (DIR *dir = ::opendir(folder.c_str())) {
+        while (const struct dirent *ent = ::readdir(dir)) {
+            if (std::strncmp(ent->d_name, prefix.c_str(), prefix.size()) == 0) {
+                found.push_back(folder + "/" + ent->d_name);
+            }
+        }
+        ::closedir(dir);
+    }
+    return found;
+}
+
 } // namespace
+
+int ShareEncryptTakeUp(ShareChange &c)
+{
+    // Only a change that asks again for the encryption of a share stored locked, under its name and path.
+    if (StatusOf(c.pOld->flags) != ZUVO_SHARE_ENC_LOCKED || StatusOf(c.pNew->flags) != ZUVO_SHARE_ENC_MOUNTED ||
+        c.bPathChanged || !Same(c.pOld->szName, c.pNew->szName)) {
+        return 0;
+    }
+    ZUVOSHAREENC enc;
+    if (EncAction(ZUVO_SHARE_ENC_PATH_GET, nullptr, c.pOld, 0, 0, &enc) != 0) {
+        return 0;
+    }
+    const std::string path = c.szOldPath;
+    const std::string parent = path.substr(0, path.rfind('/'));
+    const std::vector<std::string> backups = BackupsOf(parent, path);
+    const bool bView = zuvo::platform::IsMountPoint(c.szOldPath);
+    const bool bLower = ZUVOShareCheckFolderState(enc.szEncPath) == 1;
+    // Without a view or a backup, only a record stored blocked over a plain folder with no lower folder beside
+    // it tells of an encryption killed before it set the folder aside.
+    const bool bBefore = !bLower && (c.oldFlags & ZUVO_SHARE_BLOCKED) != 0 && ZUVOShareCheckFolderState(c.szOldPath) == 1;
+    if (backups.size() > 1 || (!bView && backups.empty() && !bBefore)) {
+        return 0; // a locked share as it should be, or nothing that tells how a change ended
+    }
+    Log(LOG_WARNING, "%s:%d The encryption of share %s did not end: it is taken up from what stands", __FILE_NAME__,
+        __LINE__, c.szOldName);
+    if (bView && backups.empty()) {
+        // The backup went only after its copy stood whole in the view: what is left of it in "@tmp" goes too.
+        char szVol[64] = {};
+        if (ZUVOShareNamePathGet(c.szOldPath, szVol, sizeof szVol) == 0) {
+            for (const std::string &parked : BackupsOf(std::string(szVol) + "/@tmp", path)) {
+                SHAREIRemoveDir(parked.c_str(), 0);
+            }
+        }
+        return EncryptionFinish(c) == 0 ? 1 : -1;
+    }
+    if (bView) {
+        // The copy into the view may be partial: the view goes with its lower folder, and the clear backup
+        // takes the path again.
+        ZUVOSHARE mounted = *c.pOld;
+        mounted.flags = (mounted.flags & ~uint32_t{ZUVO_SHARE_ENC_MASK}) | ZUVO_SHARE_ENC_MOUNTED;
+        LockView(&mounted);
+        if (zuvo::platform::IsMountPoint(c.szOldPath)) {
+            ZUVLC_ERR_SET(kErrFolderInTheWay);
+            return -1;
+        }
+        SHAREIRemoveDir(enc.szEncPath, 0);
+    }
+    if (!backups.empty()) {
+        ::rmdir(c.szOldPath);
+        if (::renameat2(AT_FDCWD, backups[0].c_str(), AT_FDCWD, c.szOldPath, RENAME_NOREPLACE) != 0) {
+            Log(LOG_ERR, "%s:%d Failed to rename[%s]->[%s], errno=%m", __FILE_NAME__, __LINE__, backups[0].c_str(),
+                c.szOldPath);
+            ZUVLC_ERR_SET(ZUVLC_ERR_RENAME);
+            return -1;
+        }
+        ZUVOEARename(backups[0].c_str(), c.szOldPath, -1, nullptr);
+    }
+    // The clear data stands at its path again, as before the encryption began.
+    c.pOld->flags &= ~uint32_t{ZUVO_SHARE_ENC_MASK};
+    c.oldFlags = c.pOld->flags;
+    return ShareEncrypt(c) == 0 ? 1 : -1;
+}
 
 int ShareEncrypt(ShareChange &c)
 {
@@ -163,23 +270,7 @@ int ShareEncrypt(ShareChange &c)
             return -1;
         }
     }
-    if (StoreChanged(c, true) != 0) {
-        // The data stands whole in the lower folder under the locked record stored before it moved: a view left
-        // mounted behind that record would take writes while the share is shown locked.
-        int code;
-        const char *file;
-        int line;
-        SaveError(&code, &file, &line);
-        LockView(pNew);
-        ZUVLCErrSetEx(code, file, line);
-        return -1;
-    }
-    if ((pNew->flags & ZUVO_SHARE_AUTODECRYPT) == 0 &&
-        EncAction(ZUVO_SHARE_ENC_KEY_WRAP, pNew->szName, nullptr, ZUVO_SHARE_ENC_MODE_RECOVER, 0, &enc) != 0) {
-        Log(LOG_ERR, "%s:%d Key re-encrypt failed.", __FILE_NAME__, __LINE__);
-        return FailAfterStore(c, c.szNewPath);
-    }
-    return 0;
+    return EncryptionFinish(c);
 }
 
 } // namespace zuvo::shares::set

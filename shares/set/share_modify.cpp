@@ -82,6 +82,12 @@ int ShareModify(ZUVOSHAREDB *pDb, const char *szOldName, ZUVOSHARE *pNew, const 
     if (bEncrypt) {
         return ShareEncrypt(c);
     }
+    if (const int takenUp = ShareEncryptTakeUp(c); takenUp != 0) {
+        return takenUp > 0 ? 0 : -1;
+    }
+    if (const int takenUp = ShareDecryptTakeUp(c); takenUp != 0) {
+        return takenUp > 0 ? 0 : -1;
+    }
     if (IsEncrypted(pNew->flags)) {
         pNew->lenEncKey = pOld->lenEncKey;
     }

@@ -1,24 +1,92 @@
 // The road of a move to another volume: the data is staged in "@tmp" of the target volume while the old record,
-// blocked, names the old folder; the new record is stored, and only then is the copy put in place.
+// blocked, names the old folder. A plain share's copy is then put in place and the old folder removed before the
+// new record is stored, so that the record names the new path only once the data stands whole there and nowhere
+// else; a run that finds a move killed between the two takes it up from what stands. An encrypted share's record
+// goes first, then its lower folder.
+#include <ftw.h>
+#include <string>
+#include <sys/stat.h>
+#include <syslog.h>
+
+#include "platform/platform.h"
+#include "shares/copy/copy_internal.h"
 #include "shares/set/share_change_internal.h"
+#include "zuvocore/err.h"
 #include "zuvoshares/share_lookup.h"
+#include "zuvoshares/share_move.h"
 
 namespace zuvo::shares::set {
 
+namespace {
+
+using zuvo::platform::Log;
+
+// The folder the walk compares against, and whether every file met so far stands there with its size.
+std::string gPlaced;
+size_t gRootLength = 0;
+
+int FileStandsPlaced(const char *szPath, const struct stat *pStat, int type, struct FTW *)
+{
+    if (type != FTW_F) {
+        return 0;
+    }
+    struct stat placed;
+    const std::string there = gPlaced + (szPath + gRootLength);
+    return ::lstat(there.c_str(), &placed) == 0 && S_ISREG(placed.st_mode) && placed.st_size == pStat->st_size ? 0
+                                                                                                                : 1;
+}
+
+// True when what is left of the old folder (maybe nothing) stands whole in the placed folder: a move killed after
+// it put its copy in place, while the old record still names the old folder.
+bool OldFolderPlaced(const char *szOld, const char *szPlaced)
+{
+    struct stat st;
+    if (::lstat(szOld, &st) != 0) {
+        return true;
+    }
+    gPlaced = szPlaced;
+    gRootLength = std::string(szOld).size();
+    return ::nftw(szOld, FileStandsPlaced, 20, FTW_PHYS) == 0;
+}
+
+} // namespace
+
 int ShareMoveAcrossVolumes(ShareChange &c)
 {
-    // A locked share whose folder is gone keeps all its data in the lower folder, which moves below.
-    const bool bNothingAtPath = IsEncrypted(c.pOld->flags) && ZUVOShareCheckFolderState(c.szOldPath) != 1;
-    if (!bNothingAtPath && StageCopy(c, c.szOldPath) != 0) {
+    if (IsEncrypted(c.pOld->flags)) {
+        // A locked share whose folder is gone keeps all its data in the lower folder, which moves below.
+        const bool bNothingAtPath = ZUVOShareCheckFolderState(c.szOldPath) != 1;
+        if (!bNothingAtPath && StageCopy(c, c.szOldPath) != 0) {
+            return -1;
+        }
+        if (StoreChanged(c, true) != 0) {
+            return -1;
+        }
+        if (IsEncrypted(c.pNew->flags) && LowerFolderMove(c, false) != 0) {
+            return -1;
+        }
+        return c.bStaged ? PlaceStaged(c, c.szOldPath) : 0;
+    }
+    // The target held nothing when the move began and the share was blocked since: a copy standing there, of
+    // which the old folder holds nothing more, is this move's, put in place by a run that did not end.
+    const bool bPlaced = (c.oldFlags & ZUVO_SHARE_BLOCKED) != 0 &&
+                         zuvo::shares::copy::FolderEmptiness(c.szNewPath) == 0 &&
+                         ZUVOShareCheckFolderState(c.stagedCopy.c_str()) != 1 && OldFolderPlaced(c.szOldPath, c.szNewPath);
+    if (bPlaced) {
+        Log(LOG_WARNING, "%s:%d The move of share %s to %s did not end: it is taken up from what stands", __FILE_NAME__,
+            __LINE__, c.szOldName, c.szNewPath);
+        if (ZUVOShareCheckFolderState(c.szOldPath) == 1 && SHAREIRemoveDir(c.szOldPath, 0) == -1) {
+            Log(LOG_ERR, "%s:%d Failed to remove the dir which path=%s and type=[0]", __FILE_NAME__, __LINE__,
+                c.szOldPath);
+        }
+    } else if (StageCopy(c, c.szOldPath) != 0 || PlaceStaged(c, c.szOldPath) != 0) {
         return -1;
     }
     if (StoreChanged(c, true) != 0) {
+        StoreBlockedAt(c.pDb, c.pOld, c.pNew, c.szNewPath);
         return -1;
     }
-    if (IsEncrypted(c.pNew->flags) && LowerFolderMove(c, false) != 0) {
-        return -1;
-    }
-    return c.bStaged ? PlaceStaged(c, c.szOldPath) : 0;
+    return 0;
 }
 
 } // namespace zuvo::shares::set

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <sys/stat.h>
 #include <syslog.h>
+#include <unistd.h>
 
 #include "core/internal.h"
 #include "platform/mount.h"
@@ -331,6 +332,38 @@ void SmbConfBehind(ZUVOSHAREDB *pDb, const char *szOldName, const char *szName)
     ZUVOShareFree(pNow);
 }
 
+// Stands while a share change may have written the cache ahead of smb.conf: a change killed before its dump
+// leaves it, and the next change makes smb.conf follow the cache first, since the cache names what the killed
+// change had done and the cache goes at a restart.
+const std::string &SmbConfBehindMark()
+{
+    static const std::string mark = std::string(ZUVO_SHAREDB_PATH) + ".undumped";
+    return mark;
+}
+
+bool SmbConfMarkedBehind()
+{
+    struct stat st;
+    return ::lstat(SmbConfBehindMark().c_str(), &st) == 0;
+}
+
+void SmbConfMarkBehind()
+{
+    const int fd = ::open(SmbConfBehindMark().c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        ::close(fd);
+    } else if (errno != EEXIST && errno != ELOOP) {
+        Log(LOG_ERR, "%s:%d Failed to create %s, errno=%m", __FILE_NAME__, __LINE__, SmbConfBehindMark().c_str());
+    }
+}
+
+void SmbConfCaughtUp()
+{
+    if (::unlink(SmbConfBehindMark().c_str()) != 0 && errno != ENOENT) {
+        Log(LOG_ERR, "%s:%d Failed to remove %s, errno=%m", __FILE_NAME__, __LINE__, SmbConfBehindMark().c_str());
+    }
+}
+
 // The work under the exclusive smb lock: the name checked against the stored records, the change itself and
 // smb.conf.
 int LockedWork(const char *szOldName, ZUVOSHARE **ppNew, const ZUVO_COPY_OPT *pCopyOpt, const FlagGuard *pGuard)
@@ -346,6 +379,18 @@ int LockedWork(const char *szOldName, ZUVOSHARE **ppNew, const ZUVO_COPY_OPT *pC
         ZUVLC_ERR_SET(ZUVLC_ERR_OPEN);
     } else {
         rc = 0;
+        bool bBehind = SmbConfMarkedBehind();
+        if (bBehind) {
+            int code;
+            const char *file;
+            int line;
+            SaveError(&code, &file, &line);
+            Log(LOG_WARNING, "%s:%d A share change did not end: smb.conf follows the share cache", __FILE_NAME__,
+                __LINE__);
+            bBehind = ZUVOShareDBDump(pDb) != 0;
+            ZUVLCErrSetEx(code, file, line);
+        }
+        SmbConfMarkBehind();
         if (pGuard != nullptr) {
             // The flag change is made on the record as stored now, and only while it still is the share
             // that was read: its name and path unchanged.
@@ -410,9 +455,16 @@ int LockedWork(const char *szOldName, ZUVOSHARE **ppNew, const ZUVO_COPY_OPT *pC
             if (ZUVOShareDBDump(pDb) != 0 && ZUVOShareDBDump(pDb) != 0) {
                 SmbConfBehind(pDb, szOldName, pNew->szName);
                 rc = -1;
-            } else if (rc != 0) {
-                ZUVLCErrSetEx(code, file, line);
+                bBehind = true;
+            } else {
+                bBehind = false;
+                if (rc != 0) {
+                    ZUVLCErrSetEx(code, file, line);
+                }
             }
+        }
+        if (!bBehind) {
+            SmbConfCaughtUp();
         }
         if (rc == 0) {
             if (szOldName == nullptr) {

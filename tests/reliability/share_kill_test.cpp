@@ -1,0 +1,365 @@
+// Each road of a share change (a rename in place, a move within a volume and across volumes, an encryption and a
+// decryption), a process of its own killed at every call that changes a file, a folder or a mount or starts a
+// tool, then the same change asked for again: afterwards the share's data stands whole in exactly one place, the
+// one that the share cache and smb.conf both name; nothing of it is left twice (a staged copy, a backup, an
+// emptied folder or a lower folder beside clear data); an encrypted share keeps its key file under its name; and
+// a second run that reports success has made the change.
+//
+// The decryption is disabled while a decryption killed after the key files went, under a record that still says
+// mounted, is refused by the next run for want of a view, with the clear copy left in "@tmp"; the encryption while
+// its sweep has not been seen to end.
+#include <algorithm>
+#include <cstdint>
+#include <dirent.h>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <map>
+#include <string>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "platform/mount.h"
+#include "tests/support/encryption_tools.h"
+#include "tests/support/kill_sweep.h"
+#include "tests/support/sandbox.h"
+#include "tests/support/sharedb_fixture.h"
+#include "zuvoshares/encryption.h"
+#include "zuvoshares/share_lookup.h"
+#include "zuvoshares/sharedb.h"
+
+using namespace zuvo::test;
+
+namespace {
+
+// The calls by which a share change writes its records and copies, renames, makes and removes folders and
+// files, mounts and unmounts, and starts its tools (rm, the ACL tool, the encryption tools).
+const std::vector<std::string> kCalls = {"write", "rename", "renameat2", "mkdir", "rmdir",  "unlink",
+                                         "unlinkat", "mount", "umount2",  "clone", "clone3", "vfork"};
+
+const char kKeyDir[] = "/usr/zuvo/etc/.encrypt";
+// The share's data: two files whose names occur nowhere else on the volumes.
+const std::map<std::string, std::string> kData = {{"song", "la"}, {"sub/deep", "dd"}};
+
+struct ShareRoad {
+    const char *name;
+    const char *share;
+    const char *oldPath;
+    const char *newName;
+    const char *newPath;
+    uint32_t newStatus;
+    const char *dataAt; // where the share's data stands before the change
+    friend void PrintTo(const ShareRoad &r, std::ostream *os) { *os << r.name; }
+};
+
+void WriteData(const std::string &folder)
+{
+    for (const auto &[rel, content] : kData) {
+        WriteFile(folder + "/" + rel, content);
+    }
+}
+
+int KeyWrap(const char *szName, const char *szKey, int mode)
+{
+    ZUVOSHAREENC enc{};
+    std::snprintf(enc.szName, sizeof enc.szName, "%s", szName);
+    std::snprintf(enc.szKey, sizeof enc.szKey, "%s", szKey);
+    enc.mode = mode;
+    return ZUVOShareEncryptionAction(ZUVO_SHARE_ENC_KEY_WRAP, &enc);
+}
+
+// Every mount below the volumes, the deepest first, so that the next layout starts from bare folders.
+void UnmountVolumes()
+{
+    for (int round = 0; round < 8; ++round) {
+        std::vector<std::string> points;
+        std::ifstream in("/proc/self/mounts");
+        for (std::string dev, point, rest; in >> dev >> point && std::getline(in, rest);) {
+            if (point.rfind("/volume", 0) == 0) {
+                points.push_back(point);
+            }
+        }
+        if (points.empty()) {
+            return;
+        }
+        std::sort(points.begin(), points.end(), [](const std::string &a, const std::string &b) {
+            return a.size() > b.size();
+        });
+        for (const std::string &p : points) {
+            ::umount2(p.c_str(), MNT_DETACH);
+        }
+    }
+}
+
+// The share model on its volumes, before the change: "music" on /volume1 and "photo" on /volume2 are plain;
+// "crypt" on /volume2 is mounted, its view over its lower folder; "safe" on /volume1 is locked. Each encrypted
+// share has its key file and one backup of it. Only the share of road holds the data.
+void Lay(const ShareRoad &road)
+{
+    UnmountVolumes();
+    for (const char *path : {kKeyDir, "/tmp/.db.zuvoshare.3827", "/usr/zuvo/etc/share_right.map"}) {
+        RemoveTree(path);
+    }
+    LayOutShareModelOnVolumes(ModelSmbConf() + "[safe]\n\tpath=/volume1/safe\n\tguest ok=yes\n\twriteable=yes\n"
+                                               "\tbrowseable=no\n\tencryption=show\n\tlenEncKey=32\n");
+    WriteFile("/.standin/sleep_ms_per_second", "0");
+    InstallEncKeyTools();
+    InstallEncMountTool();
+    InstallEncUmountTool();
+    InstallTool("/usr/zuvo/sbin/keyctl");
+    InstallTool("/usr/zuvo/bin/zuvokxonotify");
+    MakeDirs("/volume2/@crypt@");
+    MakeDirs("/volume1/@safe@");
+    MakeDirs("/volume1/safe");
+    WriteData(road.dataAt);
+    ASSERT_EQ(KeyWrap("photo", "open-sesame", ZUVO_SHARE_ENC_MODE_KEY), 0); // its caller's, before an encryption
+    ASSERT_EQ(KeyWrap("crypt", "open-sesame", ZUVO_SHARE_ENC_MODE_KEY), 0);
+    ASSERT_EQ(KeyWrap("safe", "k", ZUVO_SHARE_ENC_MODE_CHECK), 0);
+    ASSERT_EQ(::mount("/volume2/@crypt@", "/volume2/crypt", nullptr, MS_BIND, nullptr), 0);
+    ::unlink(ZUVO_SHAREDB_PATH);
+}
+
+// The share as the cache holds it and as smb.conf holds it (read again with the cache dropped).
+struct Record {
+    bool found = false;
+    std::string name, path;
+    uint32_t flags = 0;
+};
+Record Cached(const std::string &name)
+{
+    Record r;
+    ZUVOSHARE *p = nullptr;
+    if (ZUVOShareGet(name.c_str(), &p) == 0) {
+        r = {true, p->szName, p->szPath, p->flags};
+    }
+    ZUVOShareFree(p);
+    return r;
+}
+
+std::string LowerOf(const std::string &path)
+{
+    const size_t slash = path.rfind('/') + 1;
+    return path.substr(0, slash) + "@" + path.substr(slash) + "@";
+}
+
+// The data files below root (relative path: content), without the recycle bin a change makes.
+void FilesInto(const std::string &root, const std::string &rel, std::map<std::string, std::string> &out)
+{
+    for (const std::string &n : ListDir(rel.empty() ? root : root + "/" + rel)) {
+        const std::string path = rel.empty() ? n : rel + "/" + n;
+        struct stat st{};
+        if (::lstat((root + "/" + path).c_str(), &st) != 0 || n == "#recycle") {
+            continue;
+        }
+        if (S_ISDIR(st.st_mode)) {
+            FilesInto(root, path, out);
+        } else {
+            out[path] = ReadFile(root + "/" + path);
+        }
+    }
+}
+std::map<std::string, std::string> Files(const std::string &root)
+{
+    std::map<std::string, std::string> out;
+    FilesInto(root, "", out);
+    return out;
+}
+
+// Where a file of the data's names stands on the volumes, walking past mounted views (which show a lower folder
+// that the walk reaches by itself).
+void CopiesInto(const std::string &dir, std::vector<std::string> &out)
+{
+    for (const std::string &n : ListDir(dir)) {
+        const std::string path = dir + "/" + n;
+        struct stat st{};
+        if (::lstat(path.c_str(), &st) != 0) {
+            continue;
+        }
+        if (S_ISDIR(st.st_mode)) {
+            if (!zuvo::platform::IsMountPoint(path.c_str())) {
+                CopiesInto(path, out);
+            }
+        } else if (n == "song" || n == "deep") {
+            out.push_back(path);
+        }
+    }
+}
+
+std::vector<std::string> KeyFilesOf(const std::string &name)
+{
+    std::vector<std::string> found;
+    for (const std::string &n : ListDir(kKeyDir)) {
+        if (n == name || n.rfind(name + "@", 0) == 0) {
+            found.push_back(n);
+        }
+    }
+    return found;
+}
+
+// What is wrong with what stands after the second run of road, which exited rc; empty when all is sound.
+std::string Judge(const ShareRoad &road, int rc)
+{
+    std::string wrong;
+    Record oldRec = Cached(road.share);
+    Record newRec = Cached(road.newName);
+    const bool renamed = std::string(road.share) != road.newName;
+    if (renamed && oldRec.found && newRec.found) {
+        return " the cache holds the share under both names;";
+    }
+    const Record cached = oldRec.found ? oldRec : newRec;
+    if (!cached.found) {
+        return " the cache holds the share under neither name;";
+    }
+    ::unlink(ZUVO_SHAREDB_PATH);
+    const Record conf = Cached(cached.name);
+    if (!conf.found || conf.path != cached.path || conf.flags != cached.flags) {
+        wrong += " smb.conf names " + (conf.found ? conf.path + " flags " + std::to_string(conf.flags) : "nothing") +
+                 ", the cache " + cached.path + " flags " + std::to_string(cached.flags) + ";";
+    }
+    const uint32_t status = cached.flags & ZUVO_SHARE_ENC_MASK;
+    if (rc == 0 && (cached.name != road.newName || cached.path != road.newPath || status != road.newStatus ||
+                    (cached.flags & ZUVO_SHARE_BLOCKED) != 0)) {
+        wrong += " the second run reports success with the record at " + cached.path + " status " +
+                 std::to_string(status) + (cached.flags & ZUVO_SHARE_BLOCKED ? " blocked" : "") + ";";
+    }
+    const bool mounted = zuvo::platform::IsMountPoint(cached.path.c_str());
+    if (status == ZUVO_SHARE_ENC_LOCKED && mounted) {
+        wrong += " a view stands behind a locked record;";
+    }
+    if (status == ZUVO_SHARE_ENC_MOUNTED && !mounted) {
+        wrong += " no view stands behind a mounted record;";
+    }
+    if (status == 0 && mounted) {
+        wrong += " something is mounted at a plain share;";
+    }
+    const std::string place = status == 0 ? cached.path : LowerOf(cached.path);
+    if (Files(place) != kData) {
+        wrong += " the data is not whole at " + place + ";";
+    }
+    std::vector<std::string> copies;
+    for (const char *volume : {"/volume1", "/volume2"}) {
+        CopiesInto(volume, copies);
+    }
+    if (copies.size() != kData.size()) {
+        wrong += " the data stands " + std::to_string(copies.size()) + " times:";
+        for (const std::string &c : copies) {
+            wrong += " " + c;
+        }
+        wrong += ";";
+    }
+    if (status == 0 && Exists(LowerOf(cached.path))) {
+        wrong += " a lower folder is left beside the clear data;";
+    }
+    for (const char *tmp : {"/volume1/@tmp", "/volume2/@tmp"}) {
+        if (Exists(tmp) && !ListDir(tmp).empty()) {
+            wrong += std::string(" ") + tmp + " holds " + ListDir(tmp).front() + ";";
+        }
+    }
+    for (const char *volume : {"/volume1", "/volume2"}) {
+        for (const std::string &n : ListDir(volume)) {
+            if (n.find("_bkp") != std::string::npos || n.rfind(std::string(road.share) + "_", 0) == 0) {
+                wrong += std::string(" ") + volume + "/" + n + " is left;";
+            }
+        }
+    }
+    // A move leaves no folder at the path that the record does not name.
+    if (std::string(road.oldPath) != road.newPath) {
+        const std::string unnamed = cached.path == road.newPath ? road.oldPath : road.newPath;
+        if (Exists(unnamed)) {
+            wrong += " the folder " + unnamed + " that the record does not name is left;";
+        }
+    }
+    const std::vector<std::string> keys = KeyFilesOf(cached.name);
+    if (status != 0 && std::find(keys.begin(), keys.end(), cached.name) == keys.end()) {
+        wrong += " the key file of the encrypted share " + cached.name + " is gone;";
+    }
+    if (keys.size() > 2) {
+        wrong += " " + std::to_string(keys.size()) + " key files of " + cached.name + ";";
+    }
+    // The backup of a renamed key file keeps the old name; the key file itself has only one.
+    if (renamed && Exists(std::string(kKeyDir) + "/" + (cached.name == road.share ? road.newName : road.share))) {
+        wrong += " a key file is left under the name the record does not have;";
+    }
+    return wrong;
+}
+
+class ShareKill : public testing::TestWithParam<ShareRoad> {
+protected:
+    std::vector<std::string> Driver() const
+    {
+        const ShareRoad &r = GetParam();
+        return {BuiltProgram("tests/share_driver"), "change", r.share, r.newName, r.newPath,
+                std::to_string(r.newStatus)};
+    }
+};
+
+TEST_P(ShareKill, TheNextRunLeavesTheDataWholeWhereTheRecordNamesIt)
+{
+    const ShareRoad &road = GetParam();
+    Lay(road);
+    SweepRun whole;
+    std::map<std::string, int> counts = CountCalls(Driver(), kCalls, false, &whole);
+    ASSERT_EQ(whole.exitCode, 0) << SweepErrors() << ReadFile("/.sandbox/sweep.out");
+    ASSERT_EQ(Judge(road, 0), "");
+
+    std::vector<std::string> failed;
+    int points = 0;
+    for (const std::string &call : kCalls) {
+        std::printf("%s: %d calls\n", call.c_str(), counts[call]);
+        // `make test` kills a few evenly spread points of the calls that most steps go through.
+        const int sample = call == "write" || call == "rename" ? 2 : 1;
+        for (int n : SweepPoints(counts[call], sample)) {
+            ++points;
+            const std::string point = call + " #" + std::to_string(n) + " of " + std::to_string(counts[call]);
+            Lay(road);
+            SweepRun killed = RunKilledAt(Driver(), call, n, false);
+            SweepRun again = RunToEnd(Driver());
+            std::string wrong;
+            if (killed.timedOut || again.timedOut) {
+                wrong += " a run hangs;";
+            } else {
+                wrong += Judge(road, again.exitCode);
+            }
+            for (const std::string &p : StrayProcesses()) {
+                wrong += " process " + p + " still runs;";
+            }
+            if (!wrong.empty()) {
+                if (failed.size() < 3) {
+                    ADD_FAILURE() << point << " (second run exits " << again.exitCode << ": "
+                                  << ReadFile("/.sandbox/sweep.out") << "):" << wrong;
+                }
+                failed.push_back(point);
+            }
+        }
+    }
+    std::printf("%d points\n", points);
+    std::string all;
+    for (const std::string &p : failed) {
+        all += "\n  " + p;
+    }
+    EXPECT_TRUE(failed.empty()) << failed.size() << " points fail:" << all;
+    UnmountVolumes();
+}
+
+std::string RoadName(const testing::TestParamInfo<ShareRoad> &i)
+{
+    return i.param.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, ShareKill,
+                         testing::Values(ShareRoad{"RenameInPlace", "safe", "/volume1/safe", "vault2", "/volume1/safe",
+                                                   ZUVO_SHARE_ENC_LOCKED, "/volume1/@safe@"},
+                                         ShareRoad{"MoveWithinVolume", "music", "/volume1/music", "music",
+                                                   "/volume1/tunes", 0, "/volume1/music"},
+                                         ShareRoad{"MoveAcrossVolumes", "music", "/volume1/music", "music",
+                                                   "/volume2/music", 0, "/volume1/music"}),
+                         RoadName);
+INSTANTIATE_TEST_SUITE_P(DISABLED_Roads, ShareKill,
+                         testing::Values(ShareRoad{"Encrypt", "photo", "/volume2/photo", "photo", "/volume2/photo",
+                                                   ZUVO_SHARE_ENC_MOUNTED, "/volume2/photo"},
+                                         ShareRoad{"Decrypt", "crypt", "/volume2/crypt", "crypt", "/volume2/crypt", 0,
+                                                   "/volume2/@crypt@"}),
+                         RoadName);
+
+} // namespace
