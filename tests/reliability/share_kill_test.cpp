@@ -6,8 +6,7 @@
 // a second run that reports success has made the change.
 //
 // The decryption is disabled while a decryption killed after the key files went, under a record that still says
-// mounted, is refused by the next run for want of a view, with the clear copy left in "@tmp"; the encryption while
-// its sweep has not been seen to end.
+// mounted, is refused by the next run for want of a view, with the clear copy left in "@tmp".
 #include <algorithm>
 #include <cstdint>
 #include <dirent.h>
@@ -353,12 +352,12 @@ INSTANTIATE_TEST_SUITE_P(Roads, ShareKill,
                                          ShareRoad{"MoveWithinVolume", "music", "/volume1/music", "music",
                                                    "/volume1/tunes", 0, "/volume1/music"},
                                          ShareRoad{"MoveAcrossVolumes", "music", "/volume1/music", "music",
-                                                   "/volume2/music", 0, "/volume1/music"}),
+                                                   "/volume2/music", 0, "/volume1/music"},
+                                         ShareRoad{"Encrypt", "photo", "/volume2/photo", "photo", "/volume2/photo",
+                                                   ZUVO_SHARE_ENC_MOUNTED, "/volume2/photo"}),
                          RoadName);
 INSTANTIATE_TEST_SUITE_P(DISABLED_Roads, ShareKill,
-                         testing::Values(ShareRoad{"Encrypt", "photo", "/volume2/photo", "photo", "/volume2/photo",
-                                                   ZUVO_SHARE_ENC_MOUNTED, "/volume2/photo"},
-                                         ShareRoad{"Decrypt", "crypt", "/volume2/crypt", "crypt", "/volume2/crypt", 0,
+                         testing::Values(ShareRoad{"Decrypt", "crypt", "/volume2/crypt", "crypt", "/volume2/crypt", 0,
                                                    "/volume2/@crypt@"}),
                          RoadName);
 
