@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "core/internal.h"
+#include "core/lock/run_dir.h"
 #include "platform/mount.h"
 #include "platform/platform.h"
 #include "platform/share_perm.h"
@@ -341,18 +342,16 @@ const std::string &SmbConfBehindMark()
     return mark;
 }
 
+// The mark lies in world-writable /tmp: only root's own file of one name counts, and it is made without
+// opening whatever another user planted there (a FIFO would hang the change).
 bool SmbConfMarkedBehind()
 {
-    struct stat st;
-    return ::lstat(SmbConfBehindMark().c_str(), &st) == 0;
+    return zuvo::core::RunFileCheck(SmbConfBehindMark().c_str()) == 1;
 }
 
 void SmbConfMarkBehind()
 {
-    const int fd = ::open(SmbConfBehindMark().c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd >= 0) {
-        ::close(fd);
-    } else if (errno != EEXIST && errno != ELOOP) {
+    if (zuvo::core::RunFileEnsure(SmbConfBehindMark().c_str(), 0600) < 0) {
         Log(LOG_ERR, "%s:%d Failed to create %s, errno=%m", __FILE_NAME__, __LINE__, SmbConfBehindMark().c_str());
     }
 }

@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <string>
 #include <tuple>
+#include <unistd.h>
 #include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -232,6 +233,22 @@ TEST(ShareSet, FlagOnlyChangeRewritesSmbConfRunsThePlugInsAndMovesNothing)
     EXPECT_TRUE(st.flags & ZUVO_SHARE_RECYCLE);
     EXPECT_EQ(ReadFile(kPluginLog), "--pre music:/volume1/music:normal music:/volume1/music:normal 0\n"
                                     "--post music:/volume1/music:normal music:/volume1/music:normal 0\n");
+}
+
+// The mark of a change under way lies in world-writable /tmp: a FIFO planted there would hang a change that
+// opened it for writing.
+TEST(ShareSet, AFifoPlantedAtTheChangeMarkDoesNotHoldTheChangeUp)
+{
+    LayOutShareModelOnVolumes();
+    ASSERT_EQ(::mkfifo("/tmp/.db.zuvoshare.3827.undumped", 0666), 0);
+    const int rc = RunInChild([] {
+        ::alarm(20);
+        Rec r = Rec::Of("music");
+        r.s.flags |= ZUVO_SHARE_RECYCLE;
+        return Set("music", r) == 0 ? 0 : 1;
+    });
+    EXPECT_EQ(rc, 0);
+    EXPECT_TRUE(FromSmbConf("music").flags & ZUVO_SHARE_RECYCLE);
 }
 
 TEST(ShareSet, CreateMakesTheFolderAndOpensItUpWhenTheKernelAsks)
