@@ -79,17 +79,23 @@ bool IsDomainList(const char *text, size_t cb)
     return true;
 }
 
+// A switch-off writes only the switch file, whose name the interface and the tag make: a record that is being
+// switched off needs no more than those two.
+bool IsNamedSwitch(const ZUVO_NET_DHCP_SERVER &s)
+{
+    return IsItemName(s.szIf, sizeof s.szIf) && IsItemName(s.szTag, sizeof s.szTag);
+}
+
 // Every value as the server accepts it: the server refuses the whole file for one value it cannot read (a
 // quote, a trailing backslash, a third field in a server), and a line break would begin a directive of its
 // own. The mask is brought to plain dotted decimal in the copy that is written.
 bool IsServerRecord(ZUVO_NET_DHCP_SERVER &s)
 {
-    return IsAddress(s.szRangeStart, sizeof s.szRangeStart) && IsAddress(s.szRangeEnd, sizeof s.szRangeEnd) &&
+    return IsNamedSwitch(s) && IsAddress(s.szRangeStart, sizeof s.szRangeStart) && IsAddress(s.szRangeEnd, sizeof s.szRangeEnd) &&
            IsAddress(s.szRouter, sizeof s.szRouter) && IsAddress(s.szDns1, sizeof s.szDns1) &&
            (s.szDns2[0] == '\0' || IsAddress(s.szDns2, sizeof s.szDns2)) &&
            std::memchr(s.szMask, '\0', sizeof s.szMask) != nullptr && ZUVLNetIsIPMask(s.szMask) == 1 &&
-           IsDomainList(s.szDomainSearch, sizeof s.szDomainSearch) && IsItemName(s.szIf, sizeof s.szIf) &&
-           IsItemName(s.szTag, sizeof s.szTag);
+           IsDomainList(s.szDomainSearch, sizeof s.szDomainSearch);
 }
 
 void WriteConf(FILE *fp, const ZUVO_NET_DHCP_SERVER &s)
@@ -132,7 +138,7 @@ int ZUVLNetSetDHCPServerConfigFiles(const ZUVO_NET_DHCP_SERVER *pServer, int fEn
         return 0;
     }
     ZUVO_NET_DHCP_SERVER server = *pServer;
-    if (!IsServerRecord(server)) {
+    if (!(fEnable ? IsServerRecord(server) : IsNamedSwitch(server))) {
         zuvo::platform::Log(LOG_ERR, "%s:%d Bad parameters.", __FILE_NAME__, __LINE__);
         ZUVLC_ERR_SET(ZUVLC_ERR_BAD_PARAMETER);
         return 0;

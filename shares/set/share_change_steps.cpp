@@ -178,8 +178,8 @@ int MoveTargetCheck(ShareChange &c, const char *szFrom, bool *pSameVolume)
 
 namespace {
 
-// True when a share record names path or a folder inside it: a staged path such a record names holds a kept
-// copy, maybe the only clear one of a decryption that failed.
+// True when a share record names path or a folder inside it, or when the records cannot all be read: a staged
+// path such a record names holds a kept copy, maybe the only clear one of a decryption that failed.
 bool RecordNames(ZUVOSHAREDB *pDb, const std::string &path)
 {
     ZUVLCBdbCursorSetType(pDb->pDb, ZUVLC_BDB_CURSOR_FIRST);
@@ -195,6 +195,13 @@ bool RecordNames(ZUVOSHAREDB *pDb, const std::string &path)
             Log(LOG_ERR, "%s:%d %s holds the data of share %s", __FILE_NAME__, __LINE__, path.c_str(),
                 Str(pShare->szName));
         }
+    }
+    // A walk cut short by a record that cannot be read has not seen every record: the path may be named by one
+    // it did not reach.
+    if (!named && ZUVLCErrGet() != ZUVLC_ERR_DB_NO_MORE) {
+        Log(LOG_ERR, "%s:%d Failed to read the share records, zuvoerr=[0x%04X]", __FILE_NAME__, __LINE__,
+            static_cast<unsigned>(ZUVLCErrGet()));
+        named = true;
     }
     ZUVLCBdbCursorSetType(pDb->pDb, ZUVLC_BDB_CURSOR_NEXT);
     ZUVOShareFree(pShare);

@@ -303,6 +303,24 @@ TEST(NetDhcpServerFiles, RefusesValuesTheServerWouldNotReadAsOne)
     }
 }
 
+TEST(NetDhcpServerFiles, ASwitchOffNeedsOnlyTheInterfaceAndTheTag)
+{
+    ZUVO_NET_DHCP_SERVER s = {};
+    std::strcpy(s.szIf, "gbr");
+    std::strcpy(s.szTag, "gbr");
+    RemoveTree("/etc/dhcpd");
+    EXPECT_EQ(ZUVLNetSetDHCPServerConfigFiles(&s, 0), 1);
+    EXPECT_EQ(ReadFile("/etc/dhcpd/dhcpd-gbr-gbr.info"), "enable=\"no\"\n");
+    EXPECT_FALSE(Exists("/etc/dhcpd/dhcpd-gbr-gbr.conf"));
+
+    std::strcpy(s.szIf, "gbr,eth0");
+    RemoveTree("/etc/dhcpd");
+    ZUVLCErrSet(0);
+    EXPECT_EQ(ZUVLNetSetDHCPServerConfigFiles(&s, 0), 0);
+    EXPECT_EQ(ZUVLCErrGet(), 0x0D00);
+    EXPECT_FALSE(Exists("/etc/dhcpd/dhcpd-gbr,eth0-gbr.info"));
+}
+
 TEST(NetDhcpServerFiles, AFullVolumeIsAFailure)
 {
     // The lines are buffered, so the disk's refusal shows only when the file is closed.
