@@ -91,9 +91,9 @@ bool IsNamedSwitch(const ZUVO_NET_DHCP_SERVER &s)
 // own. The mask is brought to plain dotted decimal in the copy that is written.
 bool IsServerRecord(ZUVO_NET_DHCP_SERVER &s)
 {
-    return IsNamedSwitch(s) && IsAddress(s.szRangeStart, sizeof s.szRangeStart) && IsAddress(s.szRangeEnd, sizeof s.szRangeEnd) &&
-           IsAddress(s.szRouter, sizeof s.szRouter) && IsAddress(s.szDns1, sizeof s.szDns1) &&
-           (s.szDns2[0] == '\0' || IsAddress(s.szDns2, sizeof s.szDns2)) &&
+    return IsNamedSwitch(s) && IsAddress(s.szRangeStart, sizeof s.szRangeStart) &&
+           IsAddress(s.szRangeEnd, sizeof s.szRangeEnd) && IsAddress(s.szRouter, sizeof s.szRouter) &&
+           IsAddress(s.szDns1, sizeof s.szDns1) && (s.szDns2[0] == '\0' || IsAddress(s.szDns2, sizeof s.szDns2)) &&
            std::memchr(s.szMask, '\0', sizeof s.szMask) != nullptr && ZUVLNetIsIPMask(s.szMask) == 1 &&
            IsDomainList(s.szDomainSearch, sizeof s.szDomainSearch);
 }

@@ -324,8 +324,8 @@ int KeyFileToNewName(ShareChange &c)
     const std::string oldKey = zuvo::shares::enc::KeyFileOf(c.pOld->szName);
     const std::string newKey = zuvo::shares::enc::KeyFileOf(c.pNew->szName);
     struct stat st;
-    if (oldKey != newKey && ::lstat(oldKey.c_str(), &st) != 0 && errno == ENOENT &&
-        ::lstat(newKey.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+    if (oldKey != newKey && ::lstat(oldKey.c_str(), &st) != 0 && errno == ENOENT && ::lstat(newKey.c_str(), &st) == 0 &&
+        S_ISREG(st.st_mode)) {
         Log(LOG_NOTICE, "%s:%d The key file of share %s already has the name %s", __FILE_NAME__, __LINE__,
             c.pOld->szName, c.pNew->szName);
         return 0;

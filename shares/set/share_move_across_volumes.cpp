@@ -3,11 +3,15 @@
 // new record is stored, so that the record names the new path only once the data stands whole there and nowhere
 // else; a run that finds a move killed between the two takes it up from what stands. An encrypted share's record
 // goes first, then its lower folder.
+#include <cstring>
+#include <fcntl.h>
 #include <ftw.h>
 #include <string>
 #include <sys/stat.h>
 #include <syslog.h>
+#include <unistd.h>
 
+#include "core/internal.h"
 #include "platform/platform.h"
 #include "shares/copy/copy_internal.h"
 #include "shares/set/share_change_internal.h"
@@ -25,6 +29,39 @@ using zuvo::platform::Log;
 std::string gPlaced;
 size_t gRootLength = 0;
 
+// True when both regular files hold the same bytes: a copy of the same size that differs (an older backup of
+// the share in a folder of the same name) is no placed copy, and the old file is all that holds its content.
+bool SameContent(const char *szA, const char *szB)
+{
+    zuvo::core::UniqueFd a(::open(szA, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    zuvo::core::UniqueFd b(::open(szB, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (a.get() < 0 || b.get() < 0) {
+        return false;
+    }
+    char bufA[8192];
+    char bufB[sizeof bufA];
+    for (;;) {
+        const ssize_t n = ::read(a.get(), bufA, sizeof bufA);
+        if (n < 0) {
+            return false;
+        }
+        ssize_t got = 0;
+        while (got < n) {
+            const ssize_t m = ::read(b.get(), bufB + got, static_cast<size_t>(n - got));
+            if (m <= 0) {
+                return false;
+            }
+            got += m;
+        }
+        if (n == 0) {
+            return ::read(b.get(), bufB, 1) == 0;
+        }
+        if (std::memcmp(bufA, bufB, static_cast<size_t>(n)) != 0) {
+            return false;
+        }
+    }
+}
+
 int FileStandsPlaced(const char *szPath, const struct stat *pStat, int type, struct FTW *)
 {
     if (type != FTW_F) {
@@ -32,12 +69,14 @@ int FileStandsPlaced(const char *szPath, const struct stat *pStat, int type, str
     }
     struct stat placed;
     const std::string there = gPlaced + (szPath + gRootLength);
-    return ::lstat(there.c_str(), &placed) == 0 && S_ISREG(placed.st_mode) && placed.st_size == pStat->st_size ? 0
-                                                                                                                : 1;
+    return ::lstat(there.c_str(), &placed) == 0 && S_ISREG(placed.st_mode) && S_ISREG(pStat->st_mode) &&
+                   placed.st_size == pStat->st_size && SameContent(szPath, there.c_str())
+               ? 0
+               : 1;
 }
 
-// True when what is left of the old folder (maybe nothing) stands whole in the placed folder: a move killed after
-// it put its copy in place, while the old record still names the old folder.
+// True when what is left of the old folder (maybe nothing) stands, byte for byte, in the placed folder: a move
+// killed after it put its copy in place, while the old record still names the old folder.
 bool OldFolderPlaced(const char *szOld, const char *szPlaced)
 {
     struct stat st;
@@ -69,9 +108,9 @@ int ShareMoveAcrossVolumes(ShareChange &c)
     }
     // The target held nothing when the move began and the share was blocked since: a copy standing there, of
     // which the old folder holds nothing more, is this move's, put in place by a run that did not end.
-    const bool bPlaced = (c.oldFlags & ZUVO_SHARE_BLOCKED) != 0 &&
-                         zuvo::shares::copy::FolderEmptiness(c.szNewPath) == 0 &&
-                         ZUVOShareCheckFolderState(c.stagedCopy.c_str()) != 1 && OldFolderPlaced(c.szOldPath, c.szNewPath);
+    const bool bPlaced =
+        (c.oldFlags & ZUVO_SHARE_BLOCKED) != 0 && zuvo::shares::copy::FolderEmptiness(c.szNewPath) == 0 &&
+        ZUVOShareCheckFolderState(c.stagedCopy.c_str()) != 1 && OldFolderPlaced(c.szOldPath, c.szNewPath);
     if (bPlaced) {
         Log(LOG_WARNING, "%s:%d The move of share %s to %s did not end: it is taken up from what stands", __FILE_NAME__,
             __LINE__, c.szOldName, c.szNewPath);

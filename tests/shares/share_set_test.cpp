@@ -5,11 +5,11 @@
 #include <gtest/gtest.h>
 #include <initializer_list>
 #include <string>
-#include <tuple>
-#include <unistd.h>
 #include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <tuple>
+#include <unistd.h>
 #include <vector>
 
 #include "platform/mount.h"
@@ -164,7 +164,7 @@ void TreeInto(const std::string &root, const std::string &rel, std::vector<std::
     std::sort(names.begin(), names.end());
     for (const std::string &n : names) {
         const std::string path = rel + "/" + n;
-        struct stat st{};
+        struct stat st {};
         ::lstat((root + path).c_str(), &st);
         if (S_ISDIR(st.st_mode)) {
             out.push_back(path + "/");
@@ -254,13 +254,29 @@ TEST(ShareSet, AFifoPlantedAtTheChangeMarkDoesNotHoldTheChangeUp)
     EXPECT_TRUE(FromSmbConf("music").flags & ZUVO_SHARE_RECYCLE);
 }
 
+// A blocked share ("Docs") moved onto a folder that already holds an older copy of the same sizes: that is no
+// copy a killed move placed, and the share's own files are the only ones with their content.
+TEST(ShareSet, AnOlderCopyAtTheTargetOfABlockedShareIsNotTakenForAPlacedOne)
+{
+    LayOutShareModelOnVolumes();
+    WriteFile("/volume1/Docs/report", "new text");
+    WriteFile("/volume2/Docs/report", "old text");
+    Rec r = Rec::Of("Docs");
+    r.path = "/volume2/Docs";
+    EXPECT_EQ(Set("Docs", r), -1);
+    EXPECT_EQ(ReadFile("/volume1/Docs/report"), "new text");
+    EXPECT_EQ(ReadFile("/volume2/Docs/report"), "old text");
+    EXPECT_EQ(FromSmbConf("Docs").path, "/volume1/Docs");
+    UnmountAll();
+}
+
 TEST(ShareSet, CreateMakesTheFolderAndOpensItUpWhenTheKernelAsks)
 {
     LayOutShareModelOnVolumes();
     WriteFile("/.standin/share_perm_answer", "0");
     Rec r = Rec::New("Media", "/volume1/media");
     ASSERT_EQ(Set(nullptr, r), 0) << std::hex << ZUVLCErrGet() << "\n" << Logs();
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(::stat("/volume1/media", &st), 0);
     EXPECT_TRUE(S_ISDIR(st.st_mode));
     EXPECT_EQ(st.st_mode & 07777, 0777u);
@@ -334,9 +350,9 @@ TEST(ShareSet, RenameCarriesTheDefaultShareAndTheAnonymousFtpRoot)
         SCOPED_TRACE(c.what);
         LayOutShareModelOnVolumes();
         ::unlink(ZUVO_SHAREDB_PATH);
-        WriteFile("/etc/zuvoinfo.conf", std::string("ftpanonymousroot=\"MUSIC\"\n") +
-                                            (c.defshareBefore ? "defshare=\"" + std::string(c.defshareBefore) + "\"\n"
-                                                              : std::string()));
+        WriteFile("/etc/zuvoinfo.conf",
+                  std::string("ftpanonymousroot=\"MUSIC\"\n") +
+                      (c.defshareBefore ? "defshare=\"" + std::string(c.defshareBefore) + "\"\n" : std::string()));
         Rec r = Rec::Of("music");
         r.name = c.newName;
         ASSERT_EQ(Set("music", r), 0) << std::hex << ZUVLCErrGet() << "\n" << Logs();
@@ -514,7 +530,8 @@ TEST(ShareSet, WhileAnotherProcessHoldsTheSmbLockLookupsFailAndAChangeGivesUpAft
     Rec r = Rec::New("fresh", "/volume1/fresh");
     EXPECT_EQ(Set(nullptr, r), -1);
     EXPECT_EQ(ZUVLCErrGet(), ZUVLC_ERR_LOCK_TIMEOUT);
-    EXPECT_EQ(ReadFile(kPluginLog), "--pre :: fresh:/volume1/fresh:normal 0\n--post :: fresh:/volume1/fresh:normal -1\n");
+    EXPECT_EQ(ReadFile(kPluginLog),
+              "--pre :: fresh:/volume1/fresh:normal 0\n--post :: fresh:/volume1/fresh:normal -1\n");
     EXPECT_FALSE(Exists("/volume1/fresh"));
 }
 
@@ -1168,9 +1185,8 @@ TEST_P(ShareSetSmbConfWrite, SmbConfNamesWhereTheDataIs)
     // Plain and mounted shares show their data at their path (beside the recycle bin the change made); a locked
     // one keeps it in its lower folder.
     const size_t slash = st.path.rfind('/') + 1;
-    std::vector<std::string> found = Tree(status == ZUVO_SHARE_ENC_LOCKED
-                                              ? st.path.substr(0, slash) + "@" + st.path.substr(slash) + "@"
-                                              : st.path);
+    std::vector<std::string> found =
+        Tree(status == ZUVO_SHARE_ENC_LOCKED ? st.path.substr(0, slash) + "@" + st.path.substr(slash) + "@" : st.path);
     found.erase(std::remove(found.begin(), found.end(), "/#recycle/"), found.end());
     EXPECT_EQ(found, data);
     for (const char *tmp : {"/volume1/@tmp", "/volume2/@tmp"}) {
