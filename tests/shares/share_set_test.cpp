@@ -254,22 +254,6 @@ TEST(ShareSet, AFifoPlantedAtTheChangeMarkDoesNotHoldTheChangeUp)
     EXPECT_TRUE(FromSmbConf("music").flags & ZUVO_SHARE_RECYCLE);
 }
 
-// A blocked share ("Docs") moved onto a folder that already holds an older copy of the same sizes: that is no
-// copy a killed move placed, and the share's own files are the only ones with their content.
-TEST(ShareSet, AnOlderCopyAtTheTargetOfABlockedShareIsNotTakenForAPlacedOne)
-{
-    LayOutShareModelOnVolumes();
-    WriteFile("/volume1/Docs/report", "new text");
-    WriteFile("/volume2/Docs/report", "old text");
-    Rec r = Rec::Of("Docs");
-    r.path = "/volume2/Docs";
-    EXPECT_EQ(Set("Docs", r), -1);
-    EXPECT_EQ(ReadFile("/volume1/Docs/report"), "new text");
-    EXPECT_EQ(ReadFile("/volume2/Docs/report"), "old text");
-    EXPECT_EQ(FromSmbConf("Docs").path, "/volume1/Docs");
-    UnmountAll();
-}
-
 TEST(ShareSet, CreateMakesTheFolderAndOpensItUpWhenTheKernelAsks)
 {
     LayOutShareModelOnVolumes();
@@ -1041,6 +1025,22 @@ TEST(ShareSet, AnEncryptedShareRenamedInPlaceIsMountedByItsNewName)
     EXPECT_EQ(ZUVOShareEncryptionAction(ZUVO_SHARE_ENC_MOUNT, &enc), 0) << std::hex << ZUVLCErrGet() << "\n" << Logs();
     EXPECT_TRUE(zuvo::platform::IsMountPoint("/volume1/safe"));
     ::umount2("/volume1/safe", MNT_DETACH);
+}
+
+// A blocked share ("Docs") moved onto a folder that already holds an older copy of the same sizes: that is no
+// copy a killed move placed, and the share's own files are the only ones with their content.
+TEST(ShareSet, AnOlderCopyAtTheTargetOfABlockedShareIsNotTakenForAPlacedOne)
+{
+    LayOutShareModelOnVolumes();
+    WriteFile("/volume1/Docs/report", "new text");
+    WriteFile("/volume2/Docs/report", "old text");
+    Rec r = Rec::Of("Docs");
+    r.path = "/volume2/Docs";
+    EXPECT_EQ(Set("Docs", r), -1);
+    EXPECT_EQ(ReadFile("/volume1/Docs/report"), "new text");
+    EXPECT_EQ(ReadFile("/volume2/Docs/report"), "old text");
+    EXPECT_EQ(FromSmbConf("Docs").path, "/volume1/Docs");
+    UnmountAll();
 }
 
 // The copy a failed decryption keeps is the only clear one and the record names it: a later move whose target
