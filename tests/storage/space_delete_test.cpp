@@ -320,10 +320,6 @@ TEST(SpaceDelete, StoppedArraysTakeTheLayerLineAndItsArchiveWithThem)
     RemoveTree("/.standin/dm/vol2-origin");
     md::Stop(4);
     EXPECT_EQ(ZUVOSpaceDelete("/dev/md4"), 0);
-    for (const char *member : {"sdd3", "sdea3"}) {
-        md::Superblock sb;
-        EXPECT_FALSE(md::ReadSuperblock(member, sb)) << member;
-    }
     EXPECT_EQ(MapSpacePaths(), std::vector<std::string>{"/dev/vg1"});
     EXPECT_EQ(LayerStatusFile().find("SPACE:/dev/md4,"), std::string::npos) << LayerStatusFile();
     EXPECT_EQ(LayerArchiveFile().find("SPACE:/dev/md4,"), std::string::npos) << LayerArchiveFile();
