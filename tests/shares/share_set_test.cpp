@@ -1027,16 +1027,20 @@ TEST(ShareSet, AnEncryptedShareRenamedInPlaceIsMountedByItsNewName)
     ::umount2("/volume1/safe", MNT_DETACH);
 }
 
-// A blocked share ("Docs") moved onto a folder that already holds an older copy of the same sizes: that is no
-// copy a killed move placed, and the share's own files are the only ones with their content.
+// A blocked share moved onto a folder that already holds an older copy of the same sizes: that is no copy a
+// killed move placed, and the share's own files are the only ones with their content.
 TEST(ShareSet, AnOlderCopyAtTheTargetOfABlockedShareIsNotTakenForAPlacedOne)
 {
     LayOutShareModelOnVolumes();
     WriteFile("/volume1/Docs/report", "new text");
     WriteFile("/volume2/Docs/report", "old text");
     Rec r = Rec::Of("Docs");
+    r.s.flags |= ZUVO_SHARE_BLOCKED;
+    ASSERT_EQ(Set("Docs", r), 0) << std::hex << ZUVLCErrGet() << "\n" << Logs();
+    r = Rec::Of("Docs");
+    ASSERT_TRUE(r.s.flags & ZUVO_SHARE_BLOCKED);
     r.path = "/volume2/Docs";
-    EXPECT_EQ(Set("Docs", r), -1);
+    EXPECT_EQ(Set("Docs", r), -1) << std::hex << ZUVLCErrGet() << "\n" << Logs();
     EXPECT_EQ(ReadFile("/volume1/Docs/report"), "new text");
     EXPECT_EQ(ReadFile("/volume2/Docs/report"), "old text");
     EXPECT_EQ(FromSmbConf("Docs").path, "/volume1/Docs");
