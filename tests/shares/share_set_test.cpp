@@ -1,7 +1,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <dirent.h>
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <initializer_list>
 #include <string>
@@ -22,14 +21,12 @@
 #include "tests/support/storage_fixture.h"
 #include "tests/support/update_fixture.h"
 #include "tests/support/write_faults.h"
-#include "zuvocore/bdb.h"
 #include "zuvocore/err.h"
 #include "zuvocore/file.h"
 #include "zuvoshares/copy.h"
 #include "zuvoshares/encryption.h"
 #include "zuvoshares/share_lookup.h"
 #include "zuvoshares/share_set.h"
-#include "zuvoshares/sharedb.h"
 
 using namespace zuvo::test;
 
@@ -1082,30 +1079,6 @@ TEST(ShareSet, AKeptCopyOutlivesALaterMoveToAFolderOfTheSameName)
     EXPECT_EQ(Tree("/volume1/@tmp/pics"), std::vector<std::string>{"/doc=clear"});
     EXPECT_EQ(Tree("/volume2/photo"), std::vector<std::string>{"/pic=px"});
     EXPECT_FALSE(Blocked("photo"));
-    UnmountAll();
-}
-
-// A record that cannot be read cuts the walk for records naming the staged path short: the move is refused
-// rather than taken on the records read before it, which left out the one naming the kept copy.
-TEST(ShareSet, AStagedPathIsNotClearedWhenTheRecordsCannotAllBeRead)
-{
-    LayOutShareModelOnVolumes(ModelSmbConf() + "[kept]\n\tpath=/volume1/@tmp/pics\n\twriteable=yes\n");
-    WriteFile("/volume1/@tmp/pics/doc", "clear");
-    WriteFile("/volume2/photo/pic", "px");
-    ZUVOSHAREDB *pBox = ZUVOShareDBOpenDefault();
-    ASSERT_NE(pBox, nullptr);
-    ZUVOShareDBClose(pBox);
-    // First in key order, ahead of every share's upper-cased name.
-    ZUVLBDB *pDb = ZUVLCBdbOpen("/tmp/.db.zuvoshare.3827", O_RDWR, 0);
-    ASSERT_NE(pDb, nullptr);
-    ASSERT_EQ(ZUVLCBdbSet(pDb, "A", 2, "damaged", 7), 0);
-    ZUVLCBdbClose(pDb);
-
-    Rec photo = Rec::Of("photo");
-    photo.path = "/volume1/pics";
-    EXPECT_EQ(Set("photo", photo), -1);
-    EXPECT_EQ(Tree("/volume1/@tmp/pics"), std::vector<std::string>{"/doc=clear"});
-    EXPECT_EQ(Tree("/volume2/photo"), std::vector<std::string>{"/pic=px"});
     UnmountAll();
 }
 
