@@ -93,11 +93,11 @@ fi
 runs_programs() {
     [ "$arch" != i386 ] && return 0
     "$sysroot/usr/lib/$multiarch/$loader" --version > /dev/null 2>&1 && return 0
+    binfmt_mounted
     if [ ! -e "$binfmt/qemu-i386" ]; then
         echo "setup-cross: this kernel does not run 32-bit x86 programs (no IA32 emulation): they run under" \
             "qemu-user"
         install_host qemu-user-static
-        binfmt_mounted
         magic='\x7fELF\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x03\x00'
         mask='\xff\xff\xff\xff\xff\xfe\xfe\x00\xff\xff\xff\xff\xff\xff\xff\xff\xfe\xff\xff\xff'
         printf ':qemu-i386:M::%s:%s:/usr/bin/qemu-i386-static:F\n' "$magic" "$mask" |
