@@ -164,7 +164,8 @@ int ShareEncryptTakeUp(ShareChange &c)
     const bool bLower = ZUVOShareCheckFolderState(enc.szEncPath) == 1;
     // Without a view or a backup, only a record stored blocked over a plain folder with no lower folder beside
     // it tells of an encryption killed before it set the folder aside.
-    const bool bBefore = !bLower && (c.oldFlags & ZUVO_SHARE_BLOCKED) != 0 && ZUVOShareCheckFolderState(c.szOldPath) == 1;
+    const bool bBefore =
+        !bLower && (c.oldFlags & ZUVO_SHARE_BLOCKED) != 0 && ZUVOShareCheckFolderState(c.szOldPath) == 1;
     if (backups.size() > 1 || (!bView && backups.empty() && !bBefore)) {
         return 0; // a locked share as it should be, or nothing that tells how a change ended
     }

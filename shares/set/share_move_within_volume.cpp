@@ -36,8 +36,8 @@ int ShareMoveWithinVolume(ShareChange &c)
         // A change killed after the rename left the folder at the new path under the old record: what stands
         // tells that the folder has moved, and the record follows it.
         struct stat st;
-        const bool bMoved = ::lstat(c.szOldPath, &st) != 0 && errno == ENOENT &&
-                            ZUVOShareCheckFolderState(c.szNewPath) == 1;
+        const bool bMoved =
+            ::lstat(c.szOldPath, &st) != 0 && errno == ENOENT && ZUVOShareCheckFolderState(c.szNewPath) == 1;
         if (bMoved) {
             Log(LOG_NOTICE, "%s:%d Share %s already stands at %s", __FILE_NAME__, __LINE__, c.szOldName, c.szNewPath);
         } else if (ZUVLCFileRename(c.szOldPath, c.szNewPath) != 0) {

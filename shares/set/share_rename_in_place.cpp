@@ -21,8 +21,8 @@ int ShareRenameInPlace(ShareChange &c)
     if (StoreChanged(c, false) != 0) {
         ZUVOSHAREENC enc;
         if (bKey && EncAction(ZUVO_SHARE_ENC_KEY_REWRAP, c.pOld->szName, c.pNew, 0, 0, &enc) != 0) {
-            Log(LOG_ERR, "%s:%d Failed to rename encrypted key [%s] -> [%s].", __FILE_NAME__, __LINE__,
-                c.pNew->szName, c.pOld->szName);
+            Log(LOG_ERR, "%s:%d Failed to rename encrypted key [%s] -> [%s].", __FILE_NAME__, __LINE__, c.pNew->szName,
+                c.pOld->szName);
         }
         return -1;
     }

@@ -20,8 +20,7 @@ int Primary(const PARTITION_LIST *pPlan)
             // Repartitioning a disk whose data partitions run an array would destroy it.
             if (PlanDiskCarriesArray(disk) || ZUVOPartitionClean(disk, ZUVO_PART_CLEAN_DATA) != 0 ||
                 ZUVOPartitionCreate(disk, ZUVO_PART_CREATE_DATA, nullptr) != 0) {
-                Log(LOG_ERR, "%s:%d Failed to create single primary partition of %s", __FILE_NAME__, __LINE__,
-                    disk);
+                Log(LOG_ERR, "%s:%d Failed to create single primary partition of %s", __FILE_NAME__, __LINE__, disk);
                 return -1;
             }
         }
@@ -68,8 +67,8 @@ int Logical(PARTITION_LIST *pPlan)
             if (kept > 0) {
                 continue;
             }
-            Log(LOG_ERR, "%s:%d [Info] Create multiple logical partition on %s, partNo: %d", __FILE_NAME__,
-                __LINE__, disk, e->partNo);
+            Log(LOG_ERR, "%s:%d [Info] Create multiple logical partition on %s, partNo: %d", __FILE_NAME__, __LINE__,
+                disk, e->partNo);
             if (kept < 0 || ZUVOPartitionLogicalCreate(disk, &version, e->partNo, e->ullSize, type) != 0) {
                 Log(LOG_ERR, "%s:%d Failed to create multiple logical partition of %s, partNo: %d, size: %llu",
                     __FILE_NAME__, __LINE__, disk, e->partNo, e->ullSize);
@@ -91,7 +90,7 @@ int Logical(PARTITION_LIST *pPlan)
     return 0;
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int ZUVOSpaceDiskDataPartitionCreate(int type, PARTITION_LIST *pPlan)
 {

@@ -57,8 +57,7 @@ int PlanSimple(const DATA_PARTITION_PLAN_REQ *r, int type, int layout, PARTITION
                 smallest = i;
             }
         }
-        unsigned long long size =
-            type == ZUVO_DATA_PART_PRIMARY ? raw[smallest].ullUnalloc : raw[smallest].ullSize;
+        unsigned long long size = type == ZUVO_DATA_PART_PRIMARY ? raw[smallest].ullUnalloc : raw[smallest].ullSize;
         if (size == 0) {
             Log(LOG_ERR, "%s:%d failed to get smallest size of disks", __FILE_NAME__, __LINE__);
             return -1;
@@ -90,8 +89,8 @@ int PlanNewKZR(const DATA_PARTITION_PLAN_REQ *r, int layout, PARTITION_LIST **pp
     }
     KZR_PLAN_REQ k{5, r->redundancy, 0, n, nullptr, raw, ppPlan};
     if (SpaceKZRPlan(&k) != 0) {
-        Log(LOG_ERR, "%s:%d Failed to decide logical partition from free space, disk count=%d", __FILE_NAME__,
-            __LINE__, n);
+        Log(LOG_ERR, "%s:%d Failed to decide logical partition from free space, disk count=%d", __FILE_NAME__, __LINE__,
+            n);
         return -1;
     }
     return 0;
@@ -160,7 +159,7 @@ int PlanExistingKZR(const DATA_PARTITION_PLAN_REQ *r, int layout, PARTITION_LIST
     if (own == nullptr) {
         return -1;
     }
-    int cOwn = ZUVOSpaceDiskEnum(space, &own);  // may move the list
+    int cOwn = ZUVOSpaceDiskEnum(space, &own); // may move the list
     std::unique_ptr<ZUVLSZLIST, decltype(&ZUVLCSzListFree)> ownHolder(own, &ZUVLCSzListFree);
     SPACE_DISK_SIZE *rawOwn = nullptr;
     if (cOwn < 0 || (cOwn > 0 && ZUVOSpaceDiskSizeEnum(own, layout, &rawOwn) < 0)) {
@@ -179,11 +178,9 @@ int PlanExistingKZR(const DATA_PARTITION_PLAN_REQ *r, int layout, PARTITION_LIST
     cOwn = kept;
     for (int i = 0; i < cOwn; ++i) {
         SPACE_DISK_SIZE &d = rawOwn[i];
-        d.ullUnalloc = d.ullAlignedSize >= 1 && d.ullAlignedSize - 1 >= last->ullEnd
-                           ? d.ullAlignedSize - last->ullEnd - 1
-                           : 0;
-        Log(LOG_DEBUG, "%s:%d disk path: %s, unalloc sectors: %llu", __FILE_NAME__, __LINE__, d.szDisk,
-            d.ullUnalloc);
+        d.ullUnalloc =
+            d.ullAlignedSize >= 1 && d.ullAlignedSize - 1 >= last->ullEnd ? d.ullAlignedSize - last->ullEnd - 1 : 0;
+        Log(LOG_DEBUG, "%s:%d disk path: %s, unalloc sectors: %llu", __FILE_NAME__, __LINE__, d.szDisk, d.ullUnalloc);
     }
     if (space->raidLayout == ZUVO_SPACE_LAYOUT_KZR) {
         int start = last->partNo + 1;
@@ -198,10 +195,9 @@ int PlanExistingKZR(const DATA_PARTITION_PLAN_REQ *r, int layout, PARTITION_LIST
     return 0;
 }
 
-}  // namespace
+} // namespace
 
-extern "C" int ZUVOSpaceDiskDataPartitionPlan(const DATA_PARTITION_PLAN_REQ *pReq, PARTITION_LIST **ppPlan,
-                                              int *pType)
+extern "C" int ZUVOSpaceDiskDataPartitionPlan(const DATA_PARTITION_PLAN_REQ *pReq, PARTITION_LIST **ppPlan, int *pType)
 {
     if (pReq == nullptr || pReq->pDisks == nullptr || pReq->pDisks->nItem <= 0 || ppPlan == nullptr ||
         pType == nullptr) {

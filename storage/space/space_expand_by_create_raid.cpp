@@ -91,7 +91,7 @@ void BlocksRecord(SPACE_INFO *pSpace, const char *szPath, ZUVLSZLIST *pParts)
     ZUVOSpaceBlockFree(block);
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int ZUVOSpaceExpandByCreateRAID(SPACE_INFO *pSpace, const char *szRAIDPath, int level,
                                            ZUVLSZLIST *pPartitions)
@@ -115,8 +115,7 @@ extern "C" int ZUVOSpaceExpandByCreateRAID(SPACE_INFO *pSpace, const char *szRAI
                       zuvo::storage::detail::SpaceArrayIsOver(standing, level, pPartitions);
     ZUVORAIDInfoFree(standing);
     if (made) {
-        Log(LOG_ERR, "%s:%d [Info] RAID [%s] stands over the partitions already", __FILE_NAME__, __LINE__,
-            szRAIDPath);
+        Log(LOG_ERR, "%s:%d [Info] RAID [%s] stands over the partitions already", __FILE_NAME__, __LINE__, szRAIDPath);
     } else if (ZUVORAIDCreate(&create) != 0) {
         Log(LOG_ERR, "%s:%d Failed to create RAID on '%s'. Device count=%d", __FILE_NAME__, __LINE__, szRAIDPath,
             pPartitions->nItem);
@@ -132,8 +131,8 @@ extern "C" int ZUVOSpaceExpandByCreateRAID(SPACE_INFO *pSpace, const char *szRAI
     RAID_INFO *created = nullptr;
     int got = ZUVORAIDInfoGet(szRAIDPath, &created);
     if (got != 1) {
-        Log(LOG_ERR, "%s:%d Get RAID [%s] info result is [%d], fail to get RAID info. (0x%X)", __FILE_NAME__,
-            __LINE__, szRAIDPath, got, ZUVLCErrGet());
+        Log(LOG_ERR, "%s:%d Get RAID [%s] info result is [%d], fail to get RAID info. (0x%X)", __FILE_NAME__, __LINE__,
+            szRAIDPath, got, ZUVLCErrGet());
         RemoveFailed(szRAIDPath, nullptr, pPartitions);
         return -1;
     }

@@ -70,8 +70,7 @@ int Migrate(Run &run, RAID_ACTION *a)
     // or a faulty member.
     std::vector<const RAID_DISK *> mirrors = SpaceInSyncMembers(info);
     if (mirrors.empty()) {
-        Log(LOG_ERR, "%s:%d RAID '%s' has no in-sync member to migrate from", __FILE_NAME__, __LINE__,
-            a->szRAIDPath);
+        Log(LOG_ERR, "%s:%d RAID '%s' has no in-sync member to migrate from", __FILE_NAME__, __LINE__, a->szRAIDPath);
         ZUVORAIDInfoFree(info);
         return -1;
     }
@@ -161,8 +160,8 @@ void NewLayerBlocksRewrite(const Run &run)
         SpacePartitionDisksAdd(&disks, a->pPartitions);
     }
     ZUVO_BLOCK *block = created >= 2 ? ZUVOSpaceBlockAlloc() : nullptr;
-    if (block != nullptr && (ZUVOSpaceBlockGet(run.task->pSpace, block) != 1 ||
-                             ZUVOSpaceDiskBlockSet(disks, block) != 0)) {
+    if (block != nullptr &&
+        (ZUVOSpaceBlockGet(run.task->pSpace, block) != 1 || ZUVOSpaceDiskBlockSet(disks, block) != 0)) {
         Log(LOG_ERR, "%s:%d Failed to set zuvo block", __FILE_NAME__, __LINE__);
     }
     ZUVOSpaceBlockFree(block);
@@ -176,7 +175,7 @@ bool Waits(const RAID_ACTION *a, bool blFirst)
                    : a->task == ZUVO_SPACE_TASK_CREATE_RAID || a->task == ZUVO_SPACE_TASK_EXPAND;
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int ZUVOSpaceExpandByRAIDAction(SPACE_TASK *pTask, PARTITION_LIST *pPlan)
 {
@@ -185,8 +184,8 @@ extern "C" int ZUVOSpaceExpandByRAIDAction(SPACE_TASK *pTask, PARTITION_LIST *pP
         return -1;
     }
     SPACE_INFO *space = pTask->pSpace;
-    int waitMask = space->redundancy == 2 ? ZUVO_RAID_STATUS_NORMAL | ZUVO_RAID_STATUS_DEGRADED
-                                          : ZUVO_RAID_STATUS_NORMAL;
+    int waitMask =
+        space->redundancy == 2 ? ZUVO_RAID_STATUS_NORMAL | ZUVO_RAID_STATUS_DEGRADED : ZUVO_RAID_STATUS_NORMAL;
     Run run{pTask, nullptr, nullptr, {}};
     auto mapRewrite = [space]() {
         if (ZUVOSpaceMapFileDump() < 0) {
@@ -208,8 +207,7 @@ extern "C" int ZUVOSpaceExpandByRAIDAction(SPACE_TASK *pTask, PARTITION_LIST *pP
         switch (a->task) {
         case ZUVO_SPACE_TASK_BASIC_TO_RAID1:
             if (Grow(run, a, true) != 0) {
-                Log(LOG_ERR, "%s:%d Failed to migrate Basic to RAID 1: [%s]", __FILE_NAME__, __LINE__,
-                    a->szRAIDPath);
+                Log(LOG_ERR, "%s:%d Failed to migrate Basic to RAID 1: [%s]", __FILE_NAME__, __LINE__, a->szRAIDPath);
                 return -1;
             }
             break;

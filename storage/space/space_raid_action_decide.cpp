@@ -71,8 +71,8 @@ int Migration(Chain &chain, const RAID_INFO *r, const PARTITION_LIST *e, std::de
             disk = disks.front();
             disks.pop_front();
         } else {
-            Log(LOG_ERR, "%s:%d illegal designed disk count: %d , only 1 disk has been seen", __FILE_NAME__,
-                __LINE__, r->raidDisks);
+            Log(LOG_ERR, "%s:%d illegal designed disk count: %d , only 1 disk has been seen", __FILE_NAME__, __LINE__,
+                r->raidDisks);
             return -1;
         }
     } else {
@@ -197,7 +197,7 @@ int Entry(Chain &chain, const SPACE_INFO *s, const PARTITION_LIST *e)
     return -1;
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int ZUVOSpaceRAIDActionDecide(int task, SPACE_INFO *pSpace, PARTITION_LIST *pPlan, RAID_ACTION **ppChain)
 {

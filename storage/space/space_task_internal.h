@@ -1,9 +1,9 @@
 // What the expansion and task-check files share.
 #pragma once
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -99,4 +99,4 @@ inline bool SpaceArrayIsOver(const RAID_INFO *pRAID, int level, const ZUVLSZLIST
     return members == pParts->nItem;
 }
 
-}  // namespace zuvo::storage::detail
+} // namespace zuvo::storage::detail

@@ -34,8 +34,8 @@ namespace {
 
 // The calls by which a share change writes its records and copies, renames, makes and removes folders and
 // files, mounts and unmounts, and starts its tools (rm, the ACL tool, the encryption tools).
-const std::vector<std::string> kCalls = {"write", "rename", "renameat2", "mkdir", "rmdir",  "unlink",
-                                         "unlinkat", "mount", "umount2",  "clone", "clone3", "vfork"};
+const std::vector<std::string> kCalls = {"write",    "rename", "renameat2", "mkdir", "rmdir",  "unlink",
+                                         "unlinkat", "mount",  "umount2",   "clone", "clone3", "vfork"};
 
 const char kKeyDir[] = "/usr/zuvo/etc/.encrypt";
 // The share's data: two files whose names occur nowhere else on the volumes.
@@ -82,9 +82,8 @@ void UnmountVolumes()
         if (points.empty()) {
             return;
         }
-        std::sort(points.begin(), points.end(), [](const std::string &a, const std::string &b) {
-            return a.size() > b.size();
-        });
+        std::sort(points.begin(), points.end(),
+                  [](const std::string &a, const std::string &b) { return a.size() > b.size(); });
         for (const std::string &p : points) {
             ::umount2(p.c_str(), MNT_DETACH);
         }
@@ -147,7 +146,7 @@ void FilesInto(const std::string &root, const std::string &rel, std::map<std::st
 {
     for (const std::string &n : ListDir(rel.empty() ? root : root + "/" + rel)) {
         const std::string path = rel.empty() ? n : rel + "/" + n;
-        struct stat st{};
+        struct stat st {};
         if (::lstat((root + "/" + path).c_str(), &st) != 0 || n == "#recycle") {
             continue;
         }
@@ -171,7 +170,7 @@ void CopiesInto(const std::string &dir, std::vector<std::string> &out)
 {
     for (const std::string &n : ListDir(dir)) {
         const std::string path = dir + "/" + n;
-        struct stat st{};
+        struct stat st {};
         if (::lstat(path.c_str(), &st) != 0) {
             continue;
         }

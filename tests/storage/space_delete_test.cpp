@@ -363,4 +363,4 @@ TEST(SpaceDelete, APlantedLayerSetDeletesNothing)
     EXPECT_FALSE(ArrayRuns(4));
 }
 
-}  // namespace
+} // namespace
