@@ -247,11 +247,7 @@ TEST_F(MigrationKill, ASecondRunConvertsNothingTwiceAndLosesNothing)
         }
     }
     std::printf("%d points\n", points);
-    std::string all;
-    for (const std::string &p : failed) {
-        all += "\n  " + p;
-    }
-    EXPECT_TRUE(failed.empty()) << failed.size() << " points fail:" << all;
+    ExpectNoFailedPoints(failed);
 }
 
 } // namespace

@@ -59,15 +59,6 @@ void WriteData(const std::string &folder)
     }
 }
 
-int KeyWrap(const char *szName, const char *szKey, int mode)
-{
-    ZUVOSHAREENC enc{};
-    std::snprintf(enc.szName, sizeof enc.szName, "%s", szName);
-    std::snprintf(enc.szKey, sizeof enc.szKey, "%s", szKey);
-    enc.mode = mode;
-    return ZUVOShareEncryptionAction(ZUVO_SHARE_ENC_KEY_WRAP, &enc);
-}
-
 // Every mount below the volumes, the deepest first, so that the next layout starts from bare folders.
 void UnmountVolumes()
 {
@@ -332,11 +323,7 @@ TEST_P(ShareKill, TheNextRunLeavesTheDataWholeWhereTheRecordNamesIt)
         }
     }
     std::printf("%d points\n", points);
-    std::string all;
-    for (const std::string &p : failed) {
-        all += "\n  " + p;
-    }
-    EXPECT_TRUE(failed.empty()) << failed.size() << " points fail:" << all;
+    ExpectNoFailedPoints(failed);
     UnmountVolumes();
 }
 

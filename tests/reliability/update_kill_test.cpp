@@ -209,11 +209,7 @@ TEST_P(UpdateKill, ASecondRunMendsWhateverTheKilledRunLeft)
             }
         }
     }
-    std::string all;
-    for (const std::string &p : failed) {
-        all += "\n  " + p;
-    }
-    EXPECT_TRUE(failed.empty()) << failed.size() << " points fail:" << all;
+    ExpectNoFailedPoints(failed);
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, UpdateKill,

@@ -194,15 +194,6 @@ void InstallEncryptionTools()
     InstallTool("/usr/zuvo/bin/zuvokxonotify");
 }
 
-int KeyWrap(const char *szName, const char *szKey, int mode)
-{
-    ZUVOSHAREENC enc{};
-    std::snprintf(enc.szName, sizeof enc.szName, "%s", szName);
-    std::snprintf(enc.szKey, sizeof enc.szKey, "%s", szKey);
-    enc.mode = mode;
-    return ZUVOShareEncryptionAction(ZUVO_SHARE_ENC_KEY_WRAP, &enc);
-}
-
 // Names in dir that begin with prefix.
 std::vector<std::string> Prefixed(const std::string &dir, const std::string &prefix)
 {

@@ -1,7 +1,9 @@
+#include <cstdio>
 #include <string>
 
 #include "tests/support/encryption_tools.h"
 #include "tests/support/sandbox.h"
+#include "zuvoshares/encryption.h"
 
 namespace zuvo::test {
 
@@ -29,6 +31,15 @@ void InstallEncKeyTools(int wrapStatus, bool bWrite)
     InstallScriptTool("/usr/zuvo/sbin/ecryptfs-rewrap-passphrase",
                       "IFS= read -r o; IFS= read -r n; [ \"$(sed -n 1p \"$1\")\" = \"$o\" ] || exit 1; "
                       "v=$(sed -n 2p \"$1\"); printf '%s\\n%s\\n' \"$n\" \"$v\" > \"$1\"");
+}
+
+int KeyWrap(const char *szName, const char *szKey, int mode)
+{
+    ZUVOSHAREENC enc{};
+    std::snprintf(enc.szName, sizeof enc.szName, "%s", szName);
+    std::snprintf(enc.szKey, sizeof enc.szKey, "%s", szKey);
+    enc.mode = mode;
+    return ZUVOShareEncryptionAction(ZUVO_SHARE_ENC_KEY_WRAP, &enc);
 }
 
 } // namespace zuvo::test

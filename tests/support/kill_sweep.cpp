@@ -296,4 +296,13 @@ std::vector<std::string> StrayProcesses()
     return stray;
 }
 
+void ExpectNoFailedPoints(const std::vector<std::string> &failed)
+{
+    std::string all;
+    for (const std::string &p : failed) {
+        all += "\n  " + p;
+    }
+    EXPECT_TRUE(failed.empty()) << failed.size() << " points fail:" << all;
+}
+
 }  // namespace zuvo::test

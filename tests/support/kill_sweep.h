@@ -39,6 +39,9 @@ bool WholeSweep();
 // holding the first and the last (a sample of one: the middle one).
 std::vector<int> SweepPoints(int count, int sample);
 
+// Fails the running case when any point failed, with their number and every one of them listed.
+void ExpectNoFailedPoints(const std::vector<std::string> &failed);
+
 // The differences of two trees of files (path: content), by path: what is missing, differs or is extra in got.
 // A differing file shows the first shownBytes of both contents, or with 0 only their sizes.
 std::string TreeDifferences(const std::map<std::string, std::string> &want,
