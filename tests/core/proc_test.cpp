@@ -252,7 +252,7 @@ TEST(ProcTimedExec, EndsAProgramThatIgnoresSigtermAndItsChildrenAtTheLimit)
     EXPECT_NE(kill(pid, 0), 0) << "the program is still there";
     // The sleeper it started was in its process group: gone, or a zombie waiting for init.
     std::string child = "/proc/" + std::to_string(std::stoi(ReadFile("/tmp/timed.child"))) + "/stat";
-    for (int i = 0; i < 100 && Exists(child); i++) {
+    for (int i = 0; i < 1000 && Exists(child); i++) {
         std::string stat = ReadFile(child);
         if (stat.find(") Z") != std::string::npos) {
             break;

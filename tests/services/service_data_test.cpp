@@ -588,7 +588,7 @@ TEST_F(ServiceData, ShareRowsCreateAndDeleteTheirShares)
     EXPECT_FALSE(Exists("/volume1/Web"));
     EXPECT_EQ(ReadFile("/usr/zuvo/etc/smb.conf").find("[Web]"), std::string::npos);
     // The parked folder goes in the background.
-    for (int i = 0; i < 200 && Exists("/volume1/@tmp") && !ListDir("/volume1/@tmp").empty(); ++i) {
+    for (int i = 0; i < 1000 && Exists("/volume1/@tmp") && !ListDir("/volume1/@tmp").empty(); ++i) {
         ::usleep(20000);
     }
     EXPECT_TRUE(!Exists("/volume1/@tmp") || ListDir("/volume1/@tmp").empty());

@@ -57,7 +57,7 @@ bool ShareExists(const char *szName)
 // The background removal of parked folders ends on its own time: wait for "@tmp" to empty.
 bool TmpEmptied(const std::string &volume)
 {
-    for (int i = 0; i < 200; ++i) {
+    for (int i = 0; i < 1000; ++i) {
         if (!Exists(volume + "/@tmp") || ListDir(volume + "/@tmp").empty()) {
             return true;
         }

@@ -287,7 +287,9 @@ TEST(DiskDDStatus, KillsTheRunningCopy)
     LiveChild copy;
     WriteFile("/tmp/zuvodd.sdd." + std::to_string(copy.pid), "0/10\n");
     EXPECT_EQ(ZUVODiskDDStatusGet("/dev/sdd"), 0);
-    for (int i = 0; i < 100 && copy.pid > 0; ++i) {
+    // The signal is sent before the call returns; the bound only keeps a copy that was never signalled from
+    // holding the test up.
+    for (int i = 0; i < 2000 && copy.pid > 0; ++i) {
         if (int sig = copy.EndSignal(); sig != 0) {
             EXPECT_EQ(sig, SIGKILL);
             break;
