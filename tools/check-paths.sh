@@ -32,11 +32,11 @@ PATH="$work/bin:$PATH" make -s -C "$dir" test-32 LABEL=format JOBS=1 >/dev/null
 PATH="$work/bin:$PATH" make -s -C "$dir" test-be JOBS=1 >/dev/null
 cat >"$work/expected" <<EOF
 setup-cross.sh [i386] [$dir/build/32/sysroot]
-cmake [-S] [.] [-B] [build/32] [-G] [Ninja] [-DCMAKE_BUILD_TYPE=Debug] [-DCMAKE_TOOLCHAIN_FILE=$dir/cmake/i386.cmake] [-DZUVO_SYSROOT=$dir/build/32/sysroot]
+cmake [-S] [.] [-B] [build/32] [-G] [Ninja] [-DCMAKE_BUILD_TYPE=Debug] [-DCMAKE_C_FLAGS_DEBUG=-O0] [-DCMAKE_CXX_FLAGS_DEBUG=-O0] [-DCMAKE_TOOLCHAIN_FILE=$dir/cmake/i386.cmake] [-DZUVO_SYSROOT=$dir/build/32/sysroot]
 cmake [--build] [build/32] [-j] [1] [--target] [format_tests]
 ctest [--output-on-failure] [--no-tests=error] [-j] [1] [-L] [^format$]
 setup-cross.sh [s390x] [$dir/build/be/sysroot]
-cmake [-S] [.] [-B] [build/be] [-G] [Ninja] [-DCMAKE_BUILD_TYPE=Debug] [-DCMAKE_TOOLCHAIN_FILE=$dir/cmake/s390x.cmake] [-DZUVO_SYSROOT=$dir/build/be/sysroot]
+cmake [-S] [.] [-B] [build/be] [-G] [Ninja] [-DCMAKE_BUILD_TYPE=Debug] [-DCMAKE_C_FLAGS_DEBUG=-O0] [-DCMAKE_CXX_FLAGS_DEBUG=-O0] [-DCMAKE_TOOLCHAIN_FILE=$dir/cmake/s390x.cmake] [-DZUVO_SYSROOT=$dir/build/be/sysroot]
 cmake [--build] [build/be] [-j] [1]
 ctest [--output-on-failure] [--no-tests=error] [-j] [1]
 EOF
