@@ -390,15 +390,20 @@ TEST(BackupTaskStep, ASecondRunKeepsTheRecordedIds)
 // The task is stored first, then its id recorded, and only then the old line removed. A run cut short after the
 // save leaves the task beside the old line: the next run adopts it instead of making a second one. One whose
 // id could not be recorded keeps the old line too, so that the next run still finds the schedule and records
-// the id: with the line gone first, it would record "-1" and the backup settings would name no task.
+// the id: with the line gone first, it would record "-1" and the backup settings would name no task. One
+// killed once the task was stored but before the crontab held its line leaves a task that crond never runs:
+// the next run must not take the old line away without giving the task its line.
 TEST(BackupTaskStep, ARunAfterOneCutShortRecordsTheTaskItMadeOnce)
 {
     const std::string line = "15\t2\t*\t*\t1\troot\t/usr/zuvo/bin/zuvolocalbkp -a \"daily\"\n";
     const std::string conf = "[daily]\n\tdest=\"usb\"\n";
+    enum class Cut { kAfterTheSave, kIdNotWritten, kKilledBeforeTheTaskLine };
     const struct {
         const char *name;
-        bool pinConf; // the first run's write of the id fails
-    } cases[] = {{"cut short after the save", false}, {"the id not written", true}};
+        Cut cut;
+    } cases[] = {{"cut short after the save", Cut::kAfterTheSave},
+                 {"the id not written", Cut::kIdNotWritten},
+                 {"killed before the task's crontab line", Cut::kKilledBeforeTheTaskLine}};
     MakeDirs("/usr/zuvo/etc");
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -406,12 +411,25 @@ TEST(BackupTaskStep, ARunAfterOneCutShortRecordsTheTaskItMadeOnce)
         RemoveTree("/tmp/scheduled_tasks");
         WriteFile(kCrontab, kOther + line);
         WriteFile(kLocal, conf);
-        if (c.pinConf) {
+        if (c.cut == Cut::kIdNotWritten) {
             // A rename onto a mount point fails: the section's rewrite cannot replace the file.
             ASSERT_EQ(0, mount(kLocal, kLocal, nullptr, MS_BIND, nullptr));
             EXPECT_EQ(-1, ConvertBackupTaskToSchedule("/usr/zuvo/bin/zuvolocalbkp -a \"daily\"", kLocal, "daily", 0));
             ASSERT_EQ(0, umount2(kLocal, 0));
             EXPECT_NE(std::string::npos, ReadFile(kCrontab).find(line));
+        } else if (c.cut == Cut::kKilledBeforeTheTaskLine) {
+            // The scheduler's first rewrite of the crontab is the one that gives the new task its line.
+            EXPECT_EQ(-1, RunInChild([] {
+                zuvo::platform::RacePointHookSet([](const char *point, const char *path) {
+                    if (std::strcmp(point, zuvo::platform::kRaceLineEditRead) == 0 &&
+                        std::strcmp(path, kCrontab) == 0) {
+                        raise(SIGKILL);
+                    }
+                });
+                return UpdateBackupTaskSchedule();
+            }));
+            ASSERT_EQ(kOther + line, ReadFile(kCrontab));
+            ASSERT_STREQ("/usr/zuvo/bin/zuvolocalbkp -a \"daily\"", Loaded(1)->szCmd);
         } else {
             ASSERT_EQ(0, UpdateBackupTaskSchedule());
             // What the cut-short run left: its task stored, the old line and the settings as they were.
