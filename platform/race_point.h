@@ -27,7 +27,8 @@ inline constexpr const char kRaceRunFileOpen[] = "run_file.open"; // between the
 // A backup task's new task recorded in its settings, its old crontab line not yet removed.
 inline constexpr const char kRaceBackupLineRemove[] = "convert_backup_task.remove_line";
 
-// The power-off lines taken out of the crontab, their new lines not yet written.
+// The power-off lines taken out of the crontab: before the list of their times is written, and before each of
+// their new lines is written.
 inline constexpr const char kRacePoweroffLinesOut[] = "update_poweroff_schedule.lines_out";
 
 // A line file read by a line edit, its rewrite not yet in place.

@@ -118,22 +118,6 @@ void Collect(const std::string &root, Tree &tree)
     }
 }
 
-// Lines in sorted order: where the text is a set of lines whose order carries no meaning.
-std::string SortedLines(const std::string &text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        lines.push_back(line);
-    }
-    std::sort(lines.begin(), lines.end());
-    std::string out;
-    for (const std::string &l : lines) {
-        out += l + "\n";
-    }
-    return out;
-}
-
 // What the sweep compares. Loosely: the crontab as a multiset of lines (a rerun may write a converted line in
 // another place, and crond reads no order into them); the DDNS step's record by the sections it names alone
 // (its digests are salted anew at every run); the logs of "/var/log", which tell of the killed run too; the

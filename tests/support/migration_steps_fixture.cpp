@@ -1,6 +1,8 @@
 #include "tests/support/migration_steps_fixture.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <sstream>
 
 #include <unistd.h>
 #include <vector>
@@ -163,6 +165,21 @@ std::vector<std::string> MigrationLogFromBuild3700(const std::string &event)
         return join({everyRun, builds({3716, 3738}), after3736, {space[0], network[1], space[1]}});
     }
     return {};
+}
+
+std::string SortedLines(const std::string &text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+    }
+    std::sort(lines.begin(), lines.end());
+    std::string out;
+    for (const std::string &l : lines) {
+        out += l + "\n";
+    }
+    return out;
 }
 
 } // namespace zuvo::test

@@ -47,4 +47,8 @@ void LayOutMigrationAppliance(uint64_t volumeBytes = 0);
 // every run by the first line it logs, where it logs one.
 std::vector<std::string> MigrationLogFromBuild3700(const std::string &event);
 
+// The lines of text in sorted order, each with a newline: where the text is a set of lines whose order carries
+// no meaning (a crontab, whose lines a rerun may write in another order).
+std::string SortedLines(const std::string &text);
+
 } // namespace zuvo::test

@@ -12,6 +12,7 @@
 #include "tests/support/migration_steps_fixture.h"
 #include "tests/support/sandbox.h"
 #include "tests/support/sched_fixture.h"
+#include "tests/support/second_writer.h"
 #include "tests/support/storage_fixture.h"
 #include "tests/support/write_faults.h"
 #include "updater/updater_lib/config_update.h"
@@ -20,6 +21,7 @@
 #include "zuvosched/sched_backend.h"
 #include "zuvosched/sched_store.h"
 #include "zuvosched/sched_task.h"
+#include "zuvoservices/crontab.h"
 
 using namespace zuvo::test;
 
@@ -270,31 +272,69 @@ TEST(PoweroffStep, OldLinesRunTheCheckProgram)
 }
 
 // The old lines go before the new ones are written: a run killed in between must leave the next run able to
-// learn the times again. It ends as an uninterrupted run does, with each time once.
+// learn the times again, wherever it was killed (the old lines partly out, all out, or some already
+// converted). Another writer may add its own line to the crontab before the rerun: that line stays. The rerun
+// ends as an uninterrupted run does, with each time once, and nothing of the killed run's is left in /etc.
 TEST(PoweroffStep, ARunAfterOneKilledWithTheLinesOutKeepsEveryTime)
 {
     const std::string crontab =
         "0\t23\t*\t*\t5\troot\t/sbin/poweroff\n" + kOther + "30\t1-5/2\t*\t*\t*\troot\t/sbin/poweroff -f\n";
+    const std::string later = "20\t4\t*\t*\t*\troot\t/usr/zuvo/bin/later\n";
     WriteFile("/dev/zuvobios", "");
     WriteFile(kCrontab, crontab);
     ASSERT_EQ(0, UpdatePoweroffSchedule());
     const std::string converted = ReadFile(kCrontab);
     const std::string list = ReadFile("/etc/power_sched.conf");
-    RemoveTree("/etc/power_sched.conf");
 
+    // The removals are line edits; the step passes its own point once every old line is out and then before
+    // each new line it writes.
+    static const char *killPoint;
+    static int killAt;
+    const struct {
+        const char *name;
+        const char *point;
+        int at; // killed at this passing of point on the crontab
+    } cases[] = {{"one old line out", zuvo::platform::kRaceLineEditRead, 2},
+                 {"every old line out", zuvo::platform::kRacePoweroffLinesOut, 1},
+                 {"one of two converted", zuvo::platform::kRacePoweroffLinesOut, 3}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        RemoveTree("/etc/power_sched.conf");
+        WriteFile(kCrontab, crontab);
+        killPoint = c.point;
+        killAt = c.at;
+        EXPECT_EQ(-1, RunInChild([] {
+            zuvo::platform::RacePointHookSet([](const char *point, const char *path) {
+                static int passed = 0;
+                if (std::strcmp(point, killPoint) == 0 && std::strcmp(path, kCrontab) == 0 && ++passed == killAt) {
+                    raise(SIGKILL);
+                }
+            });
+            return UpdatePoweroffSchedule();
+        }));
+        ASSERT_EQ(0, ZUVOCrontabUpdate("/usr/zuvo/bin/later", later.substr(0, later.size() - 1).c_str(), 0));
+        ASSERT_EQ(0, UpdatePoweroffSchedule());
+        EXPECT_EQ(SortedLines(converted + later), SortedLines(ReadFile(kCrontab)));
+        EXPECT_EQ(list, ReadFile("/etc/power_sched.conf"));
+        EXPECT_FALSE(Exists("/etc/.crontab.poweroff_converting"));
+        EXPECT_EQ(std::vector<std::string>{}, TemporaryFilesIn("/etc"));
+    }
+}
+
+// The old lines come back after a failure as the step read the crontab: a line that another writer adds while
+// the step works waits for it and stays.
+TEST(PoweroffStep, AnotherWritersLineStaysWhenTheOldLinesComeBack)
+{
+    const std::string crontab = "0\t23\t*\t*\t5\troot\t/sbin/poweroff\n" + kOther;
     WriteFile(kCrontab, crontab);
-    EXPECT_EQ(-1, RunInChild([] {
-        zuvo::platform::RacePointHookSet([](const char *point, const char *) {
-            if (std::strcmp(point, zuvo::platform::kRacePoweroffLinesOut) == 0) {
-                raise(SIGKILL);
-            }
-        });
-        return UpdatePoweroffSchedule();
-    }));
-    ASSERT_EQ(0, UpdatePoweroffSchedule());
-    EXPECT_EQ(converted, ReadFile(kCrontab));
-    EXPECT_EQ(list, ReadFile("/etc/power_sched.conf"));
-    EXPECT_EQ(std::vector<std::string>{}, TemporaryFilesIn("/etc"));
+    MakeDirs("/etc/power_sched.conf");
+    SecondWriterAt(zuvo::platform::kRacePoweroffLinesOut, kCrontab, [] {
+        return ZUVOCrontabUpdate("/usr/zuvo/bin/later", "20\t4\t*\t*\t*\troot\t/usr/zuvo/bin/later", 0) == 0 ? 0 : 1;
+    });
+    EXPECT_EQ(-1, UpdatePoweroffSchedule());
+    EXPECT_EQ(0, SecondWriterFinish());
+    EXPECT_EQ(crontab + "20\t4\t*\t*\t*\troot\t/usr/zuvo/bin/later\n", ReadFile(kCrontab));
+    EXPECT_FALSE(Exists("/etc/.crontab.poweroff_converting"));
 }
 
 // A list that cannot be written, or would pass its limit of entries, leaves the old lines where they were, for
@@ -390,15 +430,20 @@ TEST(BackupTaskStep, ASecondRunKeepsTheRecordedIds)
 // The task is stored first, then its id recorded, and only then the old line removed. A run cut short after the
 // save leaves the task beside the old line: the next run adopts it instead of making a second one. One whose
 // id could not be recorded keeps the old line too, so that the next run still finds the schedule and records
-// the id: with the line gone first, it would record "-1" and the backup settings would name no task.
+// the id: with the line gone first, it would record "-1" and the backup settings would name no task. One
+// killed once the task was stored but before the crontab held its line leaves a task that crond never runs:
+// the next run must not take the old line away without giving the task its line.
 TEST(BackupTaskStep, ARunAfterOneCutShortRecordsTheTaskItMadeOnce)
 {
     const std::string line = "15\t2\t*\t*\t1\troot\t/usr/zuvo/bin/zuvolocalbkp -a \"daily\"\n";
     const std::string conf = "[daily]\n\tdest=\"usb\"\n";
+    enum class Cut { kAfterTheSave, kIdNotWritten, kKilledBeforeTheTaskLine };
     const struct {
         const char *name;
-        bool pinConf; // the first run's write of the id fails
-    } cases[] = {{"cut short after the save", false}, {"the id not written", true}};
+        Cut cut;
+    } cases[] = {{"cut short after the save", Cut::kAfterTheSave},
+                 {"the id not written", Cut::kIdNotWritten},
+                 {"killed before the task's crontab line", Cut::kKilledBeforeTheTaskLine}};
     MakeDirs("/usr/zuvo/etc");
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -406,12 +451,25 @@ TEST(BackupTaskStep, ARunAfterOneCutShortRecordsTheTaskItMadeOnce)
         RemoveTree("/tmp/scheduled_tasks");
         WriteFile(kCrontab, kOther + line);
         WriteFile(kLocal, conf);
-        if (c.pinConf) {
+        if (c.cut == Cut::kIdNotWritten) {
             // A rename onto a mount point fails: the section's rewrite cannot replace the file.
             ASSERT_EQ(0, mount(kLocal, kLocal, nullptr, MS_BIND, nullptr));
             EXPECT_EQ(-1, ConvertBackupTaskToSchedule("/usr/zuvo/bin/zuvolocalbkp -a \"daily\"", kLocal, "daily", 0));
             ASSERT_EQ(0, umount2(kLocal, 0));
             EXPECT_NE(std::string::npos, ReadFile(kCrontab).find(line));
+        } else if (c.cut == Cut::kKilledBeforeTheTaskLine) {
+            // The scheduler's first rewrite of the crontab is the one that gives the new task its line.
+            EXPECT_EQ(-1, RunInChild([] {
+                zuvo::platform::RacePointHookSet([](const char *point, const char *path) {
+                    if (std::strcmp(point, zuvo::platform::kRaceLineEditRead) == 0 &&
+                        std::strcmp(path, kCrontab) == 0) {
+                        raise(SIGKILL);
+                    }
+                });
+                return UpdateBackupTaskSchedule();
+            }));
+            ASSERT_EQ(kOther + line, ReadFile(kCrontab));
+            ASSERT_STREQ("/usr/zuvo/bin/zuvolocalbkp -a \"daily\"", Loaded(1)->szCmd);
         } else {
             ASSERT_EQ(0, UpdateBackupTaskSchedule());
             // What the cut-short run left: its task stored, the old line and the settings as they were.

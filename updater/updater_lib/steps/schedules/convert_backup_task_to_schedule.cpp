@@ -83,8 +83,8 @@ int ConvertBackupTaskToSchedule(const char *szCommand, const char *szConfFile, c
         ZUVOSchedTaskCanEditNameSet(t, 0);
         ZUVOSchedTaskCanEditOwnerSet(t, 0);
         // A run cut short before the line went has made the task already: it is adopted, or the backup would
-        // run twice.
-        id = FindConvertedTask(*t, {});
+        // run twice, and given its crontab line, or it would not run at all once the old line goes.
+        id = AdoptConvertedTask(*t, {});
         if (id < 0) {
             zuvo::platform::Log(LOG_ERR, "%s:%d Failed to list the scheduled tasks. " ZUVLC_ERR_FMT,
                                 CONFIG_UPDATE_STEP_SOURCE, __LINE__, ZUVLC_ERR_ARGS);

@@ -112,9 +112,10 @@ inline std::string BackupCommand(std::string_view format, std::string_view tool,
 // 10), or 0 when it records none or one of 0 or less.
 long RecordedTaskId(const char *szConfFile, const char *szSection);
 
-// The id of the task that an earlier run, cut short, already made of the schedule that wanted describes (see
-// find_converted_task.cpp); 0 none; -1 when the tasks cannot be listed.
-long FindConvertedTask(const ZUVO_SCHED_TASK &wanted, const std::set<long> &taken);
+// The id of the task that an earlier run, cut short, already made of the schedule that wanted describes, with
+// the crontab made again from the store so that the task has its line (see adopt_converted_task.cpp); 0 none;
+// -1 when the tasks cannot be listed or the crontab not written.
+long AdoptConvertedTask(const ZUVO_SCHED_TASK &wanted, const std::set<long> &taken);
 
 } // namespace zuvo::updater::schedule
 

@@ -3,25 +3,31 @@
 // also become enabled entries of the power-off list of "/etc/power_sched.conf", one per hour the line runs,
 // so that the power backend knows them: its next synchronisation rebuilds the power-off lines from that list
 // alone and removes every power-off line that has no entry. The list is written before any line is
-// converted, all under the store's lock: when the list cannot be written, or the entries would not fit its
-// limit, the crontab stays as it was for the next run. A line that cannot be removed ends the step, since it
-// would be found again and again.
+// converted, all under the store's lock and the crontab's: when the list cannot be written, or the entries
+// would not fit its limit, the crontab stays as it was for the next run. A line that cannot be removed ends
+// the step, since it would be found again and again.
 // Returns 0; -1 (logged) when the crontab cannot be read, a line cannot be removed or written again, or the
-// list not written; the crontab is then as it was. A run cut short is undone by the next one, which then
-// converts the same lines (see kRecord).
+// list not written; the crontab is then as it was. A run cut short is finished by the next one, which puts
+// back the old lines it took out and had not converted, and converts them (see kRecord).
+#include <algorithm>
+#include <cstddef>
 #include <cstdio>
+#include <set>
 #include <string>
+#include <string_view>
 #include <sys/stat.h>
 #include <syslog.h>
 #include <unistd.h>
 #include <vector>
 
+#include "core/file/file_internal.h"
 #include "core/internal.h"
 #include "platform/platform.h"
 #include "platform/race_point.h"
 #include "scheduler/backends/backend_zuvoautopower.h"
 #include "scheduler/backends/backend_zuvoschedule.h"
 #include "updater/updater_lib/config_update.h"
+#include "zuvocore/file.h"
 #include "zuvoservices/crontab.h"
 
 using namespace zuvo::sched::autopower;
@@ -54,13 +60,52 @@ bool AddEntries(const ZUVOSCHEDULE &s, std::vector<ZUVO_AUTOPOWER_SCHED> &list)
     return true;
 }
 
-// The crontab as it was before a run of this step began to take lines out of it. The lines go one rewrite at a
-// time, and the new ones follow only once the power-off list is written: a run cut short in between would
-// leave a crontab without its power-off times, and nothing from which a rerun could learn them. So the whole
-// crontab is kept here first; a run that finds it puts it back and converts again, and it goes only once the
-// crontab holds every new line (or was put back after a failure). It lies beside the crontab, so that both
-// are on the same volume, and is root's alone, like the crontab it copies.
+// The lines of the conversion in a crontab text, each as it stands without its newline: the old lines (those
+// the schedule functions find by kOldCommand: not comments) and the lines that already run the power-off
+// program.
+struct ConversionLines {
+    std::vector<std::string> old;
+    std::vector<std::string> converted;
+};
+
+ConversionLines LinesOf(std::string_view text)
+{
+    ConversionLines lines;
+    while (!text.empty()) {
+        const size_t end = text.find('\n');
+        const std::string_view line = text.substr(0, end);
+        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+        if (zuvo::core::file::IsComment(line)) {
+            continue;
+        }
+        if (line.find(kOldCommand) != std::string_view::npos) {
+            lines.old.emplace_back(line);
+        } else if (line.find(kPowerOffProgram) != std::string_view::npos) {
+            lines.converted.emplace_back(line);
+        }
+    }
+    return lines;
+}
+
+// The lines of the conversion as they stood before a run of this step began to take the old lines out. They
+// go one rewrite at a time, and the new ones follow only once the power-off list is written: a run cut short
+// in between would leave a crontab without its power-off times, and nothing from which a rerun could learn
+// them. So they are kept here first, the old lines with those that already ran the power-off program; a run
+// that finds the record puts back the old lines that are neither in the crontab nor converted, and converts
+// again. It goes once the crontab holds every new line (or was put back after a failure). It lies beside the
+// crontab, so that both are on the same volume, and is root's alone, like the crontab.
 constexpr char kRecord[] = "/etc/.crontab.poweroff_converting";
+
+std::string RecordText(const std::vector<std::string> &old, const std::vector<std::string> &converted)
+{
+    std::string text;
+    for (const std::vector<std::string> *lines : {&old, &converted}) {
+        for (const std::string &line : *lines) {
+            text += line + "\n";
+        }
+    }
+    return text;
+}
 
 // Writes text as path through the safe rewrite, with the status st (NULL: a new file of root, mode 0600).
 int WriteWhole(const char *path, const std::string &text, const struct stat *st)
@@ -73,7 +118,8 @@ int WriteWhole(const char *path, const std::string &text, const struct stat *st)
                : -1;
 }
 
-// Puts the crontab back as it was before the lines were taken out.
+// Puts the crontab back as this run read it; the crontab's lock has been held since, so no other writer's
+// line is lost.
 void Restore(const std::string &crontab, const struct stat &st)
 {
     if (WriteWhole(kCrontab, crontab, &st) != 0) {
@@ -83,17 +129,77 @@ void Restore(const std::string &crontab, const struct stat &st)
     unlink(kRecord);
 }
 
-// Puts back the crontab that a run cut short kept in the record. 0 (also without a record); -1 (logged).
-int RestoreFromRecord()
+// The crontab text with lines put back where a run of this step took them out: before the first old line
+// still standing, since the lines go in file order, or at the end when none stands.
+std::string WithLinesPutBack(std::string_view crontab, const std::vector<std::string> &lines)
 {
-    std::string kept;
-    const int read = zuvo::sched::store::ReadWholeFile(kRecord, kept);
+    std::string block;
+    for (const std::string &line : lines) {
+        block += line + "\n";
+    }
+    std::string out;
+    bool placed = false;
+    while (!crontab.empty()) {
+        const size_t end = crontab.find('\n');
+        const std::string_view line = crontab.substr(0, end);
+        if (!placed && !zuvo::core::file::IsComment(line) && line.find(kOldCommand) != std::string_view::npos) {
+            out += block;
+            placed = true;
+        }
+        out += end == std::string_view::npos ? std::string(line) + "\n" : std::string(crontab.substr(0, end + 1));
+        crontab = end == std::string_view::npos ? std::string_view() : crontab.substr(end + 1);
+    }
+    return placed ? out : out + block;
+}
+
+// Puts back the old lines that a run cut short took out and did not convert, leaving every other line of the
+// crontab as it stands: the lines written since by other writers too. Such a run takes the old lines out in
+// the record's order and writes a new line for each, in the same order, only once all are out; so the lines
+// it converted are the first of the record, one for each power-off line more than it recorded, and only when
+// none of the old lines is left. The record is brought to the lines still to convert before any line goes
+// back, and they all go back in one rewrite, so that a rerun cut short in turn puts back nothing twice. The
+// caller holds the crontab's lock. 0 (also without a record); -1 (logged).
+int PutBackFromRecord(const std::string &crontab)
+{
+    std::string text;
+    const int read = zuvo::sched::store::ReadWholeFile(kRecord, text);
     if (read == 0) {
         return 0;
     }
-    struct stat st {};
-    if (read != 1 || stat(kCrontab, &st) != 0 || WriteWhole(kCrontab, kept, &st) != 0) {
+    if (read != 1) {
         zuvo::platform::Log(LOG_ERR, "%s:%d Failed to restore %s", CONFIG_UPDATE_STEP_SOURCE, __LINE__, kCrontab);
+        return -1;
+    }
+    const ConversionLines recorded = LinesOf(text);
+    const ConversionLines now = LinesOf(crontab);
+    std::multiset<std::string> standing(now.old.begin(), now.old.end());
+    std::vector<std::string> missing;
+    for (const std::string &line : recorded.old) {
+        auto at = standing.find(line);
+        if (at != standing.end()) {
+            standing.erase(at);
+        } else {
+            missing.push_back(line);
+        }
+    }
+    size_t converted = 0;
+    if (missing.size() == recorded.old.size() && now.converted.size() > recorded.converted.size()) {
+        converted = std::min(missing.size(), now.converted.size() - recorded.converted.size());
+    }
+    missing.erase(missing.begin(), missing.begin() + static_cast<std::ptrdiff_t>(converted));
+    if (converted > 0 && WriteWhole(kRecord, RecordText(missing, now.converted), nullptr) != 0) {
+        zuvo::platform::Log(LOG_ERR, "%s:%d Failed to restore %s", CONFIG_UPDATE_STEP_SOURCE, __LINE__, kCrontab);
+        return -1;
+    }
+    // A crontab gone since is made again as crond reads one: root's, readable by all.
+    struct stat st {};
+    if (stat(kCrontab, &st) != 0) {
+        st = {};
+        st.st_mode = S_IFREG | 0644;
+    }
+    if (!missing.empty() && WriteWhole(kCrontab, WithLinesPutBack(crontab, missing), &st) != 0) {
+        zuvo::platform::Log(LOG_ERR, "%s:%d Failed to restore %s " ZUVLC_ERR_FMT, CONFIG_UPDATE_STEP_SOURCE, __LINE__,
+                            kCrontab, ZUVLC_ERR_ARGS);
         return -1;
     }
     return 0;
@@ -105,26 +211,32 @@ int UpdatePoweroffSchedule(void)
 {
     using zuvo::platform::Log;
     zuvo::sched::store::Lock lock;
-    if (lock.Take(true) != 0) {
+    // Held to the end, across the crontab functions' own edits (the lock nests): no other writer's line comes
+    // between this run's read of the crontab and its last edit, or a put-back would drop it.
+    zuvo::core::file::LineFileLock crontabLock;
+    if (lock.Take(true) != 0 || crontabLock.Take(kCrontab) != 0) {
         Log(LOG_ERR, "%s:%d Failed to get poweroff task", CONFIG_UPDATE_STEP_SOURCE, __LINE__);
-        return -1;
-    }
-    if (RestoreFromRecord() != 0) {
         return -1;
     }
     std::string crontab;
     struct stat st {};
-    if (stat(kCrontab, &st) == 0 && zuvo::sched::store::ReadWholeFile(kCrontab, crontab) != 1) {
+    const auto readCrontab = [&] {
+        crontab.clear();
+        return stat(kCrontab, &st) != 0 || zuvo::sched::store::ReadWholeFile(kCrontab, crontab) == 1;
+    };
+    if (!readCrontab()) {
         Log(LOG_ERR, "%s:%d Failed to get poweroff task", CONFIG_UPDATE_STEP_SOURCE, __LINE__);
         return -1;
     }
-    ZUVOSCHEDULE first{};
-    const int any = ZUVOScheduleGet(kOldCommand, &first);
-    if (any == 0) {
-        unlink(kRecord);
-        return 0;
+    if (PutBackFromRecord(crontab) != 0) {
+        return -1;
     }
-    if (any == 1 && WriteWhole(kRecord, crontab, nullptr) != 0) {
+    if (!readCrontab()) {
+        Log(LOG_ERR, "%s:%d Failed to get poweroff task", CONFIG_UPDATE_STEP_SOURCE, __LINE__);
+        return -1;
+    }
+    const ConversionLines before = LinesOf(crontab);
+    if (!before.old.empty() && WriteWhole(kRecord, RecordText(before.old, before.converted), nullptr) != 0) {
         Log(LOG_ERR, "%s:%d Failed to remove poweroff task", CONFIG_UPDATE_STEP_SOURCE, __LINE__);
         return -1;
     }
@@ -146,6 +258,7 @@ int UpdatePoweroffSchedule(void)
         return -1;
     }
     if (lines.empty()) {
+        unlink(kRecord);
         return 0;
     }
     zuvo::platform::RacePoint(zuvo::platform::kRacePoweroffLinesOut, kCrontab);
@@ -164,6 +277,7 @@ int UpdatePoweroffSchedule(void)
     }
     for (ZUVOSCHEDULE &s : lines) {
         std::snprintf(s.szCommand, sizeof s.szCommand, "%s", kPowerOffProgram);
+        zuvo::platform::RacePoint(zuvo::platform::kRacePoweroffLinesOut, kCrontab);
         // A line not written would leave the appliance without that power-off: the old lines come back.
         if (ZUVOScheduleSetNoHup(&s, 1) < 0) {
             Log(LOG_ERR, "%s:%d Failed to set poweroff task " ZUVLC_ERR_FMT, CONFIG_UPDATE_STEP_SOURCE, __LINE__,

@@ -130,9 +130,9 @@ bool ParseLine(std::string_view line, std::string &disks, std::string &type, uns
 
 // Converts every line of the file, noting the id of each task saved or adopted. A task that a run cut short
 // made of a line before it could remove the file is adopted rather than made again, which would run the test
-// twice; *pAdopted tells whether one was. true on success; a line that cannot be converted fails the whole
-// conversion, so that its schedule stays where it is (the file and the old lines).
-bool ConvertAll(FILE *fp, std::vector<long> &saved, bool *pAdopted)
+// twice. true on success; a line that cannot be converted fails the whole conversion, so that its schedule
+// stays where it is (the file and the old lines).
+bool ConvertAll(FILE *fp, std::vector<long> &saved)
 {
     std::unique_ptr<ZUVO_SCHED_TASK, TaskFree> task(ZUVOSchedTaskAlloc());
     if (!task) {
@@ -165,7 +165,7 @@ bool ConvertAll(FILE *fp, std::vector<long> &saved, bool *pAdopted)
             return false;
         }
         Fill(task.get(), disks.c_str(), type.c_str(), static_cast<int>(mask), hour, minute);
-        const long made = FindConvertedTask(*task, std::set<long>(saved.begin(), saved.end()));
+        const long made = AdoptConvertedTask(*task, std::set<long>(saved.begin(), saved.end()));
         if (made < 0) {
             zuvo::platform::Log(LOG_ERR, "%s:%d Failed to list the scheduled tasks. " ZUVLC_ERR_FMT,
                                 CONFIG_UPDATE_STEP_SOURCE, __LINE__, ZUVLC_ERR_ARGS);
@@ -173,7 +173,6 @@ bool ConvertAll(FILE *fp, std::vector<long> &saved, bool *pAdopted)
         }
         if (made > 0) {
             saved.push_back(made);
-            *pAdopted = true;
             continue;
         }
         if (ZUVOSchedTaskSave(task.get()) < 0) {
@@ -214,11 +213,7 @@ int UpdateSmartTestSchedule(void)
     }
     std::vector<long> saved;
     bool removedAny = false;
-    bool adopted = false;
-    // A run cut short between storing a task and writing its crontab line leaves the task without a line: the
-    // crontab is made again from the store before the old lines go.
-    if (!ConvertAll(fp.get(), saved, &adopted) || (adopted && zuvoschedule_sync() < 0) ||
-        !RemoveSmartctlLines(&removedAny)) {
+    if (!ConvertAll(fp.get(), saved) || !RemoveSmartctlLines(&removedAny)) {
         if (!removedAny) {
             for (long id : saved) {
                 zuvoschedule_delete(id);

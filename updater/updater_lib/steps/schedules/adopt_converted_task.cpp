@@ -1,7 +1,10 @@
-// Finds the stored task that an earlier run, cut short before it removed the old form of a schedule, already
+// Adopts the stored task that an earlier run, cut short before it removed the old form of a schedule, already
 // made of it: an ordinary task of the same command, application, week text, hour and minute, among those not
 // in taken (the tasks already matched to other schedules of the same run, so that two identical schedules
-// get two tasks). Returns its id; 0 when there is none; -1 when the tasks cannot be listed.
+// get two tasks). The store saves a task before it writes the task's crontab line, so a run cut short in
+// between left a task that crond never runs: once one is found, the crontab is made again from the store,
+// before the caller takes the old form (the only one that still runs) away.
+// Returns its id; 0 when there is none; -1 when the tasks cannot be listed or the crontab not made again.
 #include <cstring>
 
 #include "scheduler/backends/backend_zuvoschedule.h"
@@ -10,7 +13,7 @@
 
 namespace zuvo::updater::schedule {
 
-long FindConvertedTask(const ZUVO_SCHED_TASK &wanted, const std::set<long> &taken)
+long AdoptConvertedTask(const ZUVO_SCHED_TASK &wanted, const std::set<long> &taken)
 {
     ZUVO_SCHED_TASK *list = nullptr;
     if (zuvoschedule_list(&list, nullptr) < 0) {
@@ -26,7 +29,7 @@ long FindConvertedTask(const ZUVO_SCHED_TASK &wanted, const std::set<long> &take
         }
     }
     ZUVOSchedTaskListFree(&list);
-    return found;
+    return found > 0 && zuvoschedule_sync() < 0 ? -1 : found;
 }
 
 } // namespace zuvo::updater::schedule
