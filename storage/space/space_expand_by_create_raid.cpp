@@ -152,11 +152,16 @@ extern "C" int ZUVOSpaceExpandByCreateRAID(SPACE_INFO *pSpace, const char *szRAI
     }
     if (pvVG != vg && ZUVOLVMVGExpand(vg, szRAIDPath) != 0) {
         Log(LOG_ERR, "%s:%d Failed to add %s into %s ", __FILE_NAME__, __LINE__, szRAIDPath, vg);
-        if (ZUVOLVMPVRemove(szRAIDPath) != 0) {
-            Log(LOG_ERR, "%s:%d Failed to remove pv on %s", __FILE_NAME__, __LINE__, szRAIDPath);
+        // The tool may fail after it wrote the PV into the group's metadata: the array is a member then, and
+        // wiping it would leave the group with a missing PV.
+        if (!PVGroupGet(szRAIDPath, pvVG) || pvVG != vg) {
+            if (ZUVOLVMPVRemove(szRAIDPath) != 0) {
+                Log(LOG_ERR, "%s:%d Failed to remove pv on %s", __FILE_NAME__, __LINE__, szRAIDPath);
+            }
+            RemoveFailed(szRAIDPath, nullptr, pPartitions);
+            return -1;
         }
-        RemoveFailed(szRAIDPath, nullptr, pPartitions);
-        return -1;
+        Log(LOG_ERR, "%s:%d [Info] %s is in %s all the same", __FILE_NAME__, __LINE__, szRAIDPath, vg);
     }
     BlocksRecord(pSpace, szRAIDPath, pPartitions);
     if ((pSpace->type & ZUVO_SPACE_TYPE_POOL) == 0 && ZUVOLVMLVExpand(vg, "lv", 0) != 0) {

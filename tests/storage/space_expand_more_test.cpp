@@ -127,8 +127,8 @@ TEST(PoolExpansionWithTwoNewLayers, SecondCreationFailingKeepsTheFirstArray)
     EXPECT_EQ(map.spaces[1].arrays, (std::vector<std::string>{"/dev/md2", "/dev/md3", "/dev/md5"}));
 }
 
-// A change of the last pass failing: no new array is left running outside the map, the map names every array that joined, and a
-// deletion of the pool then takes every array of it down.
+// A change of the last pass failing: no new array is left running outside the map, the map names every array that
+// joined, and a deletion of the pool then takes every array of it down.
 class PoolExpansionLastPassFailure : public ::testing::TestWithParam<int> {};
 
 TEST_P(PoolExpansionLastPassFailure, LeavesTheMapTrueAndTheDeletionWhole)
@@ -162,6 +162,25 @@ TEST_P(PoolExpansionLastPassFailure, LeavesTheMapTrueAndTheDeletionWhole)
 // The first new array's PV, its joining the group, the second array's creation once the first joined, and the
 // grow of md3 once both joined.
 INSTANTIATE_TEST_SUITE_P(, PoolExpansionLastPassFailure, ::testing::Values(10, 11, kSecondCreate, 15));
+
+// vgextend reports a failure after it wrote the new PV into the group's metadata: the array is the group's
+// member, so it is neither wiped nor taken out of the group, and the expansion goes on with it.
+TEST(PoolExpansionWithTwoNewLayers, AJoinReportedFailedAfterItCommittedKeepsTheMember)
+{
+    TwoNewLayers t;
+    FailLvmToolAfterChange("vgextend");
+    EXPECT_EQ(t.Expand(), 0);
+    EXPECT_EQ(MemberNames(5), (std::vector<std::string>{"sdfa8", "sdfb8"}));
+    EXPECT_EQ(MemberNames(6), (std::vector<std::string>{"sdfa7", "sdfb7", "sdfc7"}));
+    std::string pvs = LvmListing({"pvs", "--noheading", "-o", "pv_name,vg_name"});
+    EXPECT_EQ(pvs.find("[unknown]"), std::string::npos) << pvs;
+    MapContent map = ReadSpaceMap();
+    ASSERT_EQ(map.spaces.size(), 2u);
+    EXPECT_EQ(map.spaces[1].arrays, (std::vector<std::string>{"/dev/md2", "/dev/md3", "/dev/md5", "/dev/md6"}));
+    for (const std::string &md : map.spaces[1].arrays) {
+        EXPECT_NE(pvs.find(md + " vg1"), std::string::npos) << md << "\n" << pvs;
+    }
+}
 
 // Two new layers that do not share all their disks (partitions 7 of sdfa and sdfb, partitions 8 of sdfb and
 // sdfc): the disk only in the layer made first still learns of the array made after it.

@@ -25,7 +25,7 @@ void Lvm(const std::vector<std::string> &args)
     }
 }
 
-}  // namespace
+} // namespace
 
 void InstallLvmTools()
 {
@@ -72,10 +72,20 @@ void AddOrphanPv(const std::string &dev, uint64_t sizeBytes)
     Lvm({"pvcreate", dev});
 }
 
+static void FailPlanAdd(const std::string &file, const std::string &tool)
+{
+    std::string plan = Exists(file) ? ReadFile(file) : "";
+    WriteFile(file, plan + tool + "\n");
+}
+
 void FailLvmTool(const std::string &tool)
 {
-    std::string plan = Exists("/.standin/lvm/fail") ? ReadFile("/.standin/lvm/fail") : "";
-    WriteFile("/.standin/lvm/fail", plan + tool + "\n");
+    FailPlanAdd("/.standin/lvm/fail", tool);
+}
+
+void FailLvmToolAfterChange(const std::string &tool)
+{
+    FailPlanAdd("/.standin/lvm/fail-after", tool);
 }
 
 std::string LvmListing(const std::vector<std::string> &args)
@@ -85,4 +95,4 @@ std::string LvmListing(const std::vector<std::string> &args)
     return RunProgram(argv).out;
 }
 
-}  // namespace zuvo::test
+} // namespace zuvo::test

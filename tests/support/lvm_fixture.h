@@ -28,8 +28,10 @@ void AddOrphanPv(const std::string &dev, uint64_t sizeBytes);
 
 // Makes every call of tool ("pvremove", "vgremove", ...) fail with status 5.
 void FailLvmTool(const std::string &tool);
+// Makes every call of tool make its change and then fail with status 5.
+void FailLvmToolAfterChange(const std::string &tool);
 
 // Runs the stand-in directly (not recorded), as a listing for checks: "vgs", "-o", "vg_name", ...
 std::string LvmListing(const std::vector<std::string> &args);
 
-}  // namespace zuvo::test
+} // namespace zuvo::test

@@ -7,7 +7,10 @@
 //   pv <device> <vg or -> <size in bytes>
 //   vg <name> <uuid> <extent size in bytes>
 //   lv <vg> <name> <uuid> <size in bytes>
-// "/.standin/lvm/fail" lists tools (one a line) that fail every call with status 5.
+// "/.standin/lvm/fail" lists tools (one a line) that fail every call with status 5; "/.standin/lvm/fail-after"
+// lists tools that make their change and then fail with status 5, as a tool does that committed the metadata
+// and failed in a step after it. A PV of a VG whose label is wiped by force stays in the VG as a missing one,
+// listed as "[unknown]".
 // Listings print what the tools print: two blanks of indentation, the fields joined by --separator (a blank
 // without one), sizes as bytes with a "B" unless --nosuffix. Unknown objects exit 5 with a message.
 #include <algorithm>
@@ -31,7 +34,7 @@ constexpr unsigned long long kExtent = 4194304;
 
 struct Pv {
     std::string dev;
-    std::string vg;  // empty: outside any VG
+    std::string vg; // empty: outside any VG
     unsigned long long size = 0;
 };
 struct Vg {
@@ -51,8 +54,7 @@ std::string WithoutDev(std::string name)
     return name.rfind("/dev/", 0) == 0 ? name.substr(5) : name;
 }
 
-template <typename T, typename Pred>
-T *FindIf(std::vector<T> &items, Pred pred)
+template <typename T, typename Pred> T *FindIf(std::vector<T> &items, Pred pred)
 {
     auto it = std::find_if(items.begin(), items.end(), pred);
     return it == items.end() ? nullptr : &*it;
@@ -80,7 +82,8 @@ struct State {
         if (slash == std::string::npos) {
             return nullptr;
         }
-        return FindIf(lvs, [&](const Lv &l) { return l.vg == path.substr(0, slash) && l.name == path.substr(slash + 1); });
+        return FindIf(lvs,
+                      [&](const Lv &l) { return l.vg == path.substr(0, slash) && l.name == path.substr(slash + 1); });
     }
     unsigned long long VgSize(const Vg &v) const
     {
@@ -203,8 +206,8 @@ struct Args {
 
 Args Parse(int argc, char **argv)
 {
-    static const std::set<std::string> withValue{"-o", "--separator", "--unit", "--units", "--metadatasize", "--alloc",
-                                                 "--size", "-L", "-l", "-n", "-s"};
+    static const std::set<std::string> withValue{
+        "-o", "--separator", "--unit", "--units", "--metadatasize", "--alloc", "--size", "-L", "-l", "-n", "-s"};
     Args a;
     for (int i = 0; i < argc; ++i) {
         std::string arg = argv[i];
@@ -407,13 +410,13 @@ int PvRemove(State &s, const Args &a)
         if (!vg.empty() && a.flags.count("-ff") == 0) {
             return Fail("PV " + dev + " belongs to Volume Group " + vg + " so please use vgreduce first.");
         }
-        s.pvs.erase(std::remove_if(s.pvs.begin(), s.pvs.end(), [&](const Pv &x) { return x.dev == dev; }),
-                    s.pvs.end());
-        if (!vg.empty() && s.PvCount(vg) == 0) {
-            RemoveLvs(s, vg);
-            s.vgs.erase(std::remove_if(s.vgs.begin(), s.vgs.end(), [&](const Vg &v) { return v.name == vg; }),
-                        s.vgs.end());
+        if (!vg.empty()) {
+            std::fprintf(stderr, "  WARNING: Wiping physical volume label from %s of volume group \"%s\".\n",
+                         dev.c_str(), vg.c_str());
+            p->dev = "[unknown]";
+            continue;
         }
+        s.pvs.erase(std::remove_if(s.pvs.begin(), s.pvs.end(), [&](const Pv &x) { return x.dev == dev; }), s.pvs.end());
     }
     return 0;
 }
@@ -616,7 +619,7 @@ long long DmTableSectors(const std::string &table)
     }
     std::string more;
     if (std::getline(in, more) && !more.empty()) {
-        return -1;  // a second line
+        return -1; // a second line
     }
     return length;
 }
@@ -675,8 +678,8 @@ int DmSetup(State &, const Args &a)
     if (DmPlannedFailure(a)) {
         return Fail("device-mapper: " + a.names[0] + " failed as planned", 1);
     }
-    if (a.names.size() == 2 && (a.names[0] == "create" || a.names[0] == "reload" || a.names[0] == "suspend" ||
-                                a.names[0] == "resume")) {
+    if (a.names.size() == 2 &&
+        (a.names[0] == "create" || a.names[0] == "reload" || a.names[0] == "suspend" || a.names[0] == "resume")) {
         return DmSetupTable(a);
     }
     if (a.names.size() == 2 && a.names[0] == "remove") {
@@ -693,9 +696,9 @@ int DmSetup(State &, const Args &a)
     return 0;
 }
 
-bool Failing(const std::string &tool)
+bool Failing(const std::string &tool, const char *szPlan = "/.standin/lvm/fail")
 {
-    std::ifstream in("/.standin/lvm/fail");
+    std::ifstream in(szPlan);
     std::string line;
     while (std::getline(in, line)) {
         if (line == tool) {
@@ -705,7 +708,7 @@ bool Failing(const std::string &tool)
     return false;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -726,11 +729,11 @@ int main(int argc, char **argv)
     using Tool = int (*)(State &, const Args &);
     // Listings leave the state as it is; changes write it back when they succeed.
     static const std::map<std::string, std::pair<Tool, bool>> tools{
-        {"vgs", {Vgs, false}},           {"pvs", {Pvs, false}},           {"lvs", {Lvs, false}},
-        {"pvscan", {PvScan, false}},     {"dmsetup", {DmSetup, false}},   {"pvcreate", {PvCreate, true}},
-        {"pvremove", {PvRemove, true}},  {"vgcreate", {VgCreate, true}},  {"vgextend", {VgExtend, true}},
-        {"vgremove", {VgRemove, true}},  {"vgchange", {VgChange, true}},  {"lvcreate", {LvCreate, true}},
-        {"lvextend", {LvExtend, true}},  {"lvremove", {LvRemove, true}},
+        {"vgs", {Vgs, false}},          {"pvs", {Pvs, false}},          {"lvs", {Lvs, false}},
+        {"pvscan", {PvScan, false}},    {"dmsetup", {DmSetup, false}},  {"pvcreate", {PvCreate, true}},
+        {"pvremove", {PvRemove, true}}, {"vgcreate", {VgCreate, true}}, {"vgextend", {VgExtend, true}},
+        {"vgremove", {VgRemove, true}}, {"vgchange", {VgChange, true}}, {"lvcreate", {LvCreate, true}},
+        {"lvextend", {LvExtend, true}}, {"lvremove", {LvRemove, true}},
     };
     auto it = tools.find(tool);
     if (it == tools.end()) {
@@ -742,6 +745,9 @@ int main(int argc, char **argv)
     }
     if (rc == 0) {
         Save(s);
+        if (Failing(tool, "/.standin/lvm/fail-after")) {
+            return Fail(tool + ": failed after its change as planned");
+        }
     }
     return rc;
 }
