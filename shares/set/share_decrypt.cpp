@@ -114,10 +114,11 @@ int DecryptFinish(ShareChange &c, ZUVOSHARE *pEncrypted)
 
 int ShareDecryptTakeUp(ShareChange &c)
 {
-    // A plain record stored blocked at the staged copy of the path asked for comes only from a decryption whose
-    // copy stood whole: a change asked for again, plain, that finds it finishes that decryption.
-    if (StatusOf(c.pOld->flags) != 0 || (c.oldFlags & ZUVO_SHARE_BLOCKED) == 0 || StatusOf(c.pNew->flags) != 0 ||
-        !Same(c.pOld->szName, c.pNew->szName) || c.stagedCopy.empty() || c.stagedCopy != c.szOldPath) {
+    // A plain record at the staged copy of the path asked for comes only from a decryption whose copy stood
+    // whole: a change asked for again, plain, that finds it finishes that decryption. (Its blocked bit is no
+    // sign: a cache rebuilt from smb.conf does not keep it.)
+    if (StatusOf(c.pOld->flags) != 0 || StatusOf(c.pNew->flags) != 0 || !Same(c.pOld->szName, c.pNew->szName) ||
+        c.stagedCopy.empty() || c.stagedCopy != c.szOldPath) {
         return 0;
     }
     Log(LOG_WARNING, "%s:%d The decryption of share %s did not end: it is taken up from what stands", __FILE_NAME__,
