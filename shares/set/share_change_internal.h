@@ -46,7 +46,8 @@ int ShareEncrypt(ShareChange &c);
 // An encryption asked for again after one that did not end, taken up from what stands (its backup folder, its
 // view): 1 done, -1 failed, 0 when nothing is left of such an encryption.
 int ShareEncryptTakeUp(ShareChange &c);
-// The same for a decryption that stored its plain record and did not end: 1 done, -1 failed, 0 nothing to take up.
+// The same for a decryption that stored its record at its whole staged copy and did not end: 1 done, -1
+// failed, 0 nothing to take up.
 int ShareDecryptTakeUp(ShareChange &c);
 int ShareDecrypt(ShareChange &c);
 

@@ -356,6 +356,21 @@ void SmbConfMarkBehind()
     }
 }
 
+// The share cache reaches its file only when it is closed, smb.conf at each dump: after a change that was
+// killed, smb.conf written after the cache holds the later record (a share blocked before its data moved, or
+// the place of a copy made whole), and the cache follows it. Otherwise the cache is the later one: a change
+// whose dump failed closed it.
+bool SmbConfNewerThanCache()
+{
+    struct stat conf;
+    struct stat cache;
+    if (::stat(ZUVO_SMB_CONF_PATH, &conf) != 0 || ::stat(ZUVO_SHAREDB_PATH, &cache) != 0) {
+        return false;
+    }
+    return conf.st_mtim.tv_sec != cache.st_mtim.tv_sec ? conf.st_mtim.tv_sec > cache.st_mtim.tv_sec
+                                                       : conf.st_mtim.tv_nsec > cache.st_mtim.tv_nsec;
+}
+
 void SmbConfCaughtUp()
 {
     if (::unlink(SmbConfBehindMark().c_str()) != 0 && errno != ENOENT) {
@@ -384,9 +399,15 @@ int LockedWork(const char *szOldName, ZUVOSHARE **ppNew, const ZUVO_COPY_OPT *pC
             const char *file;
             int line;
             SaveError(&code, &file, &line);
-            Log(LOG_WARNING, "%s:%d A share change did not end: smb.conf follows the share cache", __FILE_NAME__,
-                __LINE__);
-            bBehind = ZUVOShareDBDump(pDb) != 0;
+            if (SmbConfNewerThanCache()) {
+                Log(LOG_WARNING, "%s:%d A share change did not end: the share cache follows smb.conf", __FILE_NAME__,
+                    __LINE__);
+                bBehind = ZUVOShareDBRebuild() != 0 || ZUVOShareDBCheckAndRebuild(&pDb) < 0;
+            } else {
+                Log(LOG_WARNING, "%s:%d A share change did not end: smb.conf follows the share cache", __FILE_NAME__,
+                    __LINE__);
+                bBehind = ZUVOShareDBDump(pDb) != 0;
+            }
             ZUVLCErrSetEx(code, file, line);
         }
         SmbConfMarkBehind();

@@ -4,9 +4,6 @@
 // one that the share cache and smb.conf both name; nothing of it is left twice (a staged copy, a backup, an
 // emptied folder or a lower folder beside clear data); an encrypted share keeps its key file under its name; and
 // a second run that reports success has made the change.
-//
-// The decryption is disabled while a decryption killed after the key files went, under a record that still says
-// mounted, is refused by the next run for want of a view, with the clear copy left in "@tmp".
 #include <algorithm>
 #include <cstdint>
 #include <dirent.h>
@@ -340,10 +337,8 @@ INSTANTIATE_TEST_SUITE_P(Roads, ShareKill,
                                          ShareRoad{"MoveAcrossVolumes", "music", "/volume1/music", "music",
                                                    "/volume2/music", 0, "/volume1/music"},
                                          ShareRoad{"Encrypt", "photo", "/volume2/photo", "photo", "/volume2/photo",
-                                                   ZUVO_SHARE_ENC_MOUNTED, "/volume2/photo"}),
-                         RoadName);
-INSTANTIATE_TEST_SUITE_P(DISABLED_Roads, ShareKill,
-                         testing::Values(ShareRoad{"Decrypt", "crypt", "/volume2/crypt", "crypt", "/volume2/crypt", 0,
+                                                   ZUVO_SHARE_ENC_MOUNTED, "/volume2/photo"},
+                                         ShareRoad{"Decrypt", "crypt", "/volume2/crypt", "crypt", "/volume2/crypt", 0,
                                                    "/volume2/@crypt@"}),
                          RoadName);
 

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <initializer_list>
 #include <string>
@@ -240,6 +241,35 @@ TEST(ShareSet, AFifoPlantedAtTheChangeMarkDoesNotHoldTheChangeUp)
     });
     EXPECT_EQ(rc, 0);
     EXPECT_TRUE(FromSmbConf("music").flags & ZUVO_SHARE_RECYCLE);
+}
+
+// The share cache reaches its file only when it is closed, smb.conf at every dump: a change killed after it
+// published a record in smb.conf (here the blocked move of "music") leaves the cache file older, with the time
+// stamp it keeps of smb.conf in whole seconds still matching. The next change keeps what smb.conf holds.
+TEST(ShareSet, AChangeAfterAKilledOneKeepsWhatTheKilledOnePublished)
+{
+    LayOutShareModelOnVolumes();
+    ASSERT_TRUE(FromSmbConf("music").found); // the cache, built from smb.conf and closed
+    std::string conf = ReadFile("/usr/zuvo/etc/smb.conf");
+    const size_t at = conf.find("path=/volume1/music\n");
+    ASSERT_NE(at, std::string::npos);
+    conf.replace(at, std::string("path=/volume1/music").size(), "path=/volume1/tunes");
+    struct stat before {};
+    ASSERT_EQ(::stat("/usr/zuvo/etc/smb.conf", &before), 0);
+    WriteFile("/usr/zuvo/etc/smb.conf", conf);
+    const struct timespec cacheTimes[2] = {{before.st_mtim.tv_sec, 100}, {before.st_mtim.tv_sec, 100}};
+    const struct timespec confTimes[2] = {{before.st_mtim.tv_sec, 200}, {before.st_mtim.tv_sec, 200}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, ZUVO_SHAREDB_PATH, cacheTimes, 0), 0);
+    ASSERT_EQ(::utimensat(AT_FDCWD, "/usr/zuvo/etc/smb.conf", confTimes, 0), 0);
+    WriteFile("/tmp/.db.zuvoshare.3827.undumped", "");
+    ASSERT_EQ(::chmod("/tmp/.db.zuvoshare.3827.undumped", 0600), 0);
+
+    Rec r = Rec::Of("photo");
+    r.s.flags |= ZUVO_SHARE_RECYCLE;
+    ASSERT_EQ(Set("photo", r), 0) << std::hex << ZUVLCErrGet() << "\n" << Logs();
+    EXPECT_EQ(SectionOf("music").find("path=/volume1/music\n"), std::string::npos) << SectionOf("music");
+    EXPECT_EQ(FromSmbConf("music").path, "/volume1/tunes");
+    EXPECT_TRUE(FromSmbConf("photo").flags & ZUVO_SHARE_RECYCLE);
 }
 
 TEST(ShareSet, CreateMakesTheFolderAndOpensItUpWhenTheKernelAsks)
@@ -1093,14 +1123,15 @@ struct ConfRoad {
     const char *share;
     const char *newPath;
     uint32_t newStatus;
-    int writes; // the smb.conf writes of the change: the blocking one before the data moves, and the final one
+    int writes; // the smb.conf writes of the change: the blocking one before the data moves, a decryption's at
+                // its whole copy, and the final one
 };
 const ConfRoad kConfRoads[] = {
     {"flags in place", "music", "/volume1/music", 0, 1},
     {"within a volume", "music", "/volume1/tunes", 0, 1},
     {"across volumes", "music", "/volume2/music", 0, 2},
     {"encryption", "photo", "/volume2/photo", ZUVO_SHARE_ENC_MOUNTED, 2},
-    {"decryption", "crypt", "/volume2/crypt", 0, 2},
+    {"decryption", "crypt", "/volume2/crypt", 0, 3},
 };
 const char *const kConfSteps[] = {"write", "fchmod", "rename"};
 
@@ -1175,7 +1206,7 @@ std::string ConfParamName(const ::testing::TestParamInfo<ConfParam> &info)
 
 INSTANTIATE_TEST_SUITE_P(EveryRoad, ShareSetSmbConfWrite,
                          ::testing::Combine(::testing::Range(0, static_cast<int>(std::size(kConfRoads))),
-                                            ::testing::Range(0, 3), ::testing::Range(1, 3)),
+                                            ::testing::Range(0, 3), ::testing::Range(1, 4)),
                          ConfParamName);
 
 } // namespace
