@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <string>
 #include <sys/types.h>
+#include <vector>
 
 #include "zuvocore/plugin.h"
 #include "zuvoshares/encryption.h"
@@ -68,6 +69,9 @@ int ViewUnmount(const char *szPath, bool *pWasMounted = nullptr);
 int ShareEncMountPointClean(const char *szFolder, const char *szName);
 // The backup key file "<name>@<seconds>" of a share in szFolder: 1 found, 0 none, -1 error.
 int ShareEncKeyFileFind(const char *szFolder, const char *szName, char *szBuf, size_t cbBuf);
+// Every name of szFolder that is a backup key file of the share by that rule (a share has one, but a write
+// killed before it removed the one it replaced leaves two, and a rewrite cut short its temporary file). 0; -1.
+int ShareEncKeyBackups(const char *szFolder, const char *szName, std::vector<std::string> &found);
 
 // The actions.
 int ShareEncLock(ZUVOSHAREENC *pEnc);

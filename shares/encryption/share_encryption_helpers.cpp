@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <syslog.h>
 #include <unistd.h>
+#include <vector>
 
 #include "core/internal.h"
 #include "platform/mount.h"
@@ -292,9 +293,10 @@ int ShareEncMountPointClean(const char *szFolder, const char *szName)
     return 0;
 }
 
-int ShareEncKeyFileFind(const char *szFolder, const char *szName, char *szBuf, size_t cbBuf)
+int ShareEncKeyBackups(const char *szFolder, const char *szName, std::vector<std::string> &found)
 {
-    if (szFolder == nullptr || szName == nullptr || szBuf == nullptr || cbBuf == 0) {
+    found.clear();
+    if (szFolder == nullptr || szName == nullptr) {
         ZUVLCErrSetEx(ZUVLC_ERR_BAD_PARAMETER, kSource, __LINE__);
         return -1;
     }
@@ -305,7 +307,6 @@ int ShareEncKeyFileFind(const char *szFolder, const char *szName, char *szBuf, s
             ZUVLCErrGetFile(), ZUVLCErrGetLine());
         return -1;
     }
-    int found = 0;
     while (const struct dirent *ent = ::readdir(dir)) {
         if (std::strchr(ent->d_name, '@') == nullptr) {
             continue;
@@ -315,14 +316,31 @@ int ShareEncKeyFileFind(const char *szFolder, const char *szName, char *szBuf, s
         if (std::sscanf(ent->d_name, "%256[^@]@%255s", before, after) < 1) {
             continue;
         }
-        if (ZUVLCUnicodeUTF8StrCaseCmp(before, szName) == 0 && std::strlen(ent->d_name) < cbBuf) {
-            std::snprintf(szBuf, cbBuf, "%s", ent->d_name);
-            found = 1;
-            break;
+        if (ZUVLCUnicodeUTF8StrCaseCmp(before, szName) == 0) {
+            found.emplace_back(ent->d_name);
         }
     }
     ::closedir(dir);
-    return found;
+    return 0;
+}
+
+int ShareEncKeyFileFind(const char *szFolder, const char *szName, char *szBuf, size_t cbBuf)
+{
+    if (szBuf == nullptr || cbBuf == 0) {
+        ZUVLCErrSetEx(ZUVLC_ERR_BAD_PARAMETER, kSource, __LINE__);
+        return -1;
+    }
+    std::vector<std::string> found;
+    if (ShareEncKeyBackups(szFolder, szName, found) != 0) {
+        return -1;
+    }
+    for (const std::string &name : found) {
+        if (name.size() < cbBuf) {
+            std::snprintf(szBuf, cbBuf, "%s", name.c_str());
+            return 1;
+        }
+    }
+    return 0;
 }
 
 } // namespace zuvo::shares::enc

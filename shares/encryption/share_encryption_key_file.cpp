@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <syslog.h>
 #include <unistd.h>
+#include <vector>
 
 #include "core/internal.h"
 #include "platform/platform.h"
@@ -163,24 +164,36 @@ int KeyWrapMode(ZUVOSHAREENC *pEnc, int mode)
     if (wrapped != 0 || mode == ZUVO_SHARE_ENC_MODE_EXPORT) {
         return wrapped;
     }
-    char backup[512];
-    int found = ShareEncKeyFileFind(kKeyDir, pEnc->szName, backup, sizeof backup);
-    if (found == 1) {
-        const std::string backupPath = std::string(kKeyDir) + "/" + backup;
-        struct stat st;
-        bool not64 = ::stat(backupPath.c_str(), &st) != 0 || st.st_size != 64;
-        if (mode == ZUVO_SHARE_ENC_MODE_KEY || (mode == ZUVO_SHARE_ENC_MODE_RECOVER && not64)) {
+    std::vector<std::string> backups;
+    if (ShareEncKeyBackups(kKeyDir, pEnc->szName, backups) != 0) {
+        return 0;
+    }
+    if (!backups.empty()) {
+        // A key file reduced to its check value has its one backup hold that value too: a backup of another
+        // size, or a second one (left by a write killed before it removed the backup it replaced), may still
+        // hold the key itself.
+        bool renew = mode == ZUVO_SHARE_ENC_MODE_KEY;
+        for (const std::string &backup : backups) {
+            struct stat st;
+            const std::string backupPath = std::string(kKeyDir) + "/" + backup;
+            renew = renew || (mode == ZUVO_SHARE_ENC_MODE_RECOVER &&
+                              (backups.size() > 1 || ::stat(backupPath.c_str(), &st) != 0 || st.st_size != 64));
+        }
+        if (renew) {
             // The old backup may be the only copy of an auto-mounted share's key: it goes only once the new
             // one is written.
             const std::string written = BackupWrite(pEnc);
             if (!written.empty()) {
-                if (written != backupPath) {
-                    ::unlink(backupPath.c_str());
+                for (const std::string &backup : backups) {
+                    const std::string backupPath = std::string(kKeyDir) + "/" + backup;
+                    if (backupPath != written) {
+                        ::unlink(backupPath.c_str());
+                    }
                 }
                 Log(LOG_ERR, "%s:%d share[%s] restore key file", kSource, __LINE__, pEnc->szName);
             }
         }
-    } else if (found == 0 && (mode == ZUVO_SHARE_ENC_MODE_KEY || mode == ZUVO_SHARE_ENC_MODE_CHECK)) {
+    } else if (mode == ZUVO_SHARE_ENC_MODE_KEY || mode == ZUVO_SHARE_ENC_MODE_CHECK) {
         const std::string backupPath = BackupWrite(pEnc);
         if (!backupPath.empty()) {
             Log(LOG_ERR, "%s:%d first mount enc share[%s], backup key file[%s]", kSource, __LINE__, pEnc->szName,

@@ -70,6 +70,9 @@ int MoveTargetCheck(ShareChange &c, const char *szFrom, bool *pSameVolume);
 // Stores the old record blocked (as changed by the road) and publishes it before its data moves. A failure puts
 // the record back as it stood, since nothing moved yet. 0; -1.
 int BlockForMove(ShareChange &c);
+// True when a share record names path or a folder inside it, or when the records cannot all be read: a staged
+// path such a record names holds a kept copy, maybe the only clear one of a decryption that failed.
+bool RecordNames(ZUVOSHAREDB *pDb, const std::string &path);
 // Copies szFrom into the staging folder of the new path, after the old record was stored blocked.
 int StageCopy(ShareChange &c, const char *szFrom);
 // Puts the staged copy in place of the new path and removes szFrom.

@@ -176,10 +176,6 @@ int MoveTargetCheck(ShareChange &c, const char *szFrom, bool *pSameVolume)
     return 0;
 }
 
-namespace {
-
-// True when a share record names path or a folder inside it, or when the records cannot all be read: a staged
-// path such a record names holds a kept copy, maybe the only clear one of a decryption that failed.
 bool RecordNames(ZUVOSHAREDB *pDb, const std::string &path)
 {
     ZUVLCBdbCursorSetType(pDb->pDb, ZUVLC_BDB_CURSOR_FIRST);
@@ -207,6 +203,8 @@ bool RecordNames(ZUVOSHAREDB *pDb, const std::string &path)
     ZUVOShareFree(pShare);
     return named;
 }
+
+namespace {
 
 // Moves the staged copy, kept as the only clear copy of a decryption, to a private name below "@tmp": at the
 // staged path, which only the target's last name makes, the next move to a folder of that name would clear it.

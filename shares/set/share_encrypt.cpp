@@ -162,10 +162,10 @@ int ShareEncryptTakeUp(ShareChange &c)
     const std::vector<std::string> backups = BackupsOf(parent, path);
     const bool bView = zuvo::platform::IsMountPoint(c.szOldPath);
     const bool bLower = ZUVOShareCheckFolderState(enc.szEncPath) == 1;
-    // Without a view or a backup, only a record stored blocked over a plain folder with no lower folder beside
-    // it tells of an encryption killed before it set the folder aside.
-    const bool bBefore =
-        !bLower && (c.oldFlags & ZUVO_SHARE_BLOCKED) != 0 && ZUVOShareCheckFolderState(c.szOldPath) == 1;
+    // Without a view or a backup, a record stored locked over a plain folder with no lower folder beside it
+    // tells of an encryption killed before it set the folder aside: a locked share keeps its data in its lower
+    // folder. (The blocked bit that record was stored with is no sign: a cache rebuilt from smb.conf drops it.)
+    const bool bBefore = !bLower && !bView && ZUVOShareCheckFolderState(c.szOldPath) == 1;
     if (backups.size() > 1 || (!bView && backups.empty() && !bBefore)) {
         return 0; // a locked share as it should be, or nothing that tells how a change ended
     }

@@ -25,9 +25,10 @@ namespace {
 
 using zuvo::platform::Log;
 
-// The folder the walk compares against, and whether every file met so far stands there with its size.
+// The folder the walk compares against, and how many files of the old folder the walk met.
 std::string gPlaced;
 size_t gRootLength = 0;
+size_t gFiles = 0;
 
 // True when both regular files hold the same bytes: a copy of the same size that differs (an older backup of
 // the share in a folder of the same name) is no placed copy, and the old file is all that holds its content.
@@ -67,6 +68,7 @@ int FileStandsPlaced(const char *szPath, const struct stat *pStat, int type, str
     if (type != FTW_F) {
         return 0;
     }
+    ++gFiles;
     struct stat placed;
     const std::string there = gPlaced + (szPath + gRootLength);
     return ::lstat(there.c_str(), &placed) == 0 && S_ISREG(placed.st_mode) && S_ISREG(pStat->st_mode) &&
@@ -76,7 +78,8 @@ int FileStandsPlaced(const char *szPath, const struct stat *pStat, int type, str
 }
 
 // True when what is left of the old folder (maybe nothing) stands, byte for byte, in the placed folder: a move
-// killed after it put its copy in place, while the old record still names the old folder.
+// killed after it put its copy in place, while the old record still names the old folder. An old folder that
+// stands without a file tells nothing: any folder would hold all of it.
 bool OldFolderPlaced(const char *szOld, const char *szPlaced)
 {
     struct stat st;
@@ -85,7 +88,8 @@ bool OldFolderPlaced(const char *szOld, const char *szPlaced)
     }
     gPlaced = szPlaced;
     gRootLength = std::string(szOld).size();
-    return ::nftw(szOld, FileStandsPlaced, 20, FTW_PHYS) == 0;
+    gFiles = 0;
+    return ::nftw(szOld, FileStandsPlaced, 20, FTW_PHYS) == 0 && gFiles > 0;
 }
 
 } // namespace
@@ -106,11 +110,13 @@ int ShareMoveAcrossVolumes(ShareChange &c)
         }
         return c.bStaged ? PlaceStaged(c, c.szOldPath) : 0;
     }
-    // The target held nothing when the move began and the share was blocked since: a copy standing there, of
-    // which the old folder holds nothing more, is this move's, put in place by a run that did not end.
-    const bool bPlaced =
-        (c.oldFlags & ZUVO_SHARE_BLOCKED) != 0 && zuvo::shares::copy::FolderEmptiness(c.szNewPath) == 0 &&
-        ZUVOShareCheckFolderState(c.stagedCopy.c_str()) != 1 && OldFolderPlaced(c.szOldPath, c.szNewPath);
+    // A move begins only onto a target that holds nothing: a copy standing there that no other share's record
+    // names, with no staged copy left and nothing of the old folder that it lacks, is this move's, put in
+    // place by a run that did not end. (The blocked bit the move stored is no sign: a cache rebuilt from
+    // smb.conf drops it.)
+    const bool bPlaced = zuvo::shares::copy::FolderEmptiness(c.szNewPath) == 0 &&
+                         ZUVOShareCheckFolderState(c.stagedCopy.c_str()) != 1 &&
+                         OldFolderPlaced(c.szOldPath, c.szNewPath) && !RecordNames(c.pDb, c.szNewPath);
     if (bPlaced) {
         Log(LOG_WARNING, "%s:%d The move of share %s to %s did not end: it is taken up from what stands", __FILE_NAME__,
             __LINE__, c.szOldName, c.szNewPath);

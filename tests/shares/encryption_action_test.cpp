@@ -148,6 +148,27 @@ TEST(ShareEncryptionKeyFile, BackupIsKeptByACheckValueWriteAndReplacedByAKeyWrit
     EXPECT_EQ(Act(ZUVO_SHARE_ENC_KEY_VERIFY, "docs", "third", ZUVO_SHARE_ENC_MODE_CHECK), 0);
 }
 
+// A backup write killed before it removed the backup it replaced leaves two, the older one still holding the
+// key, and a rewrite cut short leaves its temporary file: the key file's reduction to its check value leaves one
+// backup, of that value.
+TEST(ShareEncryptionKeyFile, AReductionToTheCheckValueLeavesOneBackupOfIt)
+{
+    InstallKeyTools();
+    ASSERT_EQ(Act(ZUVO_SHARE_ENC_KEY_WRAP, "docs", "the-key", ZUVO_SHARE_ENC_MODE_KEY), 0);
+    const std::string keyFile = std::string(kKeyDir) + "/docs";
+    const std::string wrappedKey = ReadFile(keyFile);
+    for (const char *left : {"/docs@1500000000", "/docs@1500000001.Ab12Cd"}) {
+        WriteFile(std::string(kKeyDir) + left, wrappedKey);
+        ASSERT_EQ(::chmod((std::string(kKeyDir) + left).c_str(), 0600), 0);
+    }
+    ZUVOSHAREENC rewrap = Request("docs", "", ZUVO_SHARE_ENC_MODE_RECOVER);
+    ASSERT_EQ(ZUVOShareEncryptionAction(ZUVO_SHARE_ENC_KEY_WRAP, &rewrap), 0);
+    ASSERT_NE(ReadFile(keyFile), wrappedKey);
+    const std::vector<std::string> backups = Backups("docs");
+    ASSERT_EQ(backups.size(), 1u) << testing::PrintToString(backups);
+    EXPECT_EQ(ReadFile(std::string(kKeyDir) + "/" + backups[0]), ReadFile(keyFile));
+}
+
 TEST(ShareEncryptionKeyFile, MissingKeyFileIsMadeFromTheKeyButCannotBeRecovered)
 {
     InstallKeyTools();

@@ -1065,6 +1065,80 @@ TEST(ShareSet, AnOlderCopyAtTheTargetOfABlockedShareIsNotTakenForAPlacedOne)
     UnmountAll();
 }
 
+// A move across volumes killed once its copy stood at the target, while the record still names the old folder
+// (whole, or already removed), is finished by the next run. A cache rebuilt from smb.conf has lost the blocked
+// bit the move stored: what stands decides.
+TEST(ShareSet, AMoveAcrossVolumesThatPlacedItsCopyIsFinishedWithoutItsBlockedBit)
+{
+    for (const bool bOldGone : {false, true}) {
+        SCOPED_TRACE(bOldGone ? "the old folder gone" : "the old folder whole");
+        LayOutShareModelOnVolumes();
+        WriteFile("/volume2/music/song", "la");
+        WriteFile("/volume2/music/sub/deep", "dd");
+        if (bOldGone) {
+            RemoveTree("/volume1/music");
+        } else {
+            WriteFile("/volume1/music/song", "la");
+            WriteFile("/volume1/music/sub/deep", "dd");
+        }
+        Rec r = Rec::Of("music");
+        ASSERT_FALSE(r.s.flags & ZUVO_SHARE_BLOCKED);
+        r.path = "/volume2/music";
+        EXPECT_EQ(Set("music", r), 0) << std::hex << ZUVLCErrGet() << "\n" << Logs();
+        EXPECT_EQ(Tree("/volume2/music"), (std::vector<std::string>{"/song=la", "/sub/", "/sub/deep=dd"}));
+        EXPECT_FALSE(Exists("/volume1/music"));
+        EXPECT_EQ(FromSmbConf("music").path, "/volume2/music");
+    }
+}
+
+// What the finish of such a move needs: a target that holds all of the old folder is no sign when the old
+// folder holds no file, nor when it is another share's folder.
+TEST(ShareSet, AFolderWithDataIsNotTakenForAPlacedCopyOfAShareWithoutFilesNorOfAnotherShare)
+{
+    struct Case {
+        const char *what;
+        const char *target;
+        bool bOldFilesGone; // the old folder keeps only an empty subfolder, else it is gone
+    } cases[] = {{"an old folder without files", "/volume2/dest", true},
+                 {"another share's folder", "/volume2/photo", false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        LayOutShareModelOnVolumes();
+        RemoveTree("/volume1/music");
+        if (c.bOldFilesGone) {
+            MakeDirs("/volume1/music/sub");
+        }
+        WriteFile(std::string(c.target) + "/theirs", "keep me");
+        Rec r = Rec::Of("music");
+        r.path = c.target;
+        EXPECT_EQ(Set("music", r), -1);
+        EXPECT_EQ(ZUVLCErrGet(), 0x3900);
+        EXPECT_EQ(Tree(c.target), std::vector<std::string>{"/theirs=keep me"});
+        EXPECT_EQ(FromSmbConf("music").path, "/volume1/music");
+    }
+}
+
+// An encryption killed after it stored the share locked, before it set the plain folder aside: a cache rebuilt
+// from smb.conf holds a locked share, not blocked, over a plain folder with no lower folder. Asked for again,
+// the encryption is made, not stored over the plain folder as mounted.
+TEST(ShareSet, AnEncryptionKilledBeforeItsFirstMoveIsMadeByTheNextRunWithoutItsBlockedBit)
+{
+    LayOutShareModelOnVolumes();
+    Rec r = PhotoToEncrypt();
+    Rec locked = r;
+    locked.s.flags |= ZUVO_SHARE_ENC_LOCKED;
+    ASSERT_EQ(Set("photo", locked), 0) << std::hex << ZUVLCErrGet() << "\n" << Logs();
+    ASSERT_FALSE(Blocked("photo"));
+    ASSERT_FALSE(Exists("/volume2/@photo@"));
+
+    ASSERT_EQ(Set("photo", r), 0) << std::hex << ZUVLCErrGet() << "\n" << Logs();
+    EXPECT_TRUE(zuvo::platform::IsMountPoint("/volume2/photo"));
+    EXPECT_EQ(Tree("/volume2/@photo@"), std::vector<std::string>{"/pic=px"});
+    EXPECT_TRUE(Prefixed("/volume2", "photo_bkp").empty());
+    EXPECT_EQ(FromSmbConf("photo").flags & ZUVO_SHARE_ENC_MASK, static_cast<uint32_t>(ZUVO_SHARE_ENC_MOUNTED));
+    ::umount2("/volume2/photo", MNT_DETACH);
+}
+
 // The copy a failed decryption keeps is the only clear one and the record names it: a later move whose target
 // has the same last name stages elsewhere, and a staged path that a record names is never cleared.
 TEST(ShareSet, AKeptCopyOutlivesALaterMoveToAFolderOfTheSameName)
