@@ -387,6 +387,11 @@ TEST(ShareSet, MoveWithinAVolumeRenamesTheFolderAndAFailedRenameLeavesTheRecordW
 {
     LayOutShareModelOnVolumes();
     WriteFile("/volume1/music/song", "la");
+    // What names the share's path follows only a folder that has moved: the NFS rule of the share.
+    SetDefaultsKey("supportNFS", "yes");
+    const std::string rule =
+        "10.0.0.0/8(rw,sync,no_wdelay,no_root_squash,insecure_locks,sec=sys,anonuid=1025,anongid=100)";
+    WriteFile("/etc/exports", "\n/volume1/music\t" + rule);
     Rec r = Rec::Of("music");
     r.path = "/volume1/tunes";
     ASSERT_EQ(Set("music", r), 0) << std::hex << ZUVLCErrGet() << "\n" << Logs();
@@ -395,6 +400,7 @@ TEST(ShareSet, MoveWithinAVolumeRenamesTheFolderAndAFailedRenameLeavesTheRecordW
     EXPECT_FALSE(Blocked("music"));
     Stored st = FromSmbConf("music");
     EXPECT_EQ(st.path, "/volume1/tunes");
+    EXPECT_EQ(ReadFile("/etc/exports"), "\n/volume1/tunes\t" + rule);
 
     // The rename cannot succeed into a folder that does not exist: the share must not name a path without
     // its data.
@@ -404,6 +410,7 @@ TEST(ShareSet, MoveWithinAVolumeRenamesTheFolderAndAFailedRenameLeavesTheRecordW
     EXPECT_EQ(ReadFile("/volume1/tunes/song"), "la");
     EXPECT_TRUE(Blocked("music"));
     EXPECT_EQ(FromSmbConf("music").path, "/volume1/tunes");
+    EXPECT_EQ(ReadFile("/etc/exports"), "\n/volume1/tunes\t" + rule);
 }
 
 TEST(ShareSet, MoveAcrossVolumesPutsTheDataWithTheRecordAndAFailedCopyLeavesItBlockedAtTheOldPath)
