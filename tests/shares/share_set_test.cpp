@@ -1052,6 +1052,29 @@ TEST(ShareSet, AnEncryptedShareRenamedInPlaceIsMountedByItsNewName)
     ::umount2("/volume1/safe", MNT_DETACH);
 }
 
+// The key file takes the new name before the record does: when it cannot, the share keeps its old name in the
+// cache and in smb.conf, beside the key file that still has that name, and no record names a share whose key
+// file is not under its name.
+TEST(ShareSet, AnEncryptedShareWhoseKeyFileCannotTakeTheNewNameKeepsItsOldName)
+{
+    LayOutShareModelOnVolumes(SafeSmbConf());
+    InstallEncryptionTools();
+    ASSERT_EQ(KeyWrap("safe", "k", ZUVO_SHARE_ENC_MODE_CHECK), 0);
+    WriteFile("/volume1/@safe@/encrypted", "x");
+    MakeDirs("/volume1/safe");
+    InstallTool("/usr/zuvo/sbin/ecryptfs-rewrap-passphrase", ToolAnswer("", 1));
+    Rec r = Rec::Of("safe");
+    r.name = "vault2";
+    EXPECT_EQ(Set("safe", r), -1);
+    EXPECT_TRUE(Exists(std::string(kKeyDir) + "/safe"));
+    EXPECT_FALSE(Exists(std::string(kKeyDir) + "/vault2"));
+    ZUVOSHARE *p = nullptr;
+    EXPECT_NE(ZUVOShareGet("vault2", &p), 0) << "the cache names vault2";
+    ZUVOShareFree(p);
+    EXPECT_FALSE(FromSmbConf("vault2").found);
+    EXPECT_EQ(FromSmbConf("safe").path, "/volume1/safe");
+}
+
 // A blocked share moved onto a folder that already holds an older copy of the same sizes: that is no copy a
 // killed move placed, and the share's own files are the only ones with their content.
 TEST(ShareSet, AnOlderCopyAtTheTargetOfABlockedShareIsNotTakenForAPlacedOne)
