@@ -272,6 +272,32 @@ TEST(ShareSet, AChangeAfterAKilledOneKeepsWhatTheKilledOnePublished)
     EXPECT_TRUE(FromSmbConf("photo").flags & ZUVO_SHARE_RECYCLE);
 }
 
+// A change whose smb.conf writes all failed leaves the cache, closed, ahead of smb.conf, which the cache is
+// rebuilt from after a restart: the next change makes smb.conf follow the cache first, also one that then fails
+// before it stores anything.
+TEST(ShareSet, SmbConfLeftBehindByAChangeFollowsTheCacheAtTheNextChangeEvenAFailedOne)
+{
+    LayOutShareModelOnVolumes();
+    WriteFile("/volume1/music/song", "la");
+    ASSERT_TRUE(FromSmbConf("music").found);
+    Rec r = Rec::Of("music");
+    r.path = "/volume1/tunes";
+    // The dump and its one retry.
+    WriteFile("/.standin/rewrite_fault/smb.conf.write", "1\n");
+    WriteFile("/.standin/rewrite_fault/smb.conf.rename", "1\n");
+    ASSERT_EQ(Set("music", r), -1);
+    ASSERT_TRUE(SyslogContains("smb.conf was not written: share music has its data at /volume1/tunes")) << Logs();
+    RemoveTree("/.standin/rewrite_fault");
+    ASSERT_EQ(ReadFile("/volume1/tunes/song"), "la");
+    ASSERT_NE(SectionOf("music").find("path=/volume1/music\n"), std::string::npos);
+
+    Rec photo = Rec::Of("photo");
+    photo.name = "music";
+    EXPECT_EQ(Set("photo", photo), -1);
+    EXPECT_EQ(ZUVLCErrGet(), ZUVO_ERR_SHARE_EXISTS);
+    EXPECT_EQ(FromSmbConf("music").path, "/volume1/tunes");
+}
+
 TEST(ShareSet, CreateMakesTheFolderAndOpensItUpWhenTheKernelAsks)
 {
     LayOutShareModelOnVolumes();
