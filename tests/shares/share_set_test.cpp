@@ -755,6 +755,10 @@ TEST(ShareSet, ACopyThatCannotBePlacedLeavesTheShareBlockedWhereItsDataIs)
     LayOutShareModelOnVolumes();
     WriteFile("/volume1/music/song", PatternBytes(64 << 10, 9));
     MakeDirs("/volume2/sub");
+    // What names the share's path (its NFS rule) follows only data that has moved.
+    SetDefaultsKey("supportNFS", "yes");
+    const std::string rule = "\n/volume1/music\t10.0.0.0/8(rw,sync,no_wdelay,no_root_squash,insecure_locks,sec=sys)";
+    WriteFile("/etc/exports", rule);
     Rec r = Rec::Of("music");
     r.path = "/volume2/sub/music";
     ZUVO_COPY_OPT opt{};
@@ -766,6 +770,7 @@ TEST(ShareSet, ACopyThatCannotBePlacedLeavesTheShareBlockedWhereItsDataIs)
     EXPECT_TRUE(!Exists("/volume2/@tmp") || ListDir("/volume2/@tmp").empty()) << "no staged copy is left";
     EXPECT_TRUE(Blocked("music"));
     EXPECT_EQ(FromSmbConf("music").path, "/volume1/music");
+    EXPECT_EQ(ReadFile("/etc/exports"), rule);
 }
 
 // The follow-ups of a rename come after the new record is stored: one that fails (here the copy destination,
