@@ -4,6 +4,7 @@
 #include <string>
 #include <syslog.h>
 #include <unistd.h>
+#include <vector>
 
 #include "platform/platform.h"
 #include "shares/encryption/encryption_internal.h"
@@ -26,8 +27,11 @@ int EncryptionRemove(ZUVOSHAREENC *pEnc, bool bDropData)
         return -1;
     }
     const char *szPath = SharePathOf(pEnc->pShare);
-    char backup[512];
-    if (ShareEncKeyFileFind(kKeyDir, pEnc->szName, backup, sizeof backup) == 1) {
+    // Every backup goes, also one that a write killed before it removed the one it replaced left beside it: a
+    // later share of this name would take it for the backup of its own key.
+    std::vector<std::string> backups;
+    ShareEncKeyBackups(kKeyDir, pEnc->szName, backups);
+    for (const std::string &backup : backups) {
         ::unlink((std::string(kKeyDir) + "/" + backup).c_str());
     }
     if (bDropData) {

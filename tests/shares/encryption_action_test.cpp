@@ -629,6 +629,8 @@ TEST(ShareEncryptionRemove, LowerFolderTakesTheSharePathAndTheKeyFilesGo)
         SCOPED_TRACE(c.what);
         MountTmpfs("/volume1", 4 << 20);
         ASSERT_EQ(Act(ZUVO_SHARE_ENC_KEY_WRAP, "docs", "k", ZUVO_SHARE_ENC_MODE_CHECK), 0);
+        // A second backup, as a backup write killed before it removed the one it replaced leaves it.
+        WriteFile(std::string(kKeyDir) + "/docs@1500000000", "an older backup");
         WriteFile("/volume1/@docs@/encrypted", "x");
         MakeDirs("/volume1/docs");
         if (c.strayInShare) {
