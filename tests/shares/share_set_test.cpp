@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <initializer_list>
+#include <sstream>
 #include <string>
 #include <sys/file.h>
 #include <sys/mount.h>
@@ -16,6 +17,7 @@
 #include "platform/platform.h"
 #include "tests/support/encryption_tools.h"
 #include "tests/support/fileindex_fixture.h"
+#include "tests/support/kill_sweep.h"
 #include "tests/support/lock_holder.h"
 #include "tests/support/sandbox.h"
 #include "tests/support/sharedb_fixture.h"
@@ -28,6 +30,7 @@
 #include "zuvoshares/encryption.h"
 #include "zuvoshares/share_lookup.h"
 #include "zuvoshares/share_set.h"
+#include "zuvoshares/sharedb.h"
 
 using namespace zuvo::test;
 
@@ -1233,6 +1236,72 @@ TEST(ShareSet, AKeptCopyOutlivesALaterMoveToAFolderOfTheSameName)
     EXPECT_EQ(Set("photo", photo), -1);
     EXPECT_EQ(ZUVLCErrGet(), 0x3900);
     EXPECT_EQ(Tree("/volume1/@tmp/pics"), std::vector<std::string>{"/doc=clear"});
+    EXPECT_EQ(Tree("/volume2/photo"), std::vector<std::string>{"/pic=px"});
+    EXPECT_FALSE(Blocked("photo"));
+    UnmountAll();
+}
+
+// A page of the share cache that cannot be read cuts the walk for records naming the staged path short: the
+// move is refused rather than taken on the records read before it, which left out the one naming the kept
+// copy. Many shares sorting ahead of it spread the records over pages that the change reads only in that walk;
+// a first run, traced, shows which read of the cache is the walk's first, and a second run fails just that one.
+TEST(ShareSet, AStagedPathIsNotClearedWhenTheRecordsCannotAllBeRead)
+{
+    std::string conf = ModelSmbConf() + "[kept]\n\tpath=/volume1/@tmp/pics\n\twriteable=yes\n";
+    for (int i = 0; i < 200; ++i) {
+        conf += "[b" + std::to_string(1000 + i) + "]\n\tpath=/volume2/b" + std::to_string(1000 + i) +
+                "\n\tcomment=a share whose record fills the cache's pages ahead of the kept copy's\n";
+    }
+    LayOutShareModelOnVolumes(conf);
+    WriteFile("/volume1/@tmp/pics/doc", "clear");
+    WriteFile("/volume2/photo/pic", "px");
+    // The cache stands before the first run, so that both runs read it alike.
+    ZUVOSHAREDB *pBox = ZUVOShareDBOpenDefault();
+    ASSERT_NE(pBox, nullptr);
+    ZUVOShareDBClose(pBox);
+    // The change, a process of its own under strace with the options given.
+    const auto changeUnder = [](std::vector<std::string> options) {
+        std::vector<std::string> argv = {"/usr/bin/strace", "-qq", "-E", "ASAN_OPTIONS=detect_leaks=0"};
+        argv.insert(argv.end(), options.begin(), options.end());
+        argv.push_back(BuiltProgram("tests/share_driver"));
+        for (const char *arg : {"change", "photo", "photo", "/volume1/pics", "0"}) {
+            argv.emplace_back(arg);
+        }
+        return RunToEnd(argv);
+    };
+    ASSERT_EQ(changeUnder({"-o", "/.sandbox/walk.trace", "-e", "trace=pread64,lseek,openat,newfstatat,stat"}).exitCode,
+              1)
+        << SweepErrors();
+    ASSERT_EQ(Tree("/volume1/@tmp/pics"), std::vector<std::string>{"/doc=clear"});
+
+    // The look whether the target holds data comes just before the walk. The access method reads a page whose
+    // pread failed again through a seek and a read: that seek fails too.
+    std::istringstream trace(ReadFile("/.sandbox/walk.trace"));
+    int reads = 0;
+    int seeks = 0;
+    int walkRead = 0;
+    bool looked = false;
+    for (std::string line; walkRead == 0 && std::getline(trace, line);) {
+        if (line.rfind("pread64(", 0) == 0) {
+            ++reads;
+            walkRead = looked ? reads : 0;
+        } else if (line.rfind("lseek(", 0) == 0) {
+            ++seeks;
+        } else if (line.find("\"/volume1/pics\"") != std::string::npos) {
+            looked = true;
+        }
+    }
+    ASSERT_GT(walkRead, 0) << "no read of the cache after the look at the target";
+
+    EXPECT_EQ(changeUnder({"-o", "/dev/null", "-e", "trace=pread64,lseek", "-e",
+                           "inject=pread64:error=EIO:when=" + std::to_string(walkRead), "-e",
+                           "inject=lseek:error=EIO:when=" + std::to_string(seeks + 1)})
+                  .exitCode,
+              1)
+        << SweepErrors();
+    EXPECT_EQ(ReadFile("/.sandbox/sweep.out"), "-1 0x3900\n");
+    EXPECT_EQ(Tree("/volume1/@tmp/pics"), std::vector<std::string>{"/doc=clear"});
+    EXPECT_EQ(FromSmbConf("kept").path, "/volume1/@tmp/pics");
     EXPECT_EQ(Tree("/volume2/photo"), std::vector<std::string>{"/pic=px"});
     EXPECT_FALSE(Blocked("photo"));
     UnmountAll();
