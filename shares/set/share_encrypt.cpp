@@ -71,6 +71,12 @@ int FailEncrypting(ShareChange &c, const std::string &bkpPath)
         ::rmdir(c.szOldPath); // the empty folder a mount may have left
         if (::renameat2(AT_FDCWD, bkpPath.c_str(), AT_FDCWD, c.szOldPath, RENAME_NOREPLACE) == 0) {
             ZUVOEARename(bkpPath.c_str(), c.szOldPath, -1, nullptr);
+            // A lower folder that the mount made and nothing was copied into would stand beside the plain share
+            // as if it held its ciphertext; one that holds anything stays.
+            ZUVOSHAREENC enc;
+            if (EncAction(ZUVO_SHARE_ENC_PATH_GET, nullptr, c.pOld, 0, 0, &enc) == 0) {
+                ::rmdir(enc.szEncPath);
+            }
         } else {
             at = bkpPath;
             Log(LOG_ERR, "%s:%d The clear data of share %s is kept in %s", __FILE_NAME__, __LINE__, c.pNew->szName,

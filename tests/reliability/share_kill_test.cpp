@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <dirent.h>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <map>
 #include <string>
@@ -183,8 +184,10 @@ std::vector<std::string> KeyFilesOf(const std::string &name)
     return found;
 }
 
-// What is wrong with what stands after the second run of road, which exited rc; empty when all is sound.
-std::string Judge(const ShareRoad &road, int rc)
+// What is wrong with what stands after the last run of road, which exited rc; empty when all is sound. A change
+// that failed (failedAt) may leave its share blocked, which a cache rebuilt from smb.conf does not show: smb.conf
+// shuts everyone out of a blocked share in its lists.
+std::string Judge(const ShareRoad &road, int rc, bool failedAt = false)
 {
     std::string wrong;
     Record oldRec = Cached(road.share);
@@ -199,14 +202,15 @@ std::string Judge(const ShareRoad &road, int rc)
     }
     ::unlink(ZUVO_SHAREDB_PATH);
     const Record conf = Cached(cached.name);
-    if (!conf.found || conf.path != cached.path || conf.flags != cached.flags) {
+    const uint32_t kept = failedAt ? ~uint32_t{ZUVO_SHARE_BLOCKED} : ~uint32_t{0};
+    if (!conf.found || conf.path != cached.path || (conf.flags & kept) != (cached.flags & kept)) {
         wrong += " smb.conf names " + (conf.found ? conf.path + " flags " + std::to_string(conf.flags) : "nothing") +
                  ", the cache " + cached.path + " flags " + std::to_string(cached.flags) + ";";
     }
     const uint32_t status = cached.flags & ZUVO_SHARE_ENC_MASK;
     if (rc == 0 && (cached.name != road.newName || cached.path != road.newPath || status != road.newStatus ||
                     (cached.flags & ZUVO_SHARE_BLOCKED) != 0)) {
-        wrong += " the second run reports success with the record at " + cached.path + " status " +
+        wrong += " the last run reports success with the record at " + cached.path + " status " +
                  std::to_string(status) + (cached.flags & ZUVO_SHARE_BLOCKED ? " blocked" : "") + ";";
     }
     const bool mounted = zuvo::platform::IsMountPoint(cached.path.c_str());
@@ -237,14 +241,21 @@ std::string Judge(const ShareRoad &road, int rc)
     if (status == 0 && Exists(LowerOf(cached.path))) {
         wrong += " a lower folder is left beside the clear data;";
     }
-    for (const char *tmp : {"/volume1/@tmp", "/volume2/@tmp"}) {
-        if (Exists(tmp) && !ListDir(tmp).empty()) {
-            wrong += std::string(" ") + tmp + " holds " + ListDir(tmp).front() + ";";
+    for (const std::string tmp : {"/volume1/@tmp", "/volume2/@tmp"}) {
+        // A copy kept there by a failed change is the only clear one of a decryption that could not place it, and
+        // the record names it.
+        const bool keptCopy = failedAt && cached.path.rfind(tmp + "/", 0) == 0;
+        if (Exists(tmp) && !ListDir(tmp).empty() && !keptCopy) {
+            wrong += " " + tmp + " holds " + ListDir(tmp).front() + ";";
         }
     }
     for (const char *volume : {"/volume1", "/volume2"}) {
         for (const std::string &n : ListDir(volume)) {
-            if (n.find("_bkp") != std::string::npos || n.rfind(std::string(road.share) + "_", 0) == 0) {
+            // A failed removal of the mount-point folder sets it aside under a name of its own, and tells the
+            // administrators: left empty, it holds nothing of the data.
+            const bool setAside =
+                failedAt && n.find("_bkp") == std::string::npos && ListDir(std::string(volume) + "/" + n).empty();
+            if (!setAside && (n.find("_bkp") != std::string::npos || n.rfind(std::string(road.share) + "_", 0) == 0)) {
                 wrong += std::string(" ") + volume + "/" + n + " is left;";
             }
         }
@@ -278,50 +289,71 @@ protected:
         return {BuiltProgram("tests/share_driver"), "change", r.share, r.newName, r.newPath,
                 std::to_string(r.newStatus)};
     }
+
+    // Sweeps the calls of the road's change: at each point the layout is laid again and run(call, n) runs the
+    // change with that call upset, giving how its last run ended; the state it leaves is then judged (failedAt:
+    // the last run is the one whose call failed).
+    void Sweep(bool failedAt, const std::function<SweepRun(const std::string &call, int n, bool *pHung)> &run)
+    {
+        const ShareRoad &road = GetParam();
+        Lay(road);
+        SweepRun whole;
+        std::map<std::string, int> counts = CountCalls(Driver(), kCalls, false, &whole);
+        ASSERT_EQ(whole.exitCode, 0) << SweepErrors() << ReadFile("/.sandbox/sweep.out");
+        ASSERT_EQ(Judge(road, 0), "");
+
+        std::vector<std::string> failed;
+        int points = 0;
+        for (const std::string &call : kCalls) {
+            std::printf("%s: %d calls\n", call.c_str(), counts[call]);
+            // `make test` upsets a few evenly spread points of the calls that most steps go through.
+            const int sample = call == "write" || call == "rename" ? 2 : 1;
+            for (int n : SweepPoints(counts[call], sample)) {
+                ++points;
+                const std::string point = call + " #" + std::to_string(n) + " of " + std::to_string(counts[call]);
+                Lay(road);
+                bool hung = false;
+                SweepRun last = run(call, n, &hung);
+                std::string wrong;
+                if (hung || last.timedOut) {
+                    wrong += " a run hangs;";
+                } else {
+                    wrong += Judge(road, last.exitCode, failedAt);
+                }
+                for (const std::string &p : StrayProcesses()) {
+                    wrong += " process " + p + " still runs;";
+                }
+                if (!wrong.empty()) {
+                    if (failed.size() < 3) {
+                        ADD_FAILURE() << point << " (the last run exits " << last.exitCode << ": "
+                                      << ReadFile("/.sandbox/sweep.out") << "):" << wrong;
+                    }
+                    failed.push_back(point);
+                }
+            }
+        }
+        std::printf("%d points\n", points);
+        ExpectNoFailedPoints(failed);
+        UnmountVolumes();
+    }
 };
 
 TEST_P(ShareKill, TheNextRunLeavesTheDataWholeWhereTheRecordNamesIt)
 {
-    const ShareRoad &road = GetParam();
-    Lay(road);
-    SweepRun whole;
-    std::map<std::string, int> counts = CountCalls(Driver(), kCalls, false, &whole);
-    ASSERT_EQ(whole.exitCode, 0) << SweepErrors() << ReadFile("/.sandbox/sweep.out");
-    ASSERT_EQ(Judge(road, 0), "");
+    Sweep(false, [this](const std::string &call, int n, bool *pHung) {
+        *pHung = RunKilledAt(Driver(), call, n, false).timedOut;
+        return RunToEnd(Driver());
+    });
+}
 
-    std::vector<std::string> failed;
-    int points = 0;
-    for (const std::string &call : kCalls) {
-        std::printf("%s: %d calls\n", call.c_str(), counts[call]);
-        // `make test` kills a few evenly spread points of the calls that most steps go through.
-        const int sample = call == "write" || call == "rename" ? 2 : 1;
-        for (int n : SweepPoints(counts[call], sample)) {
-            ++points;
-            const std::string point = call + " #" + std::to_string(n) + " of " + std::to_string(counts[call]);
-            Lay(road);
-            SweepRun killed = RunKilledAt(Driver(), call, n, false);
-            SweepRun again = RunToEnd(Driver());
-            std::string wrong;
-            if (killed.timedOut || again.timedOut) {
-                wrong += " a run hangs;";
-            } else {
-                wrong += Judge(road, again.exitCode);
-            }
-            for (const std::string &p : StrayProcesses()) {
-                wrong += " process " + p + " still runs;";
-            }
-            if (!wrong.empty()) {
-                if (failed.size() < 3) {
-                    ADD_FAILURE() << point << " (second run exits " << again.exitCode << ": "
-                                  << ReadFile("/.sandbox/sweep.out") << "):" << wrong;
-                }
-                failed.push_back(point);
-            }
-        }
-    }
-    std::printf("%d points\n", points);
-    ExpectNoFailedPoints(failed);
-    UnmountVolumes();
+// A step that fails, as on a full or failing disk, leaves the data whole in the one place that the record names,
+// and a change that reports success has been made.
+TEST_P(ShareKill, AFailedStepLeavesTheDataWholeWhereTheRecordNamesIt)
+{
+    Sweep(true, [this](const std::string &call, int n, bool *) {
+        const bool fork = call == "clone" || call == "clone3" || call == "vfork";
+        return RunFailedAt(Driver(), call, n, call == "write" ? "ENOSPC" : fork ? "EAGAIN" : "EIO", false);
+    });
 }
 
 std::string RoadName(const testing::TestParamInfo<ShareRoad> &i)

@@ -240,16 +240,36 @@ std::map<std::string, int> CountCalls(const std::vector<std::string> &argv, cons
     return counts;
 }
 
-SweepRun RunKilledAt(const std::vector<std::string> &argv, const std::string &call, int n, bool follow,
-                     int timeoutSeconds)
+namespace {
+
+// Runs argv under strace, which does what (an inject option's action) at its n-th invocation of call.
+SweepRun RunInjected(const std::vector<std::string> &argv, const std::string &call, const std::string &what, int n,
+                     bool follow, int timeoutSeconds)
 {
-    std::vector<std::string> args = {kStrace, "-qq", "-E", kNoLeakCheck, "-o", "/dev/null", "-e", "trace=" + call,
-                                     "-e", "inject=" + call + ":signal=SIGKILL:when=" + std::to_string(n)};
+    std::vector<std::string> args = {kStrace, "-qq",
+                                     "-E",    kNoLeakCheck,
+                                     "-o",    "/dev/null",
+                                     "-e",    "trace=" + call,
+                                     "-e",    "inject=" + call + ":" + what + ":when=" + std::to_string(n)};
     if (follow) {
         args.push_back("-f");
     }
     args.insert(args.end(), argv.begin(), argv.end());
     return Launch(args, timeoutSeconds);
+}
+
+} // namespace
+
+SweepRun RunKilledAt(const std::vector<std::string> &argv, const std::string &call, int n, bool follow,
+                     int timeoutSeconds)
+{
+    return RunInjected(argv, call, "signal=SIGKILL", n, follow, timeoutSeconds);
+}
+
+SweepRun RunFailedAt(const std::vector<std::string> &argv, const std::string &call, int n, const std::string &error,
+                     bool follow, int timeoutSeconds)
+{
+    return RunInjected(argv, call, "error=" + error, n, follow, timeoutSeconds);
 }
 
 bool WholeSweep()

@@ -31,6 +31,11 @@ std::map<std::string, int> CountCalls(const std::vector<std::string> &argv, cons
 SweepRun RunKilledAt(const std::vector<std::string> &argv, const std::string &call, int n, bool follow,
                      int timeoutSeconds = 120);
 
+// Runs argv under strace, which fails (and with follow each traced process) its n-th invocation of call with
+// error (a name such as "EIO"), as a full or failing disk would; then ends every process the run left.
+SweepRun RunFailedAt(const std::vector<std::string> &argv, const std::string &call, int n, const std::string &error,
+                     bool follow, int timeoutSeconds = 120);
+
 // True when the environment asks for the whole sweep (ZUVO_KILL_SWEEP=all, as `make fuzz` does).
 bool WholeSweep();
 
