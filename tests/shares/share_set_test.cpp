@@ -1011,17 +1011,20 @@ void UnmountAll()
 } // namespace
 
 // A decryption reads the clear data through the mounted view and then takes the key files and the lower folder
-// away: a record that says mounted while no view stands must not start it.
+// away: a record that says mounted while no view stands must not start it, nor one whose key file is gone while
+// something else is mounted at its path.
 TEST(ShareSet, ADecryptionWithoutAMountedViewChangesNothing)
 {
     struct Case {
         const char *what;
         const char *newPath;
         bool mountPoint;
+        bool otherMountWithoutKeyFile;
     } cases[] = {
-        {"keeping its path", "/volume2/crypt", true},
-        {"to another volume", "/volume1/crypt", true},
-        {"the mount point folder missing", "/volume2/crypt", false},
+        {"keeping its path", "/volume2/crypt", true, false},
+        {"to another volume", "/volume1/crypt", true, false},
+        {"the mount point folder missing", "/volume2/crypt", false, false},
+        {"another mount at its path and no key file", "/volume2/crypt", true, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -1029,13 +1032,18 @@ TEST(ShareSet, ADecryptionWithoutAMountedViewChangesNothing)
         if (!c.mountPoint) {
             ASSERT_EQ(::rmdir("/volume2/crypt"), 0);
         }
+        if (c.otherMountWithoutKeyFile) {
+            ASSERT_EQ(::mount("tmpfs", "/volume2/crypt", "tmpfs", 0, "size=1m"), 0);
+            WriteFile("/volume2/crypt/other", "x");
+            ASSERT_EQ(::unlink((std::string(kKeyDir) + "/crypt").c_str()), 0);
+        }
         Rec r = Rec::Of("crypt");
         r.path = c.newPath;
         r.s.flags &= ~uint32_t{ZUVO_SHARE_ENC_MASK | ZUVO_SHARE_AUTODECRYPT};
         EXPECT_EQ(Set("crypt", r), -1);
         EXPECT_EQ(ZUVLCErrGet(), ZUVLC_ERR_BAD_PARAMETER);
         EXPECT_EQ(Tree("/volume2/@crypt@"), std::vector<std::string>{"/doc=secret"});
-        EXPECT_EQ(Prefixed(kKeyDir, "crypt").size(), 2u);
+        EXPECT_EQ(Prefixed(kKeyDir, "crypt").size(), c.otherMountWithoutKeyFile ? 1u : 2u);
         EXPECT_FALSE(Exists("/volume1/crypt"));
         EXPECT_FALSE(Blocked("crypt"));
         const Stored st = FromSmbConf("crypt");
