@@ -146,8 +146,15 @@ int ZUVLNetSetDHCPServerConfigFiles(const ZUVO_NET_DHCP_SERVER *pServer, int fEn
     pServer = &server;
     char info[1024];
     char conf[1024];
-    std::snprintf(info, sizeof info, "%s-%s-%s.info", "/etc/dhcpd/dhcpd", pServer->szIf, pServer->szTag);
-    std::snprintf(conf, sizeof conf, "%s-%s-%s.conf", "/etc/dhcpd/dhcpd", pServer->szIf, pServer->szTag);
+    // The checked names are far shorter than the buffers; a name cut short would be another server's file.
+    if (static_cast<size_t>(std::snprintf(info, sizeof info, "%s-%s-%s.info", "/etc/dhcpd/dhcpd", pServer->szIf,
+                                          pServer->szTag)) >= sizeof info ||
+        static_cast<size_t>(std::snprintf(conf, sizeof conf, "%s-%s-%s.conf", "/etc/dhcpd/dhcpd", pServer->szIf,
+                                          pServer->szTag)) >= sizeof conf) {
+        zuvo::platform::Log(LOG_ERR, "%s:%d Bad parameters.", __FILE_NAME__, __LINE__);
+        ZUVLC_ERR_SET(ZUVLC_ERR_BAD_PARAMETER);
+        return 0;
+    }
     if (ZUVLCProcExec("/bin/mkdir", "-p", "/etc/dhcpd", nullptr, nullptr) != 0) {
         zuvo::platform::Log(LOG_ERR, "%s:%d Failed to mkdir [%s]", __FILE_NAME__, __LINE__, "/etc/dhcpd");
         return 0;
