@@ -1,7 +1,8 @@
 // A volume's deletion and a pool's expansion, each a process of its own killed at every call that starts a
 // tool or renames a record into place, then run again: the second run finishes the change (or, for an
 // expansion that cannot go on, leaves the pool as it was), and the space map names exactly the arrays that
-// run, each once, with the pool's volume group holding the same arrays.
+// run, each once, with the pool's volume group holding the same arrays and its volumes active as after an
+// uninterrupted run (or, for a second run that failed, as before).
 #include <algorithm>
 #include <dirent.h>
 #include <gtest/gtest.h>
@@ -68,6 +69,22 @@ std::vector<std::string> PoolPVs()
     return pvs;
 }
 
+// The device nodes of the pool's active LVs, sorted: a change that takes the group offline must bring it back.
+std::vector<std::string> ActiveVolumes()
+{
+    std::vector<std::string> active;
+    if (DIR *d = opendir("/dev/mapper")) {
+        while (dirent *e = readdir(d)) {
+            if (std::string(e->d_name).rfind("vg1-", 0) == 0) {
+                active.push_back(e->d_name);
+            }
+        }
+        closedir(d);
+    }
+    std::sort(active.begin(), active.end());
+    return active;
+}
+
 // Every array that runs is named by the map once, and the pool's group is made of the pool's arrays.
 void ExpectRecordsNameWhatStands()
 {
@@ -129,6 +146,7 @@ TEST_P(StorageKill, TheNextRunFinishesAndTheRecordsNameWhatStands)
     std::map<std::string, int> counts = CountCalls(Driver(), kCalls, false, &whole);
     ASSERT_EQ(whole.exitCode, 0) << SweepErrors();
     const std::vector<std::string> done = RunningArrays();
+    const std::vector<std::string> doneActive = ActiveVolumes();
     ExpectRecordsNameWhatStands();
     int points = 0;
     for (const std::string &call : kCalls) {
@@ -138,6 +156,7 @@ TEST_P(StorageKill, TheNextRunFinishesAndTheRecordsNameWhatStands)
             SCOPED_TRACE(call + " #" + std::to_string(n));
             Lay();
             const std::vector<std::string> before = RunningArrays();
+            const std::vector<std::string> beforeActive = ActiveVolumes();
             SweepRun killed = RunKilledAt(Driver(), call, n, false);
             ASSERT_FALSE(killed.timedOut);
             SweepRun again = RunToEnd(Driver());
@@ -145,8 +164,10 @@ TEST_P(StorageKill, TheNextRunFinishesAndTheRecordsNameWhatStands)
             std::vector<std::string> now = RunningArrays();
             if (again.exitCode == 0) {
                 EXPECT_EQ(now, done);
+                EXPECT_EQ(ActiveVolumes(), doneActive);
             } else {
                 EXPECT_EQ(now, before) << "a second run that failed changed the arrays: " << SweepErrors();
+                EXPECT_EQ(ActiveVolumes(), beforeActive);
             }
             ExpectRecordsNameWhatStands();
             ++points;
