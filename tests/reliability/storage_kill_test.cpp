@@ -1,8 +1,9 @@
 // A volume's deletion and a pool's expansion, each a process of its own killed at every call that starts a
 // tool or renames a record into place, then run again: the second run finishes the change (or, for an
 // expansion that cannot go on, leaves the pool as it was), and the space map names exactly the arrays that
-// run, each once, with the pool's volume group holding the same arrays and its volumes active as after an
-// uninterrupted run (or, for a second run that failed, as before).
+// run, each once, with the pool's volume group holding the same arrays; a map rebuilt from the arrays' own
+// records says the same; the pool's volumes are active and the devices carrying md superblocks are those of an
+// uninterrupted run (or, for a second run that failed, those before it).
 #include <algorithm>
 #include <dirent.h>
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 #include "tests/support/md_tree.h"
 #include "tests/support/sandbox.h"
 #include "tests/support/space_map_check.h"
+#include "zuvostorage/space.h"
 
 using namespace zuvo::test;
 
@@ -85,6 +87,23 @@ std::vector<std::string> ActiveVolumes()
     return active;
 }
 
+// The devices that carry an md superblock, sorted.
+std::vector<std::string> Superblocks()
+{
+    std::vector<std::string> carrying;
+    if (DIR *d = opendir("/.sandbox/mdadm")) {
+        while (dirent *e = readdir(d)) {
+            md::Superblock sb;
+            if (e->d_name[0] != '.' && md::ReadSuperblock(e->d_name, sb)) {
+                carrying.push_back(e->d_name);
+            }
+        }
+        closedir(d);
+    }
+    std::sort(carrying.begin(), carrying.end());
+    return carrying;
+}
+
 // Every array that runs is named by the map once, and the pool's group is made of the pool's arrays.
 void ExpectRecordsNameWhatStands()
 {
@@ -147,6 +166,7 @@ TEST_P(StorageKill, TheNextRunFinishesAndTheRecordsNameWhatStands)
     ASSERT_EQ(whole.exitCode, 0) << SweepErrors();
     const std::vector<std::string> done = RunningArrays();
     const std::vector<std::string> doneActive = ActiveVolumes();
+    const std::vector<std::string> doneSuperblocks = Superblocks();
     ExpectRecordsNameWhatStands();
     int points = 0;
     for (const std::string &call : kCalls) {
@@ -157,6 +177,7 @@ TEST_P(StorageKill, TheNextRunFinishesAndTheRecordsNameWhatStands)
             Lay();
             const std::vector<std::string> before = RunningArrays();
             const std::vector<std::string> beforeActive = ActiveVolumes();
+            const std::vector<std::string> beforeSuperblocks = Superblocks();
             SweepRun killed = RunKilledAt(Driver(), call, n, false);
             ASSERT_FALSE(killed.timedOut);
             SweepRun again = RunToEnd(Driver());
@@ -165,10 +186,17 @@ TEST_P(StorageKill, TheNextRunFinishesAndTheRecordsNameWhatStands)
             if (again.exitCode == 0) {
                 EXPECT_EQ(now, done);
                 EXPECT_EQ(ActiveVolumes(), doneActive);
+                EXPECT_EQ(Superblocks(), doneSuperblocks);
             } else {
                 EXPECT_EQ(now, before) << "a second run that failed changed the arrays: " << SweepErrors();
                 EXPECT_EQ(ActiveVolumes(), beforeActive);
+                EXPECT_EQ(Superblocks(), beforeSuperblocks);
             }
+            ExpectRecordsNameWhatStands();
+            // The arrays' own records say the same: a map rebuilt from them alone, as after a restart.
+            RemoveTree("/tmp/space/space_mapping.xml");
+            EXPECT_GE(ZUVOSpaceMapFileDump(), 0);
+            SCOPED_TRACE("the map rebuilt without the current one");
             ExpectRecordsNameWhatStands();
             ++points;
         }
