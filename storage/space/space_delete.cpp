@@ -155,23 +155,6 @@ int ArraysDelete(SPACE_INFO *pSpace)
     return 0;
 }
 
-// Whether an array with the UUID runs at any path.
-bool UUIDRuns(const char *szUUID)
-{
-    ZUVLSZLIST *paths = ZUVLCSzListAlloc(512);
-    if (paths == nullptr || ZUVORAIDPathEnum(&paths) != 0) {
-        ZUVLCSzListFree(paths);
-        return true;
-    }
-    bool runs = false;
-    for (int i = 0; !runs && i < paths->nItem; ++i) {
-        char uuid[64] = {};
-        runs = ZUVORAIDUUIDGet(ZUVLCSzListGet(paths, i), uuid, sizeof(uuid)) == 1 && std::strcmp(uuid, szUUID) == 0;
-    }
-    ZUVLCSzListFree(paths);
-    return runs;
-}
-
 // The space's line of the layer status file and its archive, under the key a whole deletion removes: the
 // UUID of the recorded space, or the key the line of its path stands under.
 int LayerLineForget(const SPACE_INFO *pRecord, const char *szPath)
@@ -218,7 +201,7 @@ int StoppedArraysFinish(const SPACE_INFO *pSpace)
             if (raid == nullptr || raid->szUUID[0] == '\0') {
                 continue;
             }
-            if (UUIDRuns(raid->szUUID)) {
+            if (zuvo::storage::detail::SpaceUUIDRuns(raid->szUUID)) {
                 Log(LOG_ERR, "%s:%d failed to remove %s (0x%X)", __FILE_NAME__, __LINE__, raid->szPath, ZUVLCErrGet());
                 return -1;
             }

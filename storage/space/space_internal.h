@@ -65,6 +65,15 @@ inline void SpaceHolderAdd(int *pCount)
     *pCount = (*pCount < 1 ? 1 : *pCount) + 1;
 }
 
+// Whether an array with the UUID runs at any path (true also when the arrays cannot be listed).
+bool SpaceUUIDRuns(const char *szUUID);
+// Puts back what a change of the space cut short left (space_cut_short_restore.cpp): every array the map records
+// for the space that runs nowhere is assembled again at its path from the partitions carrying its UUID, the
+// space's group is activated when an array came back or an LV of it has no node, and *pSpace is read again
+// when an array came back. Returns how many arrays were assembled, or -1 when the group cannot be activated
+// or the new listing cannot be read.
+int SpaceCutShortRestore(SPACE_INFO *pSpace);
+
 // Steps of the listing (space_info_derive.cpp and its neighbours).
 // A record derived from the map record pMap (shallow: the copy only); NULL when it cannot be allocated.
 SPACE_INFO *SpaceInfoDerive(const SPACE_INFO *pMap, bool blShallow);

@@ -12,11 +12,14 @@
 // those the array was made by, and the file system would be read from the wrong place. The offset is taken
 // from the first member's superblock and given again; one that cannot be read or given stops the migration
 // before the array is stopped.
+#include <cerrno>
+#include <fcntl.h>
 #include <string>
+#include <unistd.h>
 
+#include "core/internal.h"
 #include "storage/raid/raid_internal.h"
 #include "storage/space/space_task_internal.h"
-#include "zuvocore/proc.h"
 #include "zuvostorage/disk.h"
 #include "zuvostorage/lvm.h"
 #include "zuvostorage/space_block.h"
@@ -75,16 +78,18 @@ bool AssumeClean(const RAID_MIGRATE_REQ *r)
     return InSyncMember(r->pRAID, r->szMember) && InSyncMember(r->pRAID, r->szNewPartition);
 }
 
+// The level attribute is written in place, as the shell's echo would write it but without its truncation:
+// the kernel ignores that, and an attribute kept as a file (the sandbox's) would be left empty by a run
+// killed between the open and the write.
 int LevelToRAID5(const RAID_INFO *p)
 {
     std::string level = "/sys/block/md" + std::to_string(p->number) + "/md/level";
-    char *argv[] = {const_cast<char *>("/bin/echo"), const_cast<char *>("raid5"), nullptr};
-    ZUVLPROCOPT opt{};
-    opt.szStdout = level.c_str();
-    int rc = ZUVLCProcExecArgvEx("/bin/echo", argv, &opt);
-    if (rc != 0) {
+    static constexpr char kText[] = "raid5\n";
+    zuvo::core::UniqueFd fd(open(level.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW));
+    if (!fd || write(fd.get(), kText, sizeof kText - 1) != static_cast<ssize_t>(sizeof kText - 1) ||
+        fd.close() != 0) {
         Log(LOG_ERR, "%s:%d Failed to change '%s' (RAID-1) to (RAID-5), errno=%d", __FILE_NAME__, __LINE__,
-            p->szPath, rc);
+            p->szPath, errno);
         return -1;
     }
     return 0;

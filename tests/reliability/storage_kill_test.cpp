@@ -1,7 +1,9 @@
 // A volume's deletion and a pool's expansion, each a process of its own killed at every call that starts a
 // tool or renames a record into place, then run again: the second run finishes the change (or, for an
 // expansion that cannot go on, leaves the pool as it was), and the space map names exactly the arrays that
-// run, each once, with the pool's volume group holding the same arrays.
+// run, each once, with the pool's volume group holding the same arrays; a map rebuilt from the arrays' own
+// records says the same; the pool's volumes are active and the devices carrying md superblocks are those of an
+// uninterrupted run (or, for a second run that failed, those before it).
 #include <algorithm>
 #include <dirent.h>
 #include <gtest/gtest.h>
@@ -15,6 +17,7 @@
 #include "tests/support/md_tree.h"
 #include "tests/support/sandbox.h"
 #include "tests/support/space_map_check.h"
+#include "zuvostorage/space.h"
 
 using namespace zuvo::test;
 
@@ -66,6 +69,39 @@ std::vector<std::string> PoolPVs()
     }
     std::sort(pvs.begin(), pvs.end());
     return pvs;
+}
+
+// The device nodes of the pool's active LVs, sorted: a change that takes the group offline must bring it back.
+std::vector<std::string> ActiveVolumes()
+{
+    std::vector<std::string> active;
+    if (DIR *d = opendir("/dev/mapper")) {
+        while (dirent *e = readdir(d)) {
+            if (std::string(e->d_name).rfind("vg1-", 0) == 0) {
+                active.push_back(e->d_name);
+            }
+        }
+        closedir(d);
+    }
+    std::sort(active.begin(), active.end());
+    return active;
+}
+
+// The devices that carry an md superblock, sorted.
+std::vector<std::string> Superblocks()
+{
+    std::vector<std::string> carrying;
+    if (DIR *d = opendir("/.sandbox/mdadm")) {
+        while (dirent *e = readdir(d)) {
+            md::Superblock sb;
+            if (e->d_name[0] != '.' && md::ReadSuperblock(e->d_name, sb)) {
+                carrying.push_back(e->d_name);
+            }
+        }
+        closedir(d);
+    }
+    std::sort(carrying.begin(), carrying.end());
+    return carrying;
 }
 
 // Every array that runs is named by the map once, and the pool's group is made of the pool's arrays.
@@ -129,6 +165,8 @@ TEST_P(StorageKill, TheNextRunFinishesAndTheRecordsNameWhatStands)
     std::map<std::string, int> counts = CountCalls(Driver(), kCalls, false, &whole);
     ASSERT_EQ(whole.exitCode, 0) << SweepErrors();
     const std::vector<std::string> done = RunningArrays();
+    const std::vector<std::string> doneActive = ActiveVolumes();
+    const std::vector<std::string> doneSuperblocks = Superblocks();
     ExpectRecordsNameWhatStands();
     int points = 0;
     for (const std::string &call : kCalls) {
@@ -138,6 +176,8 @@ TEST_P(StorageKill, TheNextRunFinishesAndTheRecordsNameWhatStands)
             SCOPED_TRACE(call + " #" + std::to_string(n));
             Lay();
             const std::vector<std::string> before = RunningArrays();
+            const std::vector<std::string> beforeActive = ActiveVolumes();
+            const std::vector<std::string> beforeSuperblocks = Superblocks();
             SweepRun killed = RunKilledAt(Driver(), call, n, false);
             ASSERT_FALSE(killed.timedOut);
             SweepRun again = RunToEnd(Driver());
@@ -145,9 +185,18 @@ TEST_P(StorageKill, TheNextRunFinishesAndTheRecordsNameWhatStands)
             std::vector<std::string> now = RunningArrays();
             if (again.exitCode == 0) {
                 EXPECT_EQ(now, done);
+                EXPECT_EQ(ActiveVolumes(), doneActive);
+                EXPECT_EQ(Superblocks(), doneSuperblocks);
             } else {
                 EXPECT_EQ(now, before) << "a second run that failed changed the arrays: " << SweepErrors();
+                EXPECT_EQ(ActiveVolumes(), beforeActive);
+                EXPECT_EQ(Superblocks(), beforeSuperblocks);
             }
+            ExpectRecordsNameWhatStands();
+            // The arrays' own records say the same: a map rebuilt from them alone, as after a restart.
+            RemoveTree("/tmp/space/space_mapping.xml");
+            EXPECT_GE(ZUVOSpaceMapFileDump(), 0);
+            SCOPED_TRACE("the map rebuilt without the current one");
             ExpectRecordsNameWhatStands();
             ++points;
         }

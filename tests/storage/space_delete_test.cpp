@@ -323,6 +323,12 @@ TEST(SpaceDelete, StoppedArraysTakeTheLayerLineAndItsArchiveWithThem)
     EXPECT_EQ(MapSpacePaths(), std::vector<std::string>{"/dev/vg1"});
     EXPECT_EQ(LayerStatusFile().find("SPACE:/dev/md4,"), std::string::npos) << LayerStatusFile();
     EXPECT_EQ(LayerArchiveFile().find("SPACE:/dev/md4,"), std::string::npos) << LayerArchiveFile();
+    // The stopped array's members lose its superblock; the pool's keep theirs.
+    md::Superblock sb;
+    for (const char *member : {"sdd3", "sdea3"}) {
+        EXPECT_FALSE(md::ReadSuperblock(member, sb)) << member;
+    }
+    EXPECT_TRUE(md::ReadSuperblock("sdb6", sb));
 }
 
 // A volume still in use: the array cannot be stopped, and the deletion stops there with the volume whole.

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <ostream>
 #include <string>
@@ -61,13 +62,7 @@ struct TwoNewLayers {
         AddDisk("sdfa", (40ULL << 21) * kSector);
         AddDisk("sdfb", (40ULL << 21) * kSector);
         AddDisk("sdfc", kDisk32G * kSector);
-        EXPECT_EQ(ZUVOSpaceInfoGet("/dev/vg1", &pool), 1);
-        DATA_PARTITION_PLAN_REQ req{};
-        req.redundancy = pool->redundancy;
-        req.raidLayoutType = pool->raidLayout;
-        req.pDisks = disks.get();
-        req.pSpace = pool;
-        EXPECT_EQ(ZUVOSpaceDiskInit(&req, nullptr, &plan), 0);
+        EXPECT_EQ(Prepare(), 0);
         FailNthChange(0); // counts from here
     }
     ~TwoNewLayers()
@@ -79,6 +74,28 @@ struct TwoNewLayers {
     {
         SPACE_TASK task{pool, disks.get(), nullptr, nullptr};
         return ZUVOSpaceExpandByRAIDAction(&task, plan);
+    }
+    // The pool's listing and the new disks' partitions, as a run takes them before it expands: 0, else -1.
+    int Prepare()
+    {
+        if (ZUVOSpaceInfoGet("/dev/vg1", &pool) != 1) {
+            return -1;
+        }
+        DATA_PARTITION_PLAN_REQ req{};
+        req.redundancy = pool->redundancy;
+        req.raidLayoutType = pool->raidLayout;
+        req.pDisks = disks.get();
+        req.pSpace = pool;
+        return ZUVOSpaceDiskInit(&req, nullptr, &plan) == 0 ? 0 : -1;
+    }
+    // The whole road once more, as the next run takes it.
+    int Rerun()
+    {
+        ZUVOSpacePartitionListFree(plan);
+        ZUVOSpaceInfoListFree(pool);
+        plan = nullptr;
+        pool = nullptr;
+        return Prepare() == 0 ? Expand() : -1;
     }
 };
 
@@ -162,6 +179,42 @@ TEST_P(PoolExpansionLastPassFailure, LeavesTheMapTrueAndTheDeletionWhole)
 // The first new array's PV, its joining the group, the second array's creation once the first joined, and the
 // grow of md3 once both joined.
 INSTANTIATE_TEST_SUITE_P(, PoolExpansionLastPassFailure, ::testing::Values(10, 11, kSecondCreate, 15));
+
+// The expansion fails once md2 holds some new partitions as spares (its second add fails; its grow fails after
+// all three were added) and is run again from a fresh listing. The new disks already carry md2, so they are not
+// partitioned again: what md2 keeps on them stays. The partitions md2 holds are not added again (the tool
+// refuses a member), only counted by the grow. The second run ends as an uninterrupted one would.
+class PoolExpansionRerun : public ::testing::TestWithParam<int> {};
+
+TEST_P(PoolExpansionRerun, KeepsThePartitionsTheArrayHoldsAndFinishes)
+{
+    TwoNewLayers t;
+    FailNthChange(GetParam());
+    EXPECT_EQ(t.Expand(), -1);
+    FailNthChange(0);
+    ASSERT_GT(MemberNames(2).size(), 3u) << "md2 holds none of the new partitions";
+    const std::string data = "md2's data on sdfa5";
+    {
+        std::fstream part("/dev/sdfa5", std::ios::in | std::ios::out | std::ios::binary);
+        ASSERT_TRUE(part.write(data.data(), static_cast<std::streamsize>(data.size())));
+    }
+    EXPECT_EQ(t.Rerun(), 0);
+    std::string kept(data.size(), '\0');
+    std::ifstream("/dev/sdfa5", std::ios::binary).read(kept.data(), static_cast<std::streamsize>(kept.size()));
+    EXPECT_EQ(kept, data) << "sdfa was partitioned again";
+    md::Array md2;
+    ASSERT_TRUE(md::Read(2, md2));
+    EXPECT_EQ(md2.raidDisks, 6);
+    EXPECT_EQ(MemberNames(2), (std::vector<std::string>{"sda5", "sdb5", "sdc5", "sdfa5", "sdfb5", "sdfc5"}));
+    EXPECT_EQ(MemberNames(5), (std::vector<std::string>{"sdfa8", "sdfb8"}));
+    EXPECT_EQ(MemberNames(6), (std::vector<std::string>{"sdfa7", "sdfb7", "sdfc7"}));
+    MapContent map = ReadSpaceMap();
+    ASSERT_EQ(map.spaces.size(), 2u);
+    EXPECT_EQ(map.spaces[1].arrays, (std::vector<std::string>{"/dev/md2", "/dev/md3", "/dev/md5", "/dev/md6"}));
+    EXPECT_EQ(ArraysListedTwice(), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(, PoolExpansionRerun, ::testing::Values(6, 8));
 
 // vgextend reports a failure after it wrote the new PV into the group's metadata: the array is the group's
 // member, so it is neither wiped nor taken out of the group, and the expansion goes on with it.

@@ -1,9 +1,11 @@
 #include "tests/support/appliance4_fixture.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <sstream>
 #include <stdexcept>
+#include <sys/mount.h>
 
 #include "tests/support/lvm_fixture.h"
 #include "tests/support/raid_fixture.h"
@@ -17,6 +19,22 @@ namespace {
 
 constexpr const char kTable[] = "/.sandbox/sfdisk";
 constexpr const char kNth[] = "/.sandbox/nth";
+// What the sandbox's /proc/partitions shows once an appliance is built (its own names the host's disks): the
+// stand-in disks and their partitions, as the partitions tool leaves them.
+constexpr const char kProcPartitions[] = "/.sandbox/proc_partitions";
+
+// Lists the stand-in disks and partitions at kProcPartitions, seen at /proc/partitions from the first call on.
+void ProcPartitionsFollow()
+{
+    static bool bound = false;
+    if (std::system("/sbin/sfdisk --proc-partitions") != 0) {
+        throw std::runtime_error("the partitions tool cannot list the disks");
+    }
+    if (!bound && mount(kProcPartitions, "/proc/partitions", nullptr, MS_BIND, nullptr) != 0) {
+        throw std::runtime_error("bind over /proc/partitions");
+    }
+    bound = true;
+}
 
 // The size of a layer over u free sectors, written from the layer rule: whole cylinders of 16065 sectors,
 // then 32-sector alignment, less the 16096-sector table reserve.
@@ -106,8 +124,14 @@ void InstallSfdiskTable()
     WriteFile(
         "/sbin/sfdisk",
         "#!/bin/sh\n"
-        "# partition tables under /.sandbox/sfdisk\n"
+        "# partition tables under /.sandbox/sfdisk; /proc/partitions follows the stand-in disks\n"
         "t=/.sandbox/sfdisk\n"
+        "parts() { { printf 'major minor  #blocks  name\\n\\n'; for d in /sys/block/sd*; do [ -d \"$d\" ] || continue\n"
+        "  printf '   8        0 %10s %s\\n' $(( $(cat \"$d/size\") / 2 )) \"${d##*/}\"\n"
+        "  for p in \"$d/${d##*/}\"*; do [ -f \"$p/size\" ] || continue\n"
+        "    printf '   8        1 %10s %s\\n' $(( $(cat \"$p/size\") / 2 )) \"${p##*/}\"; done; done; } > " +
+            std::string(kProcPartitions) + "; }\n"
+        "[ \"$1\" = --proc-partitions ] && { parts; exit 0; }\n"
         "for a; do dev=\"$a\"; done\n"
         "name=$(basename \"$dev\")\n"
         "case \"$1\" in\n"
@@ -118,7 +142,7 @@ void InstallSfdiskTable()
         "  for f in \"$t/$name\".*; do [ -f \"$f\" ] || continue; n=${f##*.}\n"
         "    [ \"$n\" -ge \"$lo\" ] && [ \"$n\" -le \"$hi\" ] || continue\n"
         "    rm -f \"$f\" \"/dev/$name$n\"; rm -rf \"/sys/block/$name/$name$n\"; done\n"
-        "  exit 0;;\n"
+        "  parts; exit 0;;\n"
         "esac\n"
         "num=; gap=0; off=; size=; type=83\n"
         "for a; do case \"$a\" in -N*) num=${a#-N};; -j*) gap=${a#-j};; -o*) off=${a#-o};; -z*) size=${a#-z};;"
@@ -135,7 +159,7 @@ void InstallSfdiskTable()
         " > \"$t/$name.$num\"\n"
         "truncate -s $((size*512)) \"/dev/$name$num\"\n"
         "mkdir -p \"/sys/block/$name/$name$num\" && echo $size > \"/sys/block/$name/$name$num/size\"\n"
-        "exit 0\n",
+        "parts; exit 0\n",
         0755);
 }
 
@@ -268,6 +292,7 @@ void BuildAppliance4()
                   "</device><reference><volume path=\"/volume2\" dev_path=\"/dev/md4\"></volume></reference>"
                   "</space>\n</spaces>\n");
     Blocks(uuid);
+    ProcPartitionsFollow();
     CountChanges(SpaceTools());
 }
 

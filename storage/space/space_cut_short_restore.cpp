@@ -1,0 +1,185 @@
+// What a change of a space cut short leaves that the next change must not plan around: an array the map
+// records for the space that runs nowhere while its members still carry the recorded UUID, and the space's
+// group offline; see space_internal.h.
+//
+// A mirror's migration to RAID 5 takes the pool's group offline, stops the array and makes it again. A run
+// killed after the stop leaves the array stopped and the group missing a PV: the next run would plan the
+// space without that array (its partitions taken for free room, its path for a new array). So the array is
+// brought back first, from the partitions that carry its UUID and never over a path where another array
+// runs. A run killed at any step before the group came back leaves every volume of the pool offline, which
+// no later step of an expansion would change: the group is activated again when one of its LVs has no node.
+#include <cstring>
+#include <dirent.h>
+#include <string>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+#include "storage/space/space_internal.h"
+#include "zuvocore/szlist.h"
+#include "zuvostorage/lvm.h"
+#include "zuvostorage/raid.h"
+
+namespace zuvo::storage::detail {
+
+namespace {
+
+using zuvo::platform::Log;
+
+struct SpaceList {
+    SPACE_INFO *p = nullptr;
+    ~SpaceList() { ZUVOSpaceInfoListFree(p); }
+};
+
+// The names of the entries of a folder that begin with prefix (and are longer than it).
+std::vector<std::string> Entries(const std::string &dir, const std::string &prefix)
+{
+    std::vector<std::string> names;
+    if (DIR *d = opendir(dir.c_str())) {
+        while (const dirent *e = readdir(d)) {
+            std::string name = e->d_name;
+            if (name.size() > prefix.size() && name.compare(0, prefix.size(), prefix) == 0) {
+                names.push_back(name);
+            }
+        }
+        closedir(d);
+    }
+    return names;
+}
+
+// The partitions of the disks whose md superblock carries the UUID, in a new list (NULL when none does).
+ZUVLSZLIST *MembersCarrying(const char *szUUID)
+{
+    ZUVLSZLIST *found = nullptr;
+    for (const std::string &disk : Entries("/sys/block", "sd")) {
+        for (const std::string &part : Entries("/sys/block/" + disk, disk)) {
+            std::string dev = "/dev/" + part;
+            RAID_SUPERBLOCK sb{};
+            if (ZUVORAIDSuperblockGet(dev.c_str(), &sb) != 1 || std::strcmp(sb.szUUID, szUUID) != 0) {
+                continue;
+            }
+            if ((found == nullptr && (found = ZUVLCSzListAlloc(16)) == nullptr) ||
+                ZUVLCSzListPush(&found, dev.c_str()) < 0) {
+                ZUVLCSzListFree(found);
+                return nullptr;
+            }
+        }
+    }
+    return found;
+}
+
+// True when the recorded array could be assembled again and now runs at its path under its UUID.
+bool Assemble(const RAID_INFO *pRecorded)
+{
+    RAID_INFO *standing = nullptr;
+    int got = ZUVORAIDInfoGet(pRecorded->szPath, &standing);
+    ZUVORAIDInfoFree(standing);
+    if (got == 1) {
+        Log(LOG_ERR, "%s:%d another RAID runs at %s, %s is not assembled there", __FILE_NAME__, __LINE__,
+            pRecorded->szPath, pRecorded->szUUID);
+        return false;
+    }
+    ZUVLSZLIST *members = MembersCarrying(pRecorded->szUUID);
+    if (members == nullptr) {
+        return false;
+    }
+    Log(LOG_ERR, "%s:%d [Info] assemble stopped RAID %s (%s) of %d members", __FILE_NAME__, __LINE__,
+        pRecorded->szPath, pRecorded->szUUID, members->nItem);
+    RAID_ASSEMBLE_REQ req{pRecorded->szPath, pRecorded->szUUID, 0, 0, members};
+    ZUVORAIDAssemble(&req);
+    ZUVLCSzListFree(members);
+    char uuid[64] = "";
+    if (ZUVORAIDUUIDGet(pRecorded->szPath, uuid, sizeof uuid) != 1 || std::strcmp(uuid, pRecorded->szUUID) != 0) {
+        Log(LOG_ERR, "%s:%d Failed to assemble %s", __FILE_NAME__, __LINE__, pRecorded->szPath);
+        return false;
+    }
+    return true;
+}
+
+// True when the listing holds an array at the path: it was read there, so something runs.
+bool Listed(const SPACE_INFO *pSpace, const char *szPath)
+{
+    for (const RAID_INFO_LIST *n = pSpace->pRAIDList; n != nullptr; n = n->next) {
+        if (n->pInfo != nullptr && std::strcmp(n->pInfo->szPath, szPath) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// True when an LV of the group has no device node: the group is offline.
+bool GroupOffline(const LVM_VG_INFO *pVG)
+{
+    for (const LVM_LV_INFO *lv = pVG->pLVList; lv != nullptr; lv = lv->pNext) {
+        std::string node = std::string(pVG->szVGPath) + "/" + lv->szName;
+        if (access(node.c_str(), F_OK) != 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+bool SpaceUUIDRuns(const char *szUUID)
+{
+    ZUVLSZLIST *paths = ZUVLCSzListAlloc(512);
+    if (paths == nullptr || ZUVORAIDPathEnum(&paths) != 0) {
+        ZUVLCSzListFree(paths);
+        return true;
+    }
+    bool runs = false;
+    for (int i = 0; !runs && i < paths->nItem; ++i) {
+        char uuid[64] = {};
+        runs = ZUVORAIDUUIDGet(ZUVLCSzListGet(paths, i), uuid, sizeof(uuid)) == 1 && std::strcmp(uuid, szUUID) == 0;
+    }
+    ZUVLCSzListFree(paths);
+    return runs;
+}
+
+int SpaceCutShortRestore(SPACE_INFO *pSpace)
+{
+    if (pSpace == nullptr) {
+        return -1;
+    }
+    // Without a map there is no record to go by.
+    SpaceList map;
+    if (ZUVOSpaceMapFileParse(kSpaceMapFile, &map.p) < 0) {
+        return 0;
+    }
+    int assembled = 0;
+    for (const SPACE_INFO *m = map.p; m != nullptr; m = m->pNext) {
+        if (std::strcmp(m->szPath, pSpace->szPath) != 0) {
+            continue;
+        }
+        for (const RAID_INFO_LIST *n = m->pRAIDList; n != nullptr; n = n->next) {
+            if (n->pInfo != nullptr && n->pInfo->szUUID[0] != '\0' && !Listed(pSpace, n->pInfo->szPath) &&
+                !SpaceUUIDRuns(n->pInfo->szUUID) && Assemble(n->pInfo)) {
+                ++assembled;
+            }
+        }
+    }
+    if (pSpace->pVG != nullptr && (assembled > 0 || GroupOffline(pSpace->pVG))) {
+        Log(LOG_ERR, "%s:%d [Info] activate %s again", __FILE_NAME__, __LINE__, pSpace->pVG->szVGPath);
+        if (ZUVOLVMVGActivate(pSpace->pVG->szVGPath) != 0) {
+            Log(LOG_ERR, "%s:%d Failed to activate %s", __FILE_NAME__, __LINE__, pSpace->pVG->szVGPath);
+            return -1;
+        }
+    }
+    if (assembled == 0) {
+        return 0;
+    }
+    SpaceList fresh;
+    if (ZUVOSpaceInfoGet(pSpace->szPath, &fresh.p) != 1 || fresh.p == nullptr) {
+        Log(LOG_ERR, "%s:%d Failed to get space info: space path='%s'", __FILE_NAME__, __LINE__, pSpace->szPath);
+        return -1;
+    }
+    // The caller's record takes the fresh listing's contents; what it held goes with the fresh holder.
+    SPACE_INFO *next = pSpace->pNext;
+    std::swap(*pSpace, *fresh.p);
+    fresh.p->pNext = pSpace->pNext;
+    pSpace->pNext = next;
+    return assembled;
+}
+
+}  // namespace zuvo::storage::detail
