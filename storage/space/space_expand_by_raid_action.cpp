@@ -104,8 +104,8 @@ bool StandingLayerFind(const RAID_ACTION *a, char *szPath, size_t cbPath)
     if (ZUVORAIDInfoEnum(&running) > 0) {
         for (const RAID_INFO_LIST *n = running; n != nullptr && !found; n = n->next) {
             if (SpaceArrayIsOver(n->pInfo, a->level, a->pPartitions)) {
-                std::snprintf(szPath, cbPath, "%s", n->pInfo->szPath);
-                found = true;
+                // A path cut short would name another array.
+                found = static_cast<size_t>(std::snprintf(szPath, cbPath, "%s", n->pInfo->szPath)) < cbPath;
             }
         }
     }
