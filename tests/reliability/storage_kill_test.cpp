@@ -75,15 +75,13 @@ std::vector<std::string> PoolPVs()
 std::vector<std::string> ActiveVolumes()
 {
     std::vector<std::string> active;
-    if (DIR *d = opendir("/dev/mapper")) {
-        while (dirent *e = readdir(d)) {
-            if (std::string(e->d_name).rfind("vg1-", 0) == 0) {
-                active.push_back(e->d_name);
+    if (Exists("/dev/mapper")) {
+        for (const std::string &name : ListDir("/dev/mapper")) {
+            if (name.rfind("vg1-", 0) == 0) {
+                active.push_back(name);
             }
         }
-        closedir(d);
     }
-    std::sort(active.begin(), active.end());
     return active;
 }
 
@@ -91,16 +89,14 @@ std::vector<std::string> ActiveVolumes()
 std::vector<std::string> Superblocks()
 {
     std::vector<std::string> carrying;
-    if (DIR *d = opendir("/.sandbox/mdadm")) {
-        while (dirent *e = readdir(d)) {
+    if (Exists("/.sandbox/mdadm")) {
+        for (const std::string &name : ListDir("/.sandbox/mdadm")) {
             md::Superblock sb;
-            if (e->d_name[0] != '.' && md::ReadSuperblock(e->d_name, sb)) {
-                carrying.push_back(e->d_name);
+            if (name[0] != '.' && md::ReadSuperblock(name, sb)) {
+                carrying.push_back(name);
             }
         }
-        closedir(d);
     }
-    std::sort(carrying.begin(), carrying.end());
     return carrying;
 }
 
