@@ -309,6 +309,9 @@ protected:
             // `make test` upsets a few evenly spread points of the calls that most steps go through.
             const int sample = call == "write" || call == "rename" ? 2 : 1;
             for (int n : SweepPoints(counts[call], sample)) {
+                if (!PointWanted(call, n)) {
+                    continue;
+                }
                 ++points;
                 const std::string point = call + " #" + std::to_string(n) + " of " + std::to_string(counts[call]);
                 Lay(road);
