@@ -303,7 +303,7 @@ std::vector<int> SweepPoints(int count, int sample)
 bool PointWanted(const std::string &call, int n)
 {
     const char *only = std::getenv("ZUVO_SWEEP_POINT");
-    return only == nullptr || *only == '\0' || call + " #" + std::to_string(n) == only;
+    return only == nullptr || *only == '\0' || call == only || call + " #" + std::to_string(n) == only;
 }
 
 std::vector<std::string> StrayProcesses()
