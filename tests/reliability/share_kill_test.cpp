@@ -281,6 +281,10 @@ std::string Judge(const ShareRoad &road, int rc, bool failedAt = false)
     if (status != 0 && std::find(keys.begin(), keys.end(), cached.name) == keys.end()) {
         wrong += " the key file of the encrypted share " + cached.name + " is gone;";
     }
+    // A plain share keeps no key file: a later encryption of that name would take a backup left for its own.
+    if (status == 0 && rc == 0 && !keys.empty()) {
+        wrong += " the plain share " + cached.name + " keeps the key file " + keys.front() + ";";
+    }
     if (keys.size() > 2) {
         wrong += " " + std::to_string(keys.size()) + " key files of " + cached.name + ";";
     }
