@@ -90,14 +90,19 @@ int FsTypeOf(const char *path)
 
 int RemoveShareDir(const char *path)
 {
-    ZUVLCErrSet(0);
-    SHAREIRemoveDir(path, 0);
-    struct stat st;
-    if (::lstat(path, &st) == 0 || errno != ENOENT) {
-        ZUVLC_ERR_SET(ZUVO_ERR_COPY_CLEAN);
-        return -1;
+    // What stands afterwards tells, since the removal reports no failure; one that failed for a moment (the
+    // tool could not be started) is tried once more.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        ZUVLCErrSet(0);
+        SHAREIRemoveDir(path, 0);
+        struct stat st;
+        if (::lstat(path, &st) != 0 && errno == ENOENT) {
+            ZUVLCErrSet(0);
+            return 0;
+        }
     }
-    return 0;
+    ZUVLC_ERR_SET(ZUVO_ERR_COPY_CLEAN);
+    return -1;
 }
 
 std::string MakeStagingDir(const std::string &tmpDir, const std::string &name)

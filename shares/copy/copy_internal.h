@@ -177,7 +177,7 @@ void SetAsideDrop(SetAside &aside);
 // 0; -1 (logged with where the source is) when it could not.
 int SetAsideRestore(SetAside &aside, const char *szDst);
 // Clears the error record, removes a share folder with SHAREIRemoveDir and checks that it is gone (its result
-// tells nothing). 0; -1 with 0x3900, the path still there.
+// tells nothing), trying once more when it stands. 0; -1 with 0x3900, the path still there.
 int RemoveShareDir(const char *path);
 // The place step of the two-step move (CopyDirFromTmp), told whether the staged copy is the only one (the
 // caller's move option emptied the source into it), in which case a failure keeps it.

@@ -62,6 +62,9 @@ const char *SharePathOf(const ZUVOSHARE *pShare);
 bool ReadWhole(const char *szPath, std::string &content);
 // Copies a key file to a new root-only file szTo (never through anything standing there). false on any error.
 bool CopyPrivate(const char *szFrom, const char *szTo);
+// Removes a file, trying once more after a failure (a moment's error of the disk): true when the name is gone,
+// also when nothing stood there.
+bool FileRemoved(const char *szPath);
 // Runs "/bin/umount -fk" on a share path that is a mount point. Its exit status (0 when nothing was mounted),
 // -1 when it could not be started; *pWasMounted tells whether anything was.
 int ViewUnmount(const char *szPath, bool *pWasMounted = nullptr);

@@ -120,6 +120,16 @@ void KeyFileFill(ZUVOSHAREENC *pEnc)
     }
 }
 
+bool FileRemoved(const char *szPath)
+{
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (::unlink(szPath) == 0 || errno == ENOENT) {
+            return true;
+        }
+    }
+    return false;
+}
+
 int RunTool(const char *szPath, char *const argv[], const std::string &input, char **pszOutput)
 {
     ZUVLPROCOPT opt{};

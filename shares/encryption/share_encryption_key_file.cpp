@@ -186,8 +186,9 @@ int KeyWrapMode(ZUVOSHAREENC *pEnc, int mode)
             if (!written.empty()) {
                 for (const std::string &backup : backups) {
                     const std::string backupPath = std::string(kKeyDir) + "/" + backup;
-                    if (backupPath != written) {
-                        ::unlink(backupPath.c_str());
+                    if (backupPath != written && !FileRemoved(backupPath.c_str())) {
+                        Log(LOG_ERR, "%s:%d Failed to remove [%s], errno=%d/%m", kSource, __LINE__,
+                            backupPath.c_str(), errno);
                     }
                 }
                 Log(LOG_ERR, "%s:%d share[%s] restore key file", kSource, __LINE__, pEnc->szName);

@@ -32,7 +32,12 @@ int EncryptionRemove(ZUVOSHAREENC *pEnc, bool bDropData)
     std::vector<std::string> backups;
     ShareEncKeyBackups(kKeyDir, pEnc->szName, backups);
     for (const std::string &backup : backups) {
-        ::unlink((std::string(kKeyDir) + "/" + backup).c_str());
+        const std::string backupPath = std::string(kKeyDir) + "/" + backup;
+        if (!FileRemoved(backupPath.c_str())) {
+            Log(LOG_ERR, "%s:%d Failed to remove [%s], errno=%d/%m", kSource, __LINE__, backupPath.c_str(), errno);
+            ZUVLCErrSetEx(ZUVLC_ERR_WRITE, kSource, __LINE__);
+            return -1;
+        }
     }
     if (bDropData) {
         char rm[] = "/bin/rm";

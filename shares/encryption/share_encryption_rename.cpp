@@ -77,7 +77,16 @@ int ShareEncKeyRewrap(ZUVOSHAREENC *pEnc)
         return -1;
     }
     ::rmdir(folder.c_str());
-    ::unlink(pEnc->szKeyFile);
+    // Left under the old name, the key would be taken by a later share of that name for its own; when it cannot
+    // go, the change is undone, the key file standing whole under the old name as before.
+    if (!FileRemoved(pEnc->szKeyFile)) {
+        Log(LOG_ERR, "%s:%d Failed to remove [%s], errno=%d/%m", kSource, __LINE__, pEnc->szKeyFile, errno);
+        ZUVLCErrSetEx(ZUVLC_ERR_RENAME, kSource, __LINE__);
+        if (!FileRemoved(newFile.c_str())) {
+            Log(LOG_ERR, "%s:%d Failed to remove [%s], errno=%d/%m", kSource, __LINE__, newFile.c_str(), errno);
+        }
+        return -1;
+    }
     return 0;
 }
 

@@ -81,6 +81,45 @@ int StoreDecrypted(ShareChange &c)
     return 0;
 }
 
+// True when something of the encryption at the share path of pEncrypted stands: the view, its lower folder, a
+// key file, or the lower folder that took the share path (szNewPath) once the key files went. With no key, what
+// such a lower folder holds is unreadable, and it stands where the copy goes.
+bool EncryptionStands(ShareChange &c, ZUVOSHARE *pEncrypted, bool *pLowerAtPath)
+{
+    ZUVOSHAREENC enc;
+    const bool bLower = EncAction(ZUVO_SHARE_ENC_PATH_GET, nullptr, pEncrypted, 0, 0, &enc) == 0 &&
+                        ZUVOShareCheckFolderState(enc.szEncPath) == 1;
+    const bool bView = zuvo::platform::IsMountPoint(pEncrypted->szPath);
+    *pLowerAtPath =
+        Same(pEncrypted->szPath, c.szNewPath) && ZUVOShareCheckFolderState(c.szNewPath) == 1 && !bView && !bLower;
+    return bView || bLower || KeyFileStands(c.pNew->szName) || *pLowerAtPath;
+}
+
+// Takes away whatever of the encryption stands, deciding from what stands after each try: a step that failed
+// for a moment (an unmount, a rename, a removal) is tried once more. Until all of it is gone the share's data
+// would stand twice, the clear copy and the lower folder. 0; -1 (logged).
+int EncryptionRemoved(ShareChange &c, ZUVOSHARE *pEncrypted)
+{
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        bool bLowerAtPath = false;
+        if (!EncryptionStands(c, pEncrypted, &bLowerAtPath)) {
+            return 0;
+        }
+        ZUVOSHAREENC enc;
+        if (!bLowerAtPath && EncAction(ZUVO_SHARE_ENC_KEY_REMOVE, c.pNew->szName, pEncrypted, 0, 0, &enc) != 0) {
+            Log(LOG_ERR, "%s:%d Delete old data failed.", __FILE_NAME__, __LINE__);
+            continue;
+        }
+        if (EncryptionStands(c, pEncrypted, &bLowerAtPath) && bLowerAtPath &&
+            zuvo::shares::copy::RemoveShareDir(c.szNewPath) != 0) {
+            Log(LOG_ERR, "%s:%d Failed to remove the dir which path=%s and type=[0]", __FILE_NAME__, __LINE__,
+                c.szNewPath);
+        }
+    }
+    bool bLowerAtPath = false;
+    return EncryptionStands(c, pEncrypted, &bLowerAtPath) ? -1 : 0;
+}
+
 // From the record at the whole staged copy on: whatever of the encryption stands at szEncPath (the share path
 // of pEncrypted, the view, its lower folder, the key files) goes, the encrypted files left at the new path go,
 // the copy is put in place and the new record stored.
@@ -88,20 +127,7 @@ int DecryptFinish(ShareChange &c, ZUVOSHARE *pEncrypted)
 {
     c.bStaged = true;
     c.bKeyFilesGone = true;
-    ZUVOSHAREENC enc;
-    const bool bLower = EncAction(ZUVO_SHARE_ENC_PATH_GET, nullptr, pEncrypted, 0, 0, &enc) == 0 &&
-                        ZUVOShareCheckFolderState(enc.szEncPath) == 1;
-    if (zuvo::platform::IsMountPoint(pEncrypted->szPath) || bLower || KeyFileStands(c.pNew->szName)) {
-        if (EncAction(ZUVO_SHARE_ENC_KEY_REMOVE, c.pNew->szName, pEncrypted, 0, 0, &enc) != 0) {
-            Log(LOG_ERR, "%s:%d Delete old data failed.", __FILE_NAME__, __LINE__);
-            return FailAfterStore(c, c.stagedCopy.c_str());
-        }
-    }
-    // The lower folder took the share path when the key files went: with no key, what it holds is unreadable,
-    // and it stands where the copy goes.
-    if (Same(pEncrypted->szPath, c.szNewPath) && ZUVOShareCheckFolderState(c.szNewPath) == 1 &&
-        !zuvo::platform::IsMountPoint(c.szNewPath) && zuvo::shares::copy::RemoveShareDir(c.szNewPath) != 0) {
-        Log(LOG_ERR, "%s:%d Failed to remove the dir which path=%s and type=[0]", __FILE_NAME__, __LINE__, c.szNewPath);
+    if (EncryptionRemoved(c, pEncrypted) != 0) {
         return FailAfterStore(c, c.stagedCopy.c_str());
     }
     if (PlaceStaged(c, pEncrypted->szPath) != 0) {

@@ -6,6 +6,7 @@
 // a second run that reports success has made the change.
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <dirent.h>
 #include <fstream>
 #include <functional>
@@ -103,6 +104,15 @@ void Lay(const ShareRoad &road)
     ASSERT_EQ(KeyWrap("photo", "open-sesame", ZUVO_SHARE_ENC_MODE_KEY), 0); // its caller's, before an encryption
     ASSERT_EQ(KeyWrap("crypt", "open-sesame", ZUVO_SHARE_ENC_MODE_KEY), 0);
     ASSERT_EQ(KeyWrap("safe", "k", ZUVO_SHARE_ENC_MODE_CHECK), 0);
+    // The backups are dated an earlier day, as they are on an appliance: a key file the change writes again gets
+    // a backup of a new name, and the one it replaces must go (written in the same second, it took its name).
+    for (const std::string &n : ListDir(kKeyDir)) {
+        const size_t at = n.find('@');
+        if (at != std::string::npos) {
+            const std::string dir = std::string(kKeyDir) + "/";
+            ASSERT_EQ(::rename((dir + n).c_str(), (dir + n.substr(0, at) + "@1000000000").c_str()), 0);
+        }
+    }
     ASSERT_EQ(::mount("/volume2/@crypt@", "/volume2/crypt", nullptr, MS_BIND, nullptr), 0);
     ::unlink(ZUVO_SHAREDB_PATH);
 }
@@ -271,6 +281,10 @@ std::string Judge(const ShareRoad &road, int rc, bool failedAt = false)
     if (status != 0 && std::find(keys.begin(), keys.end(), cached.name) == keys.end()) {
         wrong += " the key file of the encrypted share " + cached.name + " is gone;";
     }
+    // A plain share keeps no key file: a later encryption of that name would take a backup left for its own.
+    if (status == 0 && rc == 0 && !keys.empty()) {
+        wrong += " the plain share " + cached.name + " keeps the key file " + keys.front() + ";";
+    }
     if (keys.size() > 2) {
         wrong += " " + std::to_string(keys.size()) + " key files of " + cached.name + ";";
     }
@@ -309,6 +323,9 @@ protected:
             // `make test` upsets a few evenly spread points of the calls that most steps go through.
             const int sample = call == "write" || call == "rename" ? 2 : 1;
             for (int n : SweepPoints(counts[call], sample)) {
+                if (!PointWanted(call, n)) {
+                    continue;
+                }
                 ++points;
                 const std::string point = call + " #" + std::to_string(n) + " of " + std::to_string(counts[call]);
                 Lay(road);

@@ -300,6 +300,12 @@ std::vector<int> SweepPoints(int count, int sample)
     return points;
 }
 
+bool PointWanted(const std::string &call, int n)
+{
+    const char *only = std::getenv("ZUVO_SWEEP_POINT");
+    return only == nullptr || *only == '\0' || call == only || call + " #" + std::to_string(n) == only;
+}
+
 std::vector<std::string> StrayProcesses()
 {
     BecomeSubreaper();

@@ -44,6 +44,10 @@ bool WholeSweep();
 // holding the first and the last (a sample of one: the middle one).
 std::vector<int> SweepPoints(int count, int sample);
 
+// False for a point (the n-th invocation of call) that ZUVO_SWEEP_POINT, when set ("unlink #2", or "unlink" for
+// every point of the call), does not name: a point of a sweep run alone while a fault is looked into.
+bool PointWanted(const std::string &call, int n);
+
 // Fails the running case when any point failed, with their number and every one of them listed.
 void ExpectNoFailedPoints(const std::vector<std::string> &failed);
 
