@@ -172,13 +172,11 @@ int KeyWrapMode(ZUVOSHAREENC *pEnc, int mode)
         // A key file reduced to its check value has its one backup hold that value too: a backup of another
         // size, or a second one (left by a write killed before it removed the backup it replaced), may still
         // hold the key itself.
-        bool renew = mode == ZUVO_SHARE_ENC_MODE_KEY;
-        for (const std::string &backup : backups) {
-            struct stat st;
-            const std::string backupPath = std::string(kKeyDir) + "/" + backup;
-            renew = renew || (mode == ZUVO_SHARE_ENC_MODE_RECOVER &&
-                              (backups.size() > 1 || ::stat(backupPath.c_str(), &st) != 0 || st.st_size != 64));
-        }
+        struct stat st;
+        const std::string first = std::string(kKeyDir) + "/" + backups.front();
+        const bool renew = mode == ZUVO_SHARE_ENC_MODE_KEY ||
+                           (mode == ZUVO_SHARE_ENC_MODE_RECOVER &&
+                            (backups.size() > 1 || ::stat(first.c_str(), &st) != 0 || st.st_size != 64));
         if (renew) {
             // The old backup may be the only copy of an auto-mounted share's key: it goes only once the new
             // one is written.

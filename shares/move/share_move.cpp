@@ -13,7 +13,6 @@
 #include "shares/move/move_internal.h"
 #include "zuvocore/info.h"
 #include "zuvoshares/ea.h"
-#include "zuvoshares/share_lookup.h"
 #include "zuvoshares/share_move.h"
 #include "zuvostorage/mount_vol.h"
 
@@ -257,17 +256,11 @@ int ShareMoveToVolume(const char *szSrc, const char *szDst)
         CopyAcl(szSrc, szDst);
     }
     Log(LOG_DEBUG, "%s:%d [%s][%s]", __FILE_NAME__, __LINE__, szSrc, szDst);
-    // The removal reports no failure of its own: what stands afterwards tells. Left, the old folder would stand
-    // as a second copy that no record names; a removal that failed for a moment is tried once more.
-    if (std::strcmp(szSrc, szDst) != 0) {
-        for (int attempt = 0; attempt < 2 && ZUVOShareCheckFolderState(szSrc) == 1; ++attempt) {
-            SHAREIRemoveDir(szSrc, 0);
-        }
-        if (ZUVOShareCheckFolderState(szSrc) == 1) {
-            Log(LOG_ERR, "%s:%d Failed to remove the dir which path=%s and type=[0]", __FILE_NAME__, __LINE__, szSrc);
-            ZUVLC_ERR_SET(ZUVLC_ERR_WRITE);
-            return -1;
-        }
+    // Left, the old folder would stand as a second copy that no record names.
+    if (std::strcmp(szSrc, szDst) != 0 && RemoveShareDir(szSrc) != 0) {
+        Log(LOG_ERR, "%s:%d Failed to remove the dir which path=%s and type=[0]", __FILE_NAME__, __LINE__, szSrc);
+        ZUVLC_ERR_SET(ZUVLC_ERR_WRITE);
+        return -1;
     }
     return 0;
 }
