@@ -17,10 +17,12 @@ inline constexpr ZUVO_NFS_FLAVOUR kFlavours[] = {
     {"sys", 1}, {"krb5", 390003}, {"krb5i", 390004}, {"krb5p", 390005}};
 
 // A host that can stand before "(" in an exports line: not empty, and nothing that would end the client,
-// start a comment or another line, or change what the NFS tools read.
+// start a comment or another line, or change what the NFS tools read. A leading '-' makes the export tool
+// take the word for a default option list: it stops reading the file there, exporting none of the lines
+// after it.
 inline bool HostIsSafe(std::string_view host)
 {
-    if (host.empty()) {
+    if (host.empty() || host.front() == '-') {
         return false;
     }
     for (unsigned char c : host) {

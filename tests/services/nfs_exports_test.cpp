@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/stat.h>
@@ -77,6 +79,34 @@ std::vector<std::string> LeftoverTemporaries()
         }
     }
     return left;
+}
+
+// The export tool of Debian's NFS server, which tools/setup.sh unpacks into the checkout without installing
+// it, so that no NFS service is set up on the machine.
+std::string ExportTool()
+{
+    const std::string tools = SourcePath("tools");
+    return tools.substr(0, tools.size() - std::strlen("tools")) + "build/readers/nfs-kernel-server/usr/sbin/exportfs";
+}
+
+// Each client the export tool exports, as "path host" with the path as the tool writes it, from its listing (in
+// name order: the tool lists hosts by their kind).
+std::vector<std::string> Exported(const std::string &listing)
+{
+    std::vector<std::string> out;
+    size_t start = 0;
+    while (start < listing.size()) {
+        size_t end = listing.find('\n', start);
+        end = end == std::string::npos ? listing.size() : end;
+        const std::string line = listing.substr(start, end - start);
+        const size_t gap = line.find("  ");
+        if (gap != std::string::npos) {
+            out.push_back(line.substr(0, gap) + " " + line.substr(gap + 2, line.find('(') - gap - 2));
+        }
+        start = end + 1;
+    }
+    std::sort(out.begin(), out.end());
+    return out;
 }
 
 bool operator==(const Client &a, const Client &b)
@@ -189,6 +219,35 @@ TEST(NfsExports, PathsAreEscapedAndUnsafeHostsLeftOut)
     WriteFile(kExports, "/volume1/y a\"b(rw)\n/volume1/x e(rw)\n");
     ASSERT_EQ(ZUVONFSRuleRemove(kExports, "/volume1/none"), 0);
     EXPECT_EQ(ReadFile(kExports), kept);
+}
+
+// The NFS server's own export tool reads what the rules wrote. A host that begins with '-' it would take for
+// an option list and export nothing from that line on, while the rule set succeeded; the next rule change
+// would read it the same way and export a path left without clients to every host. Such a host is left out,
+// and every other client before and after it is exported.
+TEST(NfsExports, TheExportToolExportsEveryClientWritten)
+{
+    const std::string tool = ExportTool();
+    ASSERT_TRUE(Exists(tool)) << tool << ": tools/setup.sh fetches it from Debian's nfs-kernel-server";
+    MakeDirs("/var/lib/nfs");
+    for (const char *path : {"/volume1/a", "/volume1/a b", "/volume1/c", "/volume1/d"}) {
+        MakeDirs(path);
+    }
+    Rule first("/volume1/a", {{"-ro"}, {"10.0.0.0/8", 0, 1, 0, 1, 1, 1, 1, 1}, {"-"}, {"192.168.1.7", 1, 2}});
+    Rule blank("/volume1/a b", {{"*.example"}});
+    Rule onlyRefused("/volume1/c", {{"-rw"}});
+    Rule last("/volume1/d", {{"*"}});
+    // The rules with such hosts go last, so that the tool reads their line as it was written.
+    for (const Rule *r : {&blank, &last, &onlyRefused, &first}) {
+        ASSERT_EQ(ZUVONFSExtRuleSet(kExports, r->rule.szPath, &r->rule), 0) << r->rule.szPath;
+    }
+    const RunResult exported = RunProgram({tool, "-ra"});
+    EXPECT_EQ(exported.exitCode, 0) << ReadFile(kExports) << "\n" << exported.err;
+    const RunResult listed = RunProgram({tool, "-s"});
+    ASSERT_EQ(listed.exitCode, 0) << listed.err;
+    EXPECT_EQ(Exported(listed.out), (std::vector<std::string>{"/volume1/a 10.0.0.0/8", "/volume1/a 192.168.1.7",
+                                                               "/volume1/a\\040b *.example", "/volume1/d *"}))
+        << listed.out;
 }
 
 TEST(NfsExports, ChangePathMovesTheClients)
