@@ -28,9 +28,37 @@ bool IsItemName(const char *text, size_t cb)
            std::strchr(text, ',') == nullptr;
 }
 
+// An address in the plain dotted decimal the server reads: the network library would take "192.168.2.010" for
+// .8, and the server refuses the whole file for a part with a leading zero.
 bool IsAddress(const char *text, size_t cb)
 {
-    return std::memchr(text, '\0', cb) != nullptr && ZUVLNetIsIPAddr(text) == 1;
+    if (std::memchr(text, '\0', cb) == nullptr || ZUVLNetIsIPAddr(text) != 1) {
+        return false;
+    }
+    for (const char *p = text; *p != '\0'; ++p) {
+        if (*p == '0' && (p == text || p[-1] == '.') && p[1] >= '0' && p[1] <= '9') {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The two ends of the range lie in one network under the mask, as the server requires of a range.
+bool IsRangeInOneNetwork(const ZUVO_NET_DHCP_SERVER &s)
+{
+    int start[4] = {};
+    int end[4] = {};
+    int mask[4] = {};
+    if (ZUVLNetSepIP(s.szRangeStart, start) != 4 || ZUVLNetSepIP(s.szRangeEnd, end) != 4 ||
+        ZUVLNetSepIP(s.szMask, mask) != 4) {
+        return false;
+    }
+    for (int i = 0; i < 4; ++i) {
+        if ((start[i] & mask[i]) != (end[i] & mask[i])) {
+            return false;
+        }
+    }
+    return true;
 }
 
 // A host name: dot-separated labels of letters, digits and inner hyphens, each of 1 to 63 characters, with
@@ -87,15 +115,16 @@ bool IsNamedSwitch(const ZUVO_NET_DHCP_SERVER &s)
 }
 
 // Every value as the server accepts it: the server refuses the whole file for one value it cannot read (a
-// quote, a trailing backslash, a third field in a server), and a line break would begin a directive of its
-// own. The mask is brought to plain dotted decimal in the copy that is written.
+// quote, a trailing backslash, a third field in a server, a negative lease, a range across networks), and a
+// line break would begin a directive of its own. The mask is brought to plain dotted decimal in the copy that
+// is written.
 bool IsServerRecord(ZUVO_NET_DHCP_SERVER &s)
 {
-    return IsNamedSwitch(s) && IsAddress(s.szRangeStart, sizeof s.szRangeStart) &&
+    return IsNamedSwitch(s) && s.lease >= 0 && IsAddress(s.szRangeStart, sizeof s.szRangeStart) &&
            IsAddress(s.szRangeEnd, sizeof s.szRangeEnd) && IsAddress(s.szRouter, sizeof s.szRouter) &&
            IsAddress(s.szDns1, sizeof s.szDns1) && (s.szDns2[0] == '\0' || IsAddress(s.szDns2, sizeof s.szDns2)) &&
            std::memchr(s.szMask, '\0', sizeof s.szMask) != nullptr && ZUVLNetIsIPMask(s.szMask) == 1 &&
-           IsDomainList(s.szDomainSearch, sizeof s.szDomainSearch);
+           IsRangeInOneNetwork(s) && IsDomainList(s.szDomainSearch, sizeof s.szDomainSearch);
 }
 
 void WriteConf(FILE *fp, const ZUVO_NET_DHCP_SERVER &s)

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/stat.h>
+#include <utility>
 #include <vector>
 
 #include "tests/support/sandbox.h"
@@ -280,6 +281,17 @@ TEST(NetDhcpServerFiles, RefusesValuesTheServerWouldNotReadAsOne)
         {"mask not contiguous", [](ZUVO_NET_DHCP_SERVER &s) { std::strcpy(s.szMask, "255.0.255.0"); }},
         {"comma in the tag", [](ZUVO_NET_DHCP_SERVER &s) { std::strcpy(s.szTag, "gbr,x"); }},
         {"comma in the interface", [](ZUVO_NET_DHCP_SERVER &s) { std::strcpy(s.szIf, "gbr,eth0"); }},
+        // The network library reads a part with a leading zero as an octal number; the server refuses it.
+        {"leading zero in the range start",
+         [](ZUVO_NET_DHCP_SERVER &s) { std::strcpy(s.szRangeStart, "192.168.2.02"); }},
+        {"leading zero in the range end",
+         [](ZUVO_NET_DHCP_SERVER &s) { std::strcpy(s.szRangeEnd, "192.168.02.254"); }},
+        {"leading zero in the router", [](ZUVO_NET_DHCP_SERVER &s) { std::strcpy(s.szRouter, "192.168.2.01"); }},
+        {"leading zeros in a server", [](ZUVO_NET_DHCP_SERVER &s) { std::strcpy(s.szDns1, "192.168.002.1"); }},
+        {"leading zero in the second server", [](ZUVO_NET_DHCP_SERVER &s) { std::strcpy(s.szDns2, "010.0.0.1"); }},
+        {"negative lease", [](ZUVO_NET_DHCP_SERVER &s) { s.lease = -1; }},
+        {"range across networks under the mask",
+         [](ZUVO_NET_DHCP_SERVER &s) { std::strcpy(s.szRangeEnd, "192.168.3.254"); }},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -300,6 +312,53 @@ TEST(NetDhcpServerFiles, RefusesValuesTheServerWouldNotReadAsOne)
                               << checked.err;
             }
         }
+    }
+}
+
+// Each form the checks take that a user may not have written in the plainest way is written so that the
+// server reads the file.
+TEST(NetDhcpServerFiles, EveryAcceptedFormIsOneTheServerReads)
+{
+    struct Case {
+        const char *what;
+        void (*vary)(ZUVO_NET_DHCP_SERVER &);
+        const char *range; // the range line as written
+    } cases[] = {
+        {"mask with zeros", [](ZUVO_NET_DHCP_SERVER &s) { std::strcpy(s.szMask, "255.255.255.000"); },
+         "192.168.2.2,192.168.2.254,255.255.255.0,86400"},
+        {"mask in hexadecimal", [](ZUVO_NET_DHCP_SERVER &s) { std::strcpy(s.szMask, "0xff.0xff.0xfe.0"); },
+         "192.168.2.2,192.168.2.254,255.255.254.0,86400"},
+        {"domain with the dot of a full name",
+         [](ZUVO_NET_DHCP_SERVER &s) { std::strcpy(s.szDomainSearch, "corp.example.,lab.example"); },
+         "192.168.2.2,192.168.2.254,255.255.255.0,86400"},
+        {"range over two networks of a wider mask",
+         [](ZUVO_NET_DHCP_SERVER &s) {
+             std::strcpy(s.szRangeEnd, "192.168.3.254");
+             std::strcpy(s.szMask, "255.255.252.0");
+         },
+         "192.168.2.2,192.168.3.254,255.255.252.0,86400"},
+        {"range end first", [](ZUVO_NET_DHCP_SERVER &s) { std::swap(s.szRangeStart, s.szRangeEnd); },
+         "192.168.2.254,192.168.2.2,255.255.255.0,86400"},
+        {"zero parts and a zero lease",
+         [](ZUVO_NET_DHCP_SERVER &s) {
+             std::strcpy(s.szRangeStart, "10.0.0.2");
+             std::strcpy(s.szRangeEnd, "10.0.0.254");
+             std::strcpy(s.szMask, "255.0.0.0");
+             std::strcpy(s.szDns2, "10.0.0.0");
+             s.lease = 0;
+         },
+         "10.0.0.2,10.0.0.254,255.0.0.0,0"},
+    };
+    const std::string conf = "/etc/dhcpd/dhcpd-gbr-gbr.conf";
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ZUVO_NET_DHCP_SERVER s = Server();
+        c.vary(s);
+        ASSERT_EQ(ZUVLNetSetDHCPServerConfigFiles(&s, 1), 1);
+        EXPECT_NE(ReadFile(conf).find(std::string("\ndhcp-range=set:gbr,") + c.range + "\n"), std::string::npos)
+            << ReadFile(conf);
+        const RunResult checked = RunProgram({"/usr/sbin/dnsmasq", "--test", "-C", conf});
+        EXPECT_EQ(checked.exitCode, 0) << ReadFile(conf) << checked.err;
     }
 }
 
