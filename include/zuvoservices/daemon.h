@@ -62,7 +62,7 @@ int ZUVOServiceDDNSDaemonAction(int action);
 typedef struct _tag_ZUVO_PPPOE_CONF {
     char szEth[16];
     char szUser[256]; // a name that fills the field has no NUL, in both directions
-    char szPassword[32];
+    char szPassword[32]; // the same
 } ZUVO_PPPOE_CONF;
 
 // PPPoE: op 1 dials (0, 19 as the dial-up tool reports, -1), op 0 hangs up (0; -1).

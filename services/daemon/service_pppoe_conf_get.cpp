@@ -1,6 +1,7 @@
 // Reads the PPPoE settings back: the interface and user name from "/etc/ppp/pppoe.conf", the password from
-// the line of "/etc/ppp/pap-secrets" that names the same user (a 256-byte name fills szUser without a NUL, as
-// the set reads it). Returns 0 (also when no line matched, the password then stays empty); -1.
+// the line of "/etc/ppp/pap-secrets" that names the same user (a 256-byte name fills szUser and a 32-byte
+// password szPassword without a NUL, as the set reads them). Returns 0 (also when no line matched, the
+// password then stays empty); -1.
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -26,14 +27,7 @@ constexpr const char kSecrets[] = "/etc/ppp/pap-secrets";
 // The stored user name as the set writes it: up to 511 bytes once each '#' is escaped.
 constexpr size_t kStoredUserSize = 512;
 
-void CopyCut(const std::string &text, char *dst, size_t cb)
-{
-    const size_t n = std::min(text.size(), cb - 1);
-    std::memcpy(dst, text.data(), n);
-    dst[n] = '\0';
-}
-
-// The user field as the set reads it: a name that fills the whole field stands without a NUL.
+// A field as the set reads it: a text that fills the whole field stands without a NUL.
 void CopyField(const std::string &text, char *dst, size_t cb)
 {
     const size_t n = std::min(text.size(), cb);
@@ -106,7 +100,7 @@ int ZUVOServicePPPoEConfGet(ZUVO_PPPOE_CONF *pConf)
             }
             password += *p;
         }
-        CopyCut(password, pConf->szPassword, sizeof pConf->szPassword);
+        CopyField(password, pConf->szPassword, sizeof pConf->szPassword);
         break;
     }
     return 0;

@@ -346,23 +346,32 @@ TEST(DaemonSwitchPppoe, ALongUserNameIsCutBeforeItIsEscaped)
     EXPECT_EQ(ReadFile("/etc/ppp/pap-secrets"), escaped + "\t*\t\"pw\"\n");
 }
 
-// The longest names the set writes read back whole: one that fills the field, and one that is written as 511
-// bytes once its '#' are escaped.
-TEST(DaemonSwitchPppoe, LongUserNamesReadBackAsWritten)
+// The longest names and passwords the set writes read back whole: a name that fills the field, one that is
+// written as 511 bytes once its '#' are escaped, and a password that fills its field, also with the
+// characters that are escaped in the secrets file.
+TEST(DaemonSwitchPppoe, LongNamesAndPasswordsReadBackAsWritten)
 {
     WriteFile("/etc/ppp/pppoe.conf", "ETH=eth1\nUSER=old\n");
-    for (const std::string &name : {std::string(256, 'u'), "u" + std::string(255, '#')}) {
-        SCOPED_TRACE(name.size());
+    struct Case {
+        std::string name;
+        std::string password;
+    } cases[] = {{std::string(256, 'u'), "pw\"word"},
+                 {"u" + std::string(255, '#'), "pw"},
+                 {"bob", std::string(32, 'p')},
+                 {"bob", "\"\\" + std::string(28, 'p') + "\\\""}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name.size());
+        SCOPED_TRACE(c.password);
         ZUVO_PPPOE_CONF conf{};
         std::strcpy(conf.szEth, "eth0");
-        std::memcpy(conf.szUser, name.data(), name.size());
-        std::strcpy(conf.szPassword, "pw\"word");
+        std::memcpy(conf.szUser, c.name.data(), c.name.size());
+        std::memcpy(conf.szPassword, c.password.data(), c.password.size());
         ASSERT_EQ(ZUVOServicePPPoEConfSet(&conf), 0);
         ZUVO_PPPOE_CONF back;
         std::memset(&back, 'x', sizeof back);
         ASSERT_EQ(ZUVOServicePPPoEConfGet(&back), 0);
-        EXPECT_EQ(std::string(back.szUser, ::strnlen(back.szUser, sizeof back.szUser)), name);
-        EXPECT_STREQ(back.szPassword, "pw\"word");
+        EXPECT_EQ(std::string(back.szUser, ::strnlen(back.szUser, sizeof back.szUser)), c.name);
+        EXPECT_EQ(std::string(back.szPassword, ::strnlen(back.szPassword, sizeof back.szPassword)), c.password);
     }
 }
 
