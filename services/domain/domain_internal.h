@@ -58,6 +58,15 @@ inline void CopyCut(std::string_view text, char *szBuf, int cbBuf)
     std::memcpy(szBuf, text.data(), std::min(text.size(), static_cast<size_t>(cbBuf) - 1));
 }
 
+// True when samba would read the line after this value in smb.conf as more of it: the value ends in a
+// backslash, with blanks after it or not. Samba takes every such value for one that goes on, an even run
+// of backslashes included.
+inline bool EndsInLineJoin(std::string_view text)
+{
+    const size_t last = text.find_last_not_of(' ');
+    return last != std::string_view::npos && text[last] == '\\';
+}
+
 // True when text holds a byte below 0x20 or 0x7F: in a name that goes into smb.conf, krb5.conf or the
 // name-service switch it would start a line of settings of its own.
 inline bool HasControlChar(const char *text)

@@ -230,6 +230,19 @@ int ZUVOWinJoin1(const ZUVO_WIN_JOIN_INFO *pInfo)
         UpperInto(pInfo->szNetBIOS, work.szNetBIOS, sizeof work.szNetBIOS);
     }
 
+    // A value that ends in a backslash would take the next line of smb.conf's [global] into it, whichever
+    // key the rewrite puts there: the controller list, and for a join the DNS and NetBIOS names (either of
+    // which the domain may become), are refused before any file is touched, as a leave refuses such a
+    // workgroup.
+    if (EndsInLineJoin(work.szDCServer) ||
+        (work.iMode != 0 &&
+         (EndsInLineJoin(domain) || EndsInLineJoin(work.szFQDN) || EndsInLineJoin(work.szNetBIOS)))) {
+        Log(LOG_ERR, "%s(%d) bad parameters", kFunc, __LINE__);
+        State(kError);
+        ZUVLC_ERR_SET(ZUVLC_ERR_BAD_PARAMETER);
+        return -1;
+    }
+
     for (const char *path :
          {kSmbConfBak, kWorkgroupBak, kUserListBak, kGroupListBak, kLastJoinInfo, kKrb5Bak, kNsswitchBak}) {
         ::unlink(path);

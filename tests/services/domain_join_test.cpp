@@ -48,6 +48,15 @@ std::vector<std::string> SambaActions()
     return actions;
 }
 
+// smb.conf as samba's own reader sees it (testparm, of Debian's samba-common-bin).
+RunResult SambaReads()
+{
+    for (const char *dir : {"/run/samba", "/var/lib/samba/private", "/var/cache/samba", "/var/log/samba"}) {
+        MakeDirs(dir);
+    }
+    return RunProgram({"/usr/bin/testparm", "-s", "--suppress-prompt", kSmbConf});
+}
+
 // Bounded wait for a detached child's trace.
 bool WaitFor(const std::function<bool()> &done)
 {
@@ -271,6 +280,67 @@ TEST_F(DomainJoin, ALeaveRefusesANetBiosNameThatIsNoWorkgroupName)
     EXPECT_EQ(ZUVOWinJoin1(&req), -1);
     EXPECT_EQ(StateOf("winstate_error"), "Invalid workgroup name.");
     EXPECT_EQ(ReadFile(kSmbConf), smbConf);
+}
+
+// Samba reads a value that ends in a backslash together with the line after it in smb.conf: a join that
+// wrote one reported success with the realm, the controller list or the workgroup swallowing the next key.
+// Such a request is refused before any file or tool is touched; the names as a join takes them are read by
+// samba as they were given.
+TEST_F(DomainJoin, ANameEndingInABackslashIsRefusedBeforeSmbConfIsTouched)
+{
+    StandAlone();
+    InstallScriptTool("/usr/zuvo/bin/zuvosyncdctime", "exit 0\n");
+    InstallScriptTool("/usr/zuvo/sbin/kinit", "cat > /dev/null; exit 0\n");
+    InstallScriptTool(kNet, "case \"$1 $2\" in\n"
+                            "  'ads join') cat > /dev/null; exit 0;;\n"
+                            "  *) cat > /dev/null; exit 1;;\n"
+                            "esac\n");
+    const std::string smbConf = ReadFile(kSmbConf);
+    struct Case {
+        int mode;
+        const char *domain;
+        const char *server;
+        const char *fqdn;
+        const char *netbios;
+    } cases[] = {
+        {2, "corp.example", "10.0.0.5\\", "corp.example", "corp"},
+        {2, "corp.example", "10.0.0.5,dc2\\\\", "corp.example", "corp"},
+        {2, "corp.example", "10.0.0.5", "corp.example\\ ", "corp"},
+        {2, "corp.example", "10.0.0.5", "corp.example", "corp\\"},
+        {2, "corp.example\\", "10.0.0.5", "", "corp"},
+        {2, "corp\\", "10.0.0.5", "corp.example", ""},
+        {0, "WORKGROUP", "10.0.0.5\\", "", ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.mode << " " << c.domain << " " << c.server << " " << c.fqdn << " "
+                                        << c.netbios);
+        ZUVO_WIN_JOIN_INFO req = Request(c.mode, c.domain, 1);
+        std::strcpy(req.szDCServer, c.server);
+        std::strcpy(req.szFQDN, c.fqdn);
+        std::strcpy(req.szNetBIOS, c.netbios);
+        ZUVLCErrSet(0);
+        EXPECT_EQ(ZUVOWinJoin1(&req), -1);
+        EXPECT_EQ(ZUVLCErrGet(), ZUVLC_ERR_BAD_PARAMETER);
+        EXPECT_TRUE(ToolCalls(kNet).empty());
+        if (ReadFile(kSmbConf) != smbConf) {
+            const RunResult parsed = SambaReads();
+            ADD_FAILURE() << "smb.conf was written:\n" << ReadFile(kSmbConf) << "testparm:\n" << parsed.out << parsed.err;
+            WriteFile(kSmbConf, smbConf);
+        }
+    }
+
+    ZUVO_WIN_JOIN_INFO req = Request(2, "corp.example", 1);
+    std::strcpy(req.szDCServer, "10.0.0.5,dc2.corp.example:389");
+    std::strcpy(req.szFQDN, "corp.example");
+    std::strcpy(req.szNetBIOS, "corp");
+    ASSERT_EQ(ZUVOWinJoin1(&req), 0);
+    const RunResult parsed = SambaReads();
+    ASSERT_EQ(parsed.exitCode, 0) << "samba's testparm (Debian package samba-common-bin) must be installed: "
+                                  << parsed.err;
+    for (const char *line : {"\tpassword server = 10.0.0.5,dc2.corp.example:389\n", "\trealm = CORP.EXAMPLE\n",
+                             "\tsecurity = ADS\n", "\tworkgroup = CORP\n"}) {
+        EXPECT_NE(parsed.out.find(line), std::string::npos) << line << "\n" << ReadFile(kSmbConf) << parsed.out;
+    }
 }
 
 TEST_F(DomainJoin, FailedJoinRollsBackAndTestsTheControllers)
