@@ -234,9 +234,8 @@ int ZUVOWinJoin1(const ZUVO_WIN_JOIN_INFO *pInfo)
     // key the rewrite puts there: the controller list, and for a join the DNS and NetBIOS names (either of
     // which the domain may become), are refused before any file is touched, as a leave refuses such a
     // workgroup.
-    if (EndsInLineJoin(work.szDCServer) ||
-        (work.iMode != 0 &&
-         (EndsInLineJoin(domain) || EndsInLineJoin(work.szFQDN) || EndsInLineJoin(work.szNetBIOS)))) {
+    if (EndsInLineJoin(work.szDCServer) || (work.iMode != 0 && (EndsInLineJoin(domain) || EndsInLineJoin(work.szFQDN) ||
+                                                                EndsInLineJoin(work.szNetBIOS)))) {
         Log(LOG_ERR, "%s(%d) bad parameters", kFunc, __LINE__);
         State(kError);
         ZUVLC_ERR_SET(ZUVLC_ERR_BAD_PARAMETER);

@@ -324,7 +324,9 @@ TEST_F(DomainJoin, ANameEndingInABackslashIsRefusedBeforeSmbConfIsTouched)
         EXPECT_TRUE(ToolCalls(kNet).empty());
         if (ReadFile(kSmbConf) != smbConf) {
             const RunResult parsed = SambaReads();
-            ADD_FAILURE() << "smb.conf was written:\n" << ReadFile(kSmbConf) << "testparm:\n" << parsed.out << parsed.err;
+            ADD_FAILURE() << "smb.conf was written:\n"
+                          << ReadFile(kSmbConf) << "testparm:\n"
+                          << parsed.out << parsed.err;
             WriteFile(kSmbConf, smbConf);
         }
     }

@@ -284,8 +284,7 @@ TEST(NetDhcpServerFiles, RefusesValuesTheServerWouldNotReadAsOne)
         // The network library reads a part with a leading zero as an octal number; the server refuses it.
         {"leading zero in the range start",
          [](ZUVO_NET_DHCP_SERVER &s) { std::strcpy(s.szRangeStart, "192.168.2.02"); }},
-        {"leading zero in the range end",
-         [](ZUVO_NET_DHCP_SERVER &s) { std::strcpy(s.szRangeEnd, "192.168.02.254"); }},
+        {"leading zero in the range end", [](ZUVO_NET_DHCP_SERVER &s) { std::strcpy(s.szRangeEnd, "192.168.02.254"); }},
         {"leading zero in the router", [](ZUVO_NET_DHCP_SERVER &s) { std::strcpy(s.szRouter, "192.168.2.01"); }},
         {"leading zeros in a server", [](ZUVO_NET_DHCP_SERVER &s) { std::strcpy(s.szDns1, "192.168.002.1"); }},
         {"leading zero in the second server", [](ZUVO_NET_DHCP_SERVER &s) { std::strcpy(s.szDns2, "010.0.0.1"); }},

@@ -246,7 +246,7 @@ TEST(NfsExports, TheExportToolExportsEveryClientWritten)
     const RunResult listed = RunProgram({tool, "-s"});
     ASSERT_EQ(listed.exitCode, 0) << listed.err;
     EXPECT_EQ(Exported(listed.out), (std::vector<std::string>{"/volume1/a 10.0.0.0/8", "/volume1/a 192.168.1.7",
-                                                               "/volume1/a\\040b *.example", "/volume1/d *"}))
+                                                              "/volume1/a\\040b *.example", "/volume1/d *"}))
         << listed.out;
 }
 
