@@ -37,7 +37,8 @@ fetch_reader() {
     work="$readers/$1.fetch"
     rm -rf "$work" "${readers:?}/$1"
     mkdir -p "$work"
-    if ! (cd "$work" && apt-get -qq -o APT::Sandbox::User="$(id -un)" download "$1"); then
+    # A machine whose package lists were never fetched (or were cleared) knows no package to download.
+    if ! (cd "$work" && apt-get -qq -o APT::Sandbox::User="$(id -un)" download "$1" 2>/dev/null); then
         $sudo apt-get update -qq
         (cd "$work" && apt-get -qq -o APT::Sandbox::User="$(id -un)" download "$1")
     fi
