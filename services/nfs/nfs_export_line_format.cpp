@@ -17,15 +17,12 @@ void ZUVONFSExportLineFormat(FILE *fp, const char *szPath, const ZUVO_NFS_EXT_CL
     }
     bool pathWritten = false;
     for (const ZUVO_NFS_EXT_CLIENT *c = pClients; c != nullptr; c = c->next) {
-        char szHost[sizeof c->szHost];
-        if (strnlen(c->szHost, sizeof c->szHost) >= sizeof c->szHost) {
-            continue;
-        }
-        std::memcpy(szHost, c->szHost, std::strlen(c->szHost) + 1);
-        if (!zuvo::services::nfs::HostIsSafe(szHost)) {
+        if (!zuvo::services::nfs::ClientHostIsSafe(*c)) {
             Log(LOG_ERR, "%s:%d unsafe NFS client host for %s", __FILE_NAME__, __LINE__, szPath);
             continue;
         }
+        char szHost[sizeof c->szHost];
+        std::memcpy(szHost, c->szHost, std::strlen(c->szHost) + 1);
         if (!pathWritten) {
             std::fputc('\n', fp);
             ZUVONFSPathEscape(fp, szPath);

@@ -1,7 +1,8 @@
 // Rewrites an exports file with the entries of one path (compared ignoring case) replaced by the given
 // rules, or removed without rules; every other entry is written again in its order. The new content goes
 // to a temporary file beside the old one that then replaces it, so a failure leaves the old file as it
-// was. Returns 0 or -1.
+// was. Rules with a client the file cannot hold are refused (0x0D00) before anything is written. Returns
+// 0 or -1.
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -67,6 +68,16 @@ int ZUVONFSExportsFileUpdate(const char *szFile, const char *szPath, const ZUVO_
         Log(LOG_ERR, "%s:%d Bad paramters: szTarget=%s", __FILE_NAME__, __LINE__, szPath);
         ZUVLC_ERR_SET(ZUVLC_ERR_BAD_PARAMETER);
         return -1;
+    }
+    // A client of the rules left out of the line would not be exported while the call reported success.
+    // An entry of the file that cannot be written again is passed over on the copy below: it is not the
+    // caller's, and refusing it would make every rule change fail for it.
+    for (const ZUVO_NFS_EXT_CLIENT *c = pRule != nullptr ? pRule->pClients : nullptr; c != nullptr; c = c->next) {
+        if (!zuvo::services::nfs::ClientHostIsSafe(*c)) {
+            Log(LOG_ERR, "%s:%d unsafe NFS client host for %s", __FILE_NAME__, __LINE__, szPath);
+            ZUVLC_ERR_SET(ZUVLC_ERR_BAD_PARAMETER);
+            return -1;
+        }
     }
     char szTemp[64];
     if (std::snprintf(szTemp, sizeof szTemp, "%sXXXXXX", szFile) >= static_cast<int>(sizeof szTemp)) {

@@ -33,6 +33,12 @@ inline bool HostIsSafe(std::string_view host)
     return true;
 }
 
+// A client of a rule record whose host can be written: ended within its field, and safe.
+template <typename Client> bool ClientHostIsSafe(const Client &c)
+{
+    return strnlen(c.szHost, sizeof c.szHost) < sizeof c.szHost && HostIsSafe(c.szHost);
+}
+
 // One entry of an exports file as the built-in reader parsed it.
 struct ParsedEntry {
     std::string host;

@@ -201,30 +201,60 @@ TEST(NfsExports, RemovalIgnoresLetterCaseAndReadingDoesNot)
 // The file is read by the NFS tools as root: no share path or client host may add a line or an option.
 TEST(NfsExports, PathsAreEscapedAndUnsafeHostsLeftOut)
 {
-    Rule rule("/volume1/a b\n/etc *(rw", {{"evil\n/ *(rw,no_root_squash)"}, {"x(rw) y"}, {""}, {"ok.example"}});
+    Rule rule("/volume1/a b\n/etc *(rw", {{"ok.example"}});
     ASSERT_EQ(ZUVONFSExtRuleSet(kExports, rule.rule.szPath, &rule.rule), 0);
     EXPECT_EQ(ReadFile(kExports), "\n/volume1/a\\040b\\012/etc\\040*(rw\tok.example(rw,sync,no_wdelay,no_root_squash,"
                                   "insecure_locks,sec=sys,anonuid=1025,anongid=100)");
     EXPECT_EQ(ReadBack(kExports, rule.rule.szPath).size(), 1u);
-    EXPECT_TRUE(SyslogContains("unsafe NFS client host"));
-    // Such a host read from the file is not written back either.
+    // Such a host read from the file is not written back, and a path left without a client that can be written
+    // gets no line: on its own it would be exported to every host.
     WriteFile(kExports, "/volume1/x a\"b(rw) c\\d(rw) e(rw)\n");
     ASSERT_EQ(ZUVONFSRuleRemove(kExports, "/volume1/none"), 0);
-    EXPECT_EQ(ReadFile(kExports), "\n/volume1/x\te(rw,sync,no_wdelay,root_squash,sec=sys,anonuid=65534,anongid=65534)");
-    // A path none of whose clients can be written gets no line: on its own it would be exported to every host.
-    const std::string kept = ReadFile(kExports);
-    Rule refused("/volume1/only", {{"evil\n/ *(rw,no_root_squash)"}, {""}});
-    ASSERT_EQ(ZUVONFSExtRuleSet(kExports, refused.rule.szPath, &refused.rule), 0);
+    const std::string kept = "\n/volume1/x\te(rw,sync,no_wdelay,root_squash,sec=sys,anonuid=65534,anongid=65534)";
     EXPECT_EQ(ReadFile(kExports), kept);
+    EXPECT_TRUE(SyslogContains("unsafe NFS client host"));
     WriteFile(kExports, "/volume1/y a\"b(rw)\n/volume1/x e(rw)\n");
     ASSERT_EQ(ZUVONFSRuleRemove(kExports, "/volume1/none"), 0);
     EXPECT_EQ(ReadFile(kExports), kept);
 }
 
+// Rules with a client the file cannot hold are refused before anything is written: leaving the client out
+// would report success while that host is not exported.
+TEST(NfsExports, RulesWithAClientTheFileCannotHoldAreRefused)
+{
+    const std::string before = "/volume1/keep c(rw)\n";
+    Client full;
+    full.host.assign(sizeof(ZUVO_NFS_EXT_CLIENT{}.szHost), 'h');
+    const Client cases[] = {{"evil\n/ *(rw,no_root_squash)"}, {"x(rw) y"}, {""}, {"-ro"}, {"-"}, {"a#b"}, full};
+    for (const Client &bad : cases) {
+        SCOPED_TRACE(bad.host.substr(0, 40));
+        Rule rule("/volume1/new", {{"ok.example"}, bad});
+        if (bad.host.size() == full.host.size()) {
+            std::memset(rule.clients[1].szHost, 'h', sizeof rule.clients[1].szHost);
+        }
+        WriteFile(kExports, before);
+        ZUVLCErrSet(0);
+        EXPECT_EQ(ZUVONFSExtRuleSet(kExports, "/volume1/new", &rule.rule), -1);
+        EXPECT_EQ(ZUVLCErrGet(), ZUVLC_ERR_BAD_PARAMETER);
+        EXPECT_EQ(ZUVONFSRuleSetAll("/volume1/new", &rule.rule), -1);
+        EXPECT_EQ(ReadFile(kExports), before);
+        EXPECT_TRUE(LeftoverTemporaries().empty());
+    }
+    // The plain form as well.
+    ZUVO_NFS_CLIENT dashed{};
+    std::snprintf(dashed.szHost, sizeof dashed.szHost, "-rw");
+    ZUVO_NFS_RULE plain{};
+    std::snprintf(plain.szPath, sizeof plain.szPath, "/volume1/new");
+    plain.pClients = &dashed;
+    EXPECT_EQ(ZUVONFSRuleSet(kExports, "/volume1/new", &plain), -1);
+    EXPECT_EQ(ZUVONFSRuleSetAllFromRule("/volume1/new", &plain), -1);
+    EXPECT_EQ(ReadFile(kExports), before);
+}
+
 // The NFS server's own export tool reads what the rules wrote. A host that begins with '-' it would take for
-// an option list and export nothing from that line on, while the rule set succeeded; the next rule change
-// would read it the same way and export a path left without clients to every host. Such a host is left out,
-// and every other client before and after it is exported.
+// an option list and export nothing from that line on; the next rule change would read it the same way and
+// export a path left without clients to every host. Rules with such a host are refused, leaving the file as
+// the tool exports it.
 TEST(NfsExports, TheExportToolExportsEveryClientWritten)
 {
     const std::string tool = ExportTool();
@@ -233,14 +263,19 @@ TEST(NfsExports, TheExportToolExportsEveryClientWritten)
     for (const char *path : {"/volume1/a", "/volume1/a b", "/volume1/c", "/volume1/d"}) {
         MakeDirs(path);
     }
-    Rule first("/volume1/a", {{"-ro"}, {"10.0.0.0/8", 0, 1, 0, 1, 1, 1, 1, 1}, {"-"}, {"192.168.1.7", 1, 2}});
+    Rule first("/volume1/a", {{"10.0.0.0/8", 0, 1, 0, 1, 1, 1, 1, 1}, {"192.168.1.7", 1, 2}});
     Rule blank("/volume1/a b", {{"*.example"}});
-    Rule onlyRefused("/volume1/c", {{"-rw"}});
     Rule last("/volume1/d", {{"*"}});
-    // The rules with such hosts go last, so that the tool reads their line as it was written.
-    for (const Rule *r : {&blank, &last, &onlyRefused, &first}) {
+    for (const Rule *r : {&first, &blank, &last}) {
         ASSERT_EQ(ZUVONFSExtRuleSet(kExports, r->rule.szPath, &r->rule), 0) << r->rule.szPath;
     }
+    const std::string written = ReadFile(kExports);
+    Rule dashed("/volume1/a", {{"-ro"}, {"10.0.0.0/8"}, {"-"}, {"192.168.1.7"}});
+    Rule onlyDashed("/volume1/c", {{"-rw"}});
+    for (const Rule *r : {&dashed, &onlyDashed}) {
+        EXPECT_EQ(ZUVONFSExtRuleSet(kExports, r->rule.szPath, &r->rule), -1) << r->rule.szPath;
+    }
+    EXPECT_EQ(ReadFile(kExports), written);
     const RunResult exported = RunProgram({tool, "-ra"});
     EXPECT_EQ(exported.exitCode, 0) << ReadFile(kExports) << "\n" << exported.err;
     const RunResult listed = RunProgram({tool, "-s"});
@@ -260,6 +295,14 @@ TEST(NfsExports, ChangePathMovesTheClients)
     EXPECT_TRUE(ReadBack(kExports, "/volume1/a").empty());
     EXPECT_TRUE(ReadBack(kExports, "/volume1/b") == before);
     EXPECT_EQ(ReadFile(kExports).find("/volume1/a"), std::string::npos);
+    // A client read from the file that it cannot hold again stays behind; the others move.
+    WriteFile(kExports, "/volume1/m h1(rw) a\"b(rw) h2(ro)\n");
+    ASSERT_EQ(ZUVONFSRuleChangePath(kExports, "/volume1/m", "/volume1/n"), 0);
+    EXPECT_TRUE(ReadBack(kExports, "/volume1/m").empty());
+    const std::vector<Client> moved = ReadBack(kExports, "/volume1/n");
+    ASSERT_EQ(moved.size(), 2u);
+    EXPECT_EQ(moved[0].host, "h1");
+    EXPECT_EQ(moved[1].host, "h2");
     EXPECT_EQ(ZUVONFSRuleChangePath(kExports, "/volume1/none", "/volume1/c"), 0);
     EXPECT_EQ(ZUVONFSRuleChangePath(kExports, "/volume1/b", "/tmp/c"), -1);
     EXPECT_TRUE(Logged("Bad Parameters"));
