@@ -157,10 +157,16 @@ void StartListRebuild()
     _exit(0);
 }
 
-// Upper-cases a text given by the caller into buf (the caller's text, cut, when that fails).
-void UpperInto(const char *text, char *buf, int cbBuf)
+// The text of one of the request's fixed fields, which holds no NUL when the caller filled it to its end.
+template <size_t N> std::string Field(const char (&field)[N])
 {
-    const int len = ZUVLCUnicodeUTF8StrUpper(text, buf, cbBuf);
+    return std::string(field, ::strnlen(field, N));
+}
+
+// Upper-cases a text given by the caller into buf (the caller's text, cut, when that fails).
+void UpperInto(const std::string &text, char *buf, int cbBuf)
+{
+    const int len = ZUVLCUnicodeUTF8StrUpper(text.c_str(), buf, cbBuf);
     if (len < 0 || len >= cbBuf) {
         Log(LOG_ERR, "%s(%d) ZUVLCUnicodeUTF8StrUpper error:%x\n", kFunc, __LINE__, ZUVLCErrGet());
         CopyCut(text, buf, cbBuf);
@@ -191,9 +197,8 @@ int ZUVOWinJoin1(const ZUVO_WIN_JOIN_INFO *pInfo)
     // is refused before any file is touched.
     if (pInfo->szDomain == nullptr || pInfo->szUser == nullptr || pInfo->szPass == nullptr ||
         HasControlChar(pInfo->szDomain) || HasControlChar(pInfo->szUser) ||
-        HasControlChar(std::string(pInfo->szDCServer, ::strnlen(pInfo->szDCServer, sizeof pInfo->szDCServer)).c_str()) ||
-        HasControlChar(std::string(pInfo->szFQDN, ::strnlen(pInfo->szFQDN, sizeof pInfo->szFQDN)).c_str()) ||
-        HasControlChar(std::string(pInfo->szNetBIOS, ::strnlen(pInfo->szNetBIOS, sizeof pInfo->szNetBIOS)).c_str())) {
+        HasControlChar(Field(pInfo->szDCServer).c_str()) || HasControlChar(Field(pInfo->szFQDN).c_str()) ||
+        HasControlChar(Field(pInfo->szNetBIOS).c_str())) {
         Log(LOG_ERR, "%s(%d) bad parameters", kFunc, __LINE__);
         State(kError);
         ZUVLC_ERR_SET(ZUVLC_ERR_BAD_PARAMETER);
@@ -222,12 +227,12 @@ int ZUVOWinJoin1(const ZUVO_WIN_JOIN_INFO *pInfo)
     work.szDomain = domain;
     work.szUser = user.data();
     work.szPass = pInfo->szPass;
-    CopyCut(pInfo->szDCServer, work.szDCServer, sizeof work.szDCServer);
+    CopyCut(Field(pInfo->szDCServer), work.szDCServer, sizeof work.szDCServer);
     if (pInfo->szFQDN[0] != '\0') {
-        UpperInto(pInfo->szFQDN, work.szFQDN, sizeof work.szFQDN);
+        UpperInto(Field(pInfo->szFQDN), work.szFQDN, sizeof work.szFQDN);
     }
     if (pInfo->szNetBIOS[0] != '\0') {
-        UpperInto(pInfo->szNetBIOS, work.szNetBIOS, sizeof work.szNetBIOS);
+        UpperInto(Field(pInfo->szNetBIOS), work.szNetBIOS, sizeof work.szNetBIOS);
     }
 
     // A value that ends in a backslash would take the next line of smb.conf's [global] into it, whichever

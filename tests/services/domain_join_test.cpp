@@ -1,10 +1,11 @@
 #include <chrono>
-#include <functional>
 #include <csignal>
 #include <cstring>
 #include <ctime>
+#include <functional>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -100,6 +101,16 @@ protected:
 
     void Member() { WriteSmbGlobal("domain", "CORP", "*", "\tpassword server=*\n"); }
     void StandAlone() { WriteSmbGlobal("user", "HOME"); }
+    // The tools of an ADS join that succeeds.
+    static void AdsJoinTools()
+    {
+        InstallScriptTool("/usr/zuvo/bin/zuvosyncdctime", "exit 0\n");
+        InstallScriptTool("/usr/zuvo/sbin/kinit", "cat > /dev/null; exit 0\n");
+        InstallScriptTool(kNet, "case \"$1 $2\" in\n"
+                                "  'ads join') cat > /dev/null; exit 0;;\n"
+                                "  *) cat > /dev/null; exit 1;;\n"
+                                "esac\n");
+    }
 
     static ZUVO_WIN_JOIN_INFO Request(int mode, const char *domain, int keep = 0)
     {
@@ -289,12 +300,7 @@ TEST_F(DomainJoin, ALeaveRefusesANetBiosNameThatIsNoWorkgroupName)
 TEST_F(DomainJoin, ANameEndingInABackslashIsRefusedBeforeSmbConfIsTouched)
 {
     StandAlone();
-    InstallScriptTool("/usr/zuvo/bin/zuvosyncdctime", "exit 0\n");
-    InstallScriptTool("/usr/zuvo/sbin/kinit", "cat > /dev/null; exit 0\n");
-    InstallScriptTool(kNet, "case \"$1 $2\" in\n"
-                            "  'ads join') cat > /dev/null; exit 0;;\n"
-                            "  *) cat > /dev/null; exit 1;;\n"
-                            "esac\n");
+    AdsJoinTools();
     const std::string smbConf = ReadFile(kSmbConf);
     struct Case {
         int mode;
@@ -343,6 +349,52 @@ TEST_F(DomainJoin, ANameEndingInABackslashIsRefusedBeforeSmbConfIsTouched)
                              "\tsecurity = ADS\n", "\tworkgroup = CORP\n"}) {
         EXPECT_NE(parsed.out.find(line), std::string::npos) << line << "\n" << ReadFile(kSmbConf) << parsed.out;
     }
+}
+
+// The request's text fields of a fixed size hold no NUL when the caller filled them to their end: each is read
+// within its size, and samba receives it cut as a longer text would be. The request lies at the very end of a
+// mapping followed by a page that cannot be read, so that a read past it faults.
+TEST_F(DomainJoin, AFieldFilledToItsEndIsReadWithinIt)
+{
+    StandAlone();
+    AdsJoinTools();
+    const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+    const size_t span = (sizeof(ZUVO_WIN_JOIN_INFO) + page - 1) / page * page + page;
+    void *mapped = ::mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(mapped, MAP_FAILED);
+    char *const end = static_cast<char *>(mapped) + span - page;
+    ASSERT_EQ(::mprotect(end, page, PROT_NONE), 0);
+    auto *req = reinterpret_cast<ZUVO_WIN_JOIN_INFO *>(end - sizeof(ZUVO_WIN_JOIN_INFO));
+
+    // Each row fills the fields from the first named to the end of the request (the padding after the last
+    // field too): only the last can be filled alone.
+    enum From { kNetBios, kFqdn, kServer };
+    struct Case {
+        int mode;
+        From from;
+    } cases[] = {{0, kNetBios}, {2, kFqdn}, {0, kServer}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.mode << "/" << c.from);
+        const ZUVO_WIN_JOIN_INFO base = Request(c.mode, c.mode == 0 ? "WORKGROUP" : "corp.example", 1);
+        std::memcpy(req, &base, sizeof base);
+        char *const first = c.from == kNetBios ? req->szNetBIOS : c.from == kFqdn ? req->szFQDN : req->szDCServer;
+        std::memset(first, 'W', static_cast<size_t>(end - first));
+        ZUVLCErrSet(0);
+        ASSERT_EQ(ZUVOWinJoin1(req), 0) << std::hex << ZUVLCErrGet();
+        char buf[512] = {};
+        ASSERT_GT(ZUVLCFileGetKeyValue(kSmbConf, "workgroup", buf, sizeof buf, 0), 0);
+        EXPECT_EQ(buf, std::string(sizeof req->szNetBIOS - 1, 'W'));
+        if (c.from == kFqdn) {
+            ASSERT_GT(ZUVLCFileGetKeyValue(kSmbConf, "realm", buf, sizeof buf, 0), 0);
+            EXPECT_EQ(buf, std::string(sizeof req->szFQDN - 1, 'W'));
+        }
+        if (c.from == kServer) {
+            ASSERT_GT(ZUVLCFileGetKeyValue(kSmbConf, "password server", buf, sizeof buf, 0), 0);
+            EXPECT_EQ(buf, std::string(sizeof req->szDCServer - 1, 'W'));
+        }
+        StandAlone();
+    }
+    ::munmap(mapped, span);
 }
 
 TEST_F(DomainJoin, FailedJoinRollsBackAndTestsTheControllers)
