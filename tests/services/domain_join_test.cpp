@@ -14,6 +14,7 @@
 #include "platform/platform.h"
 #include "tests/support/domain_fixture.h"
 #include "tests/support/foreign_file.h"
+#include "tests/support/samba_reader.h"
 #include "tests/support/sandbox.h"
 #include "zuvocore/err.h"
 #include "zuvocore/file.h"
@@ -47,15 +48,6 @@ std::vector<std::string> SambaActions()
         actions.push_back(call.args.empty() ? "" : call.args[0]);
     }
     return actions;
-}
-
-// smb.conf as samba's own reader sees it (testparm, of Debian's samba-common-bin).
-RunResult SambaReads()
-{
-    for (const char *dir : {"/run/samba", "/var/lib/samba/private", "/var/cache/samba", "/var/log/samba"}) {
-        MakeDirs(dir);
-    }
-    return RunProgram({"/usr/bin/testparm", "-s", "--suppress-prompt", kSmbConf});
 }
 
 // Bounded wait for a detached child's trace.
@@ -329,7 +321,7 @@ TEST_F(DomainJoin, ANameEndingInABackslashIsRefusedBeforeSmbConfIsTouched)
         EXPECT_EQ(ZUVLCErrGet(), ZUVLC_ERR_BAD_PARAMETER);
         EXPECT_TRUE(ToolCalls(kNet).empty());
         if (ReadFile(kSmbConf) != smbConf) {
-            const RunResult parsed = SambaReads();
+            const RunResult parsed = SambaReads(kSmbConf);
             ADD_FAILURE() << "smb.conf was written:\n"
                           << ReadFile(kSmbConf) << "testparm:\n"
                           << parsed.out << parsed.err;
@@ -342,7 +334,7 @@ TEST_F(DomainJoin, ANameEndingInABackslashIsRefusedBeforeSmbConfIsTouched)
     std::strcpy(req.szFQDN, "corp.example");
     std::strcpy(req.szNetBIOS, "corp");
     ASSERT_EQ(ZUVOWinJoin1(&req), 0);
-    const RunResult parsed = SambaReads();
+    const RunResult parsed = SambaReads(kSmbConf);
     ASSERT_EQ(parsed.exitCode, 0) << "samba's testparm (Debian package samba-common-bin) must be installed: "
                                   << parsed.err;
     for (const char *line : {"\tpassword server = 10.0.0.5,dc2.corp.example:389\n", "\trealm = CORP.EXAMPLE\n",

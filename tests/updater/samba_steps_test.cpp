@@ -8,6 +8,7 @@
 
 #include "tests/support/domain_fixture.h"
 #include "tests/support/net_fixture.h"
+#include "tests/support/samba_reader.h"
 #include "tests/support/sandbox.h"
 #include "updater/updater_lib/config_update.h"
 #include "updater/updater_lib/steps/samba/samba_steps.h"
@@ -21,15 +22,6 @@ constexpr char kSmbConf[] = "/usr/zuvo/etc/smb.conf";
 constexpr char kSmbDefaults[] = "/usr/zuvo/etc.defaults/smb.conf";
 constexpr char kSmbInfo[] = "/usr/zuvo/etc/smbinfo.conf";
 constexpr char kSwitch[] = "/etc/nsswitch.conf";
-
-// The settings as samba's own reader sees them.
-RunResult SambaReads(const char *szFile)
-{
-    for (const char *dir : {"/run/samba", "/var/lib/samba/private", "/var/cache/samba", "/var/log/samba"}) {
-        MakeDirs(dir);
-    }
-    return RunProgram({"/usr/bin/testparm", "-s", "--suppress-prompt", szFile});
-}
 
 TEST(SambaSteps, SmbPasswdLosesOnlySystemUsers)
 {
