@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -46,8 +47,7 @@ struct Budget {
         if (leftMs == 0) {
             return false;
         }
-        const unsigned ms = leftMs < zuvo::shares::index::kFindexNotifyRoundMs ? leftMs
-                                                                                : zuvo::shares::index::kFindexNotifyRoundMs;
+        const unsigned ms = std::min(leftMs, zuvo::shares::index::kFindexNotifyRoundMs);
         leftMs -= ms;
         if (fd < 0) {
             zuvo::platform::SleepMs(ms);

@@ -138,8 +138,8 @@ TEST_F(FindexNotify, ADaemonThatDoesNotAnswerFailsTheCallInItsTime)
             if (write(pipeFd[1], &gRounds, sizeof gRounds) != sizeof gRounds) {
                 return 12;
             }
-            const bool timedOut = result == -1 && code == ZUVLC_ERR_READ &&
-                                  gWaitedMs == zuvo::shares::index::kFindexNotifyWaitMs;
+            const bool timedOut =
+                result == -1 && code == ZUVLC_ERR_READ && gWaitedMs == zuvo::shares::index::kFindexNotifyWaitMs;
             return (c.answerAt < 0 ? timedOut : result == 0) ? 0 : 1;
         });
         close(pipeFd[1]);

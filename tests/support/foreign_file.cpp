@@ -69,7 +69,6 @@ void PlantForeignDir(const std::string &path)
     ASSERT_EQ(mount(kForeignDir, path.c_str(), nullptr, MS_BIND, nullptr), 0) << path;
 }
 
-
 bool HaveForeignFifo()
 {
     return ForeignOfKind(kForeignFifo, S_IFIFO);
