@@ -20,6 +20,10 @@ void Sleep(unsigned seconds);
 void SetSleepScale(int msPerSecond);  // a negative value returns to the setting of the sandbox, if any
 // Waits the given number of milliseconds, shortened by the same setting as Sleep (for retry loops of locks).
 void SleepMs(unsigned milliseconds);
+// Waits up to the given number of milliseconds for the descriptor to be ready for events (as poll takes them)
+// and tells whether it is. The wait ends as soon as the descriptor is ready, so the scale of Sleep does not
+// shorten it; a sleep hook, when set, runs in place of the wait, and the descriptor is then only looked at.
+bool WaitFdMs(int fd, short events, unsigned milliseconds);
 // Sandbox only: the hook runs in place of every wait (given the milliseconds asked for, unscaled), so that a
 // test can change what the waiting code sees next one round at a time, whatever the load. nullptr clears it.
 using SleepHook = void (*)(unsigned long long milliseconds);

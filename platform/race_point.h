@@ -23,6 +23,7 @@ inline constexpr const char kRaceDnsListMode[] = "net_dns_list_set.mode"; // lis
 inline constexpr const char kRaceEncKeyBackupRead[] = "share_encryption.backup"; // before the key file is read
 inline constexpr const char kRaceEncLockStore[] = "share_encryption.lock_store"; // before a lock stores its status
 inline constexpr const char kRaceRunFileOpen[] = "run_file.open"; // between the look at a root file and its open
+inline constexpr const char kRaceFindexSocket[] = "index_findex_notify.socket"; // socket looked at, not connected
 
 // A backup task's new task recorded in its settings, its old crontab line not yet removed.
 inline constexpr const char kRaceBackupLineRemove[] = "convert_backup_task.remove_line";

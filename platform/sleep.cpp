@@ -2,6 +2,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
+#include <poll.h>
 #include <unistd.h>
 
 #include "platform/platform.h"
@@ -73,6 +74,20 @@ void Sleep(unsigned seconds)
 void SleepMs(unsigned milliseconds)
 {
     SleepScaled(milliseconds);
+}
+
+bool WaitFdMs(int fd, short events, unsigned milliseconds)
+{
+    int timeout = milliseconds > 0x7FFFFFFFu ? 0x7FFFFFFF : static_cast<int>(milliseconds);
+    if (SleepHook hook = gHook.load()) {
+        hook(milliseconds);
+        timeout = 0;
+    }
+    pollfd p{fd, events, 0};
+    int n;
+    while ((n = ::poll(&p, 1, timeout)) < 0 && errno == EINTR) {
+    }
+    return n > 0;
 }
 
 }  // namespace zuvo::platform

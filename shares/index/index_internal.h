@@ -32,6 +32,11 @@ int IndexHomeCheck(const char *szPath, const char *szFolder, char *szOwner, int 
 
 namespace zuvo::shares::index {
 
+// The time ZUVOIndexFindexNotify gives the daemon to take its connection and record and to answer, spent in
+// rounds of the platform's wait: a listener that never answers fails the call (0x0A00) instead of holding it.
+inline constexpr unsigned kFindexNotifyWaitMs = 10000;
+inline constexpr unsigned kFindexNotifyRoundMs = 100;
+
 // The support flags, in the order IndexSupportFlagsInit reads them: -1 until read, then 0 or 1 for the life
 // of the process.
 enum Flag { kPhoto, kMediaService, kVideo, kPhotoPersonal, kFileIndex, kFlagCount };

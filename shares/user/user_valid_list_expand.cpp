@@ -1,7 +1,8 @@
 // Canonicalises a list of user and group names (NULL-ended array) into the caller's growable buffer: the
 // stored form of each existing user, "@" + the stored form of each existing group, in order, without
 // repeats (letter case ignored) and without "nobody". Domain items count only on a domain member with the
-// file service enabled, and stay as written while the cache's domain entries are due for a refresh.
+// file service enabled, and stay as written while the cache's domain entries are due for a refresh. An item
+// whose lookup could not read its cache stays as written too.
 // Returns 0; -1 with 0x0D00, 0x4000 (a group without a group cache) or the growth's code.
 #include <cstring>
 #include <optional>
@@ -45,6 +46,8 @@ void ReadDomainState(ZUVOGROUPDB *pGroupDb, ZUVOUSERDB *pUserDb, zuvo::shares::u
 // time the batch meets it; nullopt when it does not exist, NULL when the cache could not tell. Only a found name or the
 // cache's own "no such name" (notFound) is kept for the batch: any other failure (a read that went wrong) says nothing
 // of the name, and kept as an absence it would drop the name from every list built after it, a denial among them.
+// The caller keeps such an item as written: the list it builds may be stored for good ("invalid users" rebuilt from
+// smb.conf is dumped back), and an item dropped there would lift its denial on that share.
 template <typename Ask>
 const std::optional<std::string> *StoredForm(zuvo::shares::user::ListDomainState &state, const char *upper,
                                              int notFound, Ask &&ask)
@@ -170,11 +173,14 @@ int zuvo::shares::user::ExpandUserItem(const char *name, ZUVOGROUPDB *pGroupDb, 
                 StoredForm(state, upper, ZUVO_ERR_GROUP_NOT_FOUND, [&](char *buf, int cb) {
                     return ZUVOGroupDBCheckExists(pGroupDb, upper + 1, cch - 1, buf, cb) == 1;
                 });
-            if (stored == nullptr || !*stored) {
+            if (stored == nullptr) {
+                kept = name;
+            } else if (!*stored) {
                 return 0;
+            } else {
+                kept = (*stored)->c_str();
+                prefix = "@";
             }
-            kept = (*stored)->c_str();
-            prefix = "@";
         }
     } else if (domain && state.userRefresh) {
         kept = name;
@@ -182,10 +188,13 @@ int zuvo::shares::user::ExpandUserItem(const char *name, ZUVOGROUPDB *pGroupDb, 
         const std::optional<std::string> *stored =
             StoredForm(state, upper, ZUVO_ERR_USER_NOT_FOUND,
                        [&](char *buf, int cb) { return ZUVOUserDBCheckExists(pUserDb, upper, cch, buf, cb) == 1; });
-        if (stored == nullptr || !*stored) {
+        if (stored == nullptr) {
+            kept = name;
+        } else if (!*stored) {
             return 0;
+        } else {
+            kept = (*stored)->c_str();
         }
-        kept = (*stored)->c_str();
     }
     if (!out.empty()) {
         out += ',';

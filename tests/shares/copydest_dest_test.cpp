@@ -2,14 +2,21 @@
 #include <gtest/gtest.h>
 #include <optional>
 #include <string>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
+#include "tests/support/foreign_file.h"
 #include "tests/support/migration_steps_fixture.h"
+#include "tests/support/planted_name.h"
+#include "tests/support/race_plant.h"
 #include "tests/support/sandbox.h"
 #include "tests/support/sharedb_fixture.h"
 #include "tests/support/signal_recorder.h"
 #include "tests/support/storage_fixture.h"
 #include "tests/support/update_fixture.h"
+#include "tests/support/write_faults.h"
 #include "zuvocore/err.h"
 #include "zuvoshares/copydest.h"
 #include "zuvoshares/share_lookup.h"
@@ -111,6 +118,64 @@ TEST_F(CopyDest, WithoutAWaitingDeviceNothingIsSignalled)
     EXPECT_TRUE(tolvd.Received(200).empty());
     EXPECT_EQ(Dest(), "dest");
     EXPECT_EQ(ToolCalls("/usr/zuvo/bin/zuvousbcam").size(), 1u);
+}
+
+// The device code's table lies in world-writable /tmp. What another user leaves at its name (their own table,
+// a link or a second name of a table of root's, a FIFO) names no waiting device, also when it takes the place
+// of root's table between the look and the open: root signals nothing on its word, and has the camera
+// detection look for a device, as without a table. Root's own table with the same lines is believed.
+TEST_F(CopyDest, APlantedDeviceTableNamesNoDevice)
+{
+    constexpr char kApplying[] = "/tmp/usbdiskapplying";
+    ZUVOSHARE share = ShareOn("/volume9", 16);
+    DeviceWaiting("sdz1", "/tmp/dev", 1);
+    const std::string table = ReadFile(kApplying);
+    ASSERT_EQ(unlink(kApplying), 0);
+    size_t detections = 0;
+    auto noDevice = [&] {
+        EXPECT_EQ(USBCopySetDestFolder(ZUVO_COPY_DEST_USB, &share), 0);
+        EXPECT_EQ(tolvd.ReceivedSoFar(), Signals{});
+        EXPECT_EQ(ToolCalls("/usr/zuvo/bin/zuvousbcam").size(), ++detections) << "the detection looks for one";
+    };
+    for (Planted kind : PlantableKinds()) {
+        SCOPED_TRACE(PlantedName(kind));
+        Plant(kind, kApplying, table);
+        noDevice();
+        EXPECT_TRUE(StillPlanted(kind, kApplying, table));
+        Unplant(kind, kApplying);
+
+        WriteFile(kApplying, "");
+        {
+            RacePlant race(kind, kApplying, table);
+            noDevice();
+            EXPECT_TRUE(race.Done());
+        }
+        EXPECT_TRUE(StillPlanted(kind, kApplying, table));
+        Unplant(kind, kApplying);
+    }
+    // A FIFO would hold the read for good: the call runs in a child that a hang shows as killed.
+    const bool foreignFifo = HaveForeignFifo();
+    if (foreignFifo) {
+        PlantForeignFifo(kApplying);
+    } else {
+        ASSERT_EQ(mkfifo(kApplying, 0666), 0);
+    }
+    const int rc = RunInChild([&] {
+        alarm(10);
+        return USBCopySetDestFolder(ZUVO_COPY_DEST_USB, &share) == 0 ? 0 : 1;
+    });
+    EXPECT_EQ(rc, 0) << "-1: the read of the FIFO hung";
+    EXPECT_EQ(tolvd.ReceivedSoFar(), Signals{});
+    EXPECT_EQ(ToolCalls("/usr/zuvo/bin/zuvousbcam").size(), ++detections);
+    if (foreignFifo) {
+        ASSERT_EQ(umount(kApplying), 0);
+    }
+    ASSERT_EQ(unlink(kApplying), 0);
+
+    WriteFile(kApplying, table);
+    EXPECT_EQ(USBCopySetDestFolder(ZUVO_COPY_DEST_USB, &share), 0);
+    EXPECT_EQ(tolvd.Received(), Signals{SIGUSR1});
+    EXPECT_EQ(ToolCalls("/usr/zuvo/bin/zuvousbcam").size(), detections);
 }
 
 TEST_F(CopyDest, ModelWithoutCopyButtonIsWrittenButNeverSignalled)

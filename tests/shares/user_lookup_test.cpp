@@ -186,39 +186,46 @@ TEST(UserList, AReadErrorIsNotRememberedAsANameThatDoesNotExist)
     SmallAppliance();
     Caches caches;
     ASSERT_NE(caches.users, nullptr);
+    ASSERT_NE(caches.groups, nullptr);
     // The lists of one batch (a rebuild of every share) share what they learnt of each name. A read of the
-    // names file that fails (its pages cut off under the open handle) says nothing of alice; the next list of
-    // the batch, after the file is whole again, must still find her, or a denial of her would vanish from
-    // every share built after the failure.
-    const std::string file = ZUVO_USERDB_BASE ".name.3827";
-    const std::string bytes = ReadFile(file);
-    ASSERT_FALSE(bytes.empty());
-    ASSERT_EQ(::truncate(file.c_str(), 0), 0);
+    // names files that fails (their pages cut off under the open handles) says nothing of alice or of the
+    // users group: the list keeps both as written, as it would drop them from a denial, and the next list of
+    // the batch, after the files are whole again, must still find them.
+    const std::string files[] = {ZUVO_USERDB_BASE ".name.3827", ZUVO_GROUPDB_BASE ".name.3827"};
+    std::string bytes[2];
+    for (int i = 0; i < 2; ++i) {
+        bytes[i] = ReadFile(files[i]);
+        ASSERT_FALSE(bytes[i].empty()) << files[i];
+        ASSERT_EQ(::truncate(files[i].c_str(), 0), 0);
+    }
     zuvo::shares::user::ListDomainState batch;
     batch.known = true; // a local appliance: no domain items, and no cache read before the first name
     char *out = nullptr;
     size_t cb = 0;
-    ASSERT_EQ(zuvo::shares::user::ExpandUserListText("alice", &out, &cb, caches.groups, caches.users, batch), 0);
-    ASSERT_STREQ(out, "") << "the read did not fail; the fixture shows nothing";
-    EXPECT_NE(ZUVLCErrGet(), 0x1D00);
+    ASSERT_EQ(zuvo::shares::user::ExpandUserListText("ALICE,@USERS", &out, &cb, caches.groups, caches.users, batch), 0);
+    EXPECT_STREQ(out, "ALICE,@USERS") << "found, the names would read \"alice,@users\"";
+    EXPECT_NE(ZUVLCErrGet(), 0x1D00) << "the read did not fail; the fixture shows nothing";
 
-    const int fd = ::open(file.c_str(), O_WRONLY);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(::pwrite(fd, bytes.data(), bytes.size(), 0), static_cast<ssize_t>(bytes.size()));
-    ::close(fd);
-    ASSERT_EQ(
-        zuvo::shares::user::ExpandUserListText("Alice,ghost,admin", &out, &cb, caches.groups, caches.users, batch), 0);
-    EXPECT_STREQ(out, "alice,admin");
+    for (int i = 0; i < 2; ++i) {
+        const int fd = ::open(files[i].c_str(), O_WRONLY);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::pwrite(fd, bytes[i].data(), bytes[i].size(), 0), static_cast<ssize_t>(bytes[i].size()));
+        ::close(fd);
+    }
+    ASSERT_EQ(zuvo::shares::user::ExpandUserListText("Alice,ghost,admin,@Users", &out, &cb, caches.groups, caches.users,
+                                                     batch),
+              0);
+    EXPECT_STREQ(out, "alice,admin,@users");
     // What the batch did learn it keeps: with the file cut off again, both answers still come from memory.
-    ASSERT_EQ(::truncate(file.c_str(), 0), 0);
+    ASSERT_EQ(::truncate(files[0].c_str(), 0), 0);
     ASSERT_EQ(zuvo::shares::user::ExpandUserListText("ghost,admin", &out, &cb, caches.groups, caches.users, batch), 0);
     EXPECT_STREQ(out, "admin");
     std::free(out);
 }
 
 // While a writer holds the domain user database, a lookup of a domain name can tell nothing of it. The batch
-// must not remember that as "no such user": CORP\bob, denied on every share, would lose his denial on every
-// share built after the moment's lock.
+// must not remember that as "no such user", nor may the list built meanwhile drop him: CORP\bob, denied on every
+// share, would lose his denial on the shares built during the moment's lock and on every share built after it.
 TEST(UserList, ADomainNameLookedUpWhileItsDatabaseIsLockedIsFoundLaterInTheBatch)
 {
     SmallAppliance();
@@ -236,7 +243,10 @@ TEST(UserList, ADomainNameLookedUpWhileItsDatabaseIsLockedIsFoundLaterInTheBatch
     batch.domainItems = true;
     char *out = nullptr;
     size_t cb = 0;
-    ASSERT_EQ(zuvo::shares::user::ExpandUserListText("CORP\\bob", &out, &cb, caches.groups, caches.users, batch), 0);
+    // The list built meanwhile keeps the denial as it was written, beside the local name it could read.
+    ASSERT_EQ(zuvo::shares::user::ExpandUserListText("CORP\\bob,alice", &out, &cb, caches.groups, caches.users, batch),
+              0);
+    EXPECT_STREQ(out, "CORP\\bob,alice");
 
     ASSERT_EQ(sqlite3_exec(writer, "COMMIT;", nullptr, nullptr, nullptr), SQLITE_OK);
     sqlite3_close(writer);

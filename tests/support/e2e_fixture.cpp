@@ -1,13 +1,7 @@
 #include "tests/support/e2e_fixture.h"
 
 #include <algorithm>
-#include <atomic>
-#include <cerrno>
-#include <fcntl.h>
-#include <poll.h>
 #include <regex>
-#include <sys/stat.h>
-#include <thread>
 #include <unistd.h>
 
 #include "tests/support/boot_fixture.h"
@@ -122,60 +116,46 @@ void E2eTest::WriteUpdate(const UpdateContent &c)
 
 namespace {
 
-// Collects every progress line the program writes. The progress file is made a FIFO for the run, so that
-// no value is lost to the timing of a poll; the program writes each line at offset 0 as it would into the
-// plain file.
+// Collects every progress line the program writes, from the sandbox's record of the status files' lines, so
+// that no value is lost to the timing of a poll. The progress file itself stays the plain file the program
+// writes.
 class ProgressReader {
 public:
     ProgressReader()
     {
         unlink(kProgress);
-        if (mkfifo(kProgress, 0644) != 0) {
-            ADD_FAILURE() << "mkfifo: " << errno;
-        }
-        fd_ = open(kProgress, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-        thread_ = std::thread([this] { Drain(); });
+        WriteFile(kRecord, "");
     }
     std::vector<std::string> Finish()
     {
-        done_ = true;
-        thread_.join();
-        close(fd_);
-        unlink(kProgress);
+        const std::string record = ReadFile(kRecord);
+        unlink(kRecord);
         static const std::regex line("([APCR]):(-?[0-9]+): {6}");
         std::vector<std::string> values;
-        for (std::sregex_iterator it(text_.begin(), text_.end(), line), end; it != end; ++it) {
-            values.push_back((*it)[1].str() + ":" + (*it)[2].str());
+        size_t at = 0;
+        while (at < record.size()) {
+            size_t end = record.find('\n', at);
+            EXPECT_NE(end, std::string::npos) << "a record cut short: " << record.substr(at);
+            const std::string entry = record.substr(at, end == std::string::npos ? std::string::npos : end - at);
+            at = end == std::string::npos ? record.size() : end + 1;
+            const std::string prefix = std::string(kProgress) + "\t";
+            if (entry.compare(0, prefix.size(), prefix) != 0) {
+                continue;
+            }
+            std::smatch m;
+            const std::string text = entry.substr(prefix.size());
+            if (std::regex_match(text, m, line)) {
+                values.push_back(m[1].str() + ":" + m[2].str());
+            } else {
+                ADD_FAILURE() << "malformed progress text: " << text;
+            }
         }
-        EXPECT_EQ(static_cast<size_t>(std::count(text_.begin(), text_.end(), ':')), 2 * values.size())
-            << "malformed progress text: " << text_;
         return values;
     }
 
 private:
     static constexpr char kProgress[] = "/tmp/update.progress";
-
-    void Drain()
-    {
-        char buf[4096];
-        for (;;) {
-            bool last = done_;
-            pollfd p{fd_, POLLIN, 0};
-            poll(&p, 1, 5);
-            ssize_t n;
-            while ((n = read(fd_, buf, sizeof buf)) > 0) {
-                text_.append(buf, static_cast<size_t>(n));
-            }
-            if (last) {
-                return;
-            }
-        }
-    }
-
-    int fd_ = -1;
-    std::atomic<bool> done_{false};
-    std::string text_;
-    std::thread thread_;
+    static constexpr char kRecord[] = "/.standin/status_writes";
 };
 
 std::vector<std::string> UpdateLogTexts(const std::string &path, bool *pWellFormed)

@@ -25,4 +25,22 @@ inline constexpr char kForeignDir[] = "/.foreign/dir";
 bool HaveForeignDir();
 void PlantForeignDir(const std::string &path);
 
+// A FIFO of the same user (mode 0666), and a bind of it at path (made first when missing), as if that user had
+// made it there. True when the launcher provided it.
+inline constexpr char kForeignFifo[] = "/.foreign/fifo";
+bool HaveForeignFifo();
+void PlantForeignFifo(const std::string &path);
+
+// A listener of the same user, which the launcher runs outside the sandbox: a stream socket of theirs that
+// answers every record with a 32-bit 0, as the file-index daemon does, and notes each connection as a line in
+// kForeignListenerLog: the text after the record's first four bytes, or "-" for a peer that sent nothing. PlantForeignListener binds the socket at path (made
+// first when missing), as if that user had bound it there. True when the launcher provided it.
+inline constexpr char kForeignListener[] = "/.foreign/listener/sock";
+inline constexpr char kForeignListenerLog[] = "/.foreign/listener/got";
+bool HaveForeignListener();
+void SkipWithoutForeignListener();
+void PlantForeignListener(const std::string &path);
+// The lines the listener noted of the connections made so far, other than this function's own ("" when none).
+std::string ForeignListenerGot();
+
 } // namespace zuvo::test

@@ -5,6 +5,7 @@
 #include <regex>
 #include <string>
 #include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -299,25 +300,25 @@ TEST_P(ReportFilePlant, UpdateLogWritesNothingThroughThePlantedFile)
 }
 
 // The interface's status files are written in place, never replaced: what is planted at their names must
-// not have the start of another file overwritten, nor hang the update. A FIFO of root's own is a reader of the
-// updater's (no other user can make one), which gets each line without the write blocking.
+// not have the start of another file overwritten, nor hang the update. A FIFO is no status file, root's own
+// neither: a reader that stops reading would block the update once the pipe is full.
 TEST_P(ReportFilePlant, StatusFilesAreNotWrittenThroughThePlantedFile)
 {
     MakeDirs("/tmp");
-    const bool ownFifo = GetParam().plant == PlantFifo;
+    const bool fifo = GetParam().plant == PlantFifo;
     for (const char *path : {UPDT_PROGRESS_FILE, UPDT_MESSAGE_FILE}) {
         SCOPED_TRACE(path);
         GetParam().plant(path);
-        const int reader = ownFifo ? open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC) : -1;
-        int rc = RunInChild([path, ownFifo] {
+        // A reader that never reads.
+        const int reader = fifo ? open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC) : -1;
+        int rc = RunInChild([path] {
             alarm(5);
-            return UPDTWriteStatusFile(path, "P:0:      ", 1) == (ownFifo ? 0 : -1) ? 0 : 1;
+            return UPDTWriteStatusFile(path, "P:0:      ", 1) == -1 ? 0 : 1;
         });
-        EXPECT_EQ(rc, 0);
+        EXPECT_EQ(rc, 0) << "1: written; -1: the write hung";
         if (reader >= 0) {
             char buf[32] = {};
-            EXPECT_EQ(read(reader, buf, sizeof buf - 1), 10);
-            EXPECT_STREQ(buf, "P:0:      ");
+            EXPECT_LE(read(reader, buf, sizeof buf - 1), 0) << "the FIFO got " << buf;
             close(reader);
         }
         if (Exists(kVictim)) {
@@ -347,15 +348,28 @@ TEST(MessageFile, SettingTheKeyKeepsOtherLinesAndReplacesEveryOldValue)
     EXPECT_TRUE(TemporaryFilesIn("/tmp").empty());
 }
 
-// Nor is another user's file at a status file's name.
-TEST(StatusFile, AFileOfAnotherUserIsNotWritten)
+// Nor is another user's file or FIFO at a status file's name.
+TEST(StatusFile, AFileOrFifoOfAnotherUserIsNotWritten)
 {
-    if (!HaveForeignFile()) {
+    if (!HaveForeignFile() || !HaveForeignFifo()) {
         GTEST_SKIP() << "needs the launcher to run as the real root";
     }
     PlantForeignFile(UPDT_PROGRESS_FILE);
     EXPECT_EQ(UPDTSetProgress('A', 0), -1);
     EXPECT_EQ(ReadFile(kForeignFile), "foreign\n");
+    ASSERT_EQ(umount(UPDT_PROGRESS_FILE), 0);
+
+    PlantForeignFifo(UPDT_MESSAGE_FILE);
+    const int reader = open(UPDT_MESSAGE_FILE, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    int rc = RunInChild([] {
+        alarm(5);
+        return UPDTWriteMessage("extramsg", "done") == -1 && UPDTSetProgress('A', 0) == 0 ? 0 : 1;
+    });
+    EXPECT_EQ(rc, 0) << "1: the FIFO was written; -1: the write hung";
+    char buf[32] = {};
+    EXPECT_LE(read(reader, buf, sizeof buf - 1), 0) << "the FIFO got " << buf;
+    close(reader);
 }
 
 // A log file of another user planted at the log's name is not the updater's: nothing is appended to it.

@@ -21,7 +21,9 @@ extern "C" {
 // Writes szText at offset 0 of the status file szPath (created when missing, never truncated; opened as
 // UPDTReportFileOpen opens, so only the updater's own file of one name is written) under an exclusive
 // non-blocking flock; with fRetry 1 a refused lock is tried 20 more times, 337 us apart, with
-// UPDT_STATUS_RETRY_LONG 500 more times, 10 ms apart.
+// UPDT_STATUS_RETRY_LONG 500 more times, 10 ms apart. A FIFO at the name is refused like any other kind of
+// file. In the sandbox appliance each line written is also appended to "/.standin/status_writes" when that
+// record exists at the first write, so that a test sees every line.
 // Returns 0, -1 when the file cannot be opened, -2 when the lock cannot be taken, -3 when the write fails.
 int UPDTWriteStatusFile(const char *szPath, const char *szText, int fRetry);
 
@@ -41,11 +43,6 @@ int UPDTWriteMessage(const char *szKey, const char *szText);
 // on a FIFO, and keeps the descriptor only for a regular file of the effective user with a single name.
 // Returns the descriptor, or -1 with errno set (EPERM for a file of another kind, owner or with more names).
 int UPDTReportFileOpen(const char *szPath, int flags);
-
-// The same, also keeping a FIFO of the effective user (fFifoToo): a status file is only ever written at offset
-// 0, so a reader of the updater's own that collects every line through a FIFO gets them as the file would. No
-// other user can make a FIFO that is root's, and the open never blocks on it.
-int UPDTReportFileOpenAs(const char *szPath, int flags, int fFifoToo);
 
 // Sets the message key "extramsg" of "/tmp/update.message" to szText (line format UPDT_MESSAGE_LINE_FORMAT),
 // keeping other lines; the file is written privately and renamed into place, and what stood under its name is

@@ -13,11 +13,6 @@
 
 int UPDTReportFileOpen(const char *szPath, int flags)
 {
-    return UPDTReportFileOpenAs(szPath, flags, 0);
-}
-
-int UPDTReportFileOpenAs(const char *szPath, int flags, int fFifoToo)
-{
     if (szPath == nullptr) {
         errno = EINVAL;
         return -1;
@@ -30,8 +25,7 @@ int UPDTReportFileOpenAs(const char *szPath, int flags, int fFifoToo)
     if (fstat(fd.get(), &st) != 0) {
         return -1;
     }
-    const bool kindOk = S_ISREG(st.st_mode) || (fFifoToo != 0 && S_ISFIFO(st.st_mode));
-    if (!kindOk || st.st_nlink != 1 || st.st_uid != geteuid()) {
+    if (!S_ISREG(st.st_mode) || st.st_nlink != 1 || st.st_uid != geteuid()) {
         errno = EPERM;
         return -1;
     }

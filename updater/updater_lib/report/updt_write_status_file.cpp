@@ -1,6 +1,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <string>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -36,6 +37,24 @@ bool TakeLock(int fd, int retry)
     }
 }
 
+// The sandbox appliance's record of every status line written, for tests that must see each one, however fast
+// they follow each other, and that therefore cannot poll the file: each line the status files got is appended
+// there as "<path>\t<text>\n". Looked for once a run; on the appliance "/.standin" does not exist.
+constexpr char kWrittenRecord[] = "/.standin/status_writes";
+
+void RecordWritten(const char *szPath, const char *szText)
+{
+    static const bool recording = ::access(kWrittenRecord, W_OK) == 0;
+    if (!recording) {
+        return;
+    }
+    zuvo::core::UniqueFd fd(::open(kWrittenRecord, O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC));
+    const std::string line = std::string(szPath) + '\t' + szText + '\n';
+    if (fd && ::write(fd.get(), line.data(), line.size()) != static_cast<ssize_t>(line.size())) {
+        // A record cut short shows as a malformed line to the test that reads it.
+    }
+}
+
 } // namespace
 
 // Writes szText at offset 0 of the status file szPath under an exclusive non-blocking flock. The file is
@@ -47,10 +66,11 @@ int UPDTWriteStatusFile(const char *szPath, const char *szText, int fRetry)
     if (szPath == nullptr || szText == nullptr) {
         return -1;
     }
-    // The updater runs as root and the file lives in /tmp: a link, a second name of another file, or another
-    // user's file or FIFO planted there would have the start of some other file overwritten, or hang the
-    // update. Made when missing, never truncated: the interface may be reading it.
-    zuvo::core::UniqueFd fd(UPDTReportFileOpenAs(szPath, O_RDWR | O_CREAT, 1));
+    // The updater runs as root and the file lives in /tmp: a link, a second name of another file, another
+    // user's file or any FIFO there would have the start of some other file overwritten, or hang the update
+    // (a FIFO whose reader stops blocks the write once the pipe is full). Made when missing, never truncated:
+    // the interface may be reading it.
+    zuvo::core::UniqueFd fd(UPDTReportFileOpen(szPath, O_RDWR | O_CREAT));
     if (!fd) {
         return -1;
     }
@@ -72,6 +92,9 @@ int UPDTWriteStatusFile(const char *szPath, const char *szText, int fRetry)
     flock(fileno(fp.get()), LOCK_UN);
     if (zuvo::core::CloseFile(fp) != 0 && result == 0) {
         result = -3;
+    }
+    if (result == 0) {
+        RecordWritten(szPath, szText);
     }
     return result;
 }
