@@ -125,6 +125,8 @@ private:
     uid_t uid_ = 0;
     gid_t gid_ = 0;
     mode_t mode_ = 0644;
+    // Whether the sandbox named fault plans of rewrites when this one began: its steps look for theirs only then.
+    bool faultPlans_ = false;
 };
 
 }  // namespace zuvo::core

@@ -207,6 +207,9 @@ using zuvo::core::SafeRewrite;
 // not empty and does not end with one. 0; -1 with 0x0B00.
 int AppendInPlace(FILE *fp, std::string_view text);
 
+// The race point of a writer that waits for the lock: its lock file opened, not yet looked at.
+inline constexpr const char kRaceLineLockOpened[] = "file_line_lock.opened";
+
 // The exclusive lock of one file's line edits, held on a lock file "<path>.lock" beside it (removed again
 // when the lock is let go) for the whole read, rewrite and rename: without it, two writers that read the same old text
 // each rename their own rewrite into place and the second drops the first one's line. The lock file lives in the file's

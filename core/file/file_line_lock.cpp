@@ -9,6 +9,7 @@
 
 #include "core/file/file_internal.h"
 #include "platform/platform.h"
+#include "platform/race_point.h"
 
 namespace zuvo::core::file {
 
@@ -62,8 +63,15 @@ int LineFileLock::Take(const char *path)
             // fails there, or finds nothing to change, as it would without the lock.
             return 0;
         }
+        zuvo::platform::RacePoint(kRaceLineLockOpened, lockPath.c_str());
         struct stat st;
-        if (!fd || fstat(fd.get(), &st) != 0 || !IsOwnLockFile(st)) {
+        const bool looked = fd && fstat(fd.get(), &st) == 0;
+        if (looked && S_ISREG(st.st_mode) && st.st_nlink == 0) {
+            // The holder removed the file as it let go, just after this open found it: the file that stands at
+            // the name now is taken instead, as after the flock below.
+            continue;
+        }
+        if (!looked || !IsOwnLockFile(st)) {
             ZUVLC_ERR_SET(ZUVLC_ERR_OPEN);
             return -1;
         }

@@ -160,6 +160,12 @@ static UniqueFd CreateTemporaryBeside(const char *path, char (&tmpl)[4096])
 
 namespace zuvo::core {
 
+namespace {
+
+constexpr char kRewriteFaults[] = "rewrite_fault";
+
+} // namespace
+
 int SafeRewrite::Begin(const char *path, const struct stat *old)
 {
     char tmpl[4096];
@@ -177,6 +183,7 @@ int SafeRewrite::Begin(const char *path, const struct stat *old)
         return -1;
     }
     fd.release();
+    faultPlans_ = zuvo::platform::FaultPlansNamed(kRewriteFaults);
     if (old != nullptr) {
         uid_ = old->st_uid;
         gid_ = old->st_gid;
@@ -193,11 +200,16 @@ namespace {
 
 // A fault plan of the sandbox ("/.standin/rewrite_fault/<file name>.<step>") fails one step of the rewrite of
 // a file the way a full disk or a failing disk would, so that the roads of its callers after it can be shown.
-bool StepFails(const std::string &path, const char *step, int err)
+// Only a rewrite begun while the folder of these plans stood looks for one (planned: its faultPlans_), and
+// only its steps are counted: the writes of every other rewrite, one for each line, cost no open each.
+bool StepFails(bool planned, const std::string &path, const char *step, int err)
 {
+    if (!planned) {
+        return false;
+    }
     const size_t slash = path.rfind('/');
     const std::string site = path.substr(slash == std::string::npos ? 0 : slash + 1) + "." + step;
-    if (!zuvo::platform::FaultPlanned("rewrite_fault", site.c_str())) {
+    if (!zuvo::platform::FaultPlanned(kRewriteFaults, site.c_str())) {
         return false;
     }
     errno = err;
@@ -208,7 +220,7 @@ bool StepFails(const std::string &path, const char *step, int err)
 
 int SafeRewrite::Write(std::string_view text)
 {
-    if (StepFails(path_, "write", ENOSPC)) {
+    if (StepFails(faultPlans_, path_, "write", ENOSPC)) {
         ZUVLC_ERR_SET(ZUVLC_ERR_WRITE);
         return -1;
     }
@@ -230,8 +242,8 @@ int SafeRewrite::Commit()
     int fd = fileno(fp);
     // The data must be on the disk before the rename makes it the file: after a power cut the name must lead
     // to the whole old file or the whole new one, never to an empty one.
-    if (std::fflush(fp) != 0 || fsync(fd) != 0 || fchown(fd, uid_, gid_) != 0 || StepFails(path_, "fchmod", EIO) ||
-        fchmod(fd, mode_) != 0) {
+    if (std::fflush(fp) != 0 || fsync(fd) != 0 || fchown(fd, uid_, gid_) != 0 ||
+        StepFails(faultPlans_, path_, "fchmod", EIO) || fchmod(fd, mode_) != 0) {
         ZUVLC_ERR_SET(ZUVLC_ERR_WRITE);
         return -1;
     }
@@ -239,7 +251,7 @@ int SafeRewrite::Commit()
         ZUVLC_ERR_SET(ZUVLC_ERR_WRITE);
         return -1;
     }
-    if (StepFails(path_, "rename", EIO) || std::rename(tmpPath_.c_str(), path_.c_str()) != 0) {
+    if (StepFails(faultPlans_, path_, "rename", EIO) || std::rename(tmpPath_.c_str(), path_.c_str()) != 0) {
         ZUVLC_ERR_SET(ZUVLC_ERR_RENAME);
         return -1;
     }

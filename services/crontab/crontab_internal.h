@@ -117,6 +117,15 @@ inline std::string CronLinePattern(const char *szCommand)
     return szCommand;
 }
 
+// The race point of a crontab edit with a new line: the line looked for, the edit not yet made.
+inline constexpr const char kRaceCrontabLooked[] = "crontab_update.looked";
+
+// ZUVOCrontabUpdate of the line of szCommand, found by the pattern CronLinePattern chooses. The pattern is chosen
+// under the crontab's line lock, which the edit holds: chosen before it, a line of the same command that a second
+// writer adds meanwhile in the written form would not be found by the command as it stands, and the command
+// would then stand twice.
+int CrontabUpdateCommand(const char *szCommand, const char *szLine, int bHup);
+
 } // namespace zuvo::services::crontab
 
 namespace zuvo::services::crontab {

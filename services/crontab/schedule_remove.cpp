@@ -14,7 +14,7 @@ int ZUVOScheduleRemove(const char *szCommand)
         ZUVLC_ERR_SET(ZUVLC_ERR_BAD_PARAMETER);
         return -1;
     }
-    if (ZUVOCrontabUpdate(CronLinePattern(szCommand).c_str(), nullptr, 1) < 0) {
+    if (CrontabUpdateCommand(szCommand, nullptr, 1) < 0) {
         zuvo::platform::Log(LOG_ERR, "%s(%d): fail to remove schedule to /etc/crontab", __func__, __LINE__);
         return -1;
     }

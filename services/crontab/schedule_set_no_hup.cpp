@@ -60,7 +60,7 @@ int ZUVOScheduleSetNoHup(const ZUVOSCHEDULE *pSchedule, int bAppend)
         }
         return 0;
     }
-    if (ZUVOCrontabUpdate(CronLinePattern(s.szCommand).c_str(), line, 0) < 0) {
+    if (CrontabUpdateCommand(s.szCommand, line, 0) < 0) {
         zuvo::platform::Log(LOG_ERR, "%s(%d): fail to set the schedule to /etc/crontab", __func__, __LINE__);
         return -1;
     }

@@ -1,11 +1,12 @@
 // Adds (flag 1) or removes (flag 0) one service word in one database line of "/etc/nsswitch.conf"; other
 // flags change nothing. A missing switch file is first restored from the factory copy. Returns 0 (also when
 // nothing needed changing or the file has no line of the database); -1 (0x0D00, 0x0700 not restored, 0x4000
-// the line unreadable, the rewrite's code).
+// the line unreadable, the code of the line lock or of the rewrite).
 #include <string>
 #include <sys/stat.h>
 #include <syslog.h>
 
+#include "core/file/file_internal.h"
 #include "core/internal.h"
 #include "zuvocore/file.h"
 #include "zuvocore/proc.h"
@@ -42,6 +43,12 @@ int ZUVOLDAPNssSet(const char *szDatabase, const char *szService, int flag)
     ZUVLC_CHECK_ARG(szDatabase != nullptr, -1);
     ZUVLC_CHECK_ARG(szService != nullptr, -1);
     if (!IsRegularFile(kSwitch) && RestoreFromFactory() != 0) {
+        return -1;
+    }
+    // Held from the read of the line to its edit: a second writer that read the same old line would otherwise put
+    // its own edit of it in place over this one, and one of the two words would be lost with both calls done.
+    zuvo::core::file::LineFileLock lock;
+    if (lock.Take(kSwitch) != 0) {
         return -1;
     }
     const std::string pattern = std::string(szDatabase) + ":";

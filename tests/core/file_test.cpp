@@ -2,10 +2,13 @@
 #include <string>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <syslog.h>
 #include <unistd.h>
 #include <vector>
 
+#include "core/file/file_internal.h"
+#include "platform/race_point.h"
 #include "tests/support/foreign_file.h"
 #include "tests/support/sandbox.h"
 #include "tests/support/write_faults.h"
@@ -477,6 +480,89 @@ TEST(LineEdit, RefusesALockFileThatIsNotItsOwn)
     EXPECT_EQ(ZUVLCFileSetLine(kConf, "a", "b", 0), 1);
     EXPECT_EQ(ReadFile(kConf), "b\n");
     SkipWithoutForeignFile();
+}
+
+// Every line edit removes the lock file beside its file as it lets the lock go, also one that finds no line or
+// fails, and so does the outer lock of a caller that holds it across its look and the edit.
+TEST(LineEdit, LeavesNoLockFileBehind)
+{
+    const std::string lock = std::string(kConf) + ".lock";
+    WriteFile(kConf, "a\n");
+    EXPECT_EQ(ZUVLCFileSetLine(kConf, "a", "b", 0), 1);
+    EXPECT_FALSE(Exists(lock)) << "replaced";
+    EXPECT_EQ(ZUVLCFileSetLine(kConf, "x", "y", 0), 0);
+    EXPECT_FALSE(Exists(lock)) << "no line";
+    EXPECT_EQ(ZUVLCFileAddLine(kConf, nullptr, "c", 0x200), 1);
+    EXPECT_FALSE(Exists(lock)) << "appended";
+    EXPECT_EQ(ZUVLCFileSetLine(kConf, "b", "b\nc", 0), -1);
+    EXPECT_FALSE(Exists(lock)) << "refused";
+    {
+        zuvo::core::file::LineFileLock outer;
+        ASSERT_EQ(outer.Take(kConf), 0);
+        EXPECT_EQ(ZUVLCFileSetLine(kConf, "b", "d", 0), 1);
+        EXPECT_TRUE(Exists(lock)) << "still held by the outer lock";
+    }
+    EXPECT_FALSE(Exists(lock)) << "the outer lock let go";
+    EXPECT_EQ(ReadFile(kConf), "d\nc\n");
+}
+
+namespace {
+
+pid_t gHolder = -1;
+int gHolderGo = -1;
+
+// At the waiter's open of the lock file, the holder lets go (and so removes the file) and ends.
+void HolderLetsGo(const char *point, const char *)
+{
+    if (std::string(point) != zuvo::core::file::kRaceLineLockOpened || gHolder <= 0) {
+        return;
+    }
+    close(gHolderGo);
+    waitpid(gHolder, nullptr, 0);
+    gHolder = -1;
+}
+
+} // namespace
+
+// A waiter that opens the lock file just before its holder removes it, as every holder does when it lets go,
+// takes the file that then stands at the name and makes its edit.
+TEST(LineEdit, AWaiterWhoseLockFileGoesAsItOpensItTakesTheNextOne)
+{
+    WriteFile(kConf, "a\n");
+    int held[2];
+    int go[2];
+    ASSERT_EQ(pipe(held), 0);
+    ASSERT_EQ(pipe(go), 0);
+    gHolder = fork();
+    ASSERT_GE(gHolder, 0);
+    if (gHolder == 0) {
+        close(held[0]);
+        close(go[1]);
+        zuvo::core::file::LineFileLock lock;
+        if (lock.Take(kConf) != 0) {
+            _exit(1);
+        }
+        char c = 'h';
+        (void)!write(held[1], &c, 1);
+        (void)!read(go[0], &c, 1);
+        lock.Release();
+        _exit(0);
+    }
+    close(held[1]);
+    close(go[0]);
+    gHolderGo = go[1];
+    char c;
+    ASSERT_EQ(read(held[0], &c, 1), 1) << "the holder took the lock";
+    close(held[0]);
+    ASSERT_TRUE(Exists(std::string(kConf) + ".lock"));
+    zuvo::platform::RacePointHookSet(HolderLetsGo);
+    ZUVLCErrSet(0);
+    const int r = ZUVLCFileSetLine(kConf, "a", "b", 0);
+    zuvo::platform::RacePointHookSet(nullptr);
+    EXPECT_EQ(gHolder, -1) << "the holder let go at the open";
+    EXPECT_EQ(r, 1) << std::hex << ZUVLCErrGet();
+    EXPECT_EQ(ReadFile(kConf), "b\n");
+    EXPECT_FALSE(Exists(std::string(kConf) + ".lock"));
 }
 
 struct FormatCase {

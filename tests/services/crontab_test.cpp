@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/race_point.h"
+#include "services/crontab/crontab_internal.h"
 #include "tests/support/sandbox.h"
 #include "tests/support/sched_fixture.h"
 #include "tests/support/second_writer.h"
@@ -250,6 +251,53 @@ TEST(CrontabUpdate, TwoWritersAtOnceKeepBothLines)
     EXPECT_EQ(SecondWriterFinish(), 0);
     EXPECT_EQ(ReadFile(kCrontab), kForeign + "30\t3\t*\t*\t*\troot\t/usr/bin/first\n"
                                              "5\t2\t*\t*\t*\troot\t/usr/bin/second\n");
+}
+
+// A second writer of the same line that comes while the first one has looked for it and not yet appended it:
+// the second waits for the append, finds the line and replaces it, and the line stands once.
+TEST(CrontabUpdate, ASecondWriterOfTheSameLineWaitsFromTheLookToTheEdit)
+{
+    WriteFile(kCrontab, kForeign);
+    SecondWriterAt(zuvo::services::crontab::kRaceCrontabLooked, kCrontab, [] {
+        return ZUVOCrontabUpdate("/usr/bin/job", "5\t2\t*\t*\t*\troot\t/usr/bin/job", 0) == 0 ? 0 : 1;
+    });
+    EXPECT_EQ(0, ZUVOCrontabUpdate("/usr/bin/job", "30\t3\t*\t*\t*\troot\t/usr/bin/job", 0));
+    EXPECT_EQ(SecondWriterFinish(), 0);
+    EXPECT_EQ(ReadFile(kCrontab), kForeign + "5\t2\t*\t*\t*\troot\t/usr/bin/job\n");
+}
+
+// The same for a command holding '%', whose line is looked for by its command as it stands while none holds its
+// written form: the second writer chooses what it looks for only once the first line is in place, and finds it.
+TEST(ScheduleSet, TwoWritersOfACommandWithAPercentLeaveOneLine)
+{
+    WriteFile(kCrontab, kForeign);
+    SecondWriterAt(zuvo::services::crontab::kRaceCrontabLooked, kCrontab, [] {
+        ZUVOSCHEDULE second = Schedule(127, 2, 0, 2, 5, "date +%d");
+        return ZUVOScheduleSetNoHup(&second, 0) == 0 ? 0 : 1;
+    });
+    ZUVOSCHEDULE first = Schedule(127, 3, 0, 3, 30, "date +%d");
+    EXPECT_EQ(0, ZUVOScheduleSetNoHup(&first, 0));
+    EXPECT_EQ(SecondWriterFinish(), 0);
+    EXPECT_EQ(ReadFile(kCrontab), kForeign + "5\t2\t*\t*\t*\troot\tdate +\\%d\n");
+}
+
+// The crontab's lock file goes with the release of every edit, also of one that fails or finds nothing, so that
+// none is left among the files of /etc.
+TEST(CrontabUpdate, LeavesNoLockFileBehind)
+{
+    const std::string lock = std::string(kCrontab) + ".lock";
+    WriteFile(kCrontab, kForeign);
+    ZUVOSCHEDULE s = Schedule(127, 3, 0, 3, 30, "/usr/bin/job");
+    EXPECT_EQ(0, ZUVOScheduleSetNoHup(&s, 0)) << "appended";
+    EXPECT_FALSE(Exists(lock));
+    EXPECT_EQ(0, ZUVOScheduleSetNoHup(&s, 0)) << "replaced";
+    EXPECT_FALSE(Exists(lock));
+    EXPECT_EQ(0, ZUVOScheduleRemoveNoHup("/usr/bin/job"));
+    EXPECT_EQ(0, ZUVOScheduleRemoveNoHup("/usr/bin/job")) << "none to remove";
+    EXPECT_FALSE(Exists(lock));
+    ::unlink(kCrontab);
+    EXPECT_EQ(-1, ZUVOScheduleSetNoHup(&s, 0)) << "no crontab to look in";
+    EXPECT_FALSE(Exists(lock));
 }
 
 TEST(ScheduleSet, AppendCreatesAMissingCrontabButReplaceFails)

@@ -2,7 +2,9 @@
 #include <string>
 #include <unistd.h>
 
+#include "platform/race_point.h"
 #include "tests/support/sandbox.h"
+#include "tests/support/second_writer.h"
 #include "zuvocore/err.h"
 #include "zuvoservices/domain.h"
 
@@ -103,6 +105,23 @@ TEST(NameServiceSwitch, AMissingSwitchComesFromTheFactoryCopy)
     EXPECT_EQ(ZUVLCErrGet(), 0x0700);
     EXPECT_FALSE(Exists(kSwitch)) << "nothing written";
     EXPECT_TRUE(SyslogContains("File /etc.defaults/nsswitch.conf is not found"));
+}
+
+// A second process adds its word while the first one's edit has read the switch and not yet put its rewrite in
+// place: the second waits for the first edit, reads the line it left, and both words stand.
+TEST(NameServiceSwitch, TwoWritersAtOnceKeepBothWords)
+{
+    WriteFile(kSwitch, kFilesOnly);
+    SecondWriterAt(zuvo::platform::kRaceLineEditRead, kSwitch,
+                   [] { return ZUVOLDAPNssSet("passwd", "winbind", 1) == 0 ? 0 : 1; });
+    EXPECT_EQ(ZUVOLDAPNssSet("passwd", "ldap", 1), 0);
+    EXPECT_EQ(SecondWriterFinish(), 0);
+    EXPECT_EQ(ReadFile(kSwitch), "# account lookups\n"
+                                 "passwd:     files ldap winbind\n"
+                                 "shadow:     files\n"
+                                 "netgroup:   files\n"
+                                 "group:      files\n"
+                                 "hosts:      files dns\n");
 }
 
 } // namespace

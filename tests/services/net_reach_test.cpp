@@ -78,20 +78,29 @@ TEST(NetHostname, CutAtTheFirstDot)
 TEST(NetHostname, WaitsForTheHostLock)
 {
     SetHostname("nas");
-    // Another process holds the host lock exclusively, as the resolver refresh does.
+    // Another process holds the host lock exclusively, as the resolver refresh does. It says so through a pipe,
+    // whose end it closes also when it fails, so that the case never waits for a lock that nobody took.
+    int locked[2];
+    ASSERT_EQ(pipe(locked), 0);
     pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
+        close(locked[0]);
         if (ZUVLCFileLock(0x100 | ZUVLC_LOCK_EXCLUSIVE, 5) != 0) {
             _exit(1);
         }
-        WriteFile("/tmp/locked", "");
+        (void)!write(locked[1], "l", 1);
         sleep(30);
         _exit(0);
     }
-    while (!Exists("/tmp/locked")) {
-        usleep(10000);
+    close(locked[1]);
+    char c;
+    const bool took = read(locked[0], &c, 1) == 1;
+    close(locked[0]);
+    if (!took) {
+        waitpid(child, nullptr, 0);
     }
+    ASSERT_TRUE(took) << "the other process could not take the host lock";
     char buf[64];
     ZUVLCErrSet(0);
     EXPECT_EQ(ZUVOILnxGetHostname(buf), -1);

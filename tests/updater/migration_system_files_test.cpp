@@ -6,10 +6,13 @@
 #include <unistd.h>
 #include <vector>
 
+#include "platform/race_point.h"
 #include "tests/support/sandbox.h"
+#include "tests/support/second_writer.h"
 #include "tests/support/update_fixture.h"
 #include "tests/support/write_faults.h"
 #include "updater/updater_lib/config_update.h"
+#include "zuvoservices/crontab.h"
 
 using namespace zuvo::test;
 
@@ -149,6 +152,21 @@ TEST(CrondConf, KeepsTheCrontabWhenItCannotBeReplaced)
     EXPECT_EQ(LoggedTexts(), (std::vector<std::string>{"Failed to remove vacuumdb from crontab.",
                                                        "Failed to remove \"rm -f /var/log/*.html\" from crontab.",
                                                        "UpdateCrondConf"}));
+}
+
+// A second process adds its job while the step has read the crontab and not yet renamed its new text into
+// place: the job waits for the rename and then stands beside the lines the step kept.
+TEST(CrondConf, AJobAddedMeanwhileStands)
+{
+    const std::string job = "1\t2\t*\t*\t*\troot\t/bin/true\n";
+    WriteFile("/etc/crontab", "0\t3\t*\t*\t*\troot\t/usr/bin/vacuumdb -a\n" + job);
+    SecondWriterAt(zuvo::platform::kRaceLineEditRead, "/etc/crontab", [] {
+        return ZUVOCrontabUpdate("/usr/bin/second", "5\t2\t*\t*\t*\troot\t/usr/bin/second", 0) == 0 ? 0 : 1;
+    });
+    EXPECT_EQ(UpdateCrondConf(), 0);
+    EXPECT_EQ(SecondWriterFinish(), 0);
+    EXPECT_EQ(ReadFile("/etc/crontab"), job + "5\t2\t*\t*\t*\troot\t/usr/bin/second\n");
+    EXPECT_EQ(LoggedTexts(), std::vector<std::string>{"UpdateCrondConf"});
 }
 
 // A fixed name in the shared /tmp is no place for root's copy of the crontab: a link planted there is

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 #include <string>
 
+#include "platform/race_point.h"
 #include "tests/support/sandbox.h"
+#include "tests/support/second_writer.h"
 #include "tests/support/update_fixture.h"
 #include "tests/support/write_faults.h"
 #include "updater/updater_lib/config_update.h"
+#include "zuvoservices/time.h"
 
 using namespace zuvo::test;
 
@@ -82,4 +85,18 @@ TEST(NtpConfStep, AFailedWriteOfThePreferredLineKeepsTheServers)
     EXPECT_TRUE(SyslogContains("Failed to insert prefer server in /etc/ntp.conf."));
     EXPECT_EQ(UpdateNtpConf(), 0);
     EXPECT_EQ(ReadFile(kNtpConf), after);
+}
+
+// A second process adds a line while the step has read the servers and not yet renamed its new text into place:
+// the line waits for the rename and then stands beside the preferred server.
+TEST(NtpConfStep, ALineAddedMeanwhileStands)
+{
+    WriteFile(kNtpConf, "restrict default\nserver a.example\nserver b.example\n");
+    WriteFile(kCrontab, kOtherJob);
+    SecondWriterAt(zuvo::platform::kRaceLineEditRead, kNtpConf, [] {
+        return ZUVOTimeNtpConfUpdate("restrict 10.0.0.0", "restrict 10.0.0.0 nomodify") == 0 ? 0 : 1;
+    });
+    EXPECT_EQ(UpdateNtpConf(), 0);
+    EXPECT_EQ(SecondWriterFinish(), 0);
+    EXPECT_EQ(ReadFile(kNtpConf), "restrict default\nserver a.example prefer\nrestrict 10.0.0.0 nomodify\n");
 }

@@ -14,6 +14,7 @@
 #include "core/file/file_internal.h"
 #include "core/internal.h"
 #include "platform/platform.h"
+#include "platform/race_point.h"
 #include "updater/updater_lib/config_update.h"
 
 namespace {
@@ -87,6 +88,12 @@ void Drop(const Filter &filter)
     struct stat st {};
     bool exists = false;
     size_t dropped = 0;
+    // Held from the read to the rename, so that no line another writer adds meanwhile is dropped with the old text.
+    zuvo::core::file::LineFileLock lock;
+    if (lock.Take(kCrontab) != 0) {
+        Log(LOG_ERR, "%s:%d %s", CONFIG_UPDATE_STEP_SOURCE, __LINE__, filter.szSaveFailed);
+        return;
+    }
     if (Filtered(filter, kept, st, exists, dropped) == 0) {
         Log(LOG_ERR, "%s:%d %s", CONFIG_UPDATE_STEP_SOURCE, __LINE__, filter.szReadFailed);
         return;
@@ -94,6 +101,7 @@ void Drop(const Filter &filter)
     if (exists && dropped == 0) {
         return;
     }
+    zuvo::platform::RacePoint(zuvo::platform::kRaceLineEditRead, kCrontab);
     zuvo::core::SafeRewrite rewrite;
     if (rewrite.Begin(kCrontab, exists ? &st : nullptr) != 0 || rewrite.Write(kept) != 0 || rewrite.Commit() != 0) {
         Log(LOG_ERR, "%s:%d %s", CONFIG_UPDATE_STEP_SOURCE, __LINE__, filter.szSaveFailed);

@@ -12,6 +12,7 @@
 #include "core/file/file_internal.h"
 #include "core/internal.h"
 #include "platform/platform.h"
+#include "platform/race_point.h"
 #include "updater/updater_lib/config_update.h"
 #include "zuvocore/err.h"
 #include "zuvocore/file.h"
@@ -88,6 +89,7 @@ void ReplaceServerLines(const char *szPrefer)
         return;
     }
     fp.reset();
+    zuvo::platform::RacePoint(zuvo::platform::kRaceLineEditRead, kNtpConf);
     if (!placed) {
         if (!text.empty() && text.back() != '\n') {
             text += '\n';
@@ -121,9 +123,15 @@ int UpdateNtpConf(void)
     }
     // Room for a read line of 127 characters and the " prefer" added to it.
     char szPrefer[160] = {};
-    if (ChoosePreferLine(szPrefer, sizeof(szPrefer))) {
+    // Held from the read of the servers to the rename, so that no line another writer puts in meanwhile is lost.
+    zuvo::core::file::LineFileLock lock;
+    if (lock.Take(kNtpConf) != 0) {
+        zuvo::platform::Log(LOG_ERR, "%s:%d Failed to insert prefer server in /etc/ntp.conf." ZUVLC_ERR_FMT,
+                            CONFIG_UPDATE_STEP_SOURCE, __LINE__, ZUVLC_ERR_ARGS);
+    } else if (ChoosePreferLine(szPrefer, sizeof(szPrefer))) {
         ReplaceServerLines(szPrefer);
     }
+    lock.Release();
     if (ZUVOTimeNtpConfUpdate(kPoolInclude, nullptr) < 0) {
         zuvo::platform::Log(LOG_ERR, "%s:%d Failed to remove includefile /etc/ntp.conf.pool", CONFIG_UPDATE_STEP_SOURCE,
                             __LINE__);
