@@ -16,13 +16,19 @@ namespace zuvo::services::nfs {
 inline constexpr ZUVO_NFS_FLAVOUR kFlavours[] = {
     {"sys", 1}, {"krb5", 390003}, {"krb5i", 390004}, {"krb5p", 390005}};
 
-// A host that can stand before "(" in an exports line: not empty, and nothing that would end the client,
-// start a comment or another line, or change what the NFS tools read. A leading '-' makes the export tool
-// take the word for a default option list: it stops reading the file there, exporting none of the lines
-// after it.
+// The longest client host written. The export tool writes each client into its table with every option
+// spelled out (some 200 bytes of them), and it and the mount daemon read a client there as one word of at
+// most 511 bytes: a longer one ends their reading, and no export from that line on is served. A host name
+// has at most 253 bytes.
+inline constexpr size_t kHostMax = 255;
+
+// A host that can stand before "(" in an exports line: not empty, not longer than kHostMax, and nothing that
+// would end the client, start a comment or another line, or change what the NFS tools read. A leading '-'
+// makes the export tool take the word for a default option list: it stops reading the file there, exporting
+// none of the lines after it.
 inline bool HostIsSafe(std::string_view host)
 {
-    if (host.empty() || host.front() == '-') {
+    if (host.empty() || host.size() > kHostMax || host.front() == '-') {
         return false;
     }
     for (unsigned char c : host) {

@@ -225,7 +225,10 @@ TEST(NfsExports, RulesWithAClientTheFileCannotHoldAreRefused)
     const std::string before = "/volume1/keep c(rw)\n";
     Client full;
     full.host.assign(sizeof(ZUVO_NFS_EXT_CLIENT{}.szHost), 'h');
-    const Client cases[] = {{"evil\n/ *(rw,no_root_squash)"}, {"x(rw) y"}, {""}, {"-ro"}, {"-"}, {"a#b"}, full};
+    // Within the field, but too long for the export tool's table.
+    const Client tooLong{std::string(400, 'h')};
+    const Client cases[] = {
+        {"evil\n/ *(rw,no_root_squash)"}, {"x(rw) y"}, {""}, {"-ro"}, {"-"}, {"a#b"}, full, tooLong};
     for (const Client &bad : cases) {
         SCOPED_TRACE(bad.host.substr(0, 40));
         Rule rule("/volume1/new", {{"ok.example"}, bad});
@@ -253,8 +256,9 @@ TEST(NfsExports, RulesWithAClientTheFileCannotHoldAreRefused)
 
 // The NFS server's own export tool reads what the rules wrote. A host that begins with '-' it would take for
 // an option list and export nothing from that line on; the next rule change would read it the same way and
-// export a path left without clients to every host. Rules with such a host are refused, leaving the file as
-// the tool exports it.
+// export a path left without clients to every host. A host too long for the tool's table, where every client
+// stands with all its options, ends the reading of that table the same way. Rules with such a host are
+// refused, leaving the file as the tool exports it.
 TEST(NfsExports, TheExportToolExportsEveryClientWritten)
 {
     const std::string tool = ExportTool();
@@ -269,10 +273,16 @@ TEST(NfsExports, TheExportToolExportsEveryClientWritten)
     for (const Rule *r : {&first, &blank, &last}) {
         ASSERT_EQ(ZUVONFSExtRuleSet(kExports, r->rule.szPath, &r->rule), 0) << r->rule.szPath;
     }
+    // The tool's table holds a client with every option spelled out as one word of at most 511 bytes: the
+    // longest host written, with the most options a rule gives, stands there; one byte more is refused.
+    const std::string longest = std::string(254, 'h') + "*";
+    Rule longestHost("/volume1/c", {{longest, 1, 1, 0, 1, 1, 1, 1, 1}});
+    ASSERT_EQ(ZUVONFSExtRuleSet(kExports, longestHost.rule.szPath, &longestHost.rule), 0);
     const std::string written = ReadFile(kExports);
     Rule dashed("/volume1/a", {{"-ro"}, {"10.0.0.0/8"}, {"-"}, {"192.168.1.7"}});
     Rule onlyDashed("/volume1/c", {{"-rw"}});
-    for (const Rule *r : {&dashed, &onlyDashed}) {
+    Rule tooLong("/volume1/c", {{"h" + longest}});
+    for (const Rule *r : {&dashed, &onlyDashed, &tooLong}) {
         EXPECT_EQ(ZUVONFSExtRuleSet(kExports, r->rule.szPath, &r->rule), -1) << r->rule.szPath;
     }
     EXPECT_EQ(ReadFile(kExports), written);
@@ -280,8 +290,9 @@ TEST(NfsExports, TheExportToolExportsEveryClientWritten)
     EXPECT_EQ(exported.exitCode, 0) << ReadFile(kExports) << "\n" << exported.err;
     const RunResult listed = RunProgram({tool, "-s"});
     ASSERT_EQ(listed.exitCode, 0) << listed.err;
-    EXPECT_EQ(Exported(listed.out), (std::vector<std::string>{"/volume1/a 10.0.0.0/8", "/volume1/a 192.168.1.7",
-                                                              "/volume1/a\\040b *.example", "/volume1/d *"}))
+    EXPECT_EQ(Exported(listed.out),
+              (std::vector<std::string>{"/volume1/a 10.0.0.0/8", "/volume1/a 192.168.1.7", "/volume1/a\\040b *.example",
+                                        "/volume1/c " + longest, "/volume1/d *"}))
         << listed.out;
 }
 
