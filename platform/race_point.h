@@ -24,6 +24,7 @@ inline constexpr const char kRaceEncKeyBackupRead[] = "share_encryption.backup";
 inline constexpr const char kRaceEncLockStore[] = "share_encryption.lock_store"; // before a lock stores its status
 inline constexpr const char kRaceRunFileOpen[] = "run_file.open"; // between the look at a root file and its open
 inline constexpr const char kRaceFindexSocket[] = "index_findex_notify.socket"; // socket looked at, not connected
+inline constexpr const char kRaceNsswitchRestore[] = "ldap_nss_set.restore";    // switch found missing, not restored
 
 // A backup task's new task recorded in its settings, its old crontab line not yet removed.
 inline constexpr const char kRaceBackupLineRemove[] = "convert_backup_task.remove_line";

@@ -8,6 +8,7 @@
 
 #include "core/file/file_internal.h"
 #include "core/internal.h"
+#include "platform/race_point.h"
 #include "zuvocore/file.h"
 #include "zuvocore/proc.h"
 #include "zuvoservices/domain.h"
@@ -25,6 +26,7 @@ bool IsRegularFile(const char *path)
 
 int RestoreFromFactory()
 {
+    zuvo::platform::RacePoint(zuvo::platform::kRaceNsswitchRestore, kSwitch);
     zuvo::platform::Log(LOG_ERR, "%s:%d File %s is not found, trying to copy from %s", __FILE_NAME__, __LINE__, kSwitch,
                         kFactory);
     char *argv[] = {const_cast<char *>("/bin/cp"), const_cast<char *>(kFactory), const_cast<char *>(kSwitch), nullptr};
@@ -42,13 +44,15 @@ int ZUVOLDAPNssSet(const char *szDatabase, const char *szService, int flag)
 {
     ZUVLC_CHECK_ARG(szDatabase != nullptr, -1);
     ZUVLC_CHECK_ARG(szService != nullptr, -1);
-    if (!IsRegularFile(kSwitch) && RestoreFromFactory() != 0) {
-        return -1;
-    }
-    // Held from the read of the line to its edit: a second writer that read the same old line would otherwise put
-    // its own edit of it in place over this one, and one of the two words would be lost with both calls done.
+    // Held from the look for the switch to the edit of its line: a second writer that read the same old line
+    // would otherwise put its own edit of it in place over this one, and one of the two words would be lost with
+    // both calls done. The restore of a missing switch comes under it too: copied over the file in place after a
+    // second writer had found it missing, the factory copy would undo that writer's edit, or be read half-written.
     zuvo::core::file::LineFileLock lock;
     if (lock.Take(kSwitch) != 0) {
+        return -1;
+    }
+    if (!IsRegularFile(kSwitch) && RestoreFromFactory() != 0) {
         return -1;
     }
     const std::string pattern = std::string(szDatabase) + ":";

@@ -21,6 +21,14 @@ const std::string kFilesOnly = "# account lookups\n"
                                "group:      files\n"
                                "hosts:      files dns\n";
 
+// kFilesOnly once two writers have each added their word to the passwd line.
+const std::string kBothWords = "# account lookups\n"
+                               "passwd:     files ldap winbind\n"
+                               "shadow:     files\n"
+                               "netgroup:   files\n"
+                               "group:      files\n"
+                               "hosts:      files dns\n";
+
 std::string Switch(const std::string &words)
 {
     return "# account lookups\n"
@@ -116,12 +124,21 @@ TEST(NameServiceSwitch, TwoWritersAtOnceKeepBothWords)
                    [] { return ZUVOLDAPNssSet("passwd", "winbind", 1) == 0 ? 0 : 1; });
     EXPECT_EQ(ZUVOLDAPNssSet("passwd", "ldap", 1), 0);
     EXPECT_EQ(SecondWriterFinish(), 0);
-    EXPECT_EQ(ReadFile(kSwitch), "# account lookups\n"
-                                 "passwd:     files ldap winbind\n"
-                                 "shadow:     files\n"
-                                 "netgroup:   files\n"
-                                 "group:      files\n"
-                                 "hosts:      files dns\n");
+    EXPECT_EQ(ReadFile(kSwitch), kBothWords);
+}
+
+// A second process adds its word while the first one has found the switch missing and not yet restored it: the
+// first one's restore does not copy the factory switch over the second one's edit, and both words stand.
+TEST(NameServiceSwitch, ARestoreKeepsAnEditMadeMeanwhile)
+{
+    ::unlink(kSwitch);
+    WriteFile("/etc.defaults/nsswitch.conf", kFilesOnly);
+    SecondWriterAt(zuvo::platform::kRaceNsswitchRestore, kSwitch,
+                   [] { return ZUVOLDAPNssSet("passwd", "winbind", 1) == 0 ? 0 : 1; });
+    EXPECT_EQ(ZUVOLDAPNssSet("passwd", "ldap", 1), 0);
+    EXPECT_EQ(SecondWriterFinish(), 0);
+    EXPECT_EQ(ReadFile(kSwitch), kBothWords);
+    EXPECT_EQ(ReadFile("/etc.defaults/nsswitch.conf"), kFilesOnly);
 }
 
 } // namespace
