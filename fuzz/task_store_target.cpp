@@ -34,8 +34,11 @@ void CheckOneReading()
             std::abort();
         }
     }
-    for (const auto &[name, pairs] : sections) {
-        auto found = store.sections.find(name);
+    for (const auto &section : sections) {
+        // The fuzz build's clang cannot capture a structured binding in a lambda, so the pairs get a name of
+        // their own.
+        const auto &pairs = section.second;
+        auto found = store.sections.find(section.first);
         if (found == store.sections.end()) {
             std::abort();
         }
