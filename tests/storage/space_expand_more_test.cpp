@@ -181,7 +181,8 @@ TEST_P(PoolExpansionLastPassFailure, LeavesTheMapTrueAndTheDeletionWhole)
 INSTANTIATE_TEST_SUITE_P(, PoolExpansionLastPassFailure, ::testing::Values(10, 11, kSecondCreate, 15));
 
 // The expansion fails once md2 holds some new partitions as spares (its second add fails; its grow fails after
-// all three were added) and is run again from a fresh listing. The new disks already carry md2, so they are not
+// all three were added), or once the first new layer joined and the second is made or not (its creation, PV
+// or join fails), or at md3's grow, and is run again from a fresh listing. The new disks already carry md2, so they are not
 // partitioned again: what md2 keeps on them stays. The partitions md2 holds are not added again (the tool
 // refuses a member), only counted by the grow. The second run ends as an uninterrupted one would.
 class PoolExpansionRerun : public ::testing::TestWithParam<int> {};
@@ -214,7 +215,7 @@ TEST_P(PoolExpansionRerun, KeepsThePartitionsTheArrayHoldsAndFinishes)
     EXPECT_EQ(ArraysListedTwice(), std::vector<std::string>{});
 }
 
-INSTANTIATE_TEST_SUITE_P(, PoolExpansionRerun, ::testing::Values(6, 8));
+INSTANTIATE_TEST_SUITE_P(, PoolExpansionRerun, ::testing::Values(6, 8, 12, 13, 14, 16));
 
 // vgextend reports a failure after it wrote the new PV into the group's metadata: the array is the group's
 // member, so it is neither wiped nor taken out of the group, and the expansion goes on with it.
