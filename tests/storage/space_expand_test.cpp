@@ -428,3 +428,114 @@ TEST_P(DegradedArrayRepair, AddsTheMissingMemberAndTheMapFollows)
 INSTANTIATE_TEST_SUITE_P(FailingChange, DegradedArrayRepair, ::testing::Range(0, kRepairChanges + 1));
 
 }  // namespace
+
+namespace {
+
+// Rewrites one line of a member's recorded superblock.
+void SuperblockLineSet(const std::string &member, const std::string &key, const std::string &value)
+{
+    std::string text = ReadFile(md::SuperblockFile(member));
+    size_t at = text.find(key + " : ");
+    ASSERT_NE(at, std::string::npos) << member << " " << key;
+    size_t end = text.find('\n', at);
+    text.replace(at, end - at, key + " : " + value);
+    WriteFile(md::SuperblockFile(member), text);
+}
+
+// The disks prepared for an expansion of the pool (the restore of a change cut short runs first); what the
+// preparation returns.
+int PrepareExpansionBy(const std::vector<std::string> &newDisks)
+{
+    Pool pool;
+    SzList disks = MakeSzList(newDisks);
+    DATA_PARTITION_PLAN_REQ req{};
+    req.redundancy = pool.list->redundancy;
+    req.raidLayoutType = pool.list->raidLayout;
+    req.pDisks = disks.get();
+    req.pSpace = pool.list;
+    PARTITION_LIST *plan = nullptr;
+    int rc = ZUVOSpaceDiskInit(&req, nullptr, &plan);
+    ZUVOSpacePartitionListFree(plan);
+    return rc;
+}
+
+} // namespace
+
+// A run cut short left md3 of the pool stopped, and its members are no longer what an assembly takes (both marked
+// faulty): the next expansion fails
+// before it changes anything, rather than plan md3's layer as a new one over its path and partitions.
+struct UnassemblableCase {
+    const char *name;
+    const char *sdb6Events, *sdc6Events;
+    bool sdb6Faulty, sdc6Faulty;
+};
+
+class CutShortRestoreRefused : public ::testing::TestWithParam<UnassemblableCase> {};
+
+TEST_P(CutShortRestoreRefused, ARecordedArrayThatCannotBeAssembledFailsTheExpansion)
+{
+    const UnassemblableCase &c = GetParam();
+    zuvo::platform::SetSleepScale(0);
+    BuildAppliance4();
+    md::Stop(3);
+    SuperblockLineSet("sdb6", "Events", c.sdb6Events);
+    SuperblockLineSet("sdc6", "Events", c.sdc6Events);
+    if (c.sdb6Faulty) {
+        SuperblockLineSet("sdb6", "Device Role", "faulty");
+    }
+    if (c.sdc6Faulty) {
+        SuperblockLineSet("sdc6", "Device Role", "faulty");
+    }
+    const std::string map = ReadFile("/tmp/space/space_mapping.xml");
+    ClearSyslog();
+    EXPECT_EQ(ExpandPoolBy({"/dev/sdfa", "/dev/sdfb"}), -2);
+    EXPECT_TRUE(SyslogContains("RAID /dev/md3 ("));
+    EXPECT_TRUE(SyslogContains("of /dev/vg1 runs nowhere and cannot be assembled"));
+    md::Array md3;
+    EXPECT_FALSE(md::Read(3, md3));
+    EXPECT_EQ(ReadFile("/tmp/space/space_mapping.xml"), map);
+    PartitionSpan span;
+    EXPECT_FALSE(SfdiskPartitionGet("sdfa", 5, span)) << "the new disks were partitioned";
+}
+
+INSTANTIATE_TEST_SUITE_P(, CutShortRestoreRefused,
+                         ::testing::Values(UnassemblableCase{"BothFaulty", "1", "1", true, true}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// The md stand-in takes what a real assembly takes: of the members found, those with the newest events
+// that are not marked faulty.
+TEST(CutShortRestore, AStoppedArrayComesBackFromItsFreshMembers)
+{
+    zuvo::platform::SetSleepScale(0);
+    BuildAppliance4();
+    md::Stop(3);
+    SuperblockLineSet("sdb6", "Events", "1");
+    SuperblockLineSet("sdc6", "Events", "2");
+    EXPECT_EQ(PrepareExpansionBy({"/dev/sdfa"}), 0);
+    md::Array md3;
+    ASSERT_TRUE(md::Read(3, md3));
+    EXPECT_FALSE(Has(MemberNames(3, md3), "sdb6")) << "a stale member was assembled";
+    EXPECT_TRUE(Has(MemberNames(3, md3), "sdc6"));
+}
+
+// The pool's group was left offline on purpose and cannot be activated: no expansion's record names it, so
+// the restore before an expansion leaves it alone; a group an expansion recorded before it took it offline
+// is turned on, and its record goes.
+TEST(CutShortRestore, OnlyAGroupAnExpansionTookOfflineIsTurnedOn)
+{
+    zuvo::platform::SetSleepScale(0);
+    BuildAppliance4();
+    LvmListing({"vgchange", "-an", "vg1"});
+    ASSERT_FALSE(Exists("/dev/mapper/vg1-volume_1"));
+    FailLvmTool("vgchange");
+    EXPECT_EQ(PrepareExpansionBy({"/dev/sdfa"}), 0);
+    EXPECT_FALSE(SyslogContains("activate /dev/vg1 again"));
+
+    EXPECT_FALSE(Exists("/dev/mapper/vg1-volume_1"));
+
+    WriteFile("/etc/space/vg_offline/vg1", "");
+    ClearSyslog();
+    EXPECT_EQ(PrepareExpansionBy({"/dev/sdfa"}), -1);
+    EXPECT_TRUE(SyslogContains("Failed to activate /dev/vg1"));
+    EXPECT_TRUE(Exists("/etc/space/vg_offline/vg1")) << "the record went with the group still offline";
+}
