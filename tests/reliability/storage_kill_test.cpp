@@ -17,6 +17,7 @@
 #include "tests/support/md_tree.h"
 #include "tests/support/sandbox.h"
 #include "tests/support/space_map_check.h"
+#include "tests/support/storage_fixture.h"
 #include "zuvostorage/space.h"
 
 using namespace zuvo::test;
@@ -33,6 +34,9 @@ struct StorageCase {
     // How many invocations of each call `make test` kills (a call not named: none); the whole sweep kills
     // every one.
     std::map<std::string, int> sample;
+    // New disks larger than the pool's (40, 40 and 32 GiB): the expansion makes two new layers, and every
+    // rerun must finish it; each point's rerun is killed at the same call too, and a third run finishes.
+    bool twoNewLayers = false;
     friend void PrintTo(const StorageCase &c, std::ostream *os) { *os << c.name; }
 };
 
@@ -129,7 +133,16 @@ protected:
         return argv;
     }
     // A fresh appliance: what a run before made of the arrays, the PVs, the partitions and the records goes.
-    static void Lay()
+    void Lay() const
+    {
+        LayAppliance();
+        if (GetParam().twoNewLayers) {
+            AddDisk("sdfa", (40ULL << 21) * kSector);
+            AddDisk("sdfb", (40ULL << 21) * kSector);
+            AddDisk("sdfc", kDisk32G * kSector);
+        }
+    }
+    static void LayAppliance()
     {
         for (const char *path :
              {"/sys/block", "/.sandbox/mdadm", "/.sandbox/mdadm-resync", "/.sandbox/sfdisk", "/.standin/lvm",
@@ -176,8 +189,15 @@ TEST_P(StorageKill, TheNextRunFinishesAndTheRecordsNameWhatStands)
             const std::vector<std::string> beforeSuperblocks = Superblocks();
             SweepRun killed = RunKilledAt(Driver(), call, n, false);
             ASSERT_FALSE(killed.timedOut);
+            if (GetParam().twoNewLayers) {
+                SweepRun cutAgain = RunKilledAt(Driver(), call, n, false);
+                ASSERT_FALSE(cutAgain.timedOut);
+            }
             SweepRun again = RunToEnd(Driver());
             ASSERT_FALSE(again.timedOut);
+            if (GetParam().twoNewLayers) {
+                EXPECT_EQ(again.exitCode, 0) << "the expansion cannot be run again: " << SweepErrors();
+            }
             std::vector<std::string> now = RunningArrays();
             if (again.exitCode == 0) {
                 EXPECT_EQ(now, done);
@@ -214,7 +234,13 @@ INSTANTIATE_TEST_SUITE_P(
                     // Each point of an expansion costs two runs of some hundred tool starts: `make test` kills
                     // only the first and the last rename: at both, the killed run has made the new layer's
                     // array and joined it to the group, and the next run must finish from there.
-                    StorageCase{"PoolExpansion", {"expand", "/dev/vg1", "/dev/sdfa", "/dev/sdfb"}, {{"rename", 2}}}),
+                    StorageCase{"PoolExpansion", {"expand", "/dev/vg1", "/dev/sdfa", "/dev/sdfb"}, {{"rename", 2}}},
+                    // The sample kills at the first and the last rename, each run killed twice before the
+                    // third finishes.
+                    StorageCase{"PoolExpansionTwoNewLayers",
+                                {"expand", "/dev/vg1", "/dev/sdfa", "/dev/sdfb", "/dev/sdfc"},
+                                {{"rename", 2}},
+                                true}),
     CaseName);
 
 } // namespace
