@@ -13,11 +13,11 @@
 // expansion made before it took the group offline names it (space_vg_offline_record.cpp), and only then, for
 // a group left offline on purpose stays so.
 #include <cstring>
-#include <dirent.h>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "storage/raid/raid_internal.h"
 #include "storage/space/space_internal.h"
 #include "zuvocore/szlist.h"
 #include "zuvostorage/lvm.h"
@@ -34,38 +34,19 @@ struct SpaceList {
     ~SpaceList() { ZUVOSpaceInfoListFree(p); }
 };
 
-// The names of the entries of a folder that begin with prefix (and are longer than it).
-std::vector<std::string> Entries(const std::string &dir, const std::string &prefix)
-{
-    std::vector<std::string> names;
-    if (DIR *d = opendir(dir.c_str())) {
-        while (const dirent *e = readdir(d)) {
-            std::string name = e->d_name;
-            if (name.size() > prefix.size() && name.compare(0, prefix.size(), prefix) == 0) {
-                names.push_back(name);
-            }
-        }
-        closedir(d);
-    }
-    return names;
-}
-
-// The partitions of the disks whose md superblock carries the UUID, in a new list (NULL when none does).
+// The devices whose md superblock carries the UUID, in a new list (NULL when none does or they cannot be
+// listed): found as the superblock wipe finds them, so that an array over whole disks is found too.
 ZUVLSZLIST *MembersCarrying(const char *szUUID)
 {
-    ZUVLSZLIST *found = nullptr;
-    for (const std::string &disk : Entries("/sys/block", "sd")) {
-        for (const std::string &part : Entries("/sys/block/" + disk, disk)) {
-            std::string dev = "/dev/" + part;
-            RAID_SUPERBLOCK sb{};
-            if (ZUVORAIDSuperblockGet(dev.c_str(), &sb) != 1 || std::strcmp(sb.szUUID, szUUID) != 0) {
-                continue;
-            }
-            if ((found == nullptr && (found = ZUVLCSzListAlloc(16)) == nullptr) ||
-                ZUVLCSzListPush(&found, dev.c_str()) < 0) {
-                ZUVLCSzListFree(found);
-                return nullptr;
-            }
+    std::vector<std::string> carriers;
+    if (!zuvo::storage::raid::SuperblockCarriers(szUUID, carriers) || carriers.empty()) {
+        return nullptr;
+    }
+    ZUVLSZLIST *found = ZUVLCSzListAlloc(16);
+    for (const std::string &dev : carriers) {
+        if (found == nullptr || ZUVLCSzListPush(&found, dev.c_str()) < 0) {
+            ZUVLCSzListFree(found);
+            return nullptr;
         }
     }
     return found;

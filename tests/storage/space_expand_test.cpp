@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "storage/space/space_internal.h"
 #include "tests/support/appliance4_fixture.h"
 #include "tests/support/lvm_fixture.h"
 #include "tests/support/md_tree.h"
@@ -538,4 +539,24 @@ TEST(CutShortRestore, OnlyAGroupAnExpansionTookOfflineIsTurnedOn)
     EXPECT_EQ(PrepareExpansionBy({"/dev/sdfa"}), -1);
     EXPECT_TRUE(SyslogContains("Failed to activate /dev/vg1"));
     EXPECT_TRUE(Exists("/etc/space/vg_offline/vg1")) << "the record went with the group still offline";
+}
+
+// A recorded array of the pool over whole disks, stopped: its members are found as the superblock wipe finds
+// them, so it is assembled again like one over partitions.
+TEST(CutShortRestore, AStoppedArrayOverWholeDisksIsAssembledAgain)
+{
+    zuvo::platform::SetSleepScale(0);
+    BuildAppliance4();
+    md::Array md7 = MdArray(7, "raid1", 2, {{"sdfa", "in_sync", "0"}, {"sdfb", "in_sync", "1"}});
+    AddRaid(md7);
+    md::Stop(7);
+    std::string map = ReadFile("/tmp/space/space_mapping.xml");
+    size_t raids = map.find("</raids>");
+    ASSERT_NE(raids, std::string::npos);
+    map.insert(raids, "<raid path=\"/dev/md7\" uuid=\"" + md7.uuid + "\" level=\"raid1\" version=\"1.2\"></raid>");
+    WriteFile("/tmp/space/space_mapping.xml", map);
+    Pool pool;
+    EXPECT_EQ(zuvo::storage::detail::SpaceCutShortRestore(pool.list), 1);
+    md::Array back;
+    EXPECT_EQ(MemberNames(7, back), (std::vector<std::string>{"sdfa", "sdfb"}));
 }
