@@ -181,8 +181,7 @@ TEST_P(PoolExpansionLastPassFailure, LeavesTheMapTrueAndTheDeletionWhole)
 INSTANTIATE_TEST_SUITE_P(, PoolExpansionLastPassFailure, ::testing::Values(10, 11, kSecondCreate, 15));
 
 // The expansion fails once md2 holds some new partitions as spares (its second add fails; its grow fails after
-// all three were added), or once the first new layer joined and the second is made or not (its creation, PV
-// or join fails), or at md3's grow, and is run again from a fresh listing. The new disks already carry md2, so they are not
+// all three were added) and is run again from a fresh listing. The new disks already carry md2, so they are not
 // partitioned again: what md2 keeps on them stays. The partitions md2 holds are not added again (the tool
 // refuses a member), only counted by the grow. The second run ends as an uninterrupted one would.
 class PoolExpansionRerun : public ::testing::TestWithParam<int> {};
@@ -215,7 +214,37 @@ TEST_P(PoolExpansionRerun, KeepsThePartitionsTheArrayHoldsAndFinishes)
     EXPECT_EQ(ArraysListedTwice(), std::vector<std::string>{});
 }
 
-INSTANTIATE_TEST_SUITE_P(, PoolExpansionRerun, ::testing::Values(6, 8, 12, 13, 14, 16));
+INSTANTIATE_TEST_SUITE_P(, PoolExpansionRerun, ::testing::Values(6, 8));
+
+// Each change of the expansion fails once, and a second run from a fresh listing ends as an uninterrupted run
+// would: also after the first new layer joined and the second's array was made or not (changes 12-14), where
+// a rerun once planned a partition 0 and failed for good.
+class PoolExpansionEachChangeFailed : public ::testing::TestWithParam<int> {};
+
+TEST_P(PoolExpansionEachChangeFailed, TheSecondRunFinishes)
+{
+    TwoNewLayers t;
+    FailNthChange(GetParam());
+    EXPECT_EQ(t.Expand(), -1);
+    FailNthChange(0);
+    ASSERT_EQ(t.Rerun(), 0) << "failed at change " << GetParam();
+    md::Array md2, md3;
+    ASSERT_TRUE(md::Read(2, md2));
+    ASSERT_TRUE(md::Read(3, md3));
+    EXPECT_EQ(MemberNames(2), (std::vector<std::string>{"sda5", "sdb5", "sdc5", "sdfa5", "sdfb5", "sdfc5"}));
+    EXPECT_EQ(md2.raidDisks, 6);
+    EXPECT_EQ(md3.level, "raid5");
+    EXPECT_EQ(MemberNames(3), (std::vector<std::string>{"sdb6", "sdc6", "sdfa6", "sdfb6", "sdfc6"}));
+    EXPECT_EQ(MemberNames(5), (std::vector<std::string>{"sdfa8", "sdfb8"}));
+    EXPECT_EQ(MemberNames(6), (std::vector<std::string>{"sdfa7", "sdfb7", "sdfc7"}));
+    MapContent map = ReadSpaceMap();
+    ASSERT_EQ(map.spaces.size(), 2u);
+    EXPECT_EQ(map.spaces[1].arrays, (std::vector<std::string>{"/dev/md2", "/dev/md3", "/dev/md5", "/dev/md6"}));
+    EXPECT_EQ(ArraysListedTwice(), std::vector<std::string>{});
+    EXPECT_TRUE(Exists("/dev/mapper/vg1-volume_1"));
+}
+
+INSTANTIATE_TEST_SUITE_P(, PoolExpansionEachChangeFailed, ::testing::Range(1, kTwoLayerChanges + 1));
 
 // vgextend reports a failure after it wrote the new PV into the group's metadata: the array is the group's
 // member, so it is neither wiped nor taken out of the group, and the expansion goes on with it.
