@@ -560,3 +560,30 @@ TEST(CutShortRestore, AStoppedArrayOverWholeDisksIsAssembledAgain)
     md::Array back;
     EXPECT_EQ(MemberNames(7, back), (std::vector<std::string>{"sdfa", "sdfb"}));
 }
+
+// The migration cannot bring the group back (its activation fails): the record it made before it took the
+// group offline stays, and the next change of the pool turns the group on and removes the record.
+TEST(CutShortRestore, TheGroupAMigrationLeftOfflineIsTurnedOnByTheNextRun)
+{
+    zuvo::platform::SetSleepScale(0);
+    BuildAppliance4();
+    Pool pool;
+    SzList disks = MakeSzList({"/dev/sdfa"});
+    DATA_PARTITION_PLAN_REQ req{};
+    req.redundancy = pool.list->redundancy;
+    req.raidLayoutType = pool.list->raidLayout;
+    req.pDisks = disks.get();
+    req.pSpace = pool.list;
+    PARTITION_LIST *plan = nullptr;
+    ASSERT_EQ(ZUVOSpaceDiskInit(&req, nullptr, &plan), 0);
+    FailNthChange(4); // the group's activation after md3 was made again
+    SPACE_TASK task{pool.list, disks.get(), nullptr, nullptr};
+    EXPECT_EQ(ZUVOSpaceExpandByRAIDAction(&task, plan), -1);
+    ZUVOSpacePartitionListFree(plan);
+    ASSERT_FALSE(Exists("/dev/mapper/vg1-volume_1"));
+    EXPECT_TRUE(Exists("/etc/space/vg_offline/vg1"));
+    FailNthChange(0);
+    EXPECT_EQ(PrepareExpansionBy({"/dev/sdfa"}), 0);
+    EXPECT_TRUE(Exists("/dev/mapper/vg1-volume_1"));
+    EXPECT_FALSE(Exists("/etc/space/vg_offline/vg1"));
+}
