@@ -5,8 +5,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <string>
 #include <syslog.h>
 
+#include "core/internal.h"
 #include "core/lock/run_dir.h"
 #include "platform/platform.h"
 #include "storage/ebox/ebox_internal.h"
@@ -157,9 +160,12 @@ extern "C" EBOX_HOST_INFO *ZUVOEBoxHostInfoMerge(EBOX_HOST_INFO *pRaw)
     ZUVLSZLIST *seq = nullptr;
     char value[128] = {0};
     // The order lies in world-writable /tmp: only root's own file of it is taken (core/lock/run_dir.h), so that
-    // no other user can make the power and LED actions of one unit reach another.
-    if (zuvo::core::RunFileCheck("/tmp/eunitseq") == 1 &&
-        ZUVLCFileGetKeyValue("/tmp/eunitseq", "eunitseq", value, sizeof(value), 0) > 1) {
+    // no other user can make the power and LED actions of one unit reach another. It is read through the
+    // descriptor that was checked, never opened by its name again: a name swapped after the look would
+    // otherwise be read. A name that is missing or refused means no order.
+    zuvo::core::UniqueFd fd(zuvo::core::RunFileOpen("/tmp/eunitseq", O_RDONLY, 0));
+    const std::string opened = fd ? "/proc/self/fd/" + std::to_string(fd.get()) : std::string();
+    if (fd && ZUVLCFileGetKeyValue(opened.c_str(), "eunitseq", value, sizeof(value), 0) > 1) {
         seq = ZUVLCSzListAlloc(512);
         if (seq == nullptr) {
             zuvo::platform::Log(LOG_ERR, "%s:%d no mem space available.", __FILE_NAME__, __LINE__);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 #include <syslog.h>
 
 #include "platform/platform.h"
@@ -41,6 +42,10 @@ int PlanSystemLayoutGet(int *pVersion);
 // space and are never cleaned. With blSystemToo partitions 1 and 2 count too, for a disk that would be
 // repartitioned whole.
 bool PlanDiskCarriesArray(const char *szDisk, bool blSystemToo = false);
+
+// The space's data partitions by slot (partition 3 in slot 0, logical partition N in slot N - 5), a slot
+// without an array left zero; the number of arrays, or -1.
+int PlanSpaceLayout(const SPACE_INFO *pSpace, std::vector<SPACE_PARTITION> &slots);
 
 // The partition number and the disk of a member device ("/dev/sda5" gives 5 and "/dev/sda"); -1.
 int PlanMemberSplit(const char *szMember, std::string &disk);

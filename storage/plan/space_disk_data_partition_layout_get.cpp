@@ -7,16 +7,13 @@
 #include "storage/plan/plan_internal.h"
 #include "zuvostorage/partition.h"
 
-extern "C" int ZUVOSpaceDiskDataPartitionLayoutGet(SPACE_INFO *pSpace, SPACE_PARTITION **ppParts)
+namespace zuvo::storage::detail {
+
+int PlanSpaceLayout(const SPACE_INFO *pSpace, std::vector<SPACE_PARTITION> &slots)
 {
     using zuvo::platform::Log;
-    using namespace zuvo::storage::detail;
-    if (pSpace == nullptr || ppParts == nullptr) {
-        Log(LOG_ERR, "%s:%d Bad parameters", __FILE_NAME__, __LINE__);
-        return -1;
-    }
-    std::vector<SPACE_PARTITION> found;
-    size_t slots = 0;
+    slots.clear();
+    int arrays = 0;
     for (const RAID_INFO_LIST *n = pSpace->pRAIDList; n != nullptr; n = n->next) {
         if (n->pInfo == nullptr) {
             continue;
@@ -34,25 +31,44 @@ extern "C" int ZUVOSpaceDiskDataPartitionLayoutGet(SPACE_INFO *pSpace, SPACE_PAR
             Log(LOG_ERR, "%s:%d Failed to get partition '%s' size", __FILE_NAME__, __LINE__, first->szPath);
             return -1;
         }
-        found.push_back({num, start, start + size - 1, size});
         size_t slot = num == 3 ? 0 : static_cast<size_t>(num - 5);
-        slots = slot + 1 > slots ? slot + 1 : slots;
+        if (slots.size() <= slot) {
+            slots.resize(slot + 1, SPACE_PARTITION{});
+        }
+        slots[slot] = {num, start, start + size - 1, size};
+        ++arrays;
     }
-    if (found.empty()) {
+    if (arrays == 0) {
         Log(LOG_ERR, "%s:%d Space '%s' has no RAID", __FILE_NAME__, __LINE__, pSpace->szPath);
         return -1;
     }
-    if (slots < found.size()) {
-        slots = found.size();
+    return arrays;
+}
+
+}  // namespace zuvo::storage::detail
+
+extern "C" int ZUVOSpaceDiskDataPartitionLayoutGet(SPACE_INFO *pSpace, SPACE_PARTITION **ppParts)
+{
+    using zuvo::platform::Log;
+    using namespace zuvo::storage::detail;
+    if (pSpace == nullptr || ppParts == nullptr) {
+        Log(LOG_ERR, "%s:%d Bad parameters", __FILE_NAME__, __LINE__);
+        return -1;
     }
-    auto *parts = static_cast<SPACE_PARTITION *>(std::calloc(slots, sizeof(SPACE_PARTITION)));
+    std::vector<SPACE_PARTITION> slots;
+    int arrays = PlanSpaceLayout(pSpace, slots);
+    if (arrays < 0) {
+        return -1;
+    }
+    size_t count = slots.size() < static_cast<size_t>(arrays) ? static_cast<size_t>(arrays) : slots.size();
+    auto *parts = static_cast<SPACE_PARTITION *>(std::calloc(count, sizeof(SPACE_PARTITION)));
     if (parts == nullptr) {
         ZUVLC_ERR_SET(ZUVLC_ERR_OUT_OF_MEMORY);
         return -1;
     }
-    for (const SPACE_PARTITION &p : found) {
-        parts[p.partNo == 3 ? 0 : p.partNo - 5] = p;
+    for (size_t i = 0; i < slots.size(); ++i) {
+        parts[i] = slots[i];
     }
     *ppParts = parts;
-    return static_cast<int>(found.size());
+    return arrays;
 }

@@ -3,6 +3,7 @@
 // new layers over what the disks have left. Returns 0 with the plan (possibly empty) and its type, or -1.
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 #include "storage/plan/plan_internal.h"
 #include "zuvostorage/partition.h"
@@ -96,22 +97,53 @@ int PlanNewKZR(const DATA_PARTITION_PLAN_REQ *r, int layout, PARTITION_LIST **pp
     return 0;
 }
 
+// A layer without an array below the space's last one: a run cut short made the arrays of two new layers
+// one after the other, the later layer's joined, the earlier one's not yet (or not made). The new disks that
+// carry its partition, as that run made it, get an entry for it, so that its array is made (or the one made
+// is found) and joined; without one the layer would be planned by no run, its partitions never used.
+int GapEntry(int partNo, const SPACE_DISK_SIZE *pNew, int cNew, PARTITION_LIST **ppPlan)
+{
+    PARTITION_LIST *e = nullptr;
+    for (int i = 0; i < cNew; ++i) {
+        unsigned long long start = 0;
+        unsigned long long size = ZUVOPartitionInfoGet(partNo, pNew[i].szDisk, &start, nullptr);
+        if (size == ~0ULL || size == 0 || (e != nullptr && size != e->ullSize)) {
+            continue;
+        }
+        if (e == nullptr && (e = ZUVOSpacePartitionListAlloc()) == nullptr) {
+            return -1;
+        }
+        e->partNo = partNo;
+        e->ullSize = size;
+        if (ZUVLCSzListPush(&e->pDisks, pNew[i].szDisk) < 0) {
+            ZUVOSpacePartitionListFree(e);
+            return -1;
+        }
+    }
+    if (e != nullptr) {
+        Log(LOG_ERR, "%s:%d [Info] partitions %d of %d new disks stand for a layer without RAID", __FILE_NAME__,
+            __LINE__, partNo, e->pDisks->nItem);
+        ZUVOSpacePartitionListPush(ppPlan, e);
+    }
+    return 0;
+}
+
 int PlanExistingKZR(const DATA_PARTITION_PLAN_REQ *r, int layout, PARTITION_LIST **ppPlan)
 {
     SPACE_INFO *space = r->pSpace;
-    SPACE_PARTITION *rawParts = nullptr;
-    int cParts = ZUVOSpaceDiskDataPartitionLayoutGet(space, &rawParts);
-    std::unique_ptr<SPACE_PARTITION, decltype(&std::free)> parts(rawParts, &std::free);
-    if (cParts < 0) {
+    std::vector<SPACE_PARTITION> slots;
+    if (PlanSpaceLayout(space, slots) < 0) {
         Log(LOG_ERR, "%s:%d Failed to get partition layout of '%s'", __FILE_NAME__, __LINE__, space->szPath);
         return -1;
     }
     const SPACE_PARTITION *last = nullptr;
-    for (int i = 0; i < cParts; ++i) {
-        Log(LOG_DEBUG, "%s:%d PartNo: %d, PartSize: %llu", __FILE_NAME__, __LINE__, rawParts[i].partNo,
-            rawParts[i].ullSize);
-        if (last == nullptr || rawParts[i].partNo > last->partNo) {
-            last = &rawParts[i];
+    for (const SPACE_PARTITION &part : slots) {
+        if (part.partNo == 0) {
+            continue;
+        }
+        Log(LOG_DEBUG, "%s:%d PartNo: %d, PartSize: %llu", __FILE_NAME__, __LINE__, part.partNo, part.ullSize);
+        if (last == nullptr || part.partNo > last->partNo) {
+            last = &part;
         }
     }
     SPACE_DISK_SIZE *rawNew = nullptr;
@@ -125,8 +157,14 @@ int PlanExistingKZR(const DATA_PARTITION_PLAN_REQ *r, int layout, PARTITION_LIST
         Log(LOG_DEBUG, "%s:%d disk path: %s, disk size: %llu", __FILE_NAME__, __LINE__, rawNew[i].szDisk,
             rawNew[i].ullSize);
     }
-    for (int p = 0; p < cParts; ++p) {
-        const SPACE_PARTITION &part = rawParts[p];
+    for (size_t slot = 0; slot < slots.size(); ++slot) {
+        if (slots[slot].partNo == 0) {
+            if (slot > 0 && GapEntry(static_cast<int>(slot) + 5, rawNew, cNew, ppPlan) != 0) {
+                return -1;
+            }
+            continue;
+        }
+        const SPACE_PARTITION &part = slots[slot];
         PARTITION_LIST *e = ZUVOSpacePartitionListAlloc();
         if (e == nullptr) {
             return -1;

@@ -67,4 +67,9 @@ long long DataOffsetSectors(const char *szDev);
 // members whose data must stay where it is.
 int Create(const RAID_CREATE_REQ *pReq, long long dataOffsetKiB);
 
+// The "sd" disks and partitions of "/proc/partitions" whose md superblock carries szUUID, as "/dev/<name>":
+// the one listing by which members of an array that does not run are found, to be wiped or assembled again.
+// false when the partition table cannot be read.
+bool SuperblockCarriers(const char *szUUID, std::vector<std::string> &devs);
+
 }  // namespace zuvo::storage::raid

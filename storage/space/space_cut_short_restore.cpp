@@ -6,15 +6,18 @@
 // killed after the stop leaves the array stopped and the group missing a PV: the next run would plan the
 // space without that array (its partitions taken for free room, its path for a new array). So the array is
 // brought back first, from the partitions that carry its UUID and never over a path where another array
-// runs. A run killed at any step before the group came back leaves every volume of the pool offline, which
-// no later step of an expansion would change: the group is activated again when one of its LVs has no node.
+// runs. A recorded array that runs nowhere and cannot be assembled fails the restore, and so the change: a
+// plan made without it would take its layer for a new one and its path for a new array, leaving its members
+// named nowhere. A run killed at any step before the group came back leaves every volume of the pool offline,
+// which no later step of an expansion would change: the group is activated again when the record the
+// expansion made before it took the group offline names it (space_vg_offline_record.cpp), and only then, for
+// a group left offline on purpose stays so.
 #include <cstring>
-#include <dirent.h>
 #include <string>
-#include <unistd.h>
 #include <utility>
 #include <vector>
 
+#include "storage/raid/raid_internal.h"
 #include "storage/space/space_internal.h"
 #include "zuvocore/szlist.h"
 #include "zuvostorage/lvm.h"
@@ -31,38 +34,19 @@ struct SpaceList {
     ~SpaceList() { ZUVOSpaceInfoListFree(p); }
 };
 
-// The names of the entries of a folder that begin with prefix (and are longer than it).
-std::vector<std::string> Entries(const std::string &dir, const std::string &prefix)
-{
-    std::vector<std::string> names;
-    if (DIR *d = opendir(dir.c_str())) {
-        while (const dirent *e = readdir(d)) {
-            std::string name = e->d_name;
-            if (name.size() > prefix.size() && name.compare(0, prefix.size(), prefix) == 0) {
-                names.push_back(name);
-            }
-        }
-        closedir(d);
-    }
-    return names;
-}
-
-// The partitions of the disks whose md superblock carries the UUID, in a new list (NULL when none does).
+// The devices whose md superblock carries the UUID, in a new list (NULL when none does or they cannot be
+// listed): found as the superblock wipe finds them, so that an array over whole disks is found too.
 ZUVLSZLIST *MembersCarrying(const char *szUUID)
 {
-    ZUVLSZLIST *found = nullptr;
-    for (const std::string &disk : Entries("/sys/block", "sd")) {
-        for (const std::string &part : Entries("/sys/block/" + disk, disk)) {
-            std::string dev = "/dev/" + part;
-            RAID_SUPERBLOCK sb{};
-            if (ZUVORAIDSuperblockGet(dev.c_str(), &sb) != 1 || std::strcmp(sb.szUUID, szUUID) != 0) {
-                continue;
-            }
-            if ((found == nullptr && (found = ZUVLCSzListAlloc(16)) == nullptr) ||
-                ZUVLCSzListPush(&found, dev.c_str()) < 0) {
-                ZUVLCSzListFree(found);
-                return nullptr;
-            }
+    std::vector<std::string> carriers;
+    if (!zuvo::storage::raid::SuperblockCarriers(szUUID, carriers) || carriers.empty()) {
+        return nullptr;
+    }
+    ZUVLSZLIST *found = ZUVLCSzListAlloc(16);
+    for (const std::string &dev : carriers) {
+        if (found == nullptr || ZUVLCSzListPush(&found, dev.c_str()) < 0) {
+            ZUVLCSzListFree(found);
+            return nullptr;
         }
     }
     return found;
@@ -107,18 +91,6 @@ bool Listed(const SPACE_INFO *pSpace, const char *szPath)
     return false;
 }
 
-// True when an LV of the group has no device node: the group is offline.
-bool GroupOffline(const LVM_VG_INFO *pVG)
-{
-    for (const LVM_LV_INFO *lv = pVG->pLVList; lv != nullptr; lv = lv->pNext) {
-        std::string node = std::string(pVG->szVGPath) + "/" + lv->szName;
-        if (access(node.c_str(), F_OK) != 0) {
-            return true;
-        }
-    }
-    return false;
-}
-
 }  // namespace
 
 bool SpaceUUIDRuns(const char *szUUID)
@@ -153,18 +125,25 @@ int SpaceCutShortRestore(SPACE_INFO *pSpace)
             continue;
         }
         for (const RAID_INFO_LIST *n = m->pRAIDList; n != nullptr; n = n->next) {
-            if (n->pInfo != nullptr && n->pInfo->szUUID[0] != '\0' && !Listed(pSpace, n->pInfo->szPath) &&
-                !SpaceUUIDRuns(n->pInfo->szUUID) && Assemble(n->pInfo)) {
-                ++assembled;
+            if (n->pInfo == nullptr || n->pInfo->szUUID[0] == '\0' || Listed(pSpace, n->pInfo->szPath) ||
+                SpaceUUIDRuns(n->pInfo->szUUID)) {
+                continue;
             }
+            if (!Assemble(n->pInfo)) {
+                Log(LOG_ERR, "%s:%d RAID %s (%s) of %s runs nowhere and cannot be assembled", __FILE_NAME__,
+                    __LINE__, n->pInfo->szPath, n->pInfo->szUUID, pSpace->szPath);
+                return -1;
+            }
+            ++assembled;
         }
     }
-    if (pSpace->pVG != nullptr && (assembled > 0 || GroupOffline(pSpace->pVG))) {
+    if (pSpace->pVG != nullptr && SpaceVGOfflineRecorded(pSpace->pVG)) {
         Log(LOG_ERR, "%s:%d [Info] activate %s again", __FILE_NAME__, __LINE__, pSpace->pVG->szVGPath);
         if (ZUVOLVMVGActivate(pSpace->pVG->szVGPath) != 0) {
             Log(LOG_ERR, "%s:%d Failed to activate %s", __FILE_NAME__, __LINE__, pSpace->pVG->szVGPath);
             return -1;
         }
+        SpaceVGOfflineRecordRemove(pSpace->pVG);
     }
     if (assembled == 0) {
         return 0;

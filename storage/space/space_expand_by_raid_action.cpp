@@ -6,7 +6,8 @@
 //
 // A failure in the last pass may follow an array made and added to the group earlier in it, or one added to
 // the group by the failing action itself: the map is rewritten then too, or a deletion made before the next
-// rewrite would remove the group and leave those arrays running, unknown to the space.
+// rewrite would remove the group and leave those arrays running, unknown to the space. That rewrite, and the
+// one after a failed migration, keeps the arrays the map records that run nowhere: they are the space's still.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -85,7 +86,7 @@ int Migrate(Run &run, RAID_ACTION *a)
             a->szRAIDPath, part.c_str());
         // A migration can fail after the array was made again under a new UUID; the map must not go on
         // naming the old one.
-        if (ZUVOSpaceMapFileDump() < 0) {
+        if (SpaceMapFileDumpKeepingStopped(run.task->pSpace->szPath) < 0) {
             Log(LOG_ERR, "%s:%d Failed to dump map file for space: '%s' ", __FILE_NAME__, __LINE__,
                 run.task->pSpace->szPath);
         }
@@ -187,8 +188,8 @@ extern "C" int ZUVOSpaceExpandByRAIDAction(SPACE_TASK *pTask, PARTITION_LIST *pP
     int waitMask =
         space->redundancy == 2 ? ZUVO_RAID_STATUS_NORMAL | ZUVO_RAID_STATUS_DEGRADED : ZUVO_RAID_STATUS_NORMAL;
     Run run{pTask, nullptr, nullptr, {}};
-    auto mapRewrite = [space]() {
-        if (ZUVOSpaceMapFileDump() < 0) {
+    auto mapRewrite = [space](bool blFailed = true) {
+        if ((blFailed ? SpaceMapFileDumpKeepingStopped(space->szPath) : ZUVOSpaceMapFileDump()) < 0) {
             Log(LOG_ERR, "%s:%d Failed to dump map file for space: '%s' ", __FILE_NAME__, __LINE__, space->szPath);
             return -1;
         }
@@ -255,7 +256,7 @@ extern "C" int ZUVOSpaceExpandByRAIDAction(SPACE_TASK *pTask, PARTITION_LIST *pP
     }
     NewLayerBlocksRewrite(run);
     ZUVOSpaceProgressCall(pTask, 5, run.handled, space);
-    if (mapRewrite() != 0) {
+    if (mapRewrite(false) != 0) {
         return -1;
     }
     Log(LOG_ERR, "%s:%d [Info] Success Dump map file", __FILE_NAME__, __LINE__);

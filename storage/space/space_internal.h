@@ -65,13 +65,22 @@ inline void SpaceHolderAdd(int *pCount)
     *pCount = (*pCount < 1 ? 1 : *pCount) + 1;
 }
 
+// The record of a volume group that an expansion takes offline (space_vg_offline_record.cpp): made, and on
+// disk, before the group goes down (false when it could not be); whether one names the group; removed once
+// the group is active again.
+bool SpaceVGOfflineRecord(const LVM_VG_INFO *pVG);
+bool SpaceVGOfflineRecorded(const LVM_VG_INFO *pVG);
+void SpaceVGOfflineRecordRemove(const LVM_VG_INFO *pVG);
+// The map rewritten as ZUVOSpaceMapFileDump does, keeping in the space at szSpacePath every array the
+// current map records for it that runs nowhere: the failure road of a change that may have stopped one.
+int SpaceMapFileDumpKeepingStopped(const char *szSpacePath);
+
 // Whether an array with the UUID runs at any path (true also when the arrays cannot be listed).
 bool SpaceUUIDRuns(const char *szUUID);
 // Puts back what a change of the space cut short left (space_cut_short_restore.cpp): every array the map records
 // for the space that runs nowhere is assembled again at its path from the partitions carrying its UUID, the
-// space's group is activated when an array came back or an LV of it has no node, and *pSpace is read again
-// when an array came back. Returns how many arrays were assembled, or -1 when the group cannot be activated
-// or the new listing cannot be read.
+// space's group is activated when an expansion's offline record names it, and *pSpace is read again when an
+// array came back. Returns how many arrays were assembled, or -1 when a recorded array cannot be brought back, the group cannot be activated or the new listing cannot be read.
 int SpaceCutShortRestore(SPACE_INFO *pSpace);
 
 // Steps of the listing (space_info_derive.cpp and its neighbours).

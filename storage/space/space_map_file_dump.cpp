@@ -574,9 +574,31 @@ int SpaceCount(const SPACE_INFO *pList)
     return n;
 }
 
-} // namespace
+// The failure road of a change: an array the current map records for the space that runs nowhere (stopped
+// by the change, and not brought back) stays in the space's record, or the next run would find its members
+// named nowhere and take its layer for a new one.
+void StoppedArraysKeep(Run &run, const char *szSpacePath)
+{
+    SpaceListHolder map;
+    if (ZUVOSpaceMapFileParse(zuvo::storage::detail::kSpaceMapFile, &map.p) < 0) {
+        return;
+    }
+    for (const SPACE_INFO *m = map.p; m != nullptr; m = m->pNext) {
+        if (std::strcmp(m->szPath, szSpacePath) != 0) {
+            continue;
+        }
+        for (const RAID_INFO_LIST *n = m->pRAIDList; n != nullptr; n = n->next) {
+            if (n->pInfo != nullptr && n->pInfo->szUUID[0] != '\0' &&
+                !zuvo::storage::detail::SpaceUUIDRuns(n->pInfo->szUUID)) {
+                Log(LOG_ERR, "%s:%d [Info] keep stopped RAID %s (%s) in the map of %s", __FILE_NAME__, __LINE__,
+                    n->pInfo->szPath, n->pInfo->szUUID, szSpacePath);
+                ListedArrayKeep(run.spaces, m, n->pInfo);
+            }
+        }
+    }
+}
 
-extern "C" int ZUVOSpaceMapFileDump(void)
+int MapDump(const char *szKeepFor)
 {
     if (ZUVLCFileLock(kSpaceLockBit | ZUVLC_LOCK_EXCLUSIVE, kSpaceLockWaitSec) != 0) {
         Log(LOG_ERR, "%s:%d Cannot lock for volume/iSCSI description file. errno=[%X]", __FILE_NAME__, __LINE__,
@@ -590,6 +612,9 @@ extern "C" int ZUVOSpaceMapFileDump(void)
         zuvo::storage::detail::PoolMetaScope poolMeta;
         Run run;
         if (SpacesCollect(run)) {
+            if (szKeepFor != nullptr) {
+                StoppedArraysKeep(run, szKeepFor);
+            }
             // The lists are kept; what the walk needed of the disks is freed before the writing starts.
             ZUVORAIDListFree(run.raids);
             run.raids = nullptr;
@@ -611,4 +636,16 @@ extern "C" int ZUVOSpaceMapFileDump(void)
             ZUVLCErrGet());
     }
     return result;
+}
+
+} // namespace
+
+extern "C" int ZUVOSpaceMapFileDump(void)
+{
+    return MapDump(nullptr);
+}
+
+int zuvo::storage::detail::SpaceMapFileDumpKeepingStopped(const char *szSpacePath)
+{
+    return MapDump(szSpacePath);
 }

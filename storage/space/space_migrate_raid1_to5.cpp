@@ -3,7 +3,8 @@
 // volume group is offline meanwhile, under the "action_lvm_vg" lock. Returns 0 or -1.
 //
 // Whatever fails, the volume group is activated again and the lock released; a group that stays offline fails
-// the call. A re-created array has a new
+// the call. Before the group goes offline a record says so (space_vg_offline_record.cpp), removed once it
+// is active again: a run cut short in between leaves the next change the group to turn on. A re-created array has a new
 // UUID, so the super blocks are told the new one as soon as it exists, even when a later step fails: blocks
 // naming the old UUID would name an array that no longer exists.
 //
@@ -196,8 +197,11 @@ extern "C" int ZUVOSpaceMigrateRAID1To5(RAID_MIGRATE_REQ *pReq)
     if (lock < 0) {
         Log(LOG_ERR, "%s:%d lock 'storage manager failed, zuvoerr=" ZUVLC_ERR_FMT, __FILE_NAME__, __LINE__,
             ZUVLC_ERR_ARGS);
+    } else if (s->pVG != nullptr && !zuvo::storage::detail::SpaceVGOfflineRecord(s->pVG)) {
+        // Without the record a run cut short would leave the group offline for good.
     } else if (s->pVG != nullptr && ZUVOLVMVGDeactivate(s->pVG->szVGPath) != 0) {
         Log(LOG_ERR, "%s:%d Failed to deactivate %s", __FILE_NAME__, __LINE__, s->pVG->szVGPath);
+        zuvo::storage::detail::SpaceVGOfflineRecordRemove(s->pVG);
     } else {
         deactivated = s->pVG != nullptr;
         Report(pReq, 5, p->szPath);
@@ -218,6 +222,8 @@ extern "C" int ZUVOSpaceMigrateRAID1To5(RAID_MIGRATE_REQ *pReq)
     if (deactivated && ZUVOLVMVGActivate(s->pVG->szVGPath) != 0) {
         Log(LOG_ERR, "%s:%d Failed to activate %s", __FILE_NAME__, __LINE__, s->pVG->szVGPath);
         rc = -1;
+    } else if (deactivated) {
+        zuvo::storage::detail::SpaceVGOfflineRecordRemove(s->pVG);
     }
     if (lock >= 0) {
         ZUVOSpaceUnlock(lock);

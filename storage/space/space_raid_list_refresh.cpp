@@ -35,6 +35,9 @@ RAID_INFO_LIST *SpaceRAIDListRefresh(const RAID_INFO_LIST *pList)
         if (ZUVORAIDInfoGet(listed->szPath, &pInfo) <= 0 || pInfo == nullptr) {
             return nullptr;
         }
+        // The record keeps the UUID the map names it by, which is what a listing reports; the kernel's may differ
+        // after a change cut short (a mirror made again under a new UUID before the map was rewritten). Checks
+        // of what runs now (SpaceUUIDRuns, the restore, the deletion's refusal) read the live UUID themselves.
         SpaceFieldCopy(pInfo->szUUID, listed->szUUID);
         return pInfo;
     });

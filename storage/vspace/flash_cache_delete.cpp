@@ -5,6 +5,9 @@
 // A cache that no longer stands was unloaded by an earlier run that failed or was killed after the unload:
 // that run is finished from its configuration entry (the SSD-cache space it names, when it is still there,
 // then the entry), for a cache that is gone has no statistics to ask and the volume must still be deletable.
+// The cache device's name is the layer status's, which a restart forgets and a later cache of another volume
+// may take: statistics found under the name are acted on only when the SSD-cache space they name is the one
+// this volume's entry names; any other cache is left alone and the removal is finished as above.
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -79,13 +82,9 @@ bool EntrySSDSpacePath(FlashCacheLib &lib, SPACE_INFO *pSpace, std::string &path
     return true;
 }
 
-int Resume(FlashCacheLib &lib, VSPACE_DELETE_ARGS *pArgs)
+int Resume(FlashCacheLib &lib, VSPACE_DELETE_ARGS *pArgs, const std::string &ssd)
 {
     Log(LOG_ERR, "%s:%d no flashcache on [%s] any more, finishing its removal", __FILE_NAME__, __LINE__, pArgs->szDev);
-    std::string ssd;
-    if (!EntrySSDSpacePath(lib, pArgs->pSpace, ssd)) {
-        return -1;
-    }
     return SpaceAndConfigDelete(lib, pArgs, ssd.empty() ? nullptr : ssd.c_str());
 }
 
@@ -99,8 +98,9 @@ int Steps(FlashCacheLib &lib, VSPACE_DELETE_ARGS *pArgs, FLASHCACHE_STAT **ppSta
     sel.kind = ZUVO_FLASHCACHE_SEL_DEVICE;
     sel.szKey1 = pArgs->szDev;
     int found = statGet(&sel, ppStat);
+    std::string own;
     if (found == 0) {
-        return Resume(lib, pArgs);
+        return EntrySSDSpacePath(lib, pArgs->pSpace, own) ? Resume(lib, pArgs, own) : -1;
     }
     if (found < 0 || *ppStat == nullptr || (*ppStat)->szSSDSpacePath == nullptr) {
         ErrRecord e;
@@ -109,6 +109,14 @@ int Steps(FlashCacheLib &lib, VSPACE_DELETE_ARGS *pArgs, FLASHCACHE_STAT **ppSta
         return -1;
     }
     const FLASHCACHE_STAT *stat = *ppStat;
+    if (!EntrySSDSpacePath(lib, pArgs->pSpace, own)) {
+        return -1;
+    }
+    if (own != stat->szSSDSpacePath) {
+        Log(LOG_ERR, "%s:%d cache [%s] is served by [%s], not by the SSD cache space of %s [%s]", __FILE_NAME__,
+            __LINE__, pArgs->szDev, stat->szSSDSpacePath, pArgs->pSpace->szReference, own.c_str());
+        return Resume(lib, pArgs, own);
+    }
     if (stat->mode == 1) {
         auto sysctls = lib.Sym<ZUVOFlashCacheDoSysctlsFn>("ZUVOFlashCacheDoSysctls", __FILE_NAME__, __LINE__);
         if (sysctls == nullptr || sysctls(4, 0, stat->szSSDSpacePath, pArgs->szUnderDev) < 0) {

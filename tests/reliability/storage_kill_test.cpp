@@ -1,7 +1,8 @@
 // A volume's deletion and a pool's expansion, each a process of its own killed at every call that starts a
 // tool or renames a record into place, then run again: the second run finishes the change (or, for an
 // expansion that cannot go on, leaves the pool as it was), and the space map names exactly the arrays that
-// run, each once, with the pool's volume group holding the same arrays; a map rebuilt from the arrays' own
+// run, each once (after an expansion, also those it recorded before, which it never drops), with the pool's
+// volume group holding the pool's running arrays; a map rebuilt from the arrays' own
 // records says the same; the pool's volumes are active and the devices carrying md superblocks are those of an
 // uninterrupted run (or, for a second run that failed, those before it).
 #include <algorithm>
@@ -17,6 +18,7 @@
 #include "tests/support/md_tree.h"
 #include "tests/support/sandbox.h"
 #include "tests/support/space_map_check.h"
+#include "tests/support/storage_fixture.h"
 #include "zuvostorage/space.h"
 
 using namespace zuvo::test;
@@ -33,6 +35,9 @@ struct StorageCase {
     // How many invocations of each call `make test` kills (a call not named: none); the whole sweep kills
     // every one.
     std::map<std::string, int> sample;
+    // New disks larger than the pool's (40, 40 and 32 GiB): the expansion makes two new layers, and every
+    // rerun must finish it; each point's rerun is killed at the same call too, and a third run finishes.
+    bool twoNewLayers = false;
     friend void PrintTo(const StorageCase &c, std::ostream *os) { *os << c.name; }
 };
 
@@ -100,8 +105,9 @@ std::vector<std::string> Superblocks()
     return carrying;
 }
 
-// Every array that runs is named by the map once, and the pool's group is made of the pool's arrays.
-void ExpectRecordsNameWhatStands()
+// Every array that runs is named by the map once (with recorded, also every array of it, running or not: an
+// expansion never drops one), and the pool's group is made of the pool's arrays.
+void ExpectRecordsNameWhatStands(const std::vector<std::string> &recorded = {})
 {
     MapContent map = ReadSpaceMap();
     ASSERT_TRUE(map.readable);
@@ -112,11 +118,19 @@ void ExpectRecordsNameWhatStands()
             pool = s.arrays;
         }
     }
+    std::sort(pool.begin(), pool.end());
     std::sort(mapped.begin(), mapped.end());
-    EXPECT_EQ(mapped, RunningArrays());
+    std::vector<std::string> named = RunningArrays();
+    named.insert(named.end(), recorded.begin(), recorded.end());
+    std::sort(named.begin(), named.end());
+    named.erase(std::unique(named.begin(), named.end()), named.end());
+    EXPECT_EQ(mapped, named);
     EXPECT_EQ(ArraysListedTwice(), std::vector<std::string>{});
     if (!pool.empty()) {
-        EXPECT_EQ(PoolPVs(), pool);
+        std::vector<std::string> running = RunningArrays();
+        std::vector<std::string> joined;
+        std::set_intersection(pool.begin(), pool.end(), running.begin(), running.end(), std::back_inserter(joined));
+        EXPECT_EQ(PoolPVs(), joined);
     }
 }
 
@@ -129,7 +143,16 @@ protected:
         return argv;
     }
     // A fresh appliance: what a run before made of the arrays, the PVs, the partitions and the records goes.
-    static void Lay()
+    void Lay() const
+    {
+        LayAppliance();
+        if (GetParam().twoNewLayers) {
+            AddDisk("sdfa", (40ULL << 21) * kSector);
+            AddDisk("sdfb", (40ULL << 21) * kSector);
+            AddDisk("sdfc", kDisk32G * kSector);
+        }
+    }
+    static void LayAppliance()
     {
         for (const char *path :
              {"/sys/block", "/.sandbox/mdadm", "/.sandbox/mdadm-resync", "/.sandbox/sfdisk", "/.standin/lvm",
@@ -169,15 +192,31 @@ TEST_P(StorageKill, TheNextRunFinishesAndTheRecordsNameWhatStands)
         auto sampled = GetParam().sample.find(call);
         int sample = sampled != GetParam().sample.end() ? sampled->second : 0;
         for (int n : sample > 0 || WholeSweep() ? SweepPoints(counts[call], sample) : std::vector<int>{}) {
+            if (!PointWanted(call, n)) {
+                continue;
+            }
             SCOPED_TRACE(call + " #" + std::to_string(n));
             Lay();
             const std::vector<std::string> before = RunningArrays();
             const std::vector<std::string> beforeActive = ActiveVolumes();
             const std::vector<std::string> beforeSuperblocks = Superblocks();
+            std::vector<std::string> recorded;
+            if (GetParam().args[0] == "expand") {
+                for (const MapSpace &space : ReadSpaceMap().spaces) {
+                    recorded.insert(recorded.end(), space.arrays.begin(), space.arrays.end());
+                }
+            }
             SweepRun killed = RunKilledAt(Driver(), call, n, false);
             ASSERT_FALSE(killed.timedOut);
+            if (GetParam().twoNewLayers) {
+                SweepRun cutAgain = RunKilledAt(Driver(), call, n, false);
+                ASSERT_FALSE(cutAgain.timedOut);
+            }
             SweepRun again = RunToEnd(Driver());
             ASSERT_FALSE(again.timedOut);
+            if (GetParam().twoNewLayers) {
+                EXPECT_EQ(again.exitCode, 0) << "the expansion cannot be run again: " << SweepErrors();
+            }
             std::vector<std::string> now = RunningArrays();
             if (again.exitCode == 0) {
                 EXPECT_EQ(now, done);
@@ -188,7 +227,7 @@ TEST_P(StorageKill, TheNextRunFinishesAndTheRecordsNameWhatStands)
                 EXPECT_EQ(ActiveVolumes(), beforeActive);
                 EXPECT_EQ(Superblocks(), beforeSuperblocks);
             }
-            ExpectRecordsNameWhatStands();
+            ExpectRecordsNameWhatStands(recorded);
             // The arrays' own records say the same: a map rebuilt from them alone, as after a restart.
             RemoveTree("/tmp/space/space_mapping.xml");
             EXPECT_GE(ZUVOSpaceMapFileDump(), 0);
@@ -214,7 +253,13 @@ INSTANTIATE_TEST_SUITE_P(
                     // Each point of an expansion costs two runs of some hundred tool starts: `make test` kills
                     // only the first and the last rename: at both, the killed run has made the new layer's
                     // array and joined it to the group, and the next run must finish from there.
-                    StorageCase{"PoolExpansion", {"expand", "/dev/vg1", "/dev/sdfa", "/dev/sdfb"}, {{"rename", 2}}}),
+                    StorageCase{"PoolExpansion", {"expand", "/dev/vg1", "/dev/sdfa", "/dev/sdfb"}, {{"rename", 2}}},
+                    // The sample kills at the first and the last rename, each run killed twice before the
+                    // third finishes.
+                    StorageCase{"PoolExpansionTwoNewLayers",
+                                {"expand", "/dev/vg1", "/dev/sdfa", "/dev/sdfb", "/dev/sdfc"},
+                                {{"rename", 2}},
+                                true}),
     CaseName);
 
 } // namespace

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/bios.h"
+#include "tests/support/race_plant.h"
 #include "tests/support/planted_name.h"
 #include "tests/support/sandbox.h"
 #include "tests/support/storage_fixture.h"
@@ -104,6 +105,25 @@ TEST(EBoxUnitName, APlantedSequenceIsPassedOver)
         char name[32] = "";
         EXPECT_EQ(ZUVOEBoxUnitNameGetByDisk("/dev/sde", name, sizeof(name)), 2);
         EXPECT_STREQ(name, "KB396-1") << "numbered as without a sequence";
+        Unplant(kind, "/tmp/eunitseq");
+    }
+}
+
+// Another user's order put at the name between root's look at its own file and the read is not read: the
+// units are numbered as without an order.
+TEST(EBoxUnitName, ASequenceSwappedAfterTheLookIsNotRead)
+{
+    Supported();
+    Chip(3, "KB396", "0", "/dev/sdc,/dev/sdd,/dev/sde");
+    Chip(5, "KB396", "0", "/dev/sdq,/dev/sdr", "ata2");
+    for (Planted kind : PlantableKinds()) {
+        SCOPED_TRACE(PlantedName(kind));
+        WriteFile("/tmp/eunitseq", "eunitseq=sdc\n");
+        RacePlant swap(kind, "/tmp/eunitseq", "eunitseq=sdq\n");
+        char name[32] = "";
+        EXPECT_EQ(ZUVOEBoxUnitNameGetByDisk("/dev/sde", name, sizeof(name)), 2);
+        EXPECT_STREQ(name, "KB396-1");
+        EXPECT_TRUE(swap.Done()) << "the name was not opened after the look";
         Unplant(kind, "/tmp/eunitseq");
     }
 }

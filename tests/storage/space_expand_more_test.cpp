@@ -18,6 +18,7 @@
 #include "tests/support/space_block_fixture.h"
 #include "tests/support/space_map_check.h"
 #include "tests/support/storage_fixture.h"
+#include "tests/support/write_faults.h"
 #include "zuvostorage/plan.h"
 #include "zuvostorage/raid.h"
 #include "zuvostorage/space_block.h"
@@ -215,6 +216,106 @@ TEST_P(PoolExpansionRerun, KeepsThePartitionsTheArrayHoldsAndFinishes)
 }
 
 INSTANTIATE_TEST_SUITE_P(, PoolExpansionRerun, ::testing::Values(6, 8));
+
+// Each change of the expansion fails once, and a second run from a fresh listing ends as an uninterrupted run
+// would: also after the first new layer joined and the second's array was made or not (changes 12-14), where
+// a rerun once planned a partition 0 and failed for good.
+class PoolExpansionEachChangeFailed : public ::testing::TestWithParam<int> {};
+
+TEST_P(PoolExpansionEachChangeFailed, TheSecondRunFinishes)
+{
+    TwoNewLayers t;
+    FailNthChange(GetParam());
+    EXPECT_EQ(t.Expand(), -1);
+    FailNthChange(0);
+    ASSERT_EQ(t.Rerun(), 0) << "failed at change " << GetParam();
+    md::Array md2, md3;
+    ASSERT_TRUE(md::Read(2, md2));
+    ASSERT_TRUE(md::Read(3, md3));
+    EXPECT_EQ(MemberNames(2), (std::vector<std::string>{"sda5", "sdb5", "sdc5", "sdfa5", "sdfb5", "sdfc5"}));
+    EXPECT_EQ(md2.raidDisks, 6);
+    EXPECT_EQ(md3.level, "raid5");
+    EXPECT_EQ(MemberNames(3), (std::vector<std::string>{"sdb6", "sdc6", "sdfa6", "sdfb6", "sdfc6"}));
+    EXPECT_EQ(MemberNames(5), (std::vector<std::string>{"sdfa8", "sdfb8"}));
+    EXPECT_EQ(MemberNames(6), (std::vector<std::string>{"sdfa7", "sdfb7", "sdfc7"}));
+    MapContent map = ReadSpaceMap();
+    ASSERT_EQ(map.spaces.size(), 2u);
+    EXPECT_EQ(map.spaces[1].arrays, (std::vector<std::string>{"/dev/md2", "/dev/md3", "/dev/md5", "/dev/md6"}));
+    EXPECT_EQ(ArraysListedTwice(), std::vector<std::string>{});
+    EXPECT_TRUE(Exists("/dev/mapper/vg1-volume_1"));
+}
+
+INSTANTIATE_TEST_SUITE_P(, PoolExpansionEachChangeFailed, ::testing::Range(1, kTwoLayerChanges + 1));
+
+// The data arrays that run (md0 and md1 are the system's), sorted.
+std::vector<std::string> RunningArrays()
+{
+    std::vector<std::string> running;
+    for (int num = 2; num < 16; ++num) {
+        md::Array a;
+        if (md::Read(num, a)) {
+            running.push_back("/dev/md" + std::to_string(num));
+        }
+    }
+    return running;
+}
+
+// Every array of every space the map names, sorted.
+std::vector<std::string> MappedArrays()
+{
+    std::vector<std::string> mapped;
+    for (const MapSpace &space : ReadSpaceMap().spaces) {
+        mapped.insert(mapped.end(), space.arrays.begin(), space.arrays.end());
+    }
+    std::sort(mapped.begin(), mapped.end());
+    return mapped;
+}
+
+// A tool that fails every call from some change on: the expansion fails, and the map names every array that
+// runs and every one it recorded before (an array stopped and never brought back stays the pool's).
+struct PersistentFailure {
+    const char *name;
+    const char *tool;
+    int from;
+    bool md3Stopped = false; // the row leaves md3 stopped
+};
+
+class PoolExpansionPersistentFailure : public ::testing::TestWithParam<PersistentFailure> {};
+
+TEST_P(PoolExpansionPersistentFailure, FailsAndTheMapNamesWhatRunsOrWasRecorded)
+{
+    TwoNewLayers t;
+    const std::vector<std::string> recorded = MappedArrays();
+    FailChangesFrom(GetParam().from, GetParam().tool);
+    EXPECT_EQ(t.Expand(), -1);
+    std::vector<std::string> expected = RunningArrays();
+    expected.insert(expected.end(), recorded.begin(), recorded.end());
+    std::sort(expected.begin(), expected.end());
+    expected.erase(std::unique(expected.begin(), expected.end()), expected.end());
+    EXPECT_EQ(MappedArrays(), expected);
+    EXPECT_EQ(ArraysListedTwice(), std::vector<std::string>{});
+    EXPECT_EQ(MemberNames(3).empty(), GetParam().md3Stopped);
+}
+
+// md3's re-creation and its assembly back fail (it stays stopped); the first new array's creation and every
+// later RAID change; every PV made of a new array.
+INSTANTIATE_TEST_SUITE_P(, PoolExpansionPersistentFailure,
+                         ::testing::Values(PersistentFailure{"MdadmFromTheMirrorsRecreation", "mdadm", 3, true},
+                                           PersistentFailure{"MdadmFromTheFirstNewArray", "mdadm", 9},
+                                           PersistentFailure{"EveryPvcreate", "pvcreate", 1}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// The map cannot be written any more once the disks are prepared: the expansion fails, and the map stays the
+// whole one of before.
+TEST(PoolExpansionWithTwoNewLayers, AMapThatCannotBeWrittenFailsTheExpansionAndStaysWhole)
+{
+    TwoNewLayers t;
+    const std::string before = ReadFile("/tmp/space/space_mapping.xml");
+    BindReadOnly("/tmp/space");
+    EXPECT_EQ(t.Expand(), -1);
+    EXPECT_FALSE(SyslogContains("[Info] Success Dump map file"));
+    EXPECT_EQ(ReadFile("/tmp/space/space_mapping.xml"), before);
+}
 
 // vgextend reports a failure after it wrote the new PV into the group's metadata: the array is the group's
 // member, so it is neither wiped nor taken out of the group, and the expansion goes on with it.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "storage/space/space_internal.h"
 #include "tests/support/appliance4_fixture.h"
 #include "tests/support/lvm_fixture.h"
 #include "tests/support/md_tree.h"
@@ -428,3 +429,161 @@ TEST_P(DegradedArrayRepair, AddsTheMissingMemberAndTheMapFollows)
 INSTANTIATE_TEST_SUITE_P(FailingChange, DegradedArrayRepair, ::testing::Range(0, kRepairChanges + 1));
 
 }  // namespace
+
+namespace {
+
+// Rewrites one line of a member's recorded superblock.
+void SuperblockLineSet(const std::string &member, const std::string &key, const std::string &value)
+{
+    std::string text = ReadFile(md::SuperblockFile(member));
+    size_t at = text.find(key + " : ");
+    ASSERT_NE(at, std::string::npos) << member << " " << key;
+    size_t end = text.find('\n', at);
+    text.replace(at, end - at, key + " : " + value);
+    WriteFile(md::SuperblockFile(member), text);
+}
+
+// The disks prepared for an expansion of the pool (the restore of a change cut short runs first); what the
+// preparation returns.
+int PrepareExpansionBy(const std::vector<std::string> &newDisks)
+{
+    Pool pool;
+    SzList disks = MakeSzList(newDisks);
+    DATA_PARTITION_PLAN_REQ req{};
+    req.redundancy = pool.list->redundancy;
+    req.raidLayoutType = pool.list->raidLayout;
+    req.pDisks = disks.get();
+    req.pSpace = pool.list;
+    PARTITION_LIST *plan = nullptr;
+    int rc = ZUVOSpaceDiskInit(&req, nullptr, &plan);
+    ZUVOSpacePartitionListFree(plan);
+    return rc;
+}
+
+} // namespace
+
+// A run cut short left md3 of the pool stopped, and its members are no longer what an assembly takes (both marked
+// faulty): the next expansion fails
+// before it changes anything, rather than plan md3's layer as a new one over its path and partitions.
+struct UnassemblableCase {
+    const char *name;
+    const char *sdb6Events, *sdc6Events;
+    bool sdb6Faulty, sdc6Faulty;
+};
+
+class CutShortRestoreRefused : public ::testing::TestWithParam<UnassemblableCase> {};
+
+TEST_P(CutShortRestoreRefused, ARecordedArrayThatCannotBeAssembledFailsTheExpansion)
+{
+    const UnassemblableCase &c = GetParam();
+    zuvo::platform::SetSleepScale(0);
+    BuildAppliance4();
+    md::Stop(3);
+    SuperblockLineSet("sdb6", "Events", c.sdb6Events);
+    SuperblockLineSet("sdc6", "Events", c.sdc6Events);
+    if (c.sdb6Faulty) {
+        SuperblockLineSet("sdb6", "Device Role", "faulty");
+    }
+    if (c.sdc6Faulty) {
+        SuperblockLineSet("sdc6", "Device Role", "faulty");
+    }
+    const std::string map = ReadFile("/tmp/space/space_mapping.xml");
+    ClearSyslog();
+    EXPECT_EQ(ExpandPoolBy({"/dev/sdfa", "/dev/sdfb"}), -2);
+    EXPECT_TRUE(SyslogContains("RAID /dev/md3 ("));
+    EXPECT_TRUE(SyslogContains("of /dev/vg1 runs nowhere and cannot be assembled"));
+    md::Array md3;
+    EXPECT_FALSE(md::Read(3, md3));
+    EXPECT_EQ(ReadFile("/tmp/space/space_mapping.xml"), map);
+    PartitionSpan span;
+    EXPECT_FALSE(SfdiskPartitionGet("sdfa", 5, span)) << "the new disks were partitioned";
+}
+
+INSTANTIATE_TEST_SUITE_P(, CutShortRestoreRefused,
+                         ::testing::Values(UnassemblableCase{"BothFaulty", "1", "1", true, true}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// The md stand-in takes what a real assembly takes: of the members found, those with the newest events
+// that are not marked faulty.
+TEST(CutShortRestore, AStoppedArrayComesBackFromItsFreshMembers)
+{
+    zuvo::platform::SetSleepScale(0);
+    BuildAppliance4();
+    md::Stop(3);
+    SuperblockLineSet("sdb6", "Events", "1");
+    SuperblockLineSet("sdc6", "Events", "2");
+    EXPECT_EQ(PrepareExpansionBy({"/dev/sdfa"}), 0);
+    md::Array md3;
+    ASSERT_TRUE(md::Read(3, md3));
+    EXPECT_FALSE(Has(MemberNames(3, md3), "sdb6")) << "a stale member was assembled";
+    EXPECT_TRUE(Has(MemberNames(3, md3), "sdc6"));
+}
+
+// The pool's group was left offline on purpose and cannot be activated: no expansion's record names it, so
+// the restore before an expansion leaves it alone; a group an expansion recorded before it took it offline
+// is turned on, and its record goes.
+TEST(CutShortRestore, OnlyAGroupAnExpansionTookOfflineIsTurnedOn)
+{
+    zuvo::platform::SetSleepScale(0);
+    BuildAppliance4();
+    LvmListing({"vgchange", "-an", "vg1"});
+    ASSERT_FALSE(Exists("/dev/mapper/vg1-volume_1"));
+    FailLvmTool("vgchange");
+    EXPECT_EQ(PrepareExpansionBy({"/dev/sdfa"}), 0);
+    EXPECT_FALSE(SyslogContains("activate /dev/vg1 again"));
+
+    EXPECT_FALSE(Exists("/dev/mapper/vg1-volume_1"));
+
+    WriteFile("/etc/space/vg_offline/vg1", "");
+    ClearSyslog();
+    EXPECT_EQ(PrepareExpansionBy({"/dev/sdfa"}), -1);
+    EXPECT_TRUE(SyslogContains("Failed to activate /dev/vg1"));
+    EXPECT_TRUE(Exists("/etc/space/vg_offline/vg1")) << "the record went with the group still offline";
+}
+
+// A recorded array of the pool over whole disks, stopped: its members are found as the superblock wipe finds
+// them, so it is assembled again like one over partitions.
+TEST(CutShortRestore, AStoppedArrayOverWholeDisksIsAssembledAgain)
+{
+    zuvo::platform::SetSleepScale(0);
+    BuildAppliance4();
+    md::Array md7 = MdArray(7, "raid1", 2, {{"sdfa", "in_sync", "0"}, {"sdfb", "in_sync", "1"}});
+    AddRaid(md7);
+    md::Stop(7);
+    std::string map = ReadFile("/tmp/space/space_mapping.xml");
+    size_t raids = map.find("</raids>");
+    ASSERT_NE(raids, std::string::npos);
+    map.insert(raids, "<raid path=\"/dev/md7\" uuid=\"" + md7.uuid + "\" level=\"raid1\" version=\"1.2\"></raid>");
+    WriteFile("/tmp/space/space_mapping.xml", map);
+    Pool pool;
+    EXPECT_EQ(zuvo::storage::detail::SpaceCutShortRestore(pool.list), 1);
+    md::Array back;
+    EXPECT_EQ(MemberNames(7, back), (std::vector<std::string>{"sdfa", "sdfb"}));
+}
+
+// The migration cannot bring the group back (its activation fails): the record it made before it took the
+// group offline stays, and the next change of the pool turns the group on and removes the record.
+TEST(CutShortRestore, TheGroupAMigrationLeftOfflineIsTurnedOnByTheNextRun)
+{
+    zuvo::platform::SetSleepScale(0);
+    BuildAppliance4();
+    Pool pool;
+    SzList disks = MakeSzList({"/dev/sdfa"});
+    DATA_PARTITION_PLAN_REQ req{};
+    req.redundancy = pool.list->redundancy;
+    req.raidLayoutType = pool.list->raidLayout;
+    req.pDisks = disks.get();
+    req.pSpace = pool.list;
+    PARTITION_LIST *plan = nullptr;
+    ASSERT_EQ(ZUVOSpaceDiskInit(&req, nullptr, &plan), 0);
+    FailNthChange(4); // the group's activation after md3 was made again
+    SPACE_TASK task{pool.list, disks.get(), nullptr, nullptr};
+    EXPECT_EQ(ZUVOSpaceExpandByRAIDAction(&task, plan), -1);
+    ZUVOSpacePartitionListFree(plan);
+    ASSERT_FALSE(Exists("/dev/mapper/vg1-volume_1"));
+    EXPECT_TRUE(Exists("/etc/space/vg_offline/vg1"));
+    FailNthChange(0);
+    EXPECT_EQ(PrepareExpansionBy({"/dev/sdfa"}), 0);
+    EXPECT_TRUE(Exists("/dev/mapper/vg1-volume_1"));
+    EXPECT_FALSE(Exists("/etc/space/vg_offline/vg1"));
+}

@@ -316,6 +316,19 @@ TEST(FlashCacheLayer, StatAndUnload)
     EXPECT_TRUE(SyslogContains("failed to unload flashcache /dev/mapper/cache2"));
 }
 
+void CachedVolume(const char *md3State = "in_sync")
+{
+    AddVolumeWithSSDCacheSpace(md3State);
+    WriteFile("/tmp/vspace_layer.status",
+              "uuid-of-md2=\"SPACE:/dev/md2,FCACHE:/dev/mapper/cache2,REFERENCE:/volume1\"\n");
+    InstallFlashCacheLibrary();
+    SetFlashCacheStats({{"/dev/mapper/cache2", "/dev/md3", "/dev/mapper/cache2", 1}});
+    FlashCacheEntry e = Entry("2", "/volume1");
+    e.ssdUUID = "uuid-of-md3";
+    e.cacheDev = "/dev/mapper/cache2";
+    SetFlashCacheConfig({e});
+}
+
 TEST(FlashCacheLayer, DeleteStopsAtEachFailingStep)
 {
     // With statistics mode 1: fast removal off, unload, destroy, then the SSD-cache space goes and the
@@ -335,41 +348,41 @@ TEST(FlashCacheLayer, DeleteStopsAtEachFailingStep)
         {"fast removal",
          "ZUVOFlashCacheDoSysctls",
          1,
-         {"ZUVOFlashCacheStatGet", "ZUVOFlashCacheDoSysctls", "ZUVOFlashCacheStatFree"},
+         {"ZUVOFlashCacheStatGet", "ZUVOFlashCacheConfigGet", "ZUVOFlashCacheConfSearch", "ZUVOFlashCacheConfigFree", "ZUVOFlashCacheDoSysctls",
+          "ZUVOFlashCacheStatFree"},
          "failed to set fast_remove to 0 of cache [/dev/mapper/cache2]."},
         {"unload",
          "ZUVOFlashCacheUnload",
          1,
-         {"ZUVOFlashCacheStatGet", "ZUVOFlashCacheDoSysctls", "ZUVOFlashCacheUnload", "ZUVOFlashCacheStatFree"},
+         {"ZUVOFlashCacheStatGet", "ZUVOFlashCacheConfigGet", "ZUVOFlashCacheConfSearch", "ZUVOFlashCacheConfigFree", "ZUVOFlashCacheDoSysctls",
+          "ZUVOFlashCacheUnload", "ZUVOFlashCacheStatFree"},
          "failed to unload cache [/dev/mapper/cache2]."},
         {"destroy",
          "ZUVOFlashCacheDestroy",
          1,
-         {"ZUVOFlashCacheStatGet", "ZUVOFlashCacheDoSysctls", "ZUVOFlashCacheUnload", "ZUVOFlashCacheDestroy",
-          "ZUVOFlashCacheStatFree"},
+         {"ZUVOFlashCacheStatGet", "ZUVOFlashCacheConfigGet", "ZUVOFlashCacheConfSearch", "ZUVOFlashCacheConfigFree", "ZUVOFlashCacheDoSysctls",
+          "ZUVOFlashCacheUnload", "ZUVOFlashCacheDestroy", "ZUVOFlashCacheStatFree"},
          "failed to destory cache [/dev/mapper/cache2]."},
         {"configuration removal",
          "ZUVOFlashCacheConfigDelete",
          1,
-         {"ZUVOFlashCacheStatGet", "ZUVOFlashCacheDoSysctls", "ZUVOFlashCacheUnload", "ZUVOFlashCacheDestroy",
-          "ZUVOFlashCacheConfigDelete", "ZUVOFlashCacheStatFree"},
+         {"ZUVOFlashCacheStatGet", "ZUVOFlashCacheConfigGet", "ZUVOFlashCacheConfSearch", "ZUVOFlashCacheConfigFree", "ZUVOFlashCacheDoSysctls",
+          "ZUVOFlashCacheUnload", "ZUVOFlashCacheDestroy", "ZUVOFlashCacheConfigDelete", "ZUVOFlashCacheStatFree"},
          "failed to remove cache config of /volume1"},
         {"mode 0: no fast removal, no destroy",
          "ZUVOFlashCacheConfigDelete",
          0,
-         {"ZUVOFlashCacheStatGet", "ZUVOFlashCacheUnload", "ZUVOFlashCacheConfigDelete", "ZUVOFlashCacheStatFree"},
+         {"ZUVOFlashCacheStatGet", "ZUVOFlashCacheConfigGet", "ZUVOFlashCacheConfSearch", "ZUVOFlashCacheConfigFree", "ZUVOFlashCacheUnload",
+          "ZUVOFlashCacheConfigDelete", "ZUVOFlashCacheStatFree"},
          "failed to remove cache config of /volume1"},
     };
-    InstallFlashCacheLibrary();
     SPACE_INFO space = Volume();
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         RemoveTree("/.standin/flashcache");
-        InstallFlashCacheLibrary();
-        SetFlashCacheConfig({Entry("2", "/volume1")});
-        if (c.mode >= 0) {
-            SetFlashCacheStats({{"/dev/mapper/cache2", "/dev/md9", "/dev/mapper/cache2", c.mode}});
-        }
+        CachedVolume();
+        InstallMdadm();
+        SetFlashCacheStats({{"/dev/mapper/cache2", "/dev/md3", "/dev/mapper/cache2", c.mode}});
         if (c.failing != nullptr) {
             SetFlashCacheSetting(std::string("result.") + c.failing, "-1");
         }
@@ -380,8 +393,6 @@ TEST(FlashCacheLayer, DeleteStopsAtEachFailingStep)
         EXPECT_TRUE(SyslogContains(c.log)) << c.log;
         EXPECT_EQ(FlashCacheConfig().size(), 1u);
     }
-    // The SSD-cache space /dev/md9 is not there, which deletion takes as already gone.
-    EXPECT_FALSE(SyslogContains("Fail to delete SSD cache space."));
 
     // No cache stands any more (an earlier removal got past the unload): the removal is finished from the
     // configuration entry, and nothing is unloaded or destroyed.
@@ -401,19 +412,46 @@ TEST(FlashCacheLayer, DeleteStopsAtEachFailingStep)
 
 TEST(FlashCacheLayer, DeleteArgumentsOfEachStep)
 {
-    InstallFlashCacheLibrary();
-    SetFlashCacheStats({{"/dev/mapper/cache2", "/dev/md9", "/dev/mapper/cache2", 1}});
+    CachedVolume();
+    InstallMdadm();
     SPACE_INFO space = Volume();
     VSPACE_DELETE_ARGS args{const_cast<char *>("/dev/mapper/cache2"), &space, const_cast<char *>("/dev/md2")};
     EXPECT_EQ(FlashCache_Delete(&args), 0);
     auto calls = FlashCacheCalls();
-    ASSERT_EQ(calls.size(), 6u);
+    ASSERT_EQ(calls.size(), 9u);
     EXPECT_EQ(calls[0].args, (Strings{"6:/dev/mapper/cache2:(null)"}));
-    EXPECT_EQ(calls[1].args, (Strings{"4", "0", "/dev/md9", "/dev/md2"}));
-    EXPECT_EQ(calls[2].args, (Strings{"/dev/mapper/cache2"}));
-    EXPECT_EQ(calls[3].args, (Strings{"/dev/md9"}));
-    EXPECT_EQ(calls[4].args, (Strings{"5:(null):/volume1"}));
-    EXPECT_EQ(calls[5].args, (Strings{"stat"}));
+    EXPECT_EQ(calls[2].args, (Strings{"5:(null):/volume1"}));
+    EXPECT_EQ(calls[4].args, (Strings{"4", "0", "/dev/md3", "/dev/md2"}));
+    EXPECT_EQ(calls[5].args, (Strings{"/dev/mapper/cache2"}));
+    EXPECT_EQ(calls[6].args, (Strings{"/dev/md3"}));
+    EXPECT_EQ(calls[7].args, (Strings{"5:(null):/volume1"}));
+    EXPECT_EQ(calls[8].args, (Strings{"stat"}));
+}
+
+// A deletion that failed after the unload is asked again once another volume's cache has taken the freed
+// device name: that cache is left loaded and whole, and the removal is finished from this volume's entry.
+TEST(FlashCacheLayer, RetriedDeleteLeavesACacheThatTookItsNameAlone)
+{
+    CachedVolume();
+    InstallMdadm();
+    FlashCacheEntry own = FlashCacheConfig().at(0);
+    FlashCacheEntry other = Entry("5", "/volume5");
+    other.cacheDev = "/dev/mapper/cache2";
+    SetFlashCacheConfig({own, other});
+    SetFlashCacheStats({{"/dev/mapper/cache2", "/dev/md9", "/dev/mapper/cache2", 1}});
+    SPACE_INFO space = Volume();
+    VSPACE_DELETE_ARGS args{const_cast<char *>("/dev/mapper/cache2"), &space, space.szPath};
+    EXPECT_EQ(FlashCache_Delete(&args), 0);
+    Strings symbols = FlashCacheSymbols();
+    for (const char *step : {"ZUVOFlashCacheDoSysctls", "ZUVOFlashCacheUnload", "ZUVOFlashCacheDestroy"}) {
+        EXPECT_EQ(std::count(symbols.begin(), symbols.end(), step), 0) << step;
+    }
+    EXPECT_TRUE(SyslogContains("cache [/dev/mapper/cache2] is served by [/dev/md9], not by the SSD cache space of "
+                               "/volume1 [/dev/md3]"));
+    EXPECT_EQ(ZUVORAIDIsDetected("/dev/md3"), 0) << "this volume's own SSD-cache space stays";
+    auto stored = FlashCacheConfig();
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0].refPath, "/volume5");
 }
 
 TEST(FlashCacheLayer, ChangeMovesOnlyTheSpacesOwnEntry)
@@ -478,19 +516,6 @@ TEST(FlashCacheLayer, ChangeMovesOnlyTheSpacesOwnEntry)
 namespace {
 
 // A volume on md2 (sda3, sdb3) with a flash cache on the SSD-cache space md3 (sdc1, sdd1).
-void CachedVolume(const char *md3State = "in_sync")
-{
-    AddVolumeWithSSDCacheSpace(md3State);
-    WriteFile("/tmp/vspace_layer.status",
-              "uuid-of-md2=\"SPACE:/dev/md2,FCACHE:/dev/mapper/cache2,REFERENCE:/volume1\"\n");
-    InstallFlashCacheLibrary();
-    SetFlashCacheStats({{"/dev/mapper/cache2", "/dev/md3", "/dev/mapper/cache2", 1}});
-    FlashCacheEntry e = Entry("2", "/volume1");
-    e.ssdUUID = "uuid-of-md3";
-    e.cacheDev = "/dev/mapper/cache2";
-    SetFlashCacheConfig({e});
-}
-
 TEST(FlashCacheLayer, LoadedOnItsSSDCacheSpaceWithTheSSDsRecorded)
 {
     CachedVolume();

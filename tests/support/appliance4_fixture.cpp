@@ -185,7 +185,9 @@ void CountChanges(const std::vector<std::string> &toolPaths)
     const std::string check =
         "case \"$1\" in -l|-E|--examine|-D|--detail) ;; *)\n"
         "  c=$(( $(cat /.sandbox/nth/count) + 1 )); echo $c > /.sandbox/nth/count\n"
-        "  [ \"$c\" = \"$(cat /.sandbox/nth/at)\" ] && exit \"$(cat /.sandbox/nth/status)\";;\n"
+        "  [ \"$c\" = \"$(cat /.sandbox/nth/at)\" ] && exit \"$(cat /.sandbox/nth/status)\"\n"
+        "  [ -s /.sandbox/nth/from_tool ] && [ \"${0##*/}\" = \"$(cat /.sandbox/nth/from_tool)\" ] &&\n"
+        "    [ \"$c\" -ge \"$(cat /.sandbox/nth/from)\" ] && exit \"$(cat /.sandbox/nth/status)\";;\n"
         "esac\n";
     for (const std::string &path : toolPaths) {
         std::string script = ReadFile(path);
@@ -199,9 +201,17 @@ void CountChanges(const std::vector<std::string> &toolPaths)
 
 void FailNthChange(int n, int status)
 {
+    WriteFile(std::string(kNth) + "/from_tool", "");
     WriteFile(std::string(kNth) + "/count", "0\n");
     WriteFile(std::string(kNth) + "/at", std::to_string(n) + "\n");
     WriteFile(std::string(kNth) + "/status", std::to_string(status) + "\n");
+}
+
+void FailChangesFrom(int n, const std::string &tool, int status)
+{
+    FailNthChange(0, status);
+    WriteFile(std::string(kNth) + "/from", std::to_string(n) + "\n");
+    WriteFile(std::string(kNth) + "/from_tool", tool);
 }
 
 int ChangesCounted()

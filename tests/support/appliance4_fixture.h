@@ -41,6 +41,9 @@ bool SfdiskPartitionGet(const std::string &disk, int num, PartitionSpan &span);
 // counts only). ChangesCounted gives the count so far.
 void CountChanges(const std::vector<std::string> &toolPaths);
 void FailNthChange(int n, int status = 1);
+// Makes every counted call of tool (its file name, "mdadm") from the n-th counted change on exit with status:
+// a failure that persists. FailNthChange ends it.
+void FailChangesFrom(int n, const std::string &tool, int status = 1);
 int ChangesCounted();
 // The tools the space tasks change things with.
 std::vector<std::string> SpaceTools();

@@ -299,6 +299,9 @@ bool ReadSuperblock(const std::string &member, Superblock &sb)
             sb.num = std::atoi(val.c_str() + (c == std::string::npos ? 0 : c + 1));
         } else if (key == "Device Role") {
             sb.role = val.compare(0, 14, "Active device ") == 0 ? std::atoi(val.c_str() + 14) : -1;
+            sb.faulty = val == "faulty";
+        } else if (key == "Events") {
+            sb.events = std::atoll(val.c_str());
         } else if (key == "Data Offset") {
             sb.dataOffset = std::atoll(val.c_str());
         }

@@ -57,6 +57,8 @@ struct Superblock {
     std::string uuid, level, metadata;
     int num = -1, raidDevices = 0, role = -1;
     long long dataOffset = -1;  // sectors, -1 when the superblock gives none
+    long long events = 0;       // the superblock's event count: a member behind the others is stale
+    bool faulty = false;        // "Device Role : faulty"
 };
 bool ReadSuperblock(const std::string &member, Superblock &sb);
 

@@ -3,7 +3,8 @@
 //   -E DEV                             prints DEV's recorded superblock
 //   -C MD -e META -amd [--assume-clean] -R -lLEVEL [-f] -nN [-pn2] [-xS] [-z KIB] [--data-offset=KIB]
 //      DEV|missing...                  (without a data offset the tool's own rule picks one, md_tree.h)
-//   MD -A [-f] [-u UUID] --run DEV...  assembles from the recorded superblocks
+//   MD -A [-f] [-u UUID] --run DEV...  assembles from the recorded superblocks: the members with the newest
+//                                      event count that are not marked faulty
 //   MD -a DEV, MD -f DEV, MD -r DEV    adds (into a free slot, else as a spare), fails, removes a member
 //   --grow MD -a DEV                   adds a member to a linear array
 //   --grow MD -n N [--backup-file=F]   takes spares into N active members
@@ -283,11 +284,29 @@ int Assemble(const Args &args)
             devs.push_back(args[i]);
         }
     }
+    // As the real tool: the members of the array asked for (the UUID given, else the first one found), of
+    // those the ones with the newest event count, none marked faulty.
+    struct Found {
+        std::string dev;
+        Superblock sb;
+        unsigned long long kib;
+    };
+    std::vector<Found> found;
+    long long newest = -1;
     unsigned long long smallest = ~0ULL;
     for (const std::string &dev : devs) {
         Superblock sb;
         unsigned long long kib = 0;
-        if (!ReadSuperblock(Name(dev), sb) || (!uuid.empty() && sb.uuid != uuid) || !DeviceKiB(dev, kib)) {
+        if (!ReadSuperblock(Name(dev), sb) || (!uuid.empty() && sb.uuid != uuid) || !DeviceKiB(dev, kib) ||
+            (!found.empty() && sb.uuid != found.front().sb.uuid)) {
+            continue;
+        }
+        found.push_back({dev, sb, kib});
+        newest = sb.events > newest ? sb.events : newest;
+    }
+    for (const auto &[dev, sb, kib] : found) {
+        if (sb.faulty || sb.events < newest) {
+            std::fprintf(stderr, "mdadm: %s is %s, not added\n", dev.c_str(), sb.faulty ? "faulty" : "stale");
             continue;
         }
         if (a.uuid.empty()) {
@@ -296,8 +315,6 @@ int Assemble(const Args &args)
             a.metadata = sb.metadata;
             a.raidDisks = sb.raidDevices;
             a.dataOffset = sb.dataOffset;
-        } else if (sb.uuid != a.uuid) {
-            continue;
         }
         smallest = kib < smallest ? kib : smallest;
         bool spare = sb.role < 0;
