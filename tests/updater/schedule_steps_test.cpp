@@ -456,7 +456,8 @@ TEST(BackupTaskStep, ARunAfterOneCutShortRecordsTheTaskItMadeOnce)
             ASSERT_EQ(0, mount(kLocal, kLocal, nullptr, MS_BIND, nullptr));
             EXPECT_EQ(-1, ConvertBackupTaskToSchedule("/usr/zuvo/bin/zuvolocalbkp -a \"daily\"", kLocal, "daily", 0));
             ASSERT_EQ(0, umount2(kLocal, 0));
-            EXPECT_NE(std::string::npos, ReadFile(kCrontab).find(line));
+            // The old line alone runs the backup: the task made for it is gone with its line.
+            EXPECT_EQ(kOther + line, ReadFile(kCrontab));
         } else if (c.cut == Cut::kKilledBeforeTheTaskLine) {
             // The scheduler's first rewrite of the crontab is the one that gives the new task its line.
             EXPECT_EQ(-1, RunInChild([] {

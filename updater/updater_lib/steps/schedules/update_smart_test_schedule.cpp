@@ -167,8 +167,6 @@ bool ConvertAll(FILE *fp, std::vector<long> &saved)
         Fill(task.get(), disks.c_str(), type.c_str(), static_cast<int>(mask), hour, minute);
         const long made = AdoptConvertedTask(*task, std::set<long>(saved.begin(), saved.end()));
         if (made < 0) {
-            zuvo::platform::Log(LOG_ERR, "%s:%d Failed to list the scheduled tasks. " ZUVLC_ERR_FMT,
-                                CONFIG_UPDATE_STEP_SOURCE, __LINE__, ZUVLC_ERR_ARGS);
             return false;
         }
         if (made > 0) {
