@@ -224,6 +224,66 @@ TEST(SmartTestStep, ARunAfterOneCutShortAdoptsTheTasksItStored)
     EXPECT_FALSE(Exists(kSmartTasks));
 }
 
+// Killed once it had taken one of two old lines out, the step runs again and fails at its first removal: the
+// tasks it adopted stay, since the removed line's schedule stands in no other form that crond runs. A third
+// run ends as an uninterrupted one does.
+TEST(SmartTestStep, ARerunThatFailsAfterOneKilledAmidTheRemovalsKeepsTheTasks)
+{
+    const std::string crontab = "0\t3\t*\t*\t*\troot\t/usr/zuvo/bin/smartctl -t short /dev/sda\n" + kOther +
+                                "0\t4\t*\t*\t*\troot\t/usr/zuvo/bin/smartctl -t short /dev/sdb\n";
+    const std::string file = "sda\tquick\t7f\t3:30\nsdb\textend\t41\t22:05\n";
+    WriteFile(kCrontab, crontab);
+    WriteFile(kSmartTasks, file);
+    ASSERT_EQ(0, UpdateSmartTestSchedule());
+    const std::string converted = ReadFile(kCrontab);
+    const std::string store = ReadFile("/usr/zuvo/etc/scheduled_tasks");
+    RemoveTree("/usr/zuvo/etc/scheduled_tasks");
+    RemoveTree("/tmp/scheduled_tasks");
+
+    WriteFile(kCrontab, crontab);
+    WriteFile(kSmartTasks, file);
+    // Each removal reads the crontab first; the second is killed there.
+    EXPECT_EQ(-1, RunInChild([] {
+        zuvo::platform::RacePointHookSet([](const char *point, const char *path) {
+            static int removals = 0;
+            if (std::strcmp(point, zuvo::platform::kRaceLineEditRead) == 0 && std::strcmp(path, kCrontab) == 0 &&
+                ReadFile(kCrontab).find("zuvoschedtask --run id=2") != std::string::npos && ++removals == 2) {
+                raise(SIGKILL);
+            }
+        });
+        return UpdateSmartTestSchedule();
+    }));
+    ASSERT_EQ(std::string::npos, ReadFile(kCrontab).find("/dev/sda\n"));
+    ASSERT_NE(std::string::npos, ReadFile(kCrontab).find("/dev/sdb\n"));
+
+    // The rerun adopts both tasks, each giving the crontab its lines again (two rewrites); the crontab is
+    // held in place by a mount over it for the third, its first removal, and only for that one.
+    zuvo::platform::RacePointHookSet([](const char *point, const char *path) {
+        static int edits = 0;
+        if (std::strcmp(point, zuvo::platform::kRaceLineEditRead) == 0 && std::strcmp(path, kCrontab) == 0) {
+            ++edits;
+            if (edits == 3) {
+                ASSERT_EQ(0, mount(path, path, nullptr, MS_BIND, nullptr));
+            } else if (edits == 4) {
+                ASSERT_EQ(0, umount2(path, 0));
+            }
+        }
+    });
+    EXPECT_EQ(-1, UpdateSmartTestSchedule());
+    zuvo::platform::RacePointHookSet(nullptr);
+    umount2(kCrontab, 0);
+    EXPECT_TRUE(SyslogContains("Failed to move smarttasks.info to task scheduler"));
+    EXPECT_STREQ("/usr/zuvo/bin/zuvo_smart_test --type=quick --disk=sel sda", Loaded(1)->szCmd);
+    EXPECT_STREQ("/usr/zuvo/bin/zuvo_smart_test --type=extend --disk=sel sdb", Loaded(2)->szCmd);
+    EXPECT_EQ(file, ReadFile(kSmartTasks));
+
+    ASSERT_EQ(0, UpdateSmartTestSchedule());
+    EXPECT_EQ(SortedLines(converted), SortedLines(ReadFile(kCrontab)));
+    EXPECT_EQ(store, ReadFile("/usr/zuvo/etc/scheduled_tasks"));
+    EXPECT_FALSE(Exists(kSmartTasks));
+    EXPECT_FALSE(Exists("/usr/zuvo/etc/.smarttasks.info.converted"));
+}
+
 // The new lines are written after the old ones went: when one cannot be written, the old lines come back, so
 // that the appliance still powers off, and the step fails.
 TEST(PoweroffStep, ALineThatCannotBeWrittenBringsTheOldLinesBack)
