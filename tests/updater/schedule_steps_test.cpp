@@ -381,6 +381,65 @@ TEST(PoweroffStep, ARunAfterOneKilledWithTheLinesOutKeepsEveryTime)
     }
 }
 
+// Killed once every old line was out, before their times reached the power list, the step is run again after
+// the power backend synchronised the crontab with that list: the sync wrote the line of the list's own time
+// and no line of the old ones, which the rerun must not take for converted lines. The record's temporary file
+// that a run killed while it wrote the record left goes too.
+TEST(PoweroffStep, ARunAfterASyncThatFollowedTheKillKeepsEveryTime)
+{
+    WriteFile("/dev/zuvobios", "");
+    const ZUVO_AUTOPOWER_SCHED monday{1, 2, 6, 0};
+    ASSERT_LE(0, ZUVOAutoPowerConfSet(1, 1, &monday));
+    WriteFile(kCrontab, "0\t23\t*\t*\t5\troot\t/sbin/poweroff\n" + kOther + "30\t1\t*\t*\t*\troot\t/sbin/poweroff\n");
+    EXPECT_EQ(-1, RunInChild([] {
+        zuvo::platform::RacePointHookSet([](const char *point, const char *) {
+            if (std::strcmp(point, zuvo::platform::kRacePoweroffLinesOut) == 0) {
+                raise(SIGKILL);
+            }
+        });
+        return UpdatePoweroffSchedule();
+    }));
+    ASSERT_EQ(kOther, ReadFile(kCrontab));
+    ASSERT_EQ(0, zuvoautopower_sync());
+    WriteFile("/etc/.crontab.poweroff_converting.Ab12Cd", "0\t23\t*\t*\t5\troot\t/sbin/poweroff\n", 0600);
+    WriteFile("/etc/.crontab.poweroff_converting.kept", "another file\n");
+    ASSERT_EQ(0, UpdatePoweroffSchedule());
+    const std::string program = "root\t/usr/zuvo/bin/zuvo_poweroff_feasible_check\n";
+    EXPECT_EQ(SortedLines(kOther + "0\t6\t*\t*\t1\t" + program + "0\t23\t*\t*\t5\t" + program + "30\t1\t*\t*\t*\t" +
+                          program),
+              SortedLines(ReadFile(kCrontab)));
+    ZUVO_AUTOPOWER_SCHED e[ZUVO_AUTOPOWER_MAX_ENTRIES];
+    ASSERT_EQ(3, ZUVOAutoPowerConfGet(1, ZUVO_AUTOPOWER_MAX_ENTRIES, e));
+    const int expected[3][4] = {{1, 2, 6, 0}, {1, 32, 23, 0}, {1, 127, 1, 30}};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ((std::vector<int>{e[i].enabled, e[i].mask, e[i].hour, e[i].minute}),
+                  std::vector<int>(expected[i], expected[i] + 4));
+    }
+    EXPECT_FALSE(Exists("/etc/.crontab.poweroff_converting"));
+    EXPECT_EQ(std::vector<std::string>{}, TemporaryFilesIn("/etc"));
+    EXPECT_TRUE(Exists("/etc/.crontab.poweroff_converting.kept"));
+}
+
+// An old line whose minute crond never reaches, or that names no weekday it knows, is refused before anything
+// is written: its entry would read back from the list as another time (75 minutes as 11), which the next
+// synchronisation would make a real power-off.
+TEST(PoweroffStep, AnOldLineOfATimeCrondNeverReachesIsRefused)
+{
+    WriteFile("/dev/zuvobios", "");
+    for (const char *line : {"75\t23\t*\t*\t5\troot\t/sbin/poweroff\n", "0\t23\t*\t*\t9\troot\t/sbin/poweroff\n"}) {
+        SCOPED_TRACE(line);
+        const std::string crontab = kOther + line;
+        WriteFile(kCrontab, crontab);
+        ClearSyslog();
+        EXPECT_EQ(-1, UpdatePoweroffSchedule());
+        EXPECT_EQ(crontab, ReadFile(kCrontab));
+        ZUVO_AUTOPOWER_SCHED e[ZUVO_AUTOPOWER_MAX_ENTRIES];
+        EXPECT_GE(0, ZUVOAutoPowerConfGet(1, ZUVO_AUTOPOWER_MAX_ENTRIES, e));
+        EXPECT_FALSE(Exists("/etc/.crontab.poweroff_converting"));
+        EXPECT_TRUE(SyslogContains("Failed to save poweroff schedule"));
+    }
+}
+
 // The old lines come back after a failure as the step read the crontab: a line that another writer adds while
 // the step works waits for it and stays.
 TEST(PoweroffStep, AnotherWritersLineStaysWhenTheOldLinesComeBack)
@@ -544,6 +603,27 @@ TEST(BackupTaskStep, ARunAfterOneCutShortRecordsTheTaskItMadeOnce)
         EXPECT_EQ(-1, ZUVOSchedTaskLoad(2, none.get()));
         EXPECT_EQ(kOther + "15\t2\t*\t*\t1\troot\t/tmp/zuvoschedtask --run id=1\n", ReadFile(kCrontab));
     }
+}
+
+// The adoption of a task a run cut short had stored gives the crontab the task's line again; when that rewrite
+// fails, the log says so (the tasks were listed), and the old line stays to run the backup.
+TEST(BackupTaskStep, AnAdoptionWhoseCrontabCannotBeWrittenSaysSo)
+{
+    const std::string line = "15\t2\t*\t*\t1\troot\t/usr/zuvo/bin/zuvolocalbkp -a \"daily\"\n";
+    MakeDirs("/usr/zuvo/etc");
+    WriteFile(kCrontab, kOther + line);
+    WriteFile(kLocal, "[daily]\n\tdest=\"usb\"\n");
+    ASSERT_EQ(0, UpdateBackupTaskSchedule());
+    // What a run cut short after the save left: its task stored, the old line and the settings as they were.
+    WriteFile(kCrontab, kOther + line);
+    WriteFile(kLocal, "[daily]\n\tdest=\"usb\"\n");
+    ASSERT_EQ(0, mount(kCrontab, kCrontab, nullptr, MS_BIND, nullptr));
+    ClearSyslog();
+    EXPECT_EQ(-1, ConvertBackupTaskToSchedule("/usr/zuvo/bin/zuvolocalbkp -a \"daily\"", kLocal, "daily", 0));
+    ASSERT_EQ(0, umount2(kCrontab, 0));
+    EXPECT_TRUE(SyslogContains("Failed to write the crontab lines of the scheduled tasks."));
+    EXPECT_FALSE(SyslogContains("Failed to list the scheduled tasks."));
+    EXPECT_EQ(kOther + line, ReadFile(kCrontab));
 }
 
 // An old line that cannot be removed would leave the backup running twice, by the line and by its new task,
