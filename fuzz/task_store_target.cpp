@@ -34,7 +34,9 @@ void CheckOneReading()
             std::abort();
         }
     }
-    for (const auto &[name, pairs] : sections) {
+    for (const auto &section : sections) {
+        const auto &name = section.first;
+        const auto &pairs = section.second;
         auto found = store.sections.find(name);
         if (found == store.sections.end()) {
             std::abort();
