@@ -86,9 +86,8 @@ int zuvo::fuzz::SmbConfLineEdit(const uint8_t *data, size_t size)
             const size_t first = section.find_first_not_of(" \t\r\n\v\f");
             const size_t last = section.find_last_not_of(" \t\r\n\v\f");
             std::string name(first == std::string_view::npos ? "" : section.substr(first, last - first + 1));
-            std::transform(name.begin(), name.end(), name.begin(), [](char c) {
-                return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-            });
+            std::transform(name.begin(), name.end(), name.begin(),
+                           [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
             global = name == "global";
         }
         std::string text(line);
@@ -96,7 +95,8 @@ int zuvo::fuzz::SmbConfLineEdit(const uint8_t *data, size_t size)
             text.pop_back();
         }
         const size_t lead = text.find_first_not_of(" \t");
-        const bool comment = joinedLines.empty() && lead != std::string::npos && (text[lead] == '#' || text[lead] == ';');
+        const bool comment =
+            joinedLines.empty() && lead != std::string::npos && (text[lead] == '#' || text[lead] == ';');
         continued = !comment && !text.empty() && text.back() == '\\';
         if (continued) {
             text.pop_back();

@@ -158,7 +158,7 @@ void LayOutOldSettings(const std::string &event)
     }
     MakeDirs("/usr/zuvo/etc/packages/PostQuay");
     WriteFile("/etc/sysconfig/network-scripts/ifcfg-lbr0", "DEVICE=lbr0\nBOOTPROTO=static\nIPADDR=10.1.1.1\n"
-                                                          "NETMASK=255.255.255.0\n");
+                                                           "NETMASK=255.255.255.0\n");
     WriteFile("/usr/zuvo/etc/pci-wireless.info", "wlan0\n");
     WriteFile("/etc/nfs/zuvo_nfs_conf", "nfs_enable=yes\n");
     MakeDirs("/usr/zuvo/etc/zuvovpnclient/openvpn");
@@ -256,9 +256,40 @@ void Collect(const std::string &root, Tree &tree)
     }
 }
 
+// The backup settings, whose keys a backup task's conversion adds to its section: a rerun after a failed step
+// may put one before another that the step before it renamed, and their readers look keys up by name.
+const char *const kBackupConfs[] = {"/etc/zuvolocalbkp.conf", "/etc/zuvonetbkp.conf", "/etc/zuvonetbkps3.conf",
+                                    "/usr/zuvo/etc/lunbkp/lunbkptask.conf"};
+
+// A [section] file with the lines of each section in sorted order.
+std::string SortedWithinSections(const std::string &text)
+{
+    std::string out;
+    std::vector<std::string> body;
+    auto flush = [&] {
+        std::sort(body.begin(), body.end());
+        for (const std::string &line : body) {
+            out += line + "\n";
+        }
+        body.clear();
+    };
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line[0] == '[') {
+            flush();
+            out += line + "\n";
+        } else {
+            body.push_back(line);
+        }
+    }
+    flush();
+    return out;
+}
+
 // What the sweep compares. Loosely: the crontab as a multiset of lines (a rerun may write a converted line in
 // another place, and crond reads no order into them); the DDNS step's record by the sections it names alone
-// (its digests are salted anew at every run); of "/var/log" only the old logs, the converted ones and their
+// (its digests are salted anew at every run); the backup settings by the keys of each section, in any order;
+// of "/var/log" only the old logs, the converted ones and their
 // marks (the rest tells of the killed run too); the caches of the account and share databases in "/tmp", made
 // again from their files with a new hash seed; and a temporary file of a rewrite that the kill cut short,
 // which no reader ever takes for the file, is left out. Everything else byte for byte, with mode and owner.
@@ -280,6 +311,11 @@ Tree Result(const Tree &want = {})
     if (t.count(kCrontab)) {
         t[kCrontab] = SortedLines(t[kCrontab]);
     }
+    for (const char *path : kBackupConfs) {
+        if (t.count(path)) {
+            t[path] = SortedWithinSections(t[path]);
+        }
+    }
     if (t.count(kDdnsRecord)) {
         std::string names;
         std::istringstream in(t[kDdnsRecord]);
@@ -290,6 +326,10 @@ Tree Result(const Tree &want = {})
     }
     return t;
 }
+
+// The ways a run is cut short or fails at a point of one call: killed; killed, and its rerun killed too;
+// failed once; failed from there on, with every later change of a file.
+enum class Cut { kKilled, kKilledTwice, kFailedOnce, kReadOnly };
 
 class MigrationKill : public testing::TestWithParam<const char *> {
 protected:
@@ -317,6 +357,8 @@ protected:
     {
         return {BuiltProgram("updater/updater"), "-c", GetParam(), "-p", "/etc.defaults/VERSION"};
     }
+
+    void Sweep(Cut cut);
 };
 
 // What differs from the uninterrupted run after a point's last run, "" when nothing.
@@ -343,7 +385,71 @@ std::string Wrong(const Tree &want, int wantExit, const std::vector<SweepRun> &c
     return wrong;
 }
 
-TEST_P(MigrationKill, EveryStepIsReachedAndARunCutShortConvertsNothingTwice)
+// Runs the event once uninterrupted, then for each point of the calls that change files (a sample of them in
+// `make test`) the cut given, then a run to the end; each point must end as the uninterrupted run did.
+void MigrationKill::Sweep(Cut cut)
+{
+    SweepRun whole = RunToEnd(Migration());
+    ASSERT_FALSE(whole.timedOut);
+    ASSERT_EQ(whole.exitCode, 0) << SweepErrors();
+    const Tree want = Result();
+    Restore();
+    SweepRun counted;
+    std::map<std::string, int> counts = CountCalls(Migration(), kCalls, false, &counted);
+    ASSERT_EQ(counted.exitCode, whole.exitCode) << SweepErrors();
+    ASSERT_TRUE(Result(want) == want) << "a traced run differs:\n" << TreeDifferences(want, Result(want), 600);
+
+    std::vector<std::string> failed;
+    int points = 0;
+    auto check = [&](const std::string &point, const std::vector<SweepRun> &runs, const SweepRun &last) {
+        ++points;
+        const std::string wrong = Wrong(want, whole.exitCode, runs, last);
+        if (!wrong.empty()) {
+            if (failed.size() < 3) {
+                ADD_FAILURE() << point << ":" << wrong;
+            }
+            failed.push_back(point);
+        }
+    };
+    // A volume that turns read-only fails every later rewrite and removal, whichever call it is.
+    const std::vector<std::string> calls = cut == Cut::kReadOnly ? std::vector<std::string>{"rename"} : kCalls;
+    for (const std::string &call : calls) {
+        std::printf("%s: %d calls\n", call.c_str(), counts[call]);
+        // `make test` tries a few evenly spread points of the calls that most changes go through; of a cut
+        // made of several runs, one point each.
+        const int sample = cut != Cut::kKilled ? 1 : call == "write" ? 3 : call == "rename" || call == "unlink" ? 2 : 1;
+        for (int n : SweepPoints(counts[call], sample)) {
+            if (!PointWanted(call, n)) {
+                continue;
+            }
+            const std::string point = call + " #" + std::to_string(n) + " of " + std::to_string(counts[call]);
+            Restore();
+            if (cut == Cut::kKilled) {
+                SweepRun killed = RunKilledAt(Migration(), call, n, false);
+                check(point + " killed", {killed}, RunToEnd(Migration()));
+            } else if (cut == Cut::kKilledTwice) {
+                // The rerun killed in turn, at the same call half as far in, then a third run.
+                const int m = std::max(1, n / 2);
+                SweepRun killed = RunKilledAt(Migration(), call, n, false);
+                SweepRun again = RunKilledAt(Migration(), call, m, false);
+                check(point + " killed, the rerun killed at #" + std::to_string(m), {killed, again},
+                      RunToEnd(Migration()));
+            } else if (cut == Cut::kFailedOnce) {
+                // As a full or failing disk fails it.
+                SweepRun once = RunFailedAt(Migration(), call, n, call == "write" ? "ENOSPC" : "EIO", false);
+                check(point + " failed once", {once}, RunToEnd(Migration()));
+            } else {
+                SweepRun readOnly = RunFailedFrom(Migration(), kCommits, n, "EROFS", false);
+                check(point + " and every later change failed", {readOnly}, RunToEnd(Migration()));
+            }
+        }
+    }
+    std::printf("%d points\n", points);
+    ExpectNoFailedPoints(failed);
+}
+
+// The uninterrupted run reached every step that the event runs and that converts something.
+TEST_P(MigrationKill, EveryConvertingStepIsReached)
 {
     const Tree old = Result();
     SweepRun whole = RunToEnd(Migration());
@@ -356,7 +462,6 @@ TEST_P(MigrationKill, EveryStepIsReachedAndARunCutShortConvertsNothingTwice)
         return log;
     }();
     const Tree want = Result();
-    // The uninterrupted run reached every step that the event runs and that converts something.
     for (const Reach &r : kReaches) {
         if (std::string(r.event) != GetParam()) {
             continue;
@@ -367,68 +472,31 @@ TEST_P(MigrationKill, EveryStepIsReachedAndARunCutShortConvertsNothingTwice)
         };
         const std::string before = holds(old);
         const std::string after = holds(want);
-        const bool reached = *r.text == '\0' ? before != after
-                                             : (before.find(r.text) != std::string::npos) !=
-                                                   (after.find(r.text) != std::string::npos);
+        const bool reached =
+            *r.text == '\0' ? before != after
+                            : (before.find(r.text) != std::string::npos) != (after.find(r.text) != std::string::npos);
         EXPECT_TRUE(reached) << r.step << " changed nothing in " << r.path;
     }
+}
 
-    Restore();
-    SweepRun counted;
-    std::map<std::string, int> counts = CountCalls(Migration(), kCalls, false, &counted);
-    ASSERT_EQ(counted.exitCode, whole.exitCode) << SweepErrors();
-    ASSERT_TRUE(Result(want) == want) << "a traced run differs:\n" << TreeDifferences(want, Result(want), 600);
+TEST_P(MigrationKill, ARunKilledAtAnyPointIsFinishedByTheNext)
+{
+    Sweep(Cut::kKilled);
+}
 
-    std::vector<std::string> failed;
-    int points = 0;
-    auto check = [&](const std::string &point, const std::vector<SweepRun> &cut, const SweepRun &last) {
-        ++points;
-        const std::string wrong = Wrong(want, whole.exitCode, cut, last);
-        if (!wrong.empty()) {
-            if (failed.size() < 3) {
-                ADD_FAILURE() << point << ":" << wrong;
-            }
-            failed.push_back(point);
-        }
-    };
-    for (const std::string &call : kCalls) {
-        std::printf("%s: %d calls\n", call.c_str(), counts[call]);
-        // `make test` tries a few evenly spread points of the calls that most changes go through.
-        const int sample = call == "write" ? 3 : call == "rename" || call == "unlink" ? 2 : 1;
-        for (int n : SweepPoints(counts[call], sample)) {
-            if (!PointWanted(call, n)) {
-                continue;
-            }
-            const std::string point = call + " #" + std::to_string(n) + " of " + std::to_string(counts[call]);
-            // Killed there, then run again.
-            Restore();
-            SweepRun killed = RunKilledAt(Migration(), call, n, false);
-            check(point + " killed", {killed}, RunToEnd(Migration()));
-            // Killed there, the rerun killed at the same call half as far in, and a third run.
-            Restore();
-            killed = RunKilledAt(Migration(), call, n, false);
-            SweepRun again = RunKilledAt(Migration(), call, std::max(1, n / 2), false);
-            check(point + " killed, the rerun killed at #" + std::to_string(std::max(1, n / 2)), {killed, again},
-                  RunToEnd(Migration()));
-            // The call failed once, as a full or failing disk fails it, then a run again.
-            Restore();
-            SweepRun failedOnce = RunFailedAt(Migration(), call, n, call == "write" ? "ENOSPC" : "EIO", false);
-            check(point + " failed once", {failedOnce}, RunToEnd(Migration()));
-        }
-    }
-    // The volume turns read-only from some point on: every later rewrite and removal fails, the run fails,
-    // and a run once it is writable again ends as one whole run does.
-    const int commits = counts["rename"] + counts["unlink"];
-    for (int n : SweepPoints(counts["rename"], 2)) {
-        if (!PointWanted("read-only", n) || commits == 0) {
-            continue;
-        }
-        Restore();
-        SweepRun readOnly = RunFailedFrom(Migration(), kCommits, n, "EROFS", false);
-        check("read-only from rename #" + std::to_string(n), {readOnly}, RunToEnd(Migration()));
-    }
-    std::printf("%d points\n", points);
-    ExpectNoFailedPoints(failed);
+TEST_P(MigrationKill, ARerunKilledInTurnIsFinishedByAThirdRun)
+{
+    Sweep(Cut::kKilledTwice);
+}
+
+TEST_P(MigrationKill, ACallThatFailsOnceIsMadeGoodByTheNextRun)
+{
+    Sweep(Cut::kFailedOnce);
+}
+
+TEST_P(MigrationKill, AVolumeThatTurnsReadOnlyLosesNothing)
+{
+    Sweep(Cut::kReadOnly);
 }
 
 INSTANTIATE_TEST_SUITE_P(Events, MigrationKill,

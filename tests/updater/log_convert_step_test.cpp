@@ -8,11 +8,11 @@
 #include <unistd.h>
 #include <vector>
 
+#include "platform/race_point.h"
 #include "tests/support/ring_log_fixture.h"
 #include "tests/support/sandbox.h"
 #include "tests/support/update_fixture.h"
 #include "tests/support/write_faults.h"
-#include "platform/race_point.h"
 #include "updater/updater_lib/config_update.h"
 
 using namespace zuvo::test;

@@ -94,7 +94,8 @@ TEST(ApacheAltPortConf, AddsTheInheritLineToTheAltPortSiteFiles)
     EXPECT_EQ(UpdateApacheAltPortConf(), 0);
     EXPECT_EQ(ReadFile(std::string(kAvailable) + "/a.alt_port.conf"), kPatched);
     EXPECT_EQ(ReadFile(std::string(kEnabled) + "/b.alt_port"),
-              std::string(kPatched) + "RewriteEngine on\nRewriteOptions Inherit\nRewriteEngine on\nRewriteOptions Inherit\n");
+              std::string(kPatched) +
+                  "RewriteEngine on\nRewriteOptions Inherit\nRewriteEngine on\nRewriteOptions Inherit\n");
     EXPECT_TRUE(SyslogTexts().empty());
 }
 

@@ -218,8 +218,7 @@ TEST(DiskWarningPercent, ARunCutShortBeforeTheRewriteIsFinishedByTheNext)
     const std::string old = PercentKeys("1", "2", "3", "10", "20", "30");
     WriteFile(kInfo, old);
     // The mark stands and the rewrite never happened: the rerun writes what the mark names.
-    WriteFile("/etc/.zuvoinfo.conf.disk_warning_rotated",
-              DiskWarningMarkText({"2", "3", "1", "20", "30", "10"}), 0600);
+    WriteFile("/etc/.zuvoinfo.conf.disk_warning_rotated", DiskWarningMarkText({"2", "3", "1", "20", "30", "10"}), 0600);
     EXPECT_EQ(UpdateDiskWarningPercent(), 0);
     EXPECT_EQ(ReadFile(kInfo), PercentKeys("2", "3", "1", "20", "30", "10"));
     // A value set since the rotation is kept.
@@ -252,8 +251,7 @@ TEST(DiskWarningPercent, FailsWhenTheKeysCannotBeWritten)
     BindReadOnly("/etc");
     EXPECT_EQ(UpdateDiskWarningPercent(), -1);
     EXPECT_EQ(ReadFile(kInfo), keys);
-    EXPECT_EQ(LoggedTexts(),
-              std::vector<std::string>{"Failed to write /etc/.zuvoinfo.conf.disk_warning_rotated"});
+    EXPECT_EQ(LoggedTexts(), std::vector<std::string>{"Failed to write /etc/.zuvoinfo.conf.disk_warning_rotated"});
 }
 
 TEST(DiskWarningPercent, ARewriteThatFailsAfterTheMarkIsMadeByTheNextRun)

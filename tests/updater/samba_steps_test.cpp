@@ -189,7 +189,8 @@ TEST(SambaSteps, MaxProtocolFollowsSambasReadingOfHeadersAndContinuedLines)
          "[global]\n  # note \\\n\tworkgroup=HOME\n"},
         {"key cut by a continuation", "[global]\n\tmax \\\nprotocol = SMB2\n\tworkgroup=HOME\n",
          "[global]\n\tworkgroup=HOME\n"},
-        {"blanks in the header", "[ global ]\n\tmax protocol=SMB2\n\tworkgroup=HOME\n", "[ global ]\n\tworkgroup=HOME\n"},
+        {"blanks in the header", "[ global ]\n\tmax protocol=SMB2\n\tworkgroup=HOME\n",
+         "[ global ]\n\tworkgroup=HOME\n"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

@@ -405,9 +405,9 @@ TEST(PoweroffStep, ARunAfterASyncThatFollowedTheKillKeepsEveryTime)
     WriteFile("/etc/.crontab.poweroff_converting.kept", "another file\n");
     ASSERT_EQ(0, UpdatePoweroffSchedule());
     const std::string program = "root\t/usr/zuvo/bin/zuvo_poweroff_feasible_check\n";
-    EXPECT_EQ(SortedLines(kOther + "0\t6\t*\t*\t1\t" + program + "0\t23\t*\t*\t5\t" + program + "30\t1\t*\t*\t*\t" +
-                          program),
-              SortedLines(ReadFile(kCrontab)));
+    EXPECT_EQ(
+        SortedLines(kOther + "0\t6\t*\t*\t1\t" + program + "0\t23\t*\t*\t5\t" + program + "30\t1\t*\t*\t*\t" + program),
+        SortedLines(ReadFile(kCrontab)));
     ZUVO_AUTOPOWER_SCHED e[ZUVO_AUTOPOWER_MAX_ENTRIES];
     ASSERT_EQ(3, ZUVOAutoPowerConfGet(1, ZUVO_AUTOPOWER_MAX_ENTRIES, e));
     const int expected[3][4] = {{1, 2, 6, 0}, {1, 32, 23, 0}, {1, 127, 1, 30}};

@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
-#include <tuple>
 #include <syslog.h>
+#include <tuple>
 #include <unistd.h>
 
 #include "core/internal.h"
@@ -30,9 +30,8 @@ int WriteMark(const char *szMark, const ConvertedMark &mark)
     struct stat st {};
     st.st_mode = S_IFREG | 0600;
     zuvo::core::SafeRewrite rewrite;
-    return rewrite.Begin(szMark, &st) == 0 && rewrite.Write(ConvertedMarkText(mark)) == 0 && rewrite.Commit() == 0
-               ? 0
-               : -1;
+    return rewrite.Begin(szMark, &st) == 0 && rewrite.Write(ConvertedMarkText(mark)) == 0 && rewrite.Commit() == 0 ? 0
+                                                                                                                   : -1;
 }
 
 // 1 with the mark read; 0 without one; -1 for a mark that cannot be read or is not a mark.
@@ -91,8 +90,7 @@ bool ConvertOne(const char *szIn, const char *szOut, const char *szMark)
     }
     struct stat ring {};
     struct stat text {};
-    const bool marked = written && fstat(fileno(in.get()), &ring) == 0 &&
-                        fstat(fileno(rewrite.Stream()), &text) == 0 &&
+    const bool marked = written && fstat(fileno(in.get()), &ring) == 0 && fstat(fileno(rewrite.Stream()), &text) == 0 &&
                         WriteMark(szMark, {szIn, ring.st_ino, szOut, text.st_ino}) == 0;
     if (!marked || rewrite.Commit() != 0) {
         Log(LOG_ERR, "%s:%d output log file write failed [%d]", CONFIG_UPDATE_STEP_SOURCE, __LINE__, errno);
@@ -148,8 +146,8 @@ std::string ConvertedMarkText(const ConvertedMark &mark)
 
 bool ParseConvertedMark(std::string_view text, ConvertedMark &mark)
 {
-    for (const auto &[name, path, inode] : {std::tuple{"ring", &mark.ring, &mark.ringInode},
-                                            std::tuple{"log", &mark.log, &mark.logInode}}) {
+    for (const auto &[name, path, inode] :
+         {std::tuple{"ring", &mark.ring, &mark.ringInode}, std::tuple{"log", &mark.log, &mark.logInode}}) {
         const size_t end = text.find('\n');
         if (end == std::string_view::npos) {
             return false;

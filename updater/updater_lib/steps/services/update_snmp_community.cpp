@@ -1,8 +1,8 @@
 // Writes the read-only SNMP community line for the local host into "/usr/zuvo/etc/snmpd.conf": appended after
 // an empty line when the SNMP daemon is switched on and the file does not hold that line yet (a rerun, or a
-// run after one killed past its write, would add it again at each run), else as the file's only line. Returns 0; -1 when the file
-// cannot be opened or written, or the community of the factory defaults is empty or not one word (logged; the
-// file is left as it is).
+// run after one killed past its write, would add it again at each run), else as the file's only line.
+// Returns 0; -1 when the file cannot be opened or written, or the community of the factory defaults is empty
+// or not one word (logged; the file is left as it is).
 #include <cerrno>
 #include <cstdio>
 #include <string_view>

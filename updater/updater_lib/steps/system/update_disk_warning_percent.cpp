@@ -24,9 +24,9 @@ constexpr int kValueSize = 32;
 
 // Each ring of three in the order in which the values move round: the first key takes the second's value, the
 // second the third's, the third the first's.
-constexpr const char *kKeys[kDiskWarningKeys] = {
-    "usb_disk_warning_percent",      "sdcard_warning_percent",           "esata_disk_warning_percent",
-    "usb_partition_warning_percent", "sdcard_partition_warning_percent", "esata_partition_warning_percent"};
+constexpr const char *kKeys[kDiskWarningKeys] = {"usb_disk_warning_percent",         "sdcard_warning_percent",
+                                                 "esata_disk_warning_percent",       "usb_partition_warning_percent",
+                                                 "sdcard_partition_warning_percent", "esata_partition_warning_percent"};
 
 bool Get(const char *szKey, std::string &value)
 {
@@ -78,8 +78,7 @@ int ReadMark(DiskWarningValues &values)
         text.append(buf, cb);
     }
     if (!fp || std::ferror(fp.get()) || !ParseDiskWarningMark(text, values)) {
-        zuvo::platform::Log(LOG_ERR, "%s:%d Failed to read %s", CONFIG_UPDATE_STEP_SOURCE, __LINE__,
-                            kDiskWarningMark);
+        zuvo::platform::Log(LOG_ERR, "%s:%d Failed to read %s", CONFIG_UPDATE_STEP_SOURCE, __LINE__, kDiskWarningMark);
         return -1;
     }
     return 1;
@@ -161,8 +160,7 @@ int UpdateDiskWarningPercent(void)
     }
     const DiskWarningValues next = Rotated(now);
     if (WriteMark(next) != 0) {
-        zuvo::platform::Log(LOG_ERR, "%s:%d Failed to write %s", CONFIG_UPDATE_STEP_SOURCE, __LINE__,
-                            kDiskWarningMark);
+        zuvo::platform::Log(LOG_ERR, "%s:%d Failed to write %s", CONFIG_UPDATE_STEP_SOURCE, __LINE__, kDiskWarningMark);
         return -1;
     }
     return SetAll(next) ? 0 : -1;

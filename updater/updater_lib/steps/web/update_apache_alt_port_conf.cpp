@@ -29,8 +29,8 @@ int UpdateApacheAltPortConf(void)
                                     "p\n"
                                     "g\n"
                                     "D";
-    const char *argv[] = {"/bin/busybox", "find", kAvailable, kEnabled, "-type", "f",     "-name", "*.alt_port*",
-                          "-exec",        "sed",  "-i",       kScript,  "{}",    ";",     nullptr};
+    const char *argv[] = {"/bin/busybox", "find", kAvailable, kEnabled, "-type", "f", "-name", "*.alt_port*",
+                          "-exec",        "sed",  "-i",       kScript,  "{}",    ";", nullptr};
     if (ZUVLCProcExecArgv("/bin/busybox", const_cast<char *const *>(argv), 1) != 0) {
         zuvo::platform::Log(LOG_ERR, "%s:%d Fail to UpdateApacheAltPortConf", CONFIG_UPDATE_STEP_SOURCE, __LINE__);
     }
