@@ -256,6 +256,10 @@ void Collect(const std::string &root, Tree &tree)
     }
 }
 
+// The settings files of key lines, read by key: a rerun after a failed step may write a key that the failed
+// run did not get to in another place.
+const char *const kKeyFiles[] = {"/etc/zuvoinfo.conf"};
+
 // The backup settings, whose keys a backup task's conversion adds to its section: a rerun after a failed step
 // may put one before another that the step before it renamed, and their readers look keys up by name.
 const char *const kBackupConfs[] = {"/etc/zuvolocalbkp.conf", "/etc/zuvonetbkp.conf", "/etc/zuvonetbkps3.conf",
@@ -288,7 +292,8 @@ std::string SortedWithinSections(const std::string &text)
 
 // What the sweep compares. Loosely: the crontab as a multiset of lines (a rerun may write a converted line in
 // another place, and crond reads no order into them); the DDNS step's record by the sections it names alone
-// (its digests are salted anew at every run); the backup settings by the keys of each section, in any order;
+// (its digests are salted anew at every run); the settings file of key lines as a multiset of lines and the
+// backup settings by the keys of each section, in any order;
 // of "/var/log" only the old logs, the converted ones and their
 // marks (the rest tells of the killed run too); the caches of the account and share databases in "/tmp", made
 // again from their files with a new hash seed; and a temporary file of a rewrite that the kill cut short,
@@ -310,6 +315,11 @@ Tree Result(const Tree &want = {})
     }
     if (t.count(kCrontab)) {
         t[kCrontab] = SortedLines(t[kCrontab]);
+    }
+    for (const char *path : kKeyFiles) {
+        if (t.count(path)) {
+            t[path] = SortedLines(t[path]);
+        }
     }
     for (const char *path : kBackupConfs) {
         if (t.count(path)) {
