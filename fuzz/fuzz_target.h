@@ -66,6 +66,7 @@ int DomainListFile(const uint8_t *data, size_t size);
 int ShareKeyFile(const uint8_t *data, size_t size);
 int CrontabFile(const uint8_t *data, size_t size);
 int SmbConfLineEdit(const uint8_t *data, size_t size);
+int MigrationMark(const uint8_t *data, size_t size);
 
 inline constexpr NamedTarget kTargets[] = {
     {"version_file", VersionFile},   {"checksum_list", ChecksumList},     {"proc_mtd", ProcMtd},
@@ -94,6 +95,7 @@ inline constexpr NamedTarget kTargets[] = {
     {"share_key_file", ShareKeyFile},
     {"crontab_file", CrontabFile},
     {"smb_conf_line_edit", SmbConfLineEdit},
+    {"migration_mark", MigrationMark},
 };
 
 // The folder that the targets write their inputs into, created on first use.

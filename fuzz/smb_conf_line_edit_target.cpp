@@ -64,15 +64,51 @@ int zuvo::fuzz::SmbConfLineEdit(const uint8_t *data, size_t size)
     using namespace zuvo::updater::steps;
     const std::string before(reinterpret_cast<const char *>(data), size);
 
-    // Only pair lines of the key in [global] may go.
+    // Only the lines of the key in a [global] may go, as samba reads them: a section's name without case or
+    // the blanks around it, and a line that ends in a backslash (save a comment) joined with the next one,
+    // the key being that of the joined text. A header line starts a section as the section readers see it.
     WriteInput(kFile, data, size);
     std::vector<std::string> removable;
+    std::vector<std::string> joinedLines;
+    std::string joined;
+    bool global = false;
+    bool continued = false;
+    const auto finish = [&] {
+        if (global && !joinedLines.empty() && IsPairOf(joined, "max protocol")) {
+            removable.insert(removable.end(), joinedLines.begin(), joinedLines.end());
+        }
+        joinedLines.clear();
+        joined.clear();
+    };
     EditSectionLines(kFile, [&](std::string_view section, std::string_view line, std::string &) {
-        if (section == "global" && IsPairOf(line, "max protocol")) {
-            removable.emplace_back(line);
+        if (!continued) {
+            finish();
+            const size_t first = section.find_first_not_of(" \t\r\n\v\f");
+            const size_t last = section.find_last_not_of(" \t\r\n\v\f");
+            std::string name(first == std::string_view::npos ? "" : section.substr(first, last - first + 1));
+            std::transform(name.begin(), name.end(), name.begin(),
+                           [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
+            global = name == "global";
+        }
+        std::string text(line);
+        while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) {
+            text.pop_back();
+        }
+        const size_t lead = text.find_first_not_of(" \t");
+        const bool comment =
+            joinedLines.empty() && lead != std::string::npos && (text[lead] == '#' || text[lead] == ';');
+        continued = !comment && !text.empty() && text.back() == '\\';
+        if (continued) {
+            text.pop_back();
+        }
+        joinedLines.emplace_back(line);
+        joined += text;
+        if (!continued) {
+            finish();
         }
         return LineEdit::kKeep;
     });
+    finish();
     WriteInput(kFile, data, size);
     const int r = RemoveSmbConfMaxProtocol(kFile);
     const std::string after = Slurp(kFile);

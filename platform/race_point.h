@@ -33,6 +33,9 @@ inline constexpr const char kRaceBackupLineRemove[] = "convert_backup_task.remov
 // their new lines is written.
 inline constexpr const char kRacePoweroffLinesOut[] = "update_poweroff_schedule.lines_out";
 
+// An old log's records in place in its text log, the old ring not yet removed.
+inline constexpr const char kRaceOldLogConverted[] = "update_convert_old_logs.converted";
+
 // A line file read by a line edit, its rewrite not yet in place.
 inline constexpr const char kRaceLineEditRead[] = "file_line_edit.read";
 

@@ -62,7 +62,7 @@ std::string PhaseEnvironment(const char *phase, const RoadShare &s)
 
 // The settings file after a run: the global switch gone, the home folders' switch on, the default share and
 // the NTP server key that the other steps add, the Time Machine share stored again with its map entry, and the
-// external-disk warning percentages turned one place round (as every run of that step does).
+// external-disk warning percentages turned one place round (once: a second run leaves them).
 std::string SettingsAfter(const std::string &usb, const std::string &sdcard, const std::string &esata,
                           const std::string &usbPart, const std::string &sdcardPart, const std::string &esataPart)
 {
@@ -202,7 +202,7 @@ TEST_F(ShareRoad, TheRecycleMigrationStoresEveryShareThroughTheShareSetAndARerun
     EXPECT_EQ(ReadFile(kSmbConf), conf);
     EXPECT_EQ(ReadFile(kShareCache), cache);
     EXPECT_EQ(ReadFile(kShareMap), map);
-    EXPECT_EQ(ReadFile(kInfo), SettingsAfter("3", "1", "2", "30", "10", "20"));
+    EXPECT_EQ(ReadFile(kInfo), settings);
     EXPECT_EQ(ToolCalls().size(), 1u);
     EXPECT_EQ(KeyFiles(), keys);
 }

@@ -36,6 +36,11 @@ SweepRun RunKilledAt(const std::vector<std::string> &argv, const std::string &ca
 SweepRun RunFailedAt(const std::vector<std::string> &argv, const std::string &call, int n, const std::string &error,
                      bool follow, int timeoutSeconds = 120);
 
+// Runs argv under strace, which fails every invocation of each of calls from its n-th on with error, as a
+// volume that turns read-only would; then ends every process the run left.
+SweepRun RunFailedFrom(const std::vector<std::string> &argv, const std::vector<std::string> &calls, int n,
+                       const std::string &error, bool follow, int timeoutSeconds = 120);
+
 // True when the environment asks for the whole sweep (ZUVO_KILL_SWEEP=all, as `make fuzz` does).
 bool WholeSweep();
 

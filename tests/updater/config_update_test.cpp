@@ -406,9 +406,9 @@ TEST(ConfigUpdateTables, EveryRowCallsItsStep)
 
 // A retried update (and a -c whose VERSION file still holds the old build) runs the same rows again: on an
 // appliance where every step has its files and succeeds, the update and each start-up event run a second time
-// leave every file as the first run left it, save for the steps that add their line again at every run (the
-// SNMP community, the rewrite option of the alternative-port sites) and the rotation of the disk-warning
-// percentages, which no stored form tells apart from an unrotated one.
+// leave every file as the first run left it: also the SNMP community line and the rewrite option of the
+// alternative-port sites, which a step adds only where they do not stand yet, and the disk-warning
+// percentages, which a mark keeps from being turned round a second time.
 TEST(ConfigUpdateBothTables, ASecondRunChangesNothingMore)
 {
     LayOutOldAppliance();
@@ -451,37 +451,11 @@ TEST(ConfigUpdateBothTables, ASecondRunChangesNothingMore)
     expectNoFailure();
     std::map<std::string, FileState> second = Snapshot(roots);
 
-    const std::string snmp = "/usr/zuvo/etc/snmpd.conf";
-    // Both the update and the start-up's service event add the line.
-    EXPECT_EQ(second[snmp].content,
-              first[snmp].content + "\nrocommunity kqwm localhost\n\nrocommunity kqwm localhost\n");
-    const std::string site = "/usr/zuvo/etc/sites-enabled/a.alt_port.conf";
-    auto inherits = [](const std::string &text) {
-        size_t n = 0;
-        for (size_t at = text.find("RewriteOptions Inherit"); at != std::string::npos;
-             at = text.find("RewriteOptions Inherit", at + 1)) {
-            ++n;
-        }
-        return n;
-    };
-    EXPECT_GT(inherits(first[site].content), 0u);
-    EXPECT_EQ(inherits(second[site].content), inherits(first[site].content) + 2);
-    auto withoutPercents = [](std::string text) {
-        std::string kept;
-        std::istringstream in(text);
-        for (std::string line; std::getline(in, line);) {
-            if (line.find("warning_percent=") == std::string::npos) {
-                kept += line + "\n";
-            }
-        }
-        return kept;
-    };
-    const std::string info = "/etc/zuvoinfo.conf";
-    EXPECT_EQ(withoutPercents(second[info].content), withoutPercents(first[info].content));
-    for (const std::string &path : {snmp, site, info}) {
-        first.erase(path);
-        second.erase(path);
-    }
+    // The lines that a step adds stand once, and the warning percentages stay turned once.
+    EXPECT_EQ(first["/usr/zuvo/etc/snmpd.conf"].content, "rocommunity kqwm localhost\n");
+    EXPECT_EQ(first["/usr/zuvo/etc/sites-enabled/a.alt_port.conf"].content,
+              "RewriteEngine on\nRewriteOptions Inherit\n");
+    EXPECT_NE(first["/etc/zuvoinfo.conf"].content.find("usb_disk_warning_percent=\"2\"\n"), std::string::npos);
     for (const auto &[path, state] : first) {
         auto found = second.find(path);
         ASSERT_NE(found, second.end()) << path << " is gone after the second run";

@@ -1,4 +1,6 @@
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/stat.h>
@@ -6,6 +8,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "platform/race_point.h"
 #include "tests/support/ring_log_fixture.h"
 #include "tests/support/sandbox.h"
 #include "tests/support/update_fixture.h"
@@ -283,4 +286,59 @@ TEST_F(LogConvertStep, ARetryKeepsWhatTheTextLogHolds)
     EXPECT_EQ(lines[0].priority, LOG_ERR);
     EXPECT_NE(lines[0].text.find("Log Convert /var/log/zuvosys.log to /var/log/zuvolog/zuvosys.log"),
               std::string::npos);
+}
+
+// Killed once a text log holds its ring's records but before the ring went, the step is run again: the
+// records stand once, whether the ring also went (the mark alone is left) or not, and whatever the live log
+// wrote since. A mark of a text log that was never put in place, or whose text log is another file by now,
+// converts the ring as at a first run; a mark that cannot be read keeps the ring.
+TEST_F(LogConvertStep, ARunAfterOneKilledPastTheTextLogConvertsNothingTwice)
+{
+    std::string ring = RingFile(16, 16 + static_cast<uint32_t>(RingRecordBytes(At(0)).size()), 16);
+    RingPlace(ring, 16, RingRecordBytes(At(0)));
+    const std::string mark = "/var/log/.zuvosys.log.converted";
+    const std::string live = "info\t2026/01/01 00:00:00\tSYSTEM:\tSystem started.\n";
+    for (bool ringGone : {false, true}) {
+        SCOPED_TRACE(ringGone ? "the ring gone" : "the ring still there");
+        RemoveTree("/var/log");
+        WriteFile(kOldSys, ring);
+        EXPECT_EQ(RunInChild([] {
+                      zuvo::platform::RacePointHookSet([](const char *point, const char *) {
+                          if (std::strcmp(point, zuvo::platform::kRaceOldLogConverted) == 0) {
+                              raise(SIGKILL);
+                          }
+                      });
+                      return UpdateConvertOldLogs();
+                  }),
+                  -1);
+        ASSERT_EQ(ReadFile(kNewSys), Line(0));
+        ASSERT_TRUE(Exists(mark));
+        if (ringGone) {
+            ASSERT_EQ(::unlink(kOldSys), 0);
+        }
+        // The live log writes on in the text log.
+        FILE *fp = std::fopen(kNewSys, "a");
+        ASSERT_NE(fp, nullptr);
+        std::fputs(live.c_str(), fp);
+        std::fclose(fp);
+        EXPECT_EQ(UpdateConvertOldLogs(), 0);
+        EXPECT_EQ(ReadFile(kNewSys), Line(0) + live);
+        EXPECT_FALSE(Exists(kOldSys));
+        EXPECT_FALSE(Exists(mark));
+    }
+
+    WriteFile(kNewSys, live);
+    WriteFile(kOldSys, ring);
+    WriteFile(mark, "ring\t/var/log/zuvosys.log\t1\nlog\t/var/log/zuvolog/zuvosys.log\t1\n", 0600);
+    EXPECT_EQ(UpdateConvertOldLogs(), 0);
+    EXPECT_EQ(ReadFile(kNewSys), Line(0) + live);
+    EXPECT_FALSE(Exists(kOldSys));
+    EXPECT_FALSE(Exists(mark));
+
+    WriteFile(kOldSys, ring);
+    WriteFile(mark, "ring\t/var/log/zuvosys.log\n", 0600);
+    EXPECT_EQ(UpdateConvertOldLogs(), 0);
+    EXPECT_EQ(ReadFile(kOldSys), ring);
+    EXPECT_EQ(ReadFile(kNewSys), Line(0) + live);
+    EXPECT_TRUE(Logged("Failed to read /var/log/.zuvosys.log.converted, /var/log/zuvosys.log stays"));
 }

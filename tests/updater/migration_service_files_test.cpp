@@ -88,6 +88,14 @@ TEST(ApacheAltPortConf, AddsTheInheritLineToTheAltPortSiteFiles)
     char target[128] = {};
     EXPECT_GT(readlink((std::string(kEnabled) + "/a.alt_port.conf").c_str(), target, sizeof target - 1), 0);
     EXPECT_STREQ(target, "../sites-available/a.alt_port.conf");
+    // A second run adds no line where the inherit line stands already, and only there.
+    const std::string partly = std::string(kPatched) + "RewriteEngine on\nRewriteEngine on\n";
+    WriteFile(std::string(kEnabled) + "/b.alt_port", partly);
+    EXPECT_EQ(UpdateApacheAltPortConf(), 0);
+    EXPECT_EQ(ReadFile(std::string(kAvailable) + "/a.alt_port.conf"), kPatched);
+    EXPECT_EQ(ReadFile(std::string(kEnabled) + "/b.alt_port"),
+              std::string(kPatched) +
+                  "RewriteEngine on\nRewriteOptions Inherit\nRewriteEngine on\nRewriteOptions Inherit\n");
     EXPECT_TRUE(SyslogTexts().empty());
 }
 

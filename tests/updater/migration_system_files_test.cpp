@@ -12,9 +12,11 @@
 #include "tests/support/update_fixture.h"
 #include "tests/support/write_faults.h"
 #include "updater/updater_lib/config_update.h"
+#include "updater/updater_lib/steps/setting_steps.h"
 #include "zuvoservices/crontab.h"
 
 using namespace zuvo::test;
+using zuvo::updater::steps::DiskWarningMarkText;
 
 namespace {
 
@@ -217,38 +219,70 @@ std::string PercentKeys(const char *usb, const char *sd, const char *esata, cons
 
 } // namespace
 
-TEST(DiskWarningPercent, RotatesTheDiskAndPartitionKeysAtEveryRun)
+TEST(DiskWarningPercent, RotatesTheDiskAndPartitionKeysOnce)
 {
     WriteFile(kInfo, PercentKeys("1", "2", "3", "10", "20", "30"));
     EXPECT_EQ(UpdateDiskWarningPercent(), 0);
-    EXPECT_EQ(ReadFile(kInfo), PercentKeys("2", "3", "1", "20", "30", "10"));
+    const std::string rotated = PercentKeys("2", "3", "1", "20", "30", "10");
+    EXPECT_EQ(ReadFile(kInfo), rotated);
+    // A second run, the update retried or a start-up run again after a kill, moves nothing on.
     EXPECT_EQ(UpdateDiskWarningPercent(), 0);
-    EXPECT_EQ(ReadFile(kInfo), PercentKeys("3", "1", "2", "30", "10", "20"));
+    EXPECT_EQ(ReadFile(kInfo), rotated);
     EXPECT_TRUE(SyslogTexts().empty());
 }
 
-TEST(DiskWarningPercent, StopsAtTheFirstMissingKeyKeepingTheWritesBeforeIt)
+TEST(DiskWarningPercent, ARunCutShortBeforeTheRewriteIsFinishedByTheNext)
+{
+    const std::string old = PercentKeys("1", "2", "3", "10", "20", "30");
+    WriteFile(kInfo, old);
+    // The mark stands and the rewrite never happened: the rerun writes what the mark names.
+    WriteFile("/etc/.zuvoinfo.conf.disk_warning_rotated", DiskWarningMarkText({"2", "3", "1", "20", "30", "10"}), 0600);
+    EXPECT_EQ(UpdateDiskWarningPercent(), 0);
+    EXPECT_EQ(ReadFile(kInfo), PercentKeys("2", "3", "1", "20", "30", "10"));
+    // A value set since the rotation is kept.
+    const std::string changed = PercentKeys("7", "3", "1", "20", "30", "10");
+    WriteFile(kInfo, changed);
+    EXPECT_EQ(UpdateDiskWarningPercent(), 0);
+    EXPECT_EQ(ReadFile(kInfo), changed);
+    // A mark that is not one of the step's fails the step with the keys as they stand.
+    WriteFile("/etc/.zuvoinfo.conf.disk_warning_rotated", "usb_disk_warning_percent=\"2\"\n", 0600);
+    EXPECT_EQ(UpdateDiskWarningPercent(), -1);
+    EXPECT_EQ(ReadFile(kInfo), changed);
+}
+
+TEST(DiskWarningPercent, AMissingKeyFailsBeforeAnythingIsWritten)
 {
     std::string keys = PercentKeys("1", "2", "3", "10", "20", "30");
     keys.erase(keys.find("esata_partition_warning_percent"));
     WriteFile(kInfo, keys);
     EXPECT_EQ(UpdateDiskWarningPercent(), -1);
-    std::string expected = PercentKeys("2", "3", "1", "20", "20", "30");
-    expected.erase(expected.find("esata_partition_warning_percent"));
-    EXPECT_EQ(ReadFile(kInfo), expected);
+    EXPECT_EQ(ReadFile(kInfo), keys);
+    EXPECT_FALSE(Exists("/etc/.zuvoinfo.conf.disk_warning_rotated"));
     EXPECT_EQ(LoggedTexts(), std::vector<std::string>{
                                  "Failed to get key esata_partition_warning_percent from file /etc/zuvoinfo.conf."});
 }
 
-TEST(DiskWarningPercent, FailsWhenAKeyCannotBeWritten)
+TEST(DiskWarningPercent, FailsWhenTheKeysCannotBeWritten)
 {
     const std::string keys = PercentKeys("1", "2", "3", "10", "20", "30");
     WriteFile(kInfo, keys);
     BindReadOnly("/etc");
     EXPECT_EQ(UpdateDiskWarningPercent(), -1);
     EXPECT_EQ(ReadFile(kInfo), keys);
-    EXPECT_EQ(LoggedTexts(),
-              std::vector<std::string>{"Failed to Set key usb_disk_warning_percent to file /etc/zuvoinfo.conf."});
+    EXPECT_EQ(LoggedTexts(), std::vector<std::string>{"Failed to write /etc/.zuvoinfo.conf.disk_warning_rotated"});
+}
+
+TEST(DiskWarningPercent, ARewriteThatFailsAfterTheMarkIsMadeByTheNextRun)
+{
+    // The mark fits a file-size limit that the settings file does not.
+    const std::string keys = PercentKeys("1", "2", "3", "10", "20", "30") + "note=\"" + std::string(400, 'x') + "\"\n";
+    WriteFile(kInfo, keys);
+    EXPECT_EQ(RunWithFileSizeLimit(300, [] { return UpdateDiskWarningPercent() == -1 ? 0 : 1; }), 0);
+    EXPECT_EQ(ReadFile(kInfo), keys);
+    EXPECT_TRUE(Exists("/etc/.zuvoinfo.conf.disk_warning_rotated"));
+    EXPECT_EQ(UpdateDiskWarningPercent(), 0);
+    EXPECT_EQ(ReadFile(kInfo),
+              PercentKeys("2", "3", "1", "20", "30", "10") + "note=\"" + std::string(400, 'x') + "\"\n");
 }
 
 TEST(ProfileConf, RenewsTheProfileAndRemovesWhatWasAddedAroundIt)

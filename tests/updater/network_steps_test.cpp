@@ -83,6 +83,33 @@ TEST(GuestNetStep, AnEnabledServerStaysOnAndAnExistingBridgeFileIsUpdated)
     EXPECT_EQ(ReadFile(kGbr), "DEVICE=gbr\nIPADDR=192.168.2.1\nMTU=1500\nNETMASK=255.255.255.0\n");
 }
 
+// A server that was off is switched on to write its configuration and off again. A run killed in between, or
+// whose switching off failed, left it on, with the step's mark that it was off: the rerun switches it off, as
+// it was, and not on for good.
+TEST(GuestNetStep, ARunKilledWhileTheServerWasOnForItsConfigurationLeavesItOff)
+{
+    WirelessModel(true);
+    WriteFile(kLbr0, "IPADDR=192.168.1.5\nNETMASK=255.255.255.0\n");
+    ASSERT_EQ(UpdateGuestNetConf(), 0);
+    EXPECT_FALSE(Exists("/etc/dhcpd/.dhcpd-gbr-gbr.switched_off"));
+    const std::string conf = ReadFile(kDhcpConf);
+    const std::string gbr = ReadFile(kGbr);
+    // Killed before the bridge's file was written, or the switching off failed and the run went on.
+    for (bool bridgeWritten : {false, true}) {
+        SCOPED_TRACE(bridgeWritten ? "the bridge's file written" : "killed before the bridge's file");
+        if (!bridgeWritten) {
+            ::unlink(kGbr);
+        }
+        WriteFile(kDhcpInfo, "enable=\"yes\"\n");
+        WriteFile("/etc/dhcpd/.dhcpd-gbr-gbr.switched_off", "", 0600);
+        EXPECT_EQ(UpdateGuestNetConf(), 0);
+        EXPECT_EQ(ReadFile(kDhcpInfo), "enable=\"no\"\n");
+        EXPECT_EQ(ReadFile(kDhcpConf), conf);
+        EXPECT_EQ(ReadFile(kGbr), gbr);
+        EXPECT_FALSE(Exists("/etc/dhcpd/.dhcpd-gbr-gbr.switched_off"));
+    }
+}
+
 TEST(GuestNetStep, NothingIsWrittenWithoutAUsableBridgeAddress)
 {
     struct Case {

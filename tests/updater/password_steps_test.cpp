@@ -323,3 +323,18 @@ TEST(PasswordSteps, DdnsRerunAfterEitherWriteFailedEncryptsEachPasswordOnce)
         EXPECT_EQ(FromCurrentStoredForm(SectionValue(kDdns, "B", "passwd").value_or("")), "letmein");
     }
 }
+
+// A run in which the DDNS service's move to its China section failed encrypts the password in its old
+// section; the rerun moves the settings, the encrypted password with them, before this step runs again: the
+// password the step wrote is known by its value wherever it now stands, and not encrypted a second time.
+TEST(PasswordSteps, DdnsPasswordMovedToAnotherSectionIsNotEncryptedAgain)
+{
+    WriteFile(kDdns, "[ddnsnest.com]\n\tprovider=ddnsnest.com\n\tpasswd=other\n");
+    ASSERT_EQ(UpdateDDNSPasswdEncrypt(), 0);
+    const std::string encrypted = SectionValue(kDdns, "ddnsnest.com", "passwd").value_or("");
+    ASSERT_EQ(FromCurrentStoredForm(encrypted), "other");
+    ASSERT_EQ(UpdateDDNSConfDNSPod(), 0);
+    ASSERT_EQ(SectionValue(kDdns, "ddnsnest.cn", "passwd"), encrypted);
+    ASSERT_EQ(UpdateDDNSPasswdEncrypt(), 0);
+    EXPECT_EQ(SectionValue(kDdns, "ddnsnest.cn", "passwd"), encrypted);
+}

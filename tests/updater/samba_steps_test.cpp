@@ -159,9 +159,10 @@ TEST(SambaSteps, MaxProtocolGoesFromARepeatedGlobal)
     EXPECT_NE(parsed.out.find("\tworkgroup = HOME\n"), std::string::npos) << parsed.out;
 }
 
-// Samba matches section names without case and joins a line ending in a backslash with the next one: the
-// limit goes from a "[Global]" too, and with every line it runs on over, while a line that merely continues
-// another key stays whatever it reads like.
+// Samba matches section names without case and blanks around them, and joins a line ending in a backslash
+// with the next one (save a comment's): the limit goes from a "[Global]" too, with every line it runs on over
+// and also when the backslash cuts its name, while a line that merely continues another key stays whatever it
+// reads like.
 TEST(SambaSteps, MaxProtocolFollowsSambasReadingOfHeadersAndContinuedLines)
 {
     const struct {
@@ -176,6 +177,12 @@ TEST(SambaSteps, MaxProtocolFollowsSambasReadingOfHeadersAndContinuedLines)
          "[GLOBAL]\n\tworkgroup=HOME\n"},
         {"continuation of another key", "[global]\n\tserver string = a \\\nmax protocol = b\n\tworkgroup=HOME\n",
          "[global]\n\tserver string = a \\\nmax protocol = b\n\tworkgroup=HOME\n"},
+        {"comment ending in a backslash", "[global]\n  # note \\\n\tmax protocol=SMB2\n\tworkgroup=HOME\n",
+         "[global]\n  # note \\\n\tworkgroup=HOME\n"},
+        {"key cut by a continuation", "[global]\n\tmax \\\nprotocol = SMB2\n\tworkgroup=HOME\n",
+         "[global]\n\tworkgroup=HOME\n"},
+        {"blanks in the header", "[ global ]\n\tmax protocol=SMB2\n\tworkgroup=HOME\n",
+         "[ global ]\n\tworkgroup=HOME\n"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

@@ -224,6 +224,66 @@ TEST(SmartTestStep, ARunAfterOneCutShortAdoptsTheTasksItStored)
     EXPECT_FALSE(Exists(kSmartTasks));
 }
 
+// Killed once it had taken one of two old lines out, the step runs again and fails at its first removal: the
+// tasks it adopted stay, since the removed line's schedule stands in no other form that crond runs. A third
+// run ends as an uninterrupted one does.
+TEST(SmartTestStep, ARerunThatFailsAfterOneKilledAmidTheRemovalsKeepsTheTasks)
+{
+    const std::string crontab = "0\t3\t*\t*\t*\troot\t/usr/zuvo/bin/smartctl -t short /dev/sda\n" + kOther +
+                                "0\t4\t*\t*\t*\troot\t/usr/zuvo/bin/smartctl -t short /dev/sdb\n";
+    const std::string file = "sda\tquick\t7f\t3:30\nsdb\textend\t41\t22:05\n";
+    WriteFile(kCrontab, crontab);
+    WriteFile(kSmartTasks, file);
+    ASSERT_EQ(0, UpdateSmartTestSchedule());
+    const std::string converted = ReadFile(kCrontab);
+    const std::string store = ReadFile("/usr/zuvo/etc/scheduled_tasks");
+    RemoveTree("/usr/zuvo/etc/scheduled_tasks");
+    RemoveTree("/tmp/scheduled_tasks");
+
+    WriteFile(kCrontab, crontab);
+    WriteFile(kSmartTasks, file);
+    // Each removal reads the crontab first; the second is killed there.
+    EXPECT_EQ(-1, RunInChild([] {
+        zuvo::platform::RacePointHookSet([](const char *point, const char *path) {
+            static int removals = 0;
+            if (std::strcmp(point, zuvo::platform::kRaceLineEditRead) == 0 && std::strcmp(path, kCrontab) == 0 &&
+                ReadFile(kCrontab).find("zuvoschedtask --run id=2") != std::string::npos && ++removals == 2) {
+                raise(SIGKILL);
+            }
+        });
+        return UpdateSmartTestSchedule();
+    }));
+    ASSERT_EQ(std::string::npos, ReadFile(kCrontab).find("/dev/sda\n"));
+    ASSERT_NE(std::string::npos, ReadFile(kCrontab).find("/dev/sdb\n"));
+
+    // The rerun adopts both tasks, each giving the crontab its lines again (two rewrites); the crontab is
+    // held in place by a mount over it for the third, its first removal, and only for that one.
+    zuvo::platform::RacePointHookSet([](const char *point, const char *path) {
+        static int edits = 0;
+        if (std::strcmp(point, zuvo::platform::kRaceLineEditRead) == 0 && std::strcmp(path, kCrontab) == 0) {
+            ++edits;
+            if (edits == 3) {
+                ASSERT_EQ(0, mount(path, path, nullptr, MS_BIND, nullptr));
+            } else if (edits == 4) {
+                ASSERT_EQ(0, umount2(path, 0));
+            }
+        }
+    });
+    EXPECT_EQ(-1, UpdateSmartTestSchedule());
+    zuvo::platform::RacePointHookSet(nullptr);
+    umount2(kCrontab, 0);
+    EXPECT_TRUE(SyslogContains("Failed to move smarttasks.info to task scheduler"));
+    EXPECT_STREQ("/usr/zuvo/bin/zuvo_smart_test --type=quick --disk=sel sda", Loaded(1)->szCmd);
+    EXPECT_STREQ("/usr/zuvo/bin/zuvo_smart_test --type=extend --disk=sel sdb", Loaded(2)->szCmd);
+    EXPECT_EQ(file, ReadFile(kSmartTasks));
+
+    ASSERT_EQ(0, UpdateSmartTestSchedule());
+    EXPECT_EQ(SortedLines(converted), SortedLines(ReadFile(kCrontab)));
+    EXPECT_EQ(store, ReadFile("/usr/zuvo/etc/scheduled_tasks"));
+    EXPECT_FALSE(Exists(kSmartTasks));
+    EXPECT_FALSE(Exists("/usr/zuvo/etc/.smarttasks.info.converted"));
+}
+
 // The new lines are written after the old ones went: when one cannot be written, the old lines come back, so
 // that the appliance still powers off, and the step fails.
 TEST(PoweroffStep, ALineThatCannotBeWrittenBringsTheOldLinesBack)
@@ -318,6 +378,65 @@ TEST(PoweroffStep, ARunAfterOneKilledWithTheLinesOutKeepsEveryTime)
         EXPECT_EQ(list, ReadFile("/etc/power_sched.conf"));
         EXPECT_FALSE(Exists("/etc/.crontab.poweroff_converting"));
         EXPECT_EQ(std::vector<std::string>{}, TemporaryFilesIn("/etc"));
+    }
+}
+
+// Killed once every old line was out, before their times reached the power list, the step is run again after
+// the power backend synchronised the crontab with that list: the sync wrote the line of the list's own time
+// and no line of the old ones, which the rerun must not take for converted lines. The record's temporary file
+// that a run killed while it wrote the record left goes too.
+TEST(PoweroffStep, ARunAfterASyncThatFollowedTheKillKeepsEveryTime)
+{
+    WriteFile("/dev/zuvobios", "");
+    const ZUVO_AUTOPOWER_SCHED monday{1, 2, 6, 0};
+    ASSERT_LE(0, ZUVOAutoPowerConfSet(1, 1, &monday));
+    WriteFile(kCrontab, "0\t23\t*\t*\t5\troot\t/sbin/poweroff\n" + kOther + "30\t1\t*\t*\t*\troot\t/sbin/poweroff\n");
+    EXPECT_EQ(-1, RunInChild([] {
+        zuvo::platform::RacePointHookSet([](const char *point, const char *) {
+            if (std::strcmp(point, zuvo::platform::kRacePoweroffLinesOut) == 0) {
+                raise(SIGKILL);
+            }
+        });
+        return UpdatePoweroffSchedule();
+    }));
+    ASSERT_EQ(kOther, ReadFile(kCrontab));
+    ASSERT_EQ(0, zuvoautopower_sync());
+    WriteFile("/etc/.crontab.poweroff_converting.Ab12Cd", "0\t23\t*\t*\t5\troot\t/sbin/poweroff\n", 0600);
+    WriteFile("/etc/.crontab.poweroff_converting.kept", "another file\n");
+    ASSERT_EQ(0, UpdatePoweroffSchedule());
+    const std::string program = "root\t/usr/zuvo/bin/zuvo_poweroff_feasible_check\n";
+    EXPECT_EQ(
+        SortedLines(kOther + "0\t6\t*\t*\t1\t" + program + "0\t23\t*\t*\t5\t" + program + "30\t1\t*\t*\t*\t" + program),
+        SortedLines(ReadFile(kCrontab)));
+    ZUVO_AUTOPOWER_SCHED e[ZUVO_AUTOPOWER_MAX_ENTRIES];
+    ASSERT_EQ(3, ZUVOAutoPowerConfGet(1, ZUVO_AUTOPOWER_MAX_ENTRIES, e));
+    const int expected[3][4] = {{1, 2, 6, 0}, {1, 32, 23, 0}, {1, 127, 1, 30}};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ((std::vector<int>{e[i].enabled, e[i].mask, e[i].hour, e[i].minute}),
+                  std::vector<int>(expected[i], expected[i] + 4));
+    }
+    EXPECT_FALSE(Exists("/etc/.crontab.poweroff_converting"));
+    EXPECT_EQ(std::vector<std::string>{}, TemporaryFilesIn("/etc"));
+    EXPECT_TRUE(Exists("/etc/.crontab.poweroff_converting.kept"));
+}
+
+// An old line whose minute crond never reaches, or that names no weekday it knows, is refused before anything
+// is written: its entry would read back from the list as another time (75 minutes as 11), which the next
+// synchronisation would make a real power-off.
+TEST(PoweroffStep, AnOldLineOfATimeCrondNeverReachesIsRefused)
+{
+    WriteFile("/dev/zuvobios", "");
+    for (const char *line : {"75\t23\t*\t*\t5\troot\t/sbin/poweroff\n", "0\t23\t*\t*\t9\troot\t/sbin/poweroff\n"}) {
+        SCOPED_TRACE(line);
+        const std::string crontab = kOther + line;
+        WriteFile(kCrontab, crontab);
+        ClearSyslog();
+        EXPECT_EQ(-1, UpdatePoweroffSchedule());
+        EXPECT_EQ(crontab, ReadFile(kCrontab));
+        ZUVO_AUTOPOWER_SCHED e[ZUVO_AUTOPOWER_MAX_ENTRIES];
+        EXPECT_GE(0, ZUVOAutoPowerConfGet(1, ZUVO_AUTOPOWER_MAX_ENTRIES, e));
+        EXPECT_FALSE(Exists("/etc/.crontab.poweroff_converting"));
+        EXPECT_TRUE(SyslogContains("Failed to save poweroff schedule"));
     }
 }
 
@@ -456,7 +575,8 @@ TEST(BackupTaskStep, ARunAfterOneCutShortRecordsTheTaskItMadeOnce)
             ASSERT_EQ(0, mount(kLocal, kLocal, nullptr, MS_BIND, nullptr));
             EXPECT_EQ(-1, ConvertBackupTaskToSchedule("/usr/zuvo/bin/zuvolocalbkp -a \"daily\"", kLocal, "daily", 0));
             ASSERT_EQ(0, umount2(kLocal, 0));
-            EXPECT_NE(std::string::npos, ReadFile(kCrontab).find(line));
+            // The old line alone runs the backup: the task made for it is gone with its line.
+            EXPECT_EQ(kOther + line, ReadFile(kCrontab));
         } else if (c.cut == Cut::kKilledBeforeTheTaskLine) {
             // The scheduler's first rewrite of the crontab is the one that gives the new task its line.
             EXPECT_EQ(-1, RunInChild([] {
@@ -483,6 +603,27 @@ TEST(BackupTaskStep, ARunAfterOneCutShortRecordsTheTaskItMadeOnce)
         EXPECT_EQ(-1, ZUVOSchedTaskLoad(2, none.get()));
         EXPECT_EQ(kOther + "15\t2\t*\t*\t1\troot\t/tmp/zuvoschedtask --run id=1\n", ReadFile(kCrontab));
     }
+}
+
+// The adoption of a task a run cut short had stored gives the crontab the task's line again; when that rewrite
+// fails, the log says so (the tasks were listed), and the old line stays to run the backup.
+TEST(BackupTaskStep, AnAdoptionWhoseCrontabCannotBeWrittenSaysSo)
+{
+    const std::string line = "15\t2\t*\t*\t1\troot\t/usr/zuvo/bin/zuvolocalbkp -a \"daily\"\n";
+    MakeDirs("/usr/zuvo/etc");
+    WriteFile(kCrontab, kOther + line);
+    WriteFile(kLocal, "[daily]\n\tdest=\"usb\"\n");
+    ASSERT_EQ(0, UpdateBackupTaskSchedule());
+    // What a run cut short after the save left: its task stored, the old line and the settings as they were.
+    WriteFile(kCrontab, kOther + line);
+    WriteFile(kLocal, "[daily]\n\tdest=\"usb\"\n");
+    ASSERT_EQ(0, mount(kCrontab, kCrontab, nullptr, MS_BIND, nullptr));
+    ClearSyslog();
+    EXPECT_EQ(-1, ConvertBackupTaskToSchedule("/usr/zuvo/bin/zuvolocalbkp -a \"daily\"", kLocal, "daily", 0));
+    ASSERT_EQ(0, umount2(kCrontab, 0));
+    EXPECT_TRUE(SyslogContains("Failed to write the crontab lines of the scheduled tasks."));
+    EXPECT_FALSE(SyslogContains("Failed to list the scheduled tasks."));
+    EXPECT_EQ(kOther + line, ReadFile(kCrontab));
 }
 
 // An old line that cannot be removed would leave the backup running twice, by the line and by its new task,

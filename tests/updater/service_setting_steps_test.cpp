@@ -41,10 +41,15 @@ TEST(ServiceSettingSteps, SnmpCommunityLineIsAppendedOnlyWhileTheDaemonRuns)
         EXPECT_EQ(UpdateSnmpCommunity(), 0);
         EXPECT_EQ(ReadFile(kSnmpd), c.expected);
     }
-    // A second run while the daemon runs adds the line once more.
+    // A second run while the daemon runs (the line is there already, or the run before was killed after
+    // adding it) adds nothing; a line of another community does not count.
     WriteFile(kInfo, "runsnmpd=\"yes\"\n");
     EXPECT_EQ(UpdateSnmpCommunity(), 0);
-    EXPECT_EQ(ReadFile(kSnmpd), "rocommunity kqwm localhost\n\nrocommunity kqwm localhost\n");
+    EXPECT_EQ(ReadFile(kSnmpd), "rocommunity kqwm localhost\n");
+    WriteFile(kSnmpd, "rocommunity kqwm localhost2\n#rocommunity kqwm localhost\n");
+    EXPECT_EQ(UpdateSnmpCommunity(), 0);
+    EXPECT_EQ(ReadFile(kSnmpd),
+              "rocommunity kqwm localhost2\n#rocommunity kqwm localhost\n\nrocommunity kqwm localhost\n");
 }
 
 TEST(ServiceSettingSteps, SnmpCommunityComesFromTheFactoryDefaultsWhenSet)

@@ -3,8 +3,11 @@
 // stored form to the current one.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <memory>
+#include <string>
+#include <string_view>
 
 #include "zuvocore/szhash.h"
 #include "zuvocore/szlist.h"
@@ -48,5 +51,14 @@ int ReEncryptOldForm(char *szOld, size_t cbOld, int (*write)(const char *szNew))
 // by szSep and the error record. 1 moved, 0 when szFrom has no value, -1 when the write failed (szFrom then
 // stays, so the value is not lost) or the removal failed.
 int MoveInfoKey(const char *szFrom, const char *szTo, const char *szSep);
+
+// The rotation of the external disks' warning thresholds: its six keys, and the mark that notes it was made,
+// which holds one line key="value" per key, in the order of the rotation, with the value the rotation writes.
+inline constexpr int kDiskWarningKeys = 6;
+inline constexpr char kDiskWarningMark[] = "/etc/.zuvoinfo.conf.disk_warning_rotated";
+using DiskWarningValues = std::array<std::string, kDiskWarningKeys>;
+std::string DiskWarningMarkText(const DiskWarningValues &values);
+// The values of a mark's text; false for a text that is not such a mark.
+bool ParseDiskWarningMark(std::string_view text, DiskWarningValues &values);
 
 } // namespace zuvo::updater::steps

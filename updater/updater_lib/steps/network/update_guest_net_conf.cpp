@@ -3,11 +3,18 @@
 // interface file. A bridge subnet of prefix 31 or 32 leaves no guest addresses, and one whose next subnet is no
 // unicast network (it wraps round, or lands on 127 or above 223) gives a network that cannot be used: in both
 // cases nothing is written. Every failure is only logged; always returns 0.
+// The configuration of a server that stays off is written by switching it on and off again: a run cut short
+// in between would leave it on, and a rerun would take it for one the user had switched on. The server's
+// being off is marked first (see kSwitchedOff), and a rerun that finds the mark switches it off again.
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <sys/stat.h>
 #include <syslog.h>
+#include <unistd.h>
 
+#include "core/internal.h"
 #include "platform/platform.h"
 #include "updater/updater_lib/config_update.h"
 #include "zuvocore/file.h"
@@ -20,6 +27,20 @@ constexpr const char kLbr0[] = "/etc/sysconfig/network-scripts/ifcfg-lbr0";
 constexpr const char kGbr[] = "/etc/sysconfig/network-scripts/ifcfg-gbr";
 constexpr const char kDhcpConf[] = "/etc/dhcpd/dhcpd-gbr-gbr.conf";
 constexpr const char kDhcpInfo[] = "/etc/dhcpd/dhcpd-gbr-gbr.info";
+// Stands while the guest server, off before the step, is switched on to write its configuration.
+constexpr const char kSwitchedOff[] = "/etc/dhcpd/.dhcpd-gbr-gbr.switched_off";
+
+// Writes the mark whole (temporary file, sync, rename). true when it stands.
+bool MarkSwitchedOff()
+{
+    if (mkdir("/etc/dhcpd", 0755) != 0 && errno != EEXIST) {
+        return false;
+    }
+    struct stat st {};
+    st.st_mode = S_IFREG | 0600;
+    zuvo::core::SafeRewrite rewrite;
+    return rewrite.Begin(kSwitchedOff, &st) == 0 && rewrite.Commit() == 0;
+}
 
 void ReadKey(const char *szKey, char *szBuf, int cbBuf)
 {
@@ -55,7 +76,7 @@ void SetKey(const char *szKey, const char *szValue)
 int UpdateGuestNetConf(void)
 {
     if (ZUVLCFileCheckKeyValue("/etc.defaults/zuvoinfo.conf", "support_pci_wifi", "yes", 0) != 1 ||
-        (ZUVLCFileExist(kDhcpConf) == 1 && ZUVLCFileExist(kGbr) == 1)) {
+        (ZUVLCFileExist(kDhcpConf) == 1 && ZUVLCFileExist(kGbr) == 1 && access(kSwitchedOff, F_OK) != 0)) {
         return 0;
     }
     char addr[20] = {};
@@ -93,12 +114,17 @@ int UpdateGuestNetConf(void)
     std::snprintf(server.szRouter, sizeof server.szRouter, "%s", gateway);
     std::snprintf(server.szDns1, sizeof server.szDns1, "%s", gateway);
     server.lease = 86400;
-    if (ZUVLCFileCheckKeyValue(kDhcpInfo, "enable", "yes", 0) == 1) {
+    if (access(kSwitchedOff, F_OK) != 0 && ZUVLCFileCheckKeyValue(kDhcpInfo, "enable", "yes", 0) == 1) {
         ZUVLNetSetDHCPServerConfigFiles(&server, 1);
+    } else if (access(kSwitchedOff, F_OK) != 0 && !MarkSwitchedOff()) {
+        // Without the mark a run cut short could leave the server on: it is not switched on at all.
+        zuvo::platform::Log(LOG_ERR, "%s:%d Failed to write %s", CONFIG_UPDATE_STEP_SOURCE, __LINE__, kSwitchedOff);
     } else {
         // Enabling writes the configuration; switching off again keeps it but leaves the server off.
         ZUVLNetSetDHCPServerConfigFiles(&server, 1);
-        ZUVLNetSetDHCPServerConfigFiles(&server, 0);
+        if (ZUVLNetSetDHCPServerConfigFiles(&server, 0) == 1) {
+            unlink(kSwitchedOff);
+        }
     }
 
     if (ZUVLCFileExist(kGbr) == 1) {

@@ -106,6 +106,23 @@ bool IsNoted(const char *szValue, const std::string &digest)
     return !digest.empty() && Digest(szValue, digest.c_str()) == digest;
 }
 
+// Whether szValue is a password that a run before this one wrote: the one noted for the section, or one noted
+// for another section, whose settings a later step moved to this one (the DDNS service whose section takes its
+// China domain's name, when a run failed before the move and a rerun moved the encrypted password).
+bool WrittenBefore(const char *szValue, const char *szSection, const Record &record)
+{
+    auto own = record.find(szSection);
+    if (own != record.end() && IsNoted(szValue, own->second)) {
+        return true;
+    }
+    for (const auto &[name, digest] : record) {
+        if (name != szSection && IsNoted(szValue, digest)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // Encrypts the section's password, noting the section first. false when the section cannot be noted: its
 // password then stays plain.
 bool EncryptSection(const char *szSection, Record &record)
@@ -114,8 +131,7 @@ bool EncryptSection(const char *szSection, Record &record)
     char szEncrypted[kPasswdSize] = {};
     bool noted = true;
     if (ZUVLCFileGetSectionValue(kDdnsFile, szSection, "passwd", szPlain, sizeof(szPlain)) >= 0) {
-        auto done = record.find(szSection);
-        if (done != record.end() && IsNoted(szPlain, done->second)) {
+        if (WrittenBefore(szPlain, szSection, record)) {
             // A run before this one wrote it: encrypting it again would lose it.
         } else if (ZUVLCryptSzEncrypt(szPlain, szEncrypted, sizeof(szEncrypted)) != nullptr) {
             // A write of the settings that fails leaves the section noted with its password plain, which the

@@ -5,9 +5,9 @@
 // the id is recorded, so a run cut short leaves either the line, whose task a rerun finds by its command and
 // adopts, or the recorded id. A section that already names a task (an id above 0) and has no line left keeps
 // its id and is not touched: that is a section converted by an earlier run, and -1 would orphan its task.
-// Returns 0; -1 (logged) when the task cannot be made, saved or read back, "schedule_id" not written, or the
-// line not removed (the new task is then removed again and the section records "-1", so that the backup does
-// not run twice).
+// Returns 0; -1 (logged) when the task cannot be made, saved or read back, "schedule_id" not written (the new
+// task is then removed again), or the line not removed (the new task is then removed again and the section
+// records "-1"): so that the backup does not run twice.
 #include <cstdio>
 #include <memory>
 #include <syslog.h>
@@ -40,6 +40,15 @@ int SetValue(const char *szFile, const char *szSection, const char *szKey, const
         return -1;
     }
     return 0;
+}
+
+// Removes the task made (or adopted) for a line that stays; a task that stays would run the backup a second time.
+void DeleteTask(long id)
+{
+    if (zuvoschedule_delete(id) < 0) {
+        zuvo::platform::Log(LOG_ERR, "%s:%d Failed to remove the scheduled task %ld. " ZUVLC_ERR_FMT,
+                            CONFIG_UPDATE_STEP_SOURCE, __LINE__, id, ZUVLC_ERR_ARGS);
+    }
 }
 
 } // namespace
@@ -86,8 +95,6 @@ int ConvertBackupTaskToSchedule(const char *szCommand, const char *szConfFile, c
         // run twice, and given its crontab line, or it would not run at all once the old line goes.
         id = AdoptConvertedTask(*t, {});
         if (id < 0) {
-            zuvo::platform::Log(LOG_ERR, "%s:%d Failed to list the scheduled tasks. " ZUVLC_ERR_FMT,
-                                CONFIG_UPDATE_STEP_SOURCE, __LINE__, ZUVLC_ERR_ARGS);
             return -1;
         }
         if (id == 0 && ZUVOSchedTaskSave(t) < 0) {
@@ -106,6 +113,11 @@ int ConvertBackupTaskToSchedule(const char *szCommand, const char *szConfFile, c
     char text[32];
     std::snprintf(text, sizeof text, "%ld", id);
     if (SetValue(szConfFile, szSection, "schedule_id", text) < 0) {
+        // Both the old line and the task's own would run the backup: the task goes, and the old line alone runs
+        // it until a later run converts it.
+        if (task) {
+            DeleteTask(id);
+        }
         return -1;
     }
     if (kind == kLunLocal || kind == kLunNetwork) {
@@ -120,7 +132,7 @@ int ConvertBackupTaskToSchedule(const char *szCommand, const char *szConfFile, c
         zuvo::platform::Log(LOG_ERR, "%s:%d Failed to remove the crontab line of task [%s]. " ZUVLC_ERR_FMT,
                             CONFIG_UPDATE_STEP_SOURCE, __LINE__, szSection, ZUVLC_ERR_ARGS);
         // The old line alone keeps running the backup, as before the step, and the next run converts it.
-        zuvoschedule_delete(id);
+        DeleteTask(id);
         SetValue(szConfFile, szSection, "schedule_id", "-1");
         return -1;
     }

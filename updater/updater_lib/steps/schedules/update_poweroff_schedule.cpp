@@ -12,6 +12,9 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdio>
+#include <dirent.h>
+#include <fcntl.h>
+#include <memory>
 #include <set>
 #include <string>
 #include <string_view>
@@ -36,6 +39,13 @@ namespace {
 
 constexpr char kOldCommand[] = "/sbin/poweroff";
 constexpr char kCrontab[] = "/etc/crontab";
+
+// Whether crond reaches the line's times: a minute of 0-59, hours of 0-23 and at least one weekday.
+bool IsReachable(const ZUVOSCHEDULE &s)
+{
+    return s.minute >= 0 && s.minute <= 59 && (s.weekdayMask & 127) != 0 && s.firstHour >= 0 && s.firstHour <= 23 &&
+           s.lastHour >= 0 && s.lastHour <= 23 && s.hourStep >= 0 && s.hourStep <= 23;
+}
 
 // Adds the entries of one line's times to the list, each once. false when the list would overflow.
 bool AddEntries(const ZUVOSCHEDULE &s, std::vector<ZUVO_AUTOPOWER_SCHED> &list)
@@ -152,13 +162,53 @@ std::string WithLinesPutBack(std::string_view crontab, const std::vector<std::st
     return placed ? out : out + block;
 }
 
+// The times of a crontab line as crond reads them: its first five fields, numbers without leading zeros, and
+// the weekday field as the days it names ("*" for every day); "" for a line without them.
+std::string TimesOf(std::string_view line)
+{
+    std::string times;
+    for (int field = 0; field < 5; ++field) {
+        const size_t start = line.find_first_not_of(" \t");
+        if (start == std::string_view::npos) {
+            return "";
+        }
+        line.remove_prefix(start);
+        const size_t end = std::min(line.find_first_of(" \t"), line.size());
+        std::string_view text = line.substr(0, end);
+        line.remove_prefix(end);
+        std::string word;
+        if (field == 4 && text != "*") {
+            int mask = 0;
+            for (size_t at = 0; at <= text.size();) {
+                const size_t comma = std::min(text.find(',', at), text.size());
+                const std::string_view day = text.substr(at, comma - at);
+                if (day.size() != 1 || day[0] < '0' || day[0] > '7') {
+                    mask = -1;
+                    break;
+                }
+                mask |= 1 << ((day[0] - '0') % 7);
+                at = comma + 1;
+            }
+            word = mask == 127 ? "*" : mask < 0 ? std::string(text) : std::to_string(mask);
+        } else {
+            while (text.size() > 1 && text[0] == '0' && text[1] >= '0' && text[1] <= '9') {
+                text.remove_prefix(1);
+            }
+            word = text;
+        }
+        times += word + "\t";
+    }
+    return times;
+}
+
 // Puts back the old lines that a run cut short took out and did not convert, leaving every other line of the
 // crontab as it stands: the lines written since by other writers too. Such a run takes the old lines out in
-// the record's order and writes a new line for each, in the same order, only once all are out; so the lines
-// it converted are the first of the record, one for each power-off line more than it recorded, and only when
-// none of the old lines is left. The record is brought to the lines still to convert before any line goes
-// back, and they all go back in one rewrite, so that a rerun cut short in turn puts back nothing twice. The
-// caller holds the crontab's lock. 0 (also without a record); -1 (logged).
+// the record's order and writes a new line for each only once all are out; so an old line that is missing
+// was converted only when none of the old lines is left and a power-off line of its times stands that the
+// record did not hold. A synchronisation of the power list in between may have removed such a line and
+// written others: the times are what tells, not the count. The record is brought to the lines still to
+// convert before any line goes back, and they all go back in one rewrite, so that a rerun cut short in turn
+// puts back nothing twice. The caller holds the crontab's lock. 0 (also without a record); -1 (logged).
 int PutBackFromRecord(const std::string &crontab)
 {
     std::string text;
@@ -182,11 +232,31 @@ int PutBackFromRecord(const std::string &crontab)
             missing.push_back(line);
         }
     }
-    size_t converted = 0;
-    if (missing.size() == recorded.old.size() && now.converted.size() > recorded.converted.size()) {
-        converted = std::min(missing.size(), now.converted.size() - recorded.converted.size());
+    // The power-off lines that the record did not hold, by their times.
+    std::multiset<std::string> held(recorded.converted.begin(), recorded.converted.end());
+    std::multiset<std::string> written;
+    for (const std::string &line : now.converted) {
+        auto at = held.find(line);
+        if (at != held.end()) {
+            held.erase(at);
+        } else {
+            written.insert(TimesOf(line));
+        }
     }
-    missing.erase(missing.begin(), missing.begin() + static_cast<std::ptrdiff_t>(converted));
+    size_t converted = 0;
+    if (missing.size() == recorded.old.size()) {
+        std::vector<std::string> left;
+        for (const std::string &line : missing) {
+            auto at = written.find(TimesOf(line));
+            if (at != written.end() && !at->empty()) {
+                written.erase(at);
+                ++converted;
+            } else {
+                left.push_back(line);
+            }
+        }
+        missing.swap(left);
+    }
     if (converted > 0 && WriteWhole(kRecord, RecordText(missing, now.converted), nullptr) != 0) {
         zuvo::platform::Log(LOG_ERR, "%s:%d Failed to restore %s", CONFIG_UPDATE_STEP_SOURCE, __LINE__, kCrontab);
         return -1;
@@ -205,6 +275,29 @@ int PutBackFromRecord(const std::string &crontab)
     return 0;
 }
 
+// Removes what a run killed while it rewrote the record left: the record's temporary files ("<record>.XXXXXX",
+// made by the safe rewrite), which nothing names. Only this step writes the record, and it holds the
+// crontab's lock while it does, as the caller does now.
+void RemoveRecordTemporaries()
+{
+    const std::string_view base = std::string_view(kRecord).substr(std::string_view(kRecord).rfind('/') + 1);
+    struct DirClose {
+        void operator()(DIR *d) const { closedir(d); }
+    };
+    std::unique_ptr<DIR, DirClose> dir(opendir("/etc"));
+    if (!dir) {
+        return;
+    }
+    for (struct dirent *e = readdir(dir.get()); e != nullptr; e = readdir(dir.get())) {
+        const std::string_view name = e->d_name;
+        struct stat st {};
+        if (name.size() == base.size() + 7 && name.substr(0, base.size()) == base && name[base.size()] == '.' &&
+            fstatat(dirfd(dir.get()), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)) {
+            unlinkat(dirfd(dir.get()), e->d_name, 0);
+        }
+    }
+}
+
 } // namespace
 
 int UpdatePoweroffSchedule(void)
@@ -218,6 +311,7 @@ int UpdatePoweroffSchedule(void)
         Log(LOG_ERR, "%s:%d Failed to get poweroff task", CONFIG_UPDATE_STEP_SOURCE, __LINE__);
         return -1;
     }
+    RemoveRecordTemporaries();
     std::string crontab;
     struct stat st {};
     const auto readCrontab = [&] {
@@ -260,6 +354,16 @@ int UpdatePoweroffSchedule(void)
     if (lines.empty()) {
         unlink(kRecord);
         return 0;
+    }
+    // A time crond never reaches would become a power-off entry that the list reads back as another time,
+    // which the next synchronisation then writes as a real power-off: such a line is refused before the list.
+    for (const ZUVOSCHEDULE &s : lines) {
+        if (!IsReachable(s)) {
+            Log(LOG_ERR, "%s:%d Failed to save poweroff schedule: time %d:%02d, days 0x%x out of range",
+                CONFIG_UPDATE_STEP_SOURCE, __LINE__, s.firstHour, s.minute, static_cast<unsigned>(s.weekdayMask));
+            Restore(crontab, st);
+            return -1;
+        }
     }
     zuvo::platform::RacePoint(zuvo::platform::kRacePoweroffLinesOut, kCrontab);
     ZUVO_AUTOPOWER_SCHED stored[ZUVO_AUTOPOWER_MAX_ENTRIES];

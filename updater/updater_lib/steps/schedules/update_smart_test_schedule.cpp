@@ -8,13 +8,15 @@
 // does not make them twice (once a line is gone, they stay: they are then the only form of that schedule).
 // Returns 0 (also without the file); -1 (logged) when a line cannot be converted, a task cannot be made or
 // saved, or a crontab line not removed. A schedule whose hour, minute or weekdays crond would never reach
-// cannot be converted either. A rerun after a run cut short adopts the tasks that run already made.
+// cannot be converted either. A rerun after a run cut short adopts the tasks that run already made; once a run
+// began to take the old lines out (see kConverted), no later failure removes the tasks again.
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <set>
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
 #include <syslog.h>
 #include <unistd.h>
 #include <vector>
@@ -37,6 +39,19 @@ using namespace zuvo::updater::schedule;
 namespace {
 
 constexpr char kSmartTasks[] = "/usr/zuvo/etc/smarttasks.info";
+// Stands from before the first old line is taken out until the file is gone: a run that finds it knows that an
+// earlier one had made every task and begun to remove lines, so that the tasks, which it adopts, may already
+// be the only form of some schedules, whether or not that run got to remove a line before it was killed.
+constexpr char kConverted[] = "/usr/zuvo/etc/.smarttasks.info.converted";
+
+// Writes the mark whole (temporary file, sync, rename), root's alone. 0; -1.
+int WriteConvertedMark()
+{
+    struct stat st {};
+    st.st_mode = S_IFREG | 0600;
+    zuvo::core::SafeRewrite rewrite;
+    return rewrite.Begin(kConverted, &st) == 0 && rewrite.Commit() == 0 ? 0 : -1;
+}
 
 struct TaskFree {
     void operator()(ZUVO_SCHED_TASK *p) const { ZUVOSchedTaskFree(p); }
@@ -167,8 +182,6 @@ bool ConvertAll(FILE *fp, std::vector<long> &saved)
         Fill(task.get(), disks.c_str(), type.c_str(), static_cast<int>(mask), hour, minute);
         const long made = AdoptConvertedTask(*task, std::set<long>(saved.begin(), saved.end()));
         if (made < 0) {
-            zuvo::platform::Log(LOG_ERR, "%s:%d Failed to list the scheduled tasks. " ZUVLC_ERR_FMT,
-                                CONFIG_UPDATE_STEP_SOURCE, __LINE__, ZUVLC_ERR_ARGS);
             return false;
         }
         if (made > 0) {
@@ -209,11 +222,17 @@ int UpdateSmartTestSchedule(void)
     zuvo::core::UniqueFile fp(std::fopen(kSmartTasks, "re"));
     if (!fp) {
         unlink(kSmartTasks);
+        unlink(kConverted);
         return 0;
     }
     std::vector<long> saved;
-    bool removedAny = false;
-    if (!ConvertAll(fp.get(), saved) || !RemoveSmartctlLines(&removedAny)) {
+    bool removedAny = access(kConverted, F_OK) == 0;
+    bool converted = ConvertAll(fp.get(), saved);
+    if (converted && !removedAny && WriteConvertedMark() != 0) {
+        zuvo::platform::Log(LOG_ERR, "%s:%d Failed to write %s", CONFIG_UPDATE_STEP_SOURCE, __LINE__, kConverted);
+        converted = false;
+    }
+    if (!converted || !RemoveSmartctlLines(&removedAny)) {
         if (!removedAny) {
             for (long id : saved) {
                 zuvoschedule_delete(id);
@@ -225,5 +244,6 @@ int UpdateSmartTestSchedule(void)
     }
     fp.reset();
     unlink(kSmartTasks);
+    unlink(kConverted);
     return 0;
 }

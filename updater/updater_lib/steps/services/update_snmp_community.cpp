@@ -1,7 +1,8 @@
 // Writes the read-only SNMP community line for the local host into "/usr/zuvo/etc/snmpd.conf": appended after
-// an empty line when the SNMP daemon is switched on, else as the file's only line. Returns 0; -1 when the file
-// cannot be opened or written, or the community of the factory defaults is empty or not one word (logged; the
-// file is left as it is).
+// an empty line when the SNMP daemon is switched on and the file does not hold that line yet (a rerun, or a
+// run after one killed past its write, would add it again at each run), else as the file's only line.
+// Returns 0; -1 when the file cannot be opened or written, or the community of the factory defaults is empty
+// or not one word (logged; the file is left as it is).
 #include <cerrno>
 #include <cstdio>
 #include <string_view>
@@ -70,6 +71,21 @@ int UpdateSnmpCommunity(void)
         return -1;
     }
     bool bAppend = ZUVLCFileCheckKeyValue(kInfoFile, "runsnmpd", "yes", 0) == 1;
+    char szLine[512];
+    snprintf(szLine, sizeof(szLine), "rocommunity %s localhost", szCommunity);
+    if (bAppend) {
+        bool standing = false;
+        zuvo::core::file::ForEachLine(kSnmpdConf, [&](std::string_view line) {
+            if (!line.empty() && line.back() == '\n') {
+                line.remove_suffix(1);
+            }
+            standing = line == szLine;
+            return standing ? zuvo::core::file::Step::kStop : zuvo::core::file::Step::kNext;
+        });
+        if (standing) {
+            return 0;
+        }
+    }
     zuvo::core::UniqueFile fp(std::fopen(kSnmpdConf, bAppend ? "a" : "w"));
     if (!fp) {
         int err = errno;
@@ -77,8 +93,6 @@ int UpdateSnmpCommunity(void)
                             kSnmpdConf, err);
         return -1;
     }
-    char szLine[512];
-    snprintf(szLine, sizeof(szLine), "rocommunity %s localhost", szCommunity);
     // A line that never reached the file (a full volume) leaves the agent without access: no success then.
     bool written = (!bAppend || std::fputs("\n", fp.get()) >= 0) && std::fprintf(fp.get(), "%s\n", szLine) >= 0;
     if (zuvo::core::CloseFile(fp) != 0 || !written) {
