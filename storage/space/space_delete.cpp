@@ -125,6 +125,11 @@ bool RecordedArraysRun(const SPACE_INFO *pSpace)
 int ArraysDelete(SPACE_INFO *pSpace)
 {
     const std::vector<std::string> members = MembersOf(pSpace);
+    // The record of a group an expansion took offline names the group only by its name, which a later pool
+    // may take: it goes before the group, so that no run cut short here leaves it to turn on another group.
+    if (pSpace->pVG != nullptr) {
+        zuvo::storage::detail::SpaceVGOfflineRecordRemove(pSpace->pVG);
+    }
     if (pSpace->pVG != nullptr && pSpace->pVG->szVGPath[0] != '\0' &&
         ZUVOLVMRemove(pSpace->pVG->szVGPath, pSpace->pVG->pPVList) != 0) {
         Log(LOG_ERR, "%s:%d failed to remove lvm on %s (0x%X)", __FILE_NAME__, __LINE__, pSpace->pVG->szVGPath,

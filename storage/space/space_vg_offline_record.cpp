@@ -67,9 +67,16 @@ bool SpaceVGOfflineRecorded(const LVM_VG_INFO *pVG)
 void SpaceVGOfflineRecordRemove(const LVM_VG_INFO *pVG)
 {
     std::string path = RecordPath(pVG);
-    if (path.empty() || (unlink(path.c_str()) != 0 && errno != ENOENT) || !DirSync(kOfflineDir)) {
+    if (path.empty()) {
+        return; // a name no record can be made for has none
+    }
+    bool removed = unlink(path.c_str()) == 0;
+    if (!removed && errno == ENOENT) {
+        return; // no record, as for every group no expansion took offline: nothing to remove or to sync
+    }
+    if (!removed || !DirSync(kOfflineDir)) {
         Log(LOG_ERR, "%s:%d Failed to remove the offline record of %s, errno=%m", __FILE_NAME__, __LINE__,
-            pVG != nullptr ? pVG->szVGPath : "");
+            pVG->szVGPath);
     }
 }
 

@@ -174,7 +174,11 @@ TEST(SpaceDelete, FailedPoolVolumeRemovalKeepsVolumeAndRecord)
 TEST(SpaceDelete, WholePoolTakesItsVGArraysAndBlocks)
 {
     PoolWithStore();
+    // An expansion cut short had recorded that it took the group offline: the record goes with the group, or a
+    // later pool's group of the same name would be turned on by the next expansion's restore.
+    WriteFile("/etc/space/vg_offline/vg1", "");
     EXPECT_EQ(ZUVOSpaceDelete("/dev/vg1"), 0);
+    EXPECT_FALSE(Exists("/etc/space/vg_offline/vg1"));
     EXPECT_FALSE(LvExists("volume_1"));
     EXPECT_FALSE(LvExists("iscsi_0"));
     EXPECT_FALSE(ArrayRuns(2));

@@ -11,6 +11,7 @@
 #include "platform/platform.h"
 #include "tests/support/appliance4_fixture.h"
 #include "tests/support/ha_fixture.h"
+#include "tests/support/kill_sweep.h"
 #include "tests/support/lvm_fixture.h"
 #include "tests/support/md_tree.h"
 #include "tests/support/raid_fixture.h"
@@ -219,11 +220,17 @@ INSTANTIATE_TEST_SUITE_P(, PoolExpansionRerun, ::testing::Values(6, 8));
 
 // Each change of the expansion fails once, and a second run from a fresh listing ends as an uninterrupted run
 // would: also after the first new layer joined and the second's array was made or not (changes 12-14), where
-// a rerun once planned a partition 0 and failed for good.
+// a rerun once planned a partition 0 and failed for good. A row takes seconds, so `make test` runs a sample
+// (the first change, the first new array's PV, the three of the second layer, the last grow) and the whole
+// table runs under ZUVO_KILL_SWEEP=all, as the kill sweeps do; the other rows are skipped.
 class PoolExpansionEachChangeFailed : public ::testing::TestWithParam<int> {};
 
 TEST_P(PoolExpansionEachChangeFailed, TheSecondRunFinishes)
 {
+    const std::vector<int> sample = {1, 10, kSecondCreate, kSecondCreate + 1, kSecondCreate + 2, kTwoLayerChanges};
+    if (!WholeSweep() && std::find(sample.begin(), sample.end(), GetParam()) == sample.end()) {
+        GTEST_SKIP() << "out of the sample; ZUVO_KILL_SWEEP=all runs every row";
+    }
     TwoNewLayers t;
     FailNthChange(GetParam());
     EXPECT_EQ(t.Expand(), -1);

@@ -504,20 +504,45 @@ INSTANTIATE_TEST_SUITE_P(, CutShortRestoreRefused,
                          [](const auto &info) { return std::string(info.param.name); });
 
 // The md stand-in takes what a real assembly takes: of the members found, those with the newest events
-// that are not marked faulty.
-TEST(CutShortRestore, AStoppedArrayComesBackFromItsFreshMembers)
+// that are not marked faulty. The restore itself passes over a member whose superblock reads faulty, so that
+// row hands both members to the assembly directly.
+struct FreshMembersCase {
+    const char *name;
+    const char *sdb6Events, *sdc6Events;
+    bool sdc6Faulty;
+    const char *assembled, *leftOut;
+};
+
+class CutShortRestoreMembers : public ::testing::TestWithParam<FreshMembersCase> {};
+
+TEST_P(CutShortRestoreMembers, AStoppedArrayComesBackFromItsFreshMembers)
 {
+    const FreshMembersCase &c = GetParam();
     zuvo::platform::SetSleepScale(0);
     BuildAppliance4();
     md::Stop(3);
-    SuperblockLineSet("sdb6", "Events", "1");
-    SuperblockLineSet("sdc6", "Events", "2");
-    EXPECT_EQ(PrepareExpansionBy({"/dev/sdfa"}), 0);
+    SuperblockLineSet("sdb6", "Events", c.sdb6Events);
+    SuperblockLineSet("sdc6", "Events", c.sdc6Events);
+    if (c.sdc6Faulty) {
+        SuperblockLineSet("sdc6", "Device Role", "faulty");
+        md::Superblock sb;
+        ASSERT_TRUE(md::ReadSuperblock("sdb6", sb));
+        SzList members = MakeSzList({"/dev/sdb6", "/dev/sdc6"});
+        RAID_ASSEMBLE_REQ req{"/dev/md3", sb.uuid.c_str(), 0, 0, members.get()};
+        EXPECT_EQ(ZUVORAIDAssemble(&req), 0);
+    } else {
+        EXPECT_EQ(PrepareExpansionBy({"/dev/sdfa"}), 0);
+    }
     md::Array md3;
     ASSERT_TRUE(md::Read(3, md3));
-    EXPECT_FALSE(Has(MemberNames(3, md3), "sdb6")) << "a stale member was assembled";
-    EXPECT_TRUE(Has(MemberNames(3, md3), "sdc6"));
+    EXPECT_FALSE(Has(MemberNames(3, md3), c.leftOut)) << c.leftOut << " was assembled";
+    EXPECT_TRUE(Has(MemberNames(3, md3), c.assembled));
 }
+
+INSTANTIATE_TEST_SUITE_P(, CutShortRestoreMembers,
+                         ::testing::Values(FreshMembersCase{"AStaleOneIsLeftOut", "1", "2", false, "sdc6", "sdb6"},
+                                           FreshMembersCase{"AFaultyOneIsLeftOut", "2", "2", true, "sdb6", "sdc6"}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 // The pool's group was left offline on purpose and cannot be activated: no expansion's record names it, so
 // the restore before an expansion leaves it alone; a group an expansion recorded before it took it offline

@@ -448,7 +448,7 @@ TEST(FlashCacheLayer, RetriedDeleteLeavesACacheThatTookItsNameAlone)
     }
     EXPECT_TRUE(SyslogContains("cache [/dev/mapper/cache2] is served by [/dev/md9], not by the SSD cache space of "
                                "/volume1 [/dev/md3]"));
-    EXPECT_EQ(ZUVORAIDIsDetected("/dev/md3"), 0) << "this volume's own SSD-cache space stays";
+    EXPECT_EQ(ZUVORAIDIsDetected("/dev/md3"), 0) << "this volume's own SSD-cache space goes";
     auto stored = FlashCacheConfig();
     ASSERT_EQ(stored.size(), 1u);
     EXPECT_EQ(stored[0].refPath, "/volume5");
