@@ -316,6 +316,14 @@ int JournalBegin(ShareChange &c, const char *road)
 
 int JournalEnd(ShareChange &c)
 {
+    // smb.conf names the result before the entry goes: with the entry gone, nothing else would tell a later
+    // run (after a restart has taken the cache) where the data went.
+    // A failed write is tried once more, as every write of smb.conf after a change is.
+    if (*c.pDbChanged && ZUVOShareDBDump(c.pDb) != 0 && ZUVOShareDBDump(c.pDb) != 0) {
+        Log(LOG_ERR, "%s:%d smb.conf was not written: the journal entry of share %s stays", __FILE_NAME__, __LINE__,
+            c.entry.oldRec.name.c_str());
+        return -1;
+    }
     journal::Remove(c.entry);
     return 0;
 }

@@ -3,6 +3,7 @@
 // only then do the view, the key files and the lower folder go and the clear copy take the share's path. Once
 // the key files are gone the staged copy is the only readable one and is never dropped.
 #include <cstring>
+#include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
 #include <syslog.h>
@@ -149,7 +150,17 @@ int DecryptSteps(ShareChange &c, DecryptStage from)
     if (StoreChanged(c, true) != 0) {
         return -1;
     }
-    return JournalEnd(c);
+    if (JournalEnd(c) != 0 && !c.bTakeUp) {
+        // smb.conf still names the copy at its private name: it goes back there, so that smb.conf names the data.
+        KeptError kept;
+        if (::renameat2(AT_FDCWD, c.szNewPath, AT_FDCWD, szStaged, RENAME_NOREPLACE) == 0) {
+            ZUVOSHARE tmpl = *c.pNew;
+            tmpl.szPath = c.entry.staged.data();
+            StoreEntryRecord(c, &tmpl, true, false);
+        }
+        return -1;
+    }
+    return 0;
 }
 
 } // namespace zuvo::shares::set

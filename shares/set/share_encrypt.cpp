@@ -17,6 +17,7 @@
 #include "platform/mount.h"
 #include "platform/platform.h"
 #include "shares/copy/copy_internal.h"
+#include "shares/encryption/encryption_internal.h"
 #include "shares/set/share_change_internal.h"
 #include "zuvocore/err.h"
 #include "zuvocore/log.h"
@@ -73,6 +74,30 @@ bool KeyReduced(const char *szName)
     ZUVOSHAREENC enc;
     return EncAction(ZUVO_SHARE_ENC_KEY_VERIFY, szName, nullptr, ZUVO_SHARE_ENC_MODE_RECOVER, 0, &enc) == 0 &&
            std::strncmp(enc.szKey, "$1$", 3) == 0;
+}
+
+// A wrap killed after it wrote a backup of the reduced key file and before it removed the backups it replaced
+// leaves them beside it, and the first of them may hold the key itself: once the key file is reduced, only a
+// backup that holds what it holds stays (one), as the wrap itself leaves it.
+void KeyBackupsFollow(const char *szName)
+{
+    namespace enc = zuvo::shares::enc;
+    std::string key;
+    std::vector<std::string> backups;
+    if (!enc::ReadWhole(enc::KeyFileOf(szName).c_str(), key) ||
+        enc::ShareEncKeyBackups(enc::kKeyDir, szName, backups) != 0 || backups.size() < 2) {
+        return;
+    }
+    bool kept = false;
+    for (const std::string &backup : backups) {
+        const std::string path = std::string(enc::kKeyDir) + "/" + backup;
+        std::string content;
+        if (!kept && enc::ReadWhole(path.c_str(), content) && content == key) {
+            kept = true;
+        } else if (!enc::FileRemoved(path.c_str())) {
+            Log(LOG_ERR, "%s:%d Failed to remove [%s], errno=%m", __FILE_NAME__, __LINE__, path.c_str());
+        }
+    }
 }
 
 } // namespace
@@ -160,6 +185,9 @@ int EncryptSteps(ShareChange &c, EncryptStage from)
     }
     ZUVOSHAREENC enc;
     const bool bWrapped = c.entry.Passed("wrapping") && KeyReduced(pNew->szName);
+    if (bWrapped) {
+        KeyBackupsFollow(pNew->szName);
+    }
     if ((pNew->flags & ZUVO_SHARE_AUTODECRYPT) == 0 && !bWrapped &&
         (journal::Mark(c.entry, "wrapping") != 0 ||
          EncAction(ZUVO_SHARE_ENC_KEY_WRAP, pNew->szName, nullptr, ZUVO_SHARE_ENC_MODE_RECOVER, 0, &enc) != 0)) {

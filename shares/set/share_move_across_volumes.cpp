@@ -125,7 +125,9 @@ int MoveAcrossSteps(ShareChange &c, MoveStage from)
         ZUVLC_ERR_SET(ZUVLC_ERR_WRITE);
         return -1;
     }
-    if (IsEncrypted(c.pOld->flags) && FolderAt(c.szOldPath) == 1 && ::rmdir(c.szOldPath) != 0) {
+    // The empty mount-point folder goes; a removal that failed for a moment is tried once more.
+    if (IsEncrypted(c.pOld->flags) && FolderAt(c.szOldPath) == 1 && ::rmdir(c.szOldPath) != 0 &&
+        ::rmdir(c.szOldPath) != 0) {
         Log(LOG_ERR, "%s:%d Failed to remove the dir which path=%s and type=[0]", __FILE_NAME__, __LINE__,
             c.szOldPath);
         ZUVLC_ERR_SET(ZUVLC_ERR_WRITE);

@@ -39,7 +39,8 @@ int StepLeft(ShareChange &c, Step step)
         if (!c.bTakeUp) {
             return 1; // what stands tells of an earlier run only through its entry
         }
-        if (bOld != bNew) {
+        // The rewrap writes the new name before it removes the old one: while the old stands, it is the key.
+        if (bOld || bNew) {
             return bOld ? 1 : 0;
         }
         from = c.pOld->szName;
@@ -128,8 +129,9 @@ int MoveSteps(ShareChange &c)
         }
         made[i] = rc == 0 && left == 1;
     }
-    if (rc == 0 && StoreChanged(c, c.bPathChanged) == 0) {
-        return JournalEnd(c);
+    // The entry goes only once smb.conf names the new names: a write that fails puts the renames back.
+    if (rc == 0 && StoreChanged(c, c.bPathChanged) == 0 && JournalEnd(c) == 0) {
+        return 0;
     }
     if (c.bTakeUp) {
         return -1;
@@ -143,7 +145,12 @@ int MoveSteps(ShareChange &c)
             return -1;
         }
     }
-    JournalEnd(c);
+    // The record goes back once it was stored; a change that stored nothing leaves smb.conf as it was.
+    ZUVOSHARE *pOld = rc == 0 ? journal::ShareOf(c.entry.oldRec) : nullptr;
+    if (rc != 0 || (pOld != nullptr && StoreEntryRecord(c, pOld, false, false) == 0)) {
+        JournalEnd(c);
+    }
+    ZUVOShareFree(pOld);
     return -1;
 }
 

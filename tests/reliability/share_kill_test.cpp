@@ -31,12 +31,13 @@ using namespace zuvo::test;
 
 namespace {
 
-// The calls by which a share change writes its records and copies, renames, makes and removes folders and
+// The calls by which a share change writes its records and its journal and copies, renames, makes and removes folders and
 // files, mounts and unmounts, and starts its tools (rm, the ACL tool, the encryption tools).
-const std::vector<std::string> kCalls = {"write",    "rename", "renameat2", "mkdir", "rmdir",  "unlink",
-                                         "unlinkat", "mount",  "umount2",   "clone", "clone3", "vfork"};
+const std::vector<std::string> kCalls = {"write",  "rename",   "renameat", "renameat2", "mkdir",  "rmdir", "unlink",
+                                         "unlinkat", "mount", "umount2",  "clone",     "clone3", "vfork"};
 
 const char kKeyDir[] = "/usr/zuvo/etc/.encrypt";
+const char kJournalDir[] = "/usr/zuvo/etc/.share_journal";
 // The share's data: two files whose names occur nowhere else on the volumes.
 const std::map<std::string, std::string> kData = {{"song", "la"}, {"sub/deep", "dd"}};
 
@@ -86,7 +87,7 @@ void UnmountVolumes()
 void Lay(const ShareRoad &road)
 {
     UnmountVolumes();
-    for (const char *path : {kKeyDir, "/tmp/.db.zuvoshare.3827", "/usr/zuvo/etc/share_right.map"}) {
+    for (const char *path : {kKeyDir, kJournalDir, "/tmp/.db.zuvoshare.3827", "/usr/zuvo/etc/share_right.map"}) {
         RemoveTree(path);
     }
     LayOutShareModelOnVolumes(ModelSmbConf() + "[safe]\n\tpath=/volume1/safe\n\tguest ok=yes\n\twriteable=yes\n"
@@ -194,6 +195,11 @@ std::vector<std::string> KeyFilesOf(const std::string &name)
     return found;
 }
 
+bool JournalKept()
+{
+    return Exists(kJournalDir) && !ListDir(kJournalDir).empty();
+}
+
 // What is wrong with what stands after the last run of road, which exited rc; empty when all is sound. A change
 // that failed (failedAt) may leave its share blocked, which a cache rebuilt from smb.conf does not show: smb.conf
 // shuts everyone out of a blocked share in its lists.
@@ -285,6 +291,11 @@ std::string Judge(const ShareRoad &road, int rc, bool failedAt = false)
     if (status == 0 && rc == 0 && !keys.empty()) {
         wrong += " the plain share " + cached.name + " keeps the key file " + keys.front() + ";";
     }
+    // A change that reports success has ended: its journal entry is gone (a removal that failed leaves it for
+    // the next run to find the change done).
+    if (rc == 0 && !failedAt && JournalKept()) {
+        wrong += " the journal keeps " + ListDir(kJournalDir).front() + " after a success;";
+    }
     if (keys.size() > 2) {
         wrong += " " + std::to_string(keys.size()) + " key files of " + cached.name + ";";
     }
@@ -293,6 +304,24 @@ std::string Judge(const ShareRoad &road, int rc, bool failedAt = false)
         wrong += " a key file is left under the name the record does not have;";
     }
     return wrong;
+}
+
+// What is wrong right after a change that met a failure that persists: the data must stand whole where smb.conf
+// names it, as a cache rebuilt from smb.conf after a restart shows it; whatever else the change left, its journal
+// entry names for the next run.
+std::string JudgeFromSmbConf(const ShareRoad &road)
+{
+    ::unlink(ZUVO_SHAREDB_PATH);
+    Record conf = Cached(road.share);
+    if (!conf.found) {
+        conf = Cached(road.newName);
+    }
+    if (!conf.found) {
+        return " smb.conf names the share under neither name;";
+    }
+    const uint32_t status = conf.flags & ZUVO_SHARE_ENC_MASK;
+    const std::string place = status == 0 ? conf.path : LowerOf(conf.path);
+    return Files(place) != kData ? " the data is not whole at " + place + ", where smb.conf names it;" : "";
 }
 
 class ShareKill : public testing::TestWithParam<ShareRoad> {
@@ -307,7 +336,8 @@ protected:
     // Sweeps the calls of the road's change: at each point the layout is laid again and run(call, n) runs the
     // change with that call upset, giving how its last run ended; the state it leaves is then judged (failedAt:
     // the last run is the one whose call failed).
-    void Sweep(bool failedAt, const std::function<SweepRun(const std::string &call, int n, bool *pHung)> &run)
+    void Sweep(bool failedAt, const std::function<SweepRun(const std::string &call, int n, bool *pHung)> &run,
+               int sampleOfEach = 0)
     {
         const ShareRoad &road = GetParam();
         Lay(road);
@@ -321,7 +351,7 @@ protected:
         for (const std::string &call : kCalls) {
             std::printf("%s: %d calls\n", call.c_str(), counts[call]);
             // `make test` upsets a few evenly spread points of the calls that most steps go through.
-            const int sample = call == "write" || call == "rename" ? 2 : 1;
+            const int sample = sampleOfEach > 0 ? sampleOfEach : call == "write" || call == "rename" ? 2 : 1;
             for (int n : SweepPoints(counts[call], sample)) {
                 if (!PointWanted(call, n)) {
                     continue;
@@ -329,19 +359,35 @@ protected:
                 ++points;
                 const std::string point = call + " #" + std::to_string(n) + " of " + std::to_string(counts[call]);
                 Lay(road);
+                ClearSyslog();
                 bool hung = false;
                 SweepRun last = run(call, n, &hung);
                 std::string wrong;
                 if (hung || last.timedOut) {
                     wrong += " a run hangs;";
-                } else {
+                } else if (last.exitCode >= 0) {
                     wrong += Judge(road, last.exitCode, failedAt);
+                    // A change that failed, or could not remove its entry after its last step, leaves the entry
+                    // for the next run, which ends it.
+                    if (failedAt && wrong.empty() && JournalKept()) {
+                        last = RunToEnd(Driver());
+                        wrong += Judge(road, last.exitCode, last.exitCode != 0);
+                    }
+                } else {
+                    wrong += " " + SweepErrors();
                 }
                 for (const std::string &p : StrayProcesses()) {
                     wrong += " process " + p + " still runs;";
                 }
                 if (!wrong.empty()) {
                     if (failed.size() < 3) {
+                        std::string logs;
+                        for (const std::string &line : SyslogTexts()) {
+                            logs += line + "\n";
+                        }
+                        if (std::getenv("ZUVO_SWEEP_LOGS") != nullptr) {
+                            std::printf("%s\n", logs.c_str());
+                        }
                         ADD_FAILURE() << point << " (the last run exits " << last.exitCode << ": "
                                       << ReadFile("/.sandbox/sweep.out") << "):" << wrong;
                     }
@@ -373,6 +419,40 @@ TEST_P(ShareKill, AFailedStepLeavesTheDataWholeWhereTheRecordNamesIt)
     });
 }
 
+// A run killed while it takes up the change that an earlier kill cut short, killed at the same point of its
+// own calls, then a third run: it ends as one uninterrupted change does.
+TEST_P(ShareKill, ARunKilledWhileItTakesTheChangeUpIsTakenUpByTheNext)
+{
+    Sweep(false,
+          [this](const std::string &call, int n, bool *pHung) {
+              *pHung = RunKilledAt(Driver(), call, n, false).timedOut;
+              *pHung = RunKilledAt(Driver(), call, n, false).timedOut || *pHung;
+              return RunToEnd(Driver());
+          },
+          1);
+}
+
+// Every call of one kind failing from some point of the change on, in its tools too (a volume that turns
+// read-only, a full disk): the change fails with the data whole where smb.conf names it, and the run after
+// the fault is gone ends as one uninterrupted change does.
+TEST_P(ShareKill, AFailureThatPersistsLeavesTheDataWholeWhereSmbConfNamesIt)
+{
+    Sweep(true,
+          [this](const std::string &call, int n, bool *pHung) {
+              const bool fork = call == "clone" || call == "clone3" || call == "vfork";
+              const SweepRun failed =
+                  RunFailedFrom(Driver(), call, n, call == "write" ? "ENOSPC" : fork ? "EAGAIN" : "EIO", true);
+              *pHung = failed.timedOut;
+              const std::string wrong = JudgeFromSmbConf(GetParam());
+              if (!wrong.empty()) {
+                  ADD_FAILURE() << call << " #" << n << " failing for good (the run exits " << failed.exitCode
+                                << ": " << ReadFile("/.sandbox/sweep.out") << "):" << wrong;
+              }
+              return RunToEnd(Driver());
+          },
+          1);
+}
+
 std::string RoadName(const testing::TestParamInfo<ShareRoad> &i)
 {
     return i.param.name;
@@ -388,7 +468,15 @@ INSTANTIATE_TEST_SUITE_P(Roads, ShareKill,
                                          ShareRoad{"Encrypt", "photo", "/volume2/photo", "photo", "/volume2/photo",
                                                    ZUVO_SHARE_ENC_MOUNTED, "/volume2/photo"},
                                          ShareRoad{"Decrypt", "crypt", "/volume2/crypt", "crypt", "/volume2/crypt", 0,
-                                                   "/volume2/@crypt@"}),
+                                                   "/volume2/@crypt@"},
+                                         ShareRoad{"LockedMoveAcrossVolumes", "safe", "/volume1/safe", "safe",
+                                                   "/volume2/safe", ZUVO_SHARE_ENC_LOCKED, "/volume1/@safe@"},
+                                         ShareRoad{"LockedMoveWithRename", "safe", "/volume1/safe", "vault2",
+                                                   "/volume1/vault2", ZUVO_SHARE_ENC_LOCKED, "/volume1/@safe@"},
+                                         ShareRoad{"MoveWithRename", "music", "/volume1/music", "tunes",
+                                                   "/volume2/tunes", 0, "/volume1/music"},
+                                         ShareRoad{"DecryptToAnotherPath", "crypt", "/volume2/crypt", "crypt",
+                                                   "/volume1/crypt", 0, "/volume2/@crypt@"}),
                          RoadName);
 
 } // namespace

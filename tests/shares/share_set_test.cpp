@@ -286,21 +286,20 @@ TEST(ShareSet, SmbConfLeftBehindByAChangeFollowsTheCacheAtTheNextChangeEvenAFail
     WriteFile("/volume1/music/song", "la");
     ASSERT_TRUE(FromSmbConf("music").found);
     Rec r = Rec::Of("music");
-    r.path = "/volume1/tunes";
+    r.comment = "Songs";
     // The dump and its one retry.
     WriteFile("/.standin/rewrite_fault/smb.conf.write", "1\n");
     WriteFile("/.standin/rewrite_fault/smb.conf.rename", "1\n");
     ASSERT_EQ(Set("music", r), -1);
-    ASSERT_TRUE(SyslogContains("smb.conf was not written: share music has its data at /volume1/tunes")) << Logs();
+    ASSERT_TRUE(SyslogContains("smb.conf was not written: share music has its data at /volume1/music")) << Logs();
     RemoveTree("/.standin/rewrite_fault");
-    ASSERT_EQ(ReadFile("/volume1/tunes/song"), "la");
-    ASSERT_NE(SectionOf("music").find("path=/volume1/music\n"), std::string::npos);
+    ASSERT_EQ(SectionOf("music").find("Songs"), std::string::npos);
 
     Rec photo = Rec::Of("photo");
     photo.name = "music";
     EXPECT_EQ(Set("photo", photo), -1);
     EXPECT_EQ(ZUVLCErrGet(), ZUVO_ERR_SHARE_EXISTS);
-    EXPECT_EQ(FromSmbConf("music").path, "/volume1/tunes");
+    EXPECT_NE(SectionOf("music").find("comment=\"Songs\""), std::string::npos) << SectionOf("music");
 }
 
 TEST(ShareSet, CreateMakesTheFolderAndOpensItUpWhenTheKernelAsks)

@@ -242,15 +242,16 @@ std::map<std::string, int> CountCalls(const std::vector<std::string> &argv, cons
 
 namespace {
 
-// Runs argv under strace, which does what (an inject option's action) at its n-th invocation of call.
-SweepRun RunInjected(const std::vector<std::string> &argv, const std::string &call, const std::string &what, int n,
-                     bool follow, int timeoutSeconds)
+// Runs argv under strace, which does what (an inject option's action) at the invocations of call that when
+// names ("3", or "3+" for the third and every later one).
+SweepRun RunInjected(const std::vector<std::string> &argv, const std::string &call, const std::string &what,
+                     const std::string &when, bool follow, int timeoutSeconds)
 {
     std::vector<std::string> args = {kStrace, "-qq",
                                      "-E",    kNoLeakCheck,
                                      "-o",    "/dev/null",
                                      "-e",    "trace=" + call,
-                                     "-e",    "inject=" + call + ":" + what + ":when=" + std::to_string(n)};
+                                     "-e",    "inject=" + call + ":" + what + ":when=" + when};
     if (follow) {
         args.push_back("-f");
     }
@@ -263,13 +264,19 @@ SweepRun RunInjected(const std::vector<std::string> &argv, const std::string &ca
 SweepRun RunKilledAt(const std::vector<std::string> &argv, const std::string &call, int n, bool follow,
                      int timeoutSeconds)
 {
-    return RunInjected(argv, call, "signal=SIGKILL", n, follow, timeoutSeconds);
+    return RunInjected(argv, call, "signal=SIGKILL", std::to_string(n), follow, timeoutSeconds);
 }
 
 SweepRun RunFailedAt(const std::vector<std::string> &argv, const std::string &call, int n, const std::string &error,
                      bool follow, int timeoutSeconds)
 {
-    return RunInjected(argv, call, "error=" + error, n, follow, timeoutSeconds);
+    return RunInjected(argv, call, "error=" + error, std::to_string(n), follow, timeoutSeconds);
+}
+
+SweepRun RunFailedFrom(const std::vector<std::string> &argv, const std::string &call, int n, const std::string &error,
+                       bool follow, int timeoutSeconds)
+{
+    return RunInjected(argv, call, "error=" + error, std::to_string(n) + "+", follow, timeoutSeconds);
 }
 
 bool WholeSweep()

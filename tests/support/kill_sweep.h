@@ -36,6 +36,10 @@ SweepRun RunKilledAt(const std::vector<std::string> &argv, const std::string &ca
 SweepRun RunFailedAt(const std::vector<std::string> &argv, const std::string &call, int n, const std::string &error,
                      bool follow, int timeoutSeconds = 120);
 
+// The same with every invocation of call from the n-th on failing, as on a volume that turned read-only.
+SweepRun RunFailedFrom(const std::vector<std::string> &argv, const std::string &call, int n, const std::string &error,
+                       bool follow, int timeoutSeconds = 120);
+
 // True when the environment asks for the whole sweep (ZUVO_KILL_SWEEP=all, as `make fuzz` does).
 bool WholeSweep();
 
