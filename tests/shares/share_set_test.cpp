@@ -344,6 +344,9 @@ TEST(ShareSet, RefusesWhatSmbConfOrAMoveCannotHoldButNeverAnUnchangedOldValue)
         {"a carriage return at create", nullptr, "cr", "/volume1/cr", "x\ry", ZUVLC_ERR_BAD_PARAMETER},
         {"a move onto the volume root", "music", "music", "/volume1", "", ZUVLC_ERR_BAD_PARAMETER},
         {"a move into its own subfolder", "music", "music", "/volume1/music/sub", "", ZUVLC_ERR_BAD_PARAMETER},
+        {"a path in @tmp", nullptr, "staged", "/volume1/@tmp/staged", "", ZUVLC_ERR_BAD_PARAMETER},
+        {"a move into @tmp", "music", "music", "/volume2/@tmp/music", "", ZUVLC_ERR_BAD_PARAMETER},
+        {"@tmp itself", nullptr, "tmp", "/volume1/@tmp", "", ZUVLC_ERR_BAD_PARAMETER},
     };
     const std::string smbConf = ReadFile("/usr/zuvo/etc/smb.conf");
     for (const Case &c : cases) {
@@ -1103,22 +1106,58 @@ TEST(ShareSet, AnEncryptedShareRenamedInPlaceIsMountedByItsNewName)
 // file is not under its name.
 TEST(ShareSet, AnEncryptedShareWhoseKeyFileCannotTakeTheNewNameKeepsItsOldName)
 {
-    LayOutShareModelOnVolumes(SafeSmbConf());
-    InstallEncryptionTools();
-    ASSERT_EQ(KeyWrap("safe", "k", ZUVO_SHARE_ENC_MODE_CHECK), 0);
-    WriteFile("/volume1/@safe@/encrypted", "x");
-    MakeDirs("/volume1/safe");
-    InstallTool("/usr/zuvo/sbin/ecryptfs-rewrap-passphrase", ToolAnswer("", 1));
-    Rec r = Rec::Of("safe");
-    r.name = "vault2";
-    EXPECT_EQ(Set("safe", r), -1);
-    EXPECT_TRUE(Exists(std::string(kKeyDir) + "/safe"));
-    EXPECT_FALSE(Exists(std::string(kKeyDir) + "/vault2"));
-    ZUVOSHARE *p = nullptr;
-    EXPECT_NE(ZUVOShareGet("vault2", &p), 0) << "the cache names vault2";
-    ZUVOShareFree(p);
-    EXPECT_FALSE(FromSmbConf("vault2").found);
-    EXPECT_EQ(FromSmbConf("safe").path, "/volume1/safe");
+    for (const char *newPath : {"/volume1/safe", "/volume1/vault2", "/volume2/vault2"}) {
+        SCOPED_TRACE(newPath);
+        LayOutShareModelOnVolumes(SafeSmbConf());
+        ::unlink(ZUVO_SHAREDB_PATH);
+        InstallEncryptionTools();
+        ASSERT_EQ(KeyWrap("safe", "k", ZUVO_SHARE_ENC_MODE_CHECK), 0);
+        WriteFile("/volume1/@safe@/encrypted", "x");
+        MakeDirs("/volume1/safe");
+        InstallTool("/usr/zuvo/sbin/ecryptfs-rewrap-passphrase", ToolAnswer("", 1));
+        Rec r = Rec::Of("safe");
+        r.name = "vault2";
+        r.path = newPath;
+        EXPECT_EQ(Set("safe", r), -1);
+        EXPECT_TRUE(Exists(std::string(kKeyDir) + "/safe"));
+        EXPECT_FALSE(Exists(std::string(kKeyDir) + "/vault2"));
+        ZUVOSHARE *p = nullptr;
+        EXPECT_NE(ZUVOShareGet("vault2", &p), 0) << "the cache names vault2";
+        ZUVOShareFree(p);
+        EXPECT_FALSE(FromSmbConf("vault2").found);
+        EXPECT_EQ(FromSmbConf("safe").path, "/volume1/safe");
+        EXPECT_EQ(Tree("/volume1/@safe@"), std::vector<std::string>{"/encrypted=x"});
+        EXPECT_FALSE(Exists("/volume2/@vault2@"));
+        EXPECT_FALSE(Exists("/volume1/@vault2@"));
+    }
+}
+
+// A removal of the old folder that stops part-way, once the copy took the new path: the record names the
+// whole copy there, blocked, in smb.conf too, and the journal entry names what is left of the old folder,
+// which the next change of the share removes.
+TEST(ShareSet, AMoveWhoseOldFolderIsRemovedPartWayNamesTheWholeCopy)
+{
+    LayOutShareModelOnVolumes();
+    WriteFile("/volume1/music/song", "la");
+    WriteFile("/volume1/music/sub/deep", "dd");
+    InstallScriptTool("/bin/rm", "/usr/bin/rm -f /volume1/music/song; exit 1");
+    Rec r = Rec::Of("music");
+    r.path = "/volume2/music";
+    EXPECT_EQ(Set("music", r), -1);
+    EXPECT_EQ(ZUVLCErrGet(), ZUVLC_ERR_WRITE);
+    EXPECT_EQ(Tree("/volume2/music"), (std::vector<std::string>{"/#recycle/", "/song=la", "/sub/", "/sub/deep=dd"}));
+    EXPECT_TRUE(Blocked("music"));
+    EXPECT_EQ(FromSmbConf("music").path, "/volume2/music");
+    EXPECT_EQ(Tree("/volume1/music"), (std::vector<std::string>{"/#recycle/", "/sub/", "/sub/deep=dd"}));
+
+    InstallScriptTool("/bin/rm", "/usr/bin/rm \"$@\"");
+    Rec again = Rec::Of("music");
+    again.s.flags &= ~uint32_t{ZUVO_SHARE_BLOCKED};
+    EXPECT_EQ(Set("music", again), 0) << std::hex << ZUVLCErrGet() << "\n" << Logs();
+    EXPECT_FALSE(Exists("/volume1/music"));
+    EXPECT_FALSE(Blocked("music"));
+    EXPECT_EQ(FromSmbConf("music").path, "/volume2/music");
+    EXPECT_TRUE(ListDir(zuvo::shares::journal::kJournalDir).empty());
 }
 
 // A blocked share moved onto a folder that already holds an older copy of the same sizes: that is no copy a
