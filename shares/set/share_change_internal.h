@@ -36,8 +36,9 @@ struct ShareChange {
 };
 
 // The roads. Each returns 0; -1 with the error record holding the first failure's code.
+// bStatusAction: the store of the encryption's own lock or mount action, which sets the status it makes stand.
 int ShareModify(ZUVOSHAREDB *pDb, const char *szOldName, ZUVOSHARE *pNew, const ZUVO_COPY_OPT *pCopyOpt,
-                bool *pDbChanged);
+                bool *pDbChanged, bool bStatusAction);
 int ShareRenameInPlace(ShareChange &c);
 int ShareMoveWithinVolume(ShareChange &c);
 int ShareMoveAcrossVolumes(ShareChange &c);

@@ -15,7 +15,7 @@ namespace zuvo::shares::set {
 using zuvo::platform::Log;
 
 int ShareModify(ZUVOSHAREDB *pDb, const char *szOldName, ZUVOSHARE *pNew, const ZUVO_COPY_OPT *pCopyOpt,
-                bool *pDbChanged)
+                bool *pDbChanged, bool bStatusAction)
 {
     if (pDb == nullptr || szOldName == nullptr || pNew == nullptr) {
         ZUVLC_ERR_SET(ZUVLC_ERR_BAD_PARAMETER);
@@ -83,7 +83,8 @@ int ShareModify(ZUVOSHAREDB *pDb, const char *szOldName, ZUVOSHARE *pNew, const 
     // offer the bare mount-point folder as the decrypted share, and one that says locked would leave the view
     // taking writes behind it.
     const bool bView = IsEncrypted(pOld->flags) && zuvo::platform::IsMountPoint(c.szOldPath);
-    if (IsEncrypted(pOld->flags) && newStatus != oldStatus && ((newStatus == ZUVO_SHARE_ENC_MOUNTED && !bView) ||
+    if (!bStatusAction && IsEncrypted(pOld->flags) && newStatus != oldStatus &&
+        ((newStatus == ZUVO_SHARE_ENC_MOUNTED && !bView) ||
                                      (newStatus == ZUVO_SHARE_ENC_LOCKED && bView))) {
         Log(LOG_ERR, "%s:%d Share %s is %s, its status is changed only by a lock or a mount", __FILE_NAME__, __LINE__,
             szOldName, bView ? "mounted" : "locked");

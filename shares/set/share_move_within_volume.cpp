@@ -4,6 +4,7 @@
 // rename that the entry written before the first one lets a later run finish, deciding from what stands at the
 // step's two names whether it was made.
 #include <cerrno>
+#include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
 #include <syslog.h>
@@ -83,7 +84,10 @@ int RenameStep(ShareChange &c, Step step, bool bBack)
     if (bBack) {
         std::swap(from, to);
     }
-    if (ZUVLCFileRename(from.c_str(), to.c_str()) != 0) {
+    // A rename back never replaces what may have come to stand at the old name meanwhile.
+    const int renamed = bBack ? ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE)
+                              : ZUVLCFileRename(from.c_str(), to.c_str());
+    if (renamed != 0) {
         const int err = errno;
         ZUVLC_ERR_SET(err == EROFS ? ZUVLC_ERR_READ_ONLY_FS : ZUVLC_ERR_RENAME);
         errno = err;
@@ -140,10 +144,18 @@ int MoveSteps(ShareChange &c)
     KeptError kept;
     for (size_t i = std::size(steps); i-- > 0;) {
         if (made[i] && RenameStep(c, steps[i], true) != 0) {
+            // The record follows what stands, blocked, in smb.conf too: the name of the key file and the path
+            // of the data; the entry tells the next change the rest.
             Log(LOG_ERR, "%s:%d The move of share %s stays for the next change to take up", __FILE_NAME__, __LINE__,
                 c.szOldName);
+            const bool bDataMoved = IsEncrypted(c.pOld->flags) ? made[1] : made[2];
+            ZUVOSHARE at = *c.pNew;
+            at.szName = made[0] || (!IsEncrypted(c.pOld->flags) && bDataMoved) ? c.pNew->szName : c.pOld->szName;
+            at.szPath = bDataMoved ? c.pNew->szPath : c.pOld->szPath;
+            StoreEntryRecord(c, &at, true, true);
             return -1;
         }
+        made[i] = false;
     }
     // The record goes back once it was stored; a change that stored nothing leaves smb.conf as it was.
     ZUVOSHARE *pOld = rc == 0 ? journal::ShareOf(c.entry.oldRec) : nullptr;

@@ -481,7 +481,7 @@ int LockedWork(const char *szOldName, ZUVOSHARE **ppNew, const ZUVO_COPY_OPT *pC
                 rc = ShareCreate(pDb, pNew);
                 bDbChanged = rc == 0;
             } else {
-                rc = ShareModify(pDb, szOldName, pNew, pCopyOpt, &bDbChanged);
+                rc = ShareModify(pDb, szOldName, pNew, pCopyOpt, &bDbChanged, pGuard != nullptr && pGuard->bAnyVolume);
             }
         }
         // smb.conf follows every change the cache received, also that of a failed change, so that the next

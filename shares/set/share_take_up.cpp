@@ -108,6 +108,62 @@ int TakeUpDecrypt(ShareChange &c)
     return Disagree(c.entry, c.entry.staged, c.entry.newRec.path);
 }
 
+// A delete that removes data. Evidence: whether the entry marks the encryption's removal begun, and what stands
+// at the share path and at the parked name the entry gave its folder. While the folder stands and its
+// encryption was not touched, the delete is undone: the record is stored again. Otherwise it is finished: the
+// record goes, the encryption and the folder too, the parked folder (this delete's own name) removed here.
+int TakeUpDelete(ZUVOSHAREDB *pDb, journal::Entry &e, bool *pDbChanged)
+{
+    ZUVOSHARE *pOld = journal::ShareOf(e.oldRec);
+    if (pOld == nullptr) {
+        return -1;
+    }
+    struct Holder {
+        ZUVOSHARE *p;
+        ~Holder() { ZUVOShareFree(p); }
+    } holder{pOld};
+    ZUVOSHARE *pFound = nullptr;
+    const bool bStored = ZUVOShareDBGet(pDb, pOld->szName, &pFound) == 0;
+    ZUVOShareFree(pFound);
+    const char *szPath = e.oldRec.path.c_str();
+    if (FolderAt(szPath) == 1 && !e.Passed("encryption")) {
+        if (!bStored) {
+            *pDbChanged = true;
+            if (ZUVOShareDBSet(pDb, nullptr, pOld) != 0) {
+                return -1;
+            }
+        }
+        if (*pDbChanged && ZUVOShareDBDump(pDb) != 0) {
+            return -1;
+        }
+        journal::Remove(e);
+        return 0;
+    }
+    if (bStored) {
+        *pDbChanged = true;
+        if (ZUVOShareDBDelete(pDb, pOld->szName) != 0) {
+            return -1;
+        }
+    }
+    if (IsEncrypted(pOld->flags) && (KeyFileStands(pOld->szName) || zuvo::platform::IsMountPoint(szPath))) {
+        ZUVOSHAREENC enc;
+        if (EncAction(ZUVO_SHARE_ENC_DATA_REMOVE, pOld->szName, pOld, 0, 0, &enc) != 0) {
+            return -1;
+        }
+    }
+    if (FolderAt(szPath) == 1 && FolderAt(e.aside.c_str()) == 0 && zuvo::shares::move::ParkAt(szPath, e.aside) != 0) {
+        return -1;
+    }
+    if (FolderAt(e.aside.c_str()) != 0 && zuvo::shares::copy::RemoveShareDir(e.aside.c_str()) != 0) {
+        return -1;
+    }
+    if (*pDbChanged && ZUVOShareDBDump(pDb) != 0) {
+        return -1;
+    }
+    journal::Remove(e);
+    return 0;
+}
+
 bool SameName(const std::string &a, const std::string &b)
 {
     return !a.empty() && !b.empty() && ZUVLCUnicodeUTF8StrCaseCmp(a.c_str(), b.c_str()) == 0;
@@ -122,6 +178,9 @@ int TakeUp(ZUVOSHAREDB *pDb, journal::Entry &e, bool *pDbChanged)
 {
     Log(LOG_WARNING, "%s:%d The %s of share %s did not end: it is taken up from its journal entry %s", __FILE_NAME__,
         __LINE__, e.road.c_str(), e.oldRec.name.c_str(), e.file.c_str());
+    if (e.road == journal::kRoadDelete) {
+        return TakeUpDelete(pDb, e, pDbChanged);
+    }
     ZUVOSHARE *pOld = journal::ShareOf(e.oldRec);
     ZUVOSHARE *pNew = journal::ShareOf(e.newRec);
     int rc = -1;

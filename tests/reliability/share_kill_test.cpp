@@ -1,5 +1,5 @@
-// Each road of a share change (a rename in place, a move within a volume and across volumes, an encryption and a
-// decryption), a process of its own killed at every call that changes a file, a folder or a mount or starts a
+// Each road of a share change (a rename in place, a move within a volume and across volumes, an encryption, a
+// decryption and a delete that removes the data), a process of its own killed at every call that changes a file, a folder or a mount or starts a
 // tool, then the same change asked for again: afterwards the share's data stands whole in exactly one place, the
 // one that the share cache and smb.conf both name; nothing of it is left twice (a staged copy, a backup, an
 // emptied folder or a lower folder beside clear data); an encrypted share keeps its key file under its name; and
@@ -49,6 +49,7 @@ struct ShareRoad {
     const char *newPath;
     uint32_t newStatus;
     const char *dataAt; // where the share's data stands before the change
+    bool purge = false; // the change is the share's delete with its data
     friend void PrintTo(const ShareRoad &r, std::ostream *os) { *os << r.name; }
 };
 
@@ -195,16 +196,63 @@ std::vector<std::string> KeyFilesOf(const std::string &name)
     return found;
 }
 
+// What is wrong with what stands after the last run of road, which exited rc; empty when all is sound. A change
+// that failed (failedAt) may leave its share blocked, which a cache rebuilt from smb.conf does not show: smb.conf
+// shuts everyone out of a blocked share in its lists.
 bool JournalKept()
 {
     return Exists(kJournalDir) && !ListDir(kJournalDir).empty();
 }
 
-// What is wrong with what stands after the last run of road, which exited rc; empty when all is sound. A change
-// that failed (failedAt) may leave its share blocked, which a cache rebuilt from smb.conf does not show: smb.conf
-// shuts everyone out of a blocked share in its lists.
+// What is wrong after the last run of a delete with its data: the share is gone, from the cache and smb.conf,
+// with its key files and every file of its data (but what the background removal of the parked folder did not
+// reach yet in "@tmp"), or it stands whole as it was.
+std::string JudgeDelete(const ShareRoad &road, bool failedAt)
+{
+    std::string wrong;
+    const Record cached = Cached(road.share);
+    ::unlink(ZUVO_SHAREDB_PATH);
+    const Record conf = Cached(road.share);
+    if (cached.found != conf.found || cached.path != conf.path) {
+        return " the cache and smb.conf disagree on the share;";
+    }
+    std::vector<std::string> copies;
+    for (const char *volume : {"/volume1", "/volume2"}) {
+        CopiesInto(volume, copies);
+    }
+    copies.erase(std::remove_if(copies.begin(), copies.end(),
+                                [](const std::string &c) { return c.find("/@tmp/") != std::string::npos; }),
+                 copies.end());
+    if (cached.found) {
+        const uint32_t status = cached.flags & ZUVO_SHARE_ENC_MASK;
+        const std::string place = status == 0 ? cached.path : LowerOf(cached.path);
+        if (Files(place) != kData) {
+            wrong += " the share stands, its data not whole at " + place + ";";
+        }
+        if (status != 0 && KeyFilesOf(road.share).empty()) {
+            wrong += " the share stands without its key file;";
+        }
+    } else if (!failedAt || !JournalKept()) {
+        // A delete that failed once the key files went leaves its entry, which names what is left of the data
+        // for the next run to remove.
+        for (const std::string &c : copies) {
+            wrong += " " + c + " of the deleted share is left;";
+        }
+        if (!KeyFilesOf(road.share).empty()) {
+            wrong += " the key file " + KeyFilesOf(road.share).front() + " of the deleted share is left;";
+        }
+    }
+    if (!failedAt && JournalKept()) {
+        wrong += " the journal keeps " + ListDir(kJournalDir).front() + ";";
+    }
+    return wrong;
+}
+
 std::string Judge(const ShareRoad &road, int rc, bool failedAt = false)
 {
+    if (road.purge) {
+        return JudgeDelete(road, failedAt);
+    }
     std::string wrong;
     Record oldRec = Cached(road.share);
     Record newRec = Cached(road.newName);
@@ -329,6 +377,9 @@ protected:
     std::vector<std::string> Driver() const
     {
         const ShareRoad &r = GetParam();
+        if (r.purge) {
+            return {BuiltProgram("tests/share_driver"), "purge", r.share};
+        }
         return {BuiltProgram("tests/share_driver"), "change", r.share, r.newName, r.newPath,
                 std::to_string(r.newStatus)};
     }
@@ -443,7 +494,8 @@ TEST_P(ShareKill, AFailureThatPersistsLeavesTheDataWholeWhereSmbConfNamesIt)
               const SweepRun failed =
                   RunFailedFrom(Driver(), call, n, call == "write" ? "ENOSPC" : fork ? "EAGAIN" : "EIO", true);
               *pHung = failed.timedOut;
-              const std::string wrong = JudgeFromSmbConf(GetParam());
+              const std::string wrong =
+                  GetParam().purge ? JudgeDelete(GetParam(), true) : JudgeFromSmbConf(GetParam());
               if (!wrong.empty()) {
                   ADD_FAILURE() << call << " #" << n << " failing for good (the run exits " << failed.exitCode
                                 << ": " << ReadFile("/.sandbox/sweep.out") << "):" << wrong;
@@ -476,7 +528,11 @@ INSTANTIATE_TEST_SUITE_P(Roads, ShareKill,
                                          ShareRoad{"MoveWithRename", "music", "/volume1/music", "tunes",
                                                    "/volume2/tunes", 0, "/volume1/music"},
                                          ShareRoad{"DecryptToAnotherPath", "crypt", "/volume2/crypt", "crypt",
-                                                   "/volume1/crypt", 0, "/volume2/@crypt@"}),
+                                                   "/volume1/crypt", 0, "/volume2/@crypt@"},
+                                         ShareRoad{"DeleteWithData", "music", "/volume1/music", "music",
+                                                   "/volume1/music", 0, "/volume1/music", true},
+                                         ShareRoad{"DeleteEncryptedWithData", "crypt", "/volume2/crypt", "crypt",
+                                                   "/volume2/crypt", 0, "/volume2/@crypt@", true}),
                          RoadName);
 
 } // namespace
