@@ -221,6 +221,17 @@ int EncryptionTakeAway(ZUVOSHARE *pShare, int cleanData)
         KeyFilesPutBack(keep);
         return -1;
     }
+    // The lower folder takes the share path, so that the data stays where the share was: one that still
+    // stands (it could not be renamed) would be a folder of ciphertext that nothing names, its key files
+    // parked away. The share stays then, as when the removal fails.
+    struct stat st;
+    if (enc.szEncPath[0] != '\0' && ::lstat(enc.szEncPath, &st) == 0) {
+        Log(LOG_ERR, "%s:%d The lower folder %s of share %s did not take its path", __FILE_NAME__, __LINE__,
+            enc.szEncPath, pShare->szName);
+        KeyFilesPutBack(keep);
+        ZUVLC_ERR_SET(ZUVLC_ERR_RENAME);
+        return -1;
+    }
     return 0;
 }
 
