@@ -478,6 +478,15 @@ int DeleteOne(Run &r, ZUVOSHAREDB *pDb, int i, bool bMap, bool bNfs)
         entry.road = zuvo::shares::journal::kRoadDelete;
         entry.oldRec = zuvo::shares::journal::RecordOf(pShare);
         entry.aside = zuvo::shares::move::ParkedNameOf(szPath);
+        if (bEncrypted) {
+            ZUVOSHAREENC enc{};
+            std::snprintf(enc.szName, sizeof enc.szName, "%s", szName);
+            enc.pShare = pShare;
+            if (ZUVOShareEncryptionAction(ZUVO_SHARE_ENC_PATH_GET, &enc) != 0) {
+                return r.SetCore(i, ZUVLCErrGet());
+            }
+            entry.lowerOld = enc.szEncPath;
+        }
         if (entry.aside.empty() || zuvo::shares::journal::Write(entry) != 0) {
             return r.SetCore(i, ZUVLCErrGet());
         }

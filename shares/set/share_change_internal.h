@@ -39,7 +39,7 @@ struct ShareChange {
 // bStatusAction: the store of the encryption's own lock or mount action, which sets the status it makes stand.
 int ShareModify(ZUVOSHAREDB *pDb, const char *szOldName, ZUVOSHARE *pNew, const ZUVO_COPY_OPT *pCopyOpt,
                 bool *pDbChanged, bool bStatusAction);
-int ShareRenameInPlace(ShareChange &c);
+int ShareChangeInPlace(ShareChange &c);
 int ShareMoveWithinVolume(ShareChange &c);
 int ShareMoveAcrossVolumes(ShareChange &c);
 int ShareEncrypt(ShareChange &c);
@@ -90,7 +90,6 @@ void SaveError(int *pCode, const char **pFile, int *pLine);
 int ShareWriteBioCheckAndSet(const char *szSharePath);
 int ShareDBSetAndDump(ZUVOSHAREDB *pDb, ZUVOSHARE *pShare, const char *szName);
 int EncAction(int action, const char *szName, ZUVOSHARE *pShare, int mode, int16_t lenEncKey, ZUVOSHAREENC *pEnc);
-void StoreBlockedAt(ZUVOSHAREDB *pDb, const ZUVOSHARE *pOld, const ZUVOSHARE *pNew, const char *szDataPath);
 void NameFollowUps(const ZUVOSHARE *pOld, const ZUVOSHARE *pNew, bool bPathMoved);
 
 // The checks before data moves from szFrom to the new path: nothing foreign mounted at the old path, the write

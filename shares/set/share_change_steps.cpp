@@ -116,44 +116,19 @@ int EncAction(int action, const char *szName, ZUVOSHARE *pShare, int mode, int16
     return ZUVOShareEncryptionAction(action, pEnc);
 }
 
-// Stores the share again, blocked, with its data's folder as path: after a failure once data went through a
-// move, the record must name the one place where the data is whole, and nobody may write there meanwhile.
-// The file-index bit stays the old one, since the failed call puts the share's index back as it was.
-void StoreBlockedAt(ZUVOSHAREDB *pDb, const ZUVOSHARE *pOld, const ZUVOSHARE *pNew, const char *szDataPath)
-{
-    ZUVOSHARE tmpl = *pNew;
-    tmpl.szPath = const_cast<char *>(szDataPath);
-    tmpl.flags =
-        (tmpl.flags & ~uint32_t{ZUVO_SHARE_FILEINDEX}) | (pOld->flags & ZUVO_SHARE_FILEINDEX) | ZUVO_SHARE_BLOCKED;
-    int code;
-    const char *file;
-    int line;
-    SaveError(&code, &file, &line);
-    ZUVOSHARE *pRec = ZUVOShareAlloc(&tmpl);
-    if (pRec == nullptr || ZUVOShareDBSet(pDb, pNew->szName, pRec) != 0) {
-        Log(LOG_ERR, "%s:%d Failed to store share %s at %s", __FILE_NAME__, __LINE__, Str(pNew->szName), szDataPath);
-    }
-    ZUVOShareFree(pRec);
-    ZUVLCErrSetEx(code, file, line);
-}
-
 int BlockForMove(ShareChange &c)
 {
     *c.pDbChanged = true;
     if (ShareDBSetAndDump(c.pDb, c.pOld, c.szOldName) == 0) {
         return 0;
     }
-    int code;
-    const char *file;
-    int line;
-    SaveError(&code, &file, &line);
+    KeptError kept;
     Log(LOG_ERR, "%s:%d Failed to block share %s at %s, it stays as it was", __FILE_NAME__, __LINE__, c.szOldName,
         c.szOldPath);
     c.pOld->flags = c.oldFlags;
     if (ZUVOShareDBSet(c.pDb, c.szOldName, c.pOld) != 0) {
         Log(LOG_ERR, "%s:%d Failed to store share %s at %s", __FILE_NAME__, __LINE__, c.szOldName, c.szOldPath);
     }
-    ZUVLCErrSetEx(code, file, line);
     return -1;
 }
 

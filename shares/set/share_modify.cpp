@@ -102,7 +102,7 @@ int ShareModify(ZUVOSHAREDB *pDb, const char *szOldName, ZUVOSHARE *pNew, const 
     }
     // A new name of an encrypted share moves its key file: a journaled rename like a move.
     if (!c.bPathChanged && !(IsEncrypted(pNew->flags) && !Same(pOld->szName, pNew->szName))) {
-        return ShareRenameInPlace(c);
+        return ShareChangeInPlace(c);
     }
     if (!c.bPathChanged) {
         return ShareMoveWithinVolume(c);

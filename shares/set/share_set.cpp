@@ -408,10 +408,7 @@ int LockedWork(const char *szOldName, ZUVOSHARE **ppNew, const ZUVO_COPY_OPT *pC
         rc = 0;
         bool bBehind = SmbConfMarkedBehind();
         if (bBehind) {
-            int code;
-            const char *file;
-            int line;
-            SaveError(&code, &file, &line);
+            KeptError kept;
             if (SmbConfNewerThanCache()) {
                 Log(LOG_WARNING, "%s:%d A share change did not end: the share cache follows smb.conf", __FILE_NAME__,
                     __LINE__);
@@ -421,7 +418,6 @@ int LockedWork(const char *szOldName, ZUVOSHARE **ppNew, const ZUVO_COPY_OPT *pC
                     __LINE__);
                 bBehind = ZUVOShareDBDump(pDb) != 0;
             }
-            ZUVLCErrSetEx(code, file, line);
         }
         SmbConfMarkBehind();
         // A change that was cut short is taken up before anything else: this share's own, or the refusal of a
@@ -612,12 +608,8 @@ int ShareSetRun(const char *szOldName, ZUVOSHARE **ppNew, const ZUVO_COPY_OPT *p
             rc = LockedWork(szOldName, ppNew, pCopyOpt, pGuard);
             ctx->pNewShare = *ppNew;
             if (rc == 0) {
-                int code;
-                const char *file;
-                int line;
-                SaveError(&code, &file, &line);
+                KeptError kept;
                 UnlockedFollowUps(pOld, *ppNew);
-                ZUVLCErrSetEx(code, file, line);
             }
         }
     }

@@ -58,11 +58,11 @@ int StagedGone(const ShareChange &c)
     return zuvo::shares::copy::RemoveShareDir(c.entry.staged.c_str());
 }
 
-// A move across volumes. Evidence: the steps the entry marks passed, and what stands at the private copy and
+// A move across volumes. Evidence: the steps the entry marks passed (an undo begun is taken up as an undo), and what stands at the private copy and
 // at the target (the lower folders for a locked share).
 int TakeUpMoveAcross(ShareChange &c)
 {
-    if (!c.entry.Passed("copied")) {
+    if (!c.entry.Passed("copied") || c.entry.Passed("undoing")) {
         return MoveAcrossUndo(c); // the copy may be partial; the old folder is whole
     }
     const bool bEncrypted = IsEncrypted(c.pOld->flags);
@@ -82,7 +82,7 @@ int TakeUpMoveAcross(ShareChange &c)
 // the lower folder this change made.
 int TakeUpEncrypt(ShareChange &c)
 {
-    if (!c.entry.Passed("copied")) {
+    if (!c.entry.Passed("copied") || c.entry.Passed("undoing")) {
         return EncryptUndo(c);
     }
     return EncryptSteps(c, EncryptStage::Store);
@@ -92,7 +92,7 @@ int TakeUpEncrypt(ShareChange &c)
 // record names the copy, whether its private name still holds it or the share path took it.
 int TakeUpDecrypt(ShareChange &c)
 {
-    if (!c.entry.Passed("copied")) {
+    if (!c.entry.Passed("copied") || c.entry.Passed("undoing")) {
         return DecryptUndo(c);
     }
     if (!c.entry.Passed("stored")) {
@@ -109,7 +109,7 @@ int TakeUpDecrypt(ShareChange &c)
 }
 
 // A delete that removes data. Evidence: whether the entry marks the encryption's removal begun, and what stands
-// at the share path and at the parked name the entry gave its folder. While the folder stands and its
+// at the share path, at its lower folder and at the parked name the entry gave its folder. While the folder stands and its
 // encryption was not touched, the delete is undone: the record is stored again. Otherwise it is finished: the
 // record goes, the encryption and the folder too, the parked folder (this delete's own name) removed here.
 int TakeUpDelete(ZUVOSHAREDB *pDb, journal::Entry &e, bool *pDbChanged)
@@ -152,6 +152,12 @@ int TakeUpDelete(ZUVOSHAREDB *pDb, journal::Entry &e, bool *pDbChanged)
         }
     }
     if (FolderAt(szPath) == 1 && FolderAt(e.aside.c_str()) == 0 && zuvo::shares::move::ParkAt(szPath, e.aside) != 0) {
+        return -1;
+    }
+    // The removal of the encryption was cut short before the lower folder took the share path: the lower
+    // folder, which the entry names, is what is left of the data.
+    if (!e.lowerOld.empty() && FolderAt(szPath) == 0 && FolderAt(e.lowerOld.c_str()) == 1 &&
+        FolderAt(e.aside.c_str()) == 0 && zuvo::shares::move::ParkAt(e.lowerOld.c_str(), e.aside) != 0) {
         return -1;
     }
     if (FolderAt(e.aside.c_str()) != 0 && zuvo::shares::copy::RemoveShareDir(e.aside.c_str()) != 0) {
@@ -224,6 +230,12 @@ int MoveAcrossUndo(ShareChange &c)
         EncAction(ZUVO_SHARE_ENC_KEY_REWRAP, c.pOld->szName, c.pNew, 0, 0, &enc) != 0) {
         return -1;
     }
+    // An undo begun after the copy took the target: the copy there is this change's (the target held nothing).
+    const std::string &to = IsEncrypted(c.pOld->flags) ? c.entry.lowerNew : c.entry.newRec.path;
+    if (c.entry.Passed("undoing") && c.entry.Passed("copied") && FolderAt(c.entry.staged.c_str()) == 0 &&
+        FolderAt(to.c_str()) == 1 && zuvo::shares::copy::RemoveShareDir(to.c_str()) != 0) {
+        return -1;
+    }
     if (StagedGone(c) != 0) {
         return -1;
     }
@@ -239,48 +251,66 @@ int EncryptUndo(ShareChange &c)
             LockView(pMounted);
         }
         ZUVOShareFree(pMounted);
-        if (zuvo::platform::IsMountPoint(szPath)) {
-            ZUVLC_ERR_SET(kErrFolderInTheWay);
-            return -1;
-        }
     }
-    // The lower folder did not stand before this encryption made it: what it holds is a partial copy.
-    if (FolderAt(c.entry.lowerNew.c_str()) != 0 && zuvo::shares::copy::RemoveShareDir(c.entry.lowerNew.c_str()) != 0) {
-        return -1;
-    }
+    // The clear backup takes the path again first, where the folder the view was mounted on is empty (anything
+    // in it would be someone's data); where it cannot, the record names it there, blocked, in smb.conf too, and
+    // the entry stays for the next run.
     if (FolderAt(c.entry.backup.c_str()) == 1) {
-        // The folder the view was mounted on is empty; anything in it would be someone's data.
-        if (FolderAt(szPath) == 1 && ::rmdir(szPath) != 0) {
-            return Disagree(c.entry, c.entry.backup, szPath);
+        if (!zuvo::platform::IsMountPoint(szPath) && FolderAt(szPath) == 1) {
+            ::rmdir(szPath);
         }
         if (::renameat2(AT_FDCWD, c.entry.backup.c_str(), AT_FDCWD, szPath, RENAME_NOREPLACE) != 0) {
             Log(LOG_ERR, "%s:%d Failed to rename[%s]->[%s], errno=%m", __FILE_NAME__, __LINE__, c.entry.backup.c_str(),
                 szPath);
-            ZUVLC_ERR_SET(ZUVLC_ERR_RENAME);
+            KeptError kept;
+            ZUVOSHARE *pAt = journal::ShareOf(c.entry.oldRec);
+            if (pAt != nullptr) {
+                pAt->szPath = c.entry.backup.data();
+                StoreEntryRecord(c, pAt, true, true);
+                pAt->szPath = nullptr;
+            }
+            ZUVOShareFree(pAt);
             return -1;
         }
         ZUVOEARename(c.entry.backup.c_str(), szPath, -1, nullptr);
-    } else if (FolderAt(szPath) != 1) {
+    } else if (FolderAt(szPath) != 1 || zuvo::platform::IsMountPoint(szPath)) {
         return Disagree(c.entry, c.entry.backup, szPath);
     }
-    return OldRecordBack(c);
+    // The lower folder did not stand before this encryption made it: what it holds is a partial copy. While it
+    // stands the entry stays, naming it.
+    ZUVOSHARE *pOld = journal::ShareOf(c.entry.oldRec);
+    const int stored = pOld != nullptr ? StoreEntryRecord(c, pOld, false, false) : -1;
+    ZUVOShareFree(pOld);
+    if (stored != 0 || (FolderAt(c.entry.lowerNew.c_str()) != 0 &&
+                        zuvo::shares::copy::RemoveShareDir(c.entry.lowerNew.c_str()) != 0)) {
+        return -1;
+    }
+    return JournalEnd(c);
 }
 
 int FailUndoing(ShareChange &c, int (*undo)(ShareChange &))
 {
+    // The entry tells first that the change is being undone: an undo cut short is then taken up as an undo,
+    // never finished from what its first steps left. Without that mark nothing is undone.
     if (!c.bTakeUp) {
         KeptError kept;
-        undo(c);
+        if (journal::Mark(c.entry, "undoing") == 0) {
+            undo(c);
+        }
     }
     return -1;
 }
 
 int DecryptUndo(ShareChange &c)
 {
-    if (StagedGone(c) != 0) {
+    // smb.conf may name the copy already: it names the share at its view again before the copy goes.
+    ZUVOSHARE *pOld = journal::ShareOf(c.entry.oldRec);
+    const int stored = pOld != nullptr ? StoreEntryRecord(c, pOld, false, true) : -1;
+    ZUVOShareFree(pOld);
+    if (stored != 0 || StagedGone(c) != 0) {
         return -1;
     }
-    return OldRecordBack(c);
+    return JournalEnd(c);
 }
 
 int JournalFirst(ZUVOSHAREDB *pDb, std::string *pOldName, const ZUVOSHARE *pNew, bool *pDbChanged)

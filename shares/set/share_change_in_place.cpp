@@ -4,7 +4,7 @@
 
 namespace zuvo::shares::set {
 
-int ShareRenameInPlace(ShareChange &c)
+int ShareChangeInPlace(ShareChange &c)
 {
     return StoreChanged(c, false);
 }
