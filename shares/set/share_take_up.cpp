@@ -291,10 +291,11 @@ int EncryptUndo(ShareChange &c)
 int FailUndoing(ShareChange &c, int (*undo)(ShareChange &))
 {
     // The entry tells first that the change is being undone: an undo cut short is then taken up as an undo,
-    // never finished from what its first steps left. Without that mark nothing is undone.
+    // never finished from what its first steps left. Without that mark a change whose copy was marked whole
+    // is left for the next run to finish; one whose copy was not is undone by a take-up too.
     if (!c.bTakeUp) {
         KeptError kept;
-        if (journal::Mark(c.entry, "undoing") == 0) {
+        if (journal::Mark(c.entry, "undoing") == 0 || !c.entry.Passed("copied")) {
             undo(c);
         }
     }

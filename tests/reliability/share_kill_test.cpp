@@ -210,10 +210,14 @@ bool JournalKept()
 std::string JudgeDelete(const ShareRoad &road, bool failedAt)
 {
     std::string wrong;
-    const Record cached = Cached(road.share);
+    Record cached = Cached(road.share);
     ::unlink(ZUVO_SHAREDB_PATH);
     const Record conf = Cached(road.share);
-    if (cached.found != conf.found || cached.path != conf.path) {
+    // A failure that persists may keep smb.conf from following the cache: smb.conf, which outlives a restart,
+    // is what must name the data then.
+    if (failedAt) {
+        cached = conf;
+    } else if (cached.found != conf.found || cached.path != conf.path) {
         return " the cache and smb.conf disagree on the share;";
     }
     std::vector<std::string> copies;
