@@ -78,17 +78,18 @@ bool KeyReduced(const char *szName)
 
 // A wrap killed after it wrote a backup of the reduced key file and before it removed the backups it replaced
 // leaves them beside it, and the first of them may hold the key itself: once the key file is reduced, only a
-// backup that holds what it holds stays (one), as the wrap itself leaves it.
-void KeyBackupsFollow(const char *szName)
+// backup that holds what it holds stays (one), as the wrap itself leaves it. False while more than one stands.
+bool KeyBackupsFollow(const char *szName)
 {
     namespace enc = zuvo::shares::enc;
     std::string key;
     std::vector<std::string> backups;
     if (!enc::ReadWhole(enc::KeyFileOf(szName).c_str(), key) ||
         enc::ShareEncKeyBackups(enc::kKeyDir, szName, backups) != 0 || backups.size() < 2) {
-        return;
+        return true;
     }
     bool kept = false;
+    bool all = true;
     for (const std::string &backup : backups) {
         const std::string path = std::string(enc::kKeyDir) + "/" + backup;
         std::string content;
@@ -96,8 +97,11 @@ void KeyBackupsFollow(const char *szName)
             kept = true;
         } else if (!enc::FileRemoved(path.c_str())) {
             Log(LOG_ERR, "%s:%d Failed to remove [%s], errno=%m", __FILE_NAME__, __LINE__, path.c_str());
+            ZUVLC_ERR_SET(ZUVLC_ERR_WRITE);
+            all = false;
         }
     }
+    return all;
 }
 
 } // namespace
@@ -185,13 +189,14 @@ int EncryptSteps(ShareChange &c, EncryptStage from)
     }
     ZUVOSHAREENC enc;
     const bool bWrapped = c.entry.Passed("wrapping") && KeyReduced(pNew->szName);
-    if (bWrapped) {
-        KeyBackupsFollow(pNew->szName);
-    }
     if ((pNew->flags & ZUVO_SHARE_AUTODECRYPT) == 0 && !bWrapped &&
         (journal::Mark(c.entry, "wrapping") != 0 ||
          EncAction(ZUVO_SHARE_ENC_KEY_WRAP, pNew->szName, nullptr, ZUVO_SHARE_ENC_MODE_RECOVER, 0, &enc) != 0)) {
         Log(LOG_ERR, "%s:%d Key re-encrypt failed.", __FILE_NAME__, __LINE__);
+        return -1;
+    }
+    // A backup the wrap could not remove may hold the key itself: the change ends only without it.
+    if ((pNew->flags & ZUVO_SHARE_AUTODECRYPT) == 0 && !KeyBackupsFollow(pNew->szName)) {
         return -1;
     }
     if (StoreChanged(c, true) != 0) {
