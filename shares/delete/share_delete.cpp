@@ -236,6 +236,7 @@ int EncryptionTakeAway(ZUVOSHARE *pShare, int cleanData)
 }
 
 void RecordPutBack(ZUVOSHAREDB *pDb, const ZUVOSHARE *pShare);
+void PutBackAndEnd(ZUVOSHAREDB *pDb, const ZUVOSHARE *pShare, const zuvo::shares::journal::Entry &entry);
 
 // A delete with its data that failed: while the share keeps its key file (or needs none) it stays after all,
 // its record stored again and its entry gone; an encrypted share whose key file went can no longer be read,
@@ -248,9 +249,27 @@ bool StaysAfterAll(ZUVOSHAREDB *pDb, const ZUVOSHARE *pShare, const zuvo::shares
             pShare->szName);
         return false;
     }
-    RecordPutBack(pDb, pShare);
-    zuvo::shares::journal::Remove(entry);
+    PutBackAndEnd(pDb, pShare, entry);
     return true;
+}
+
+// A delete with its data that stays after all: its record stored again and smb.conf naming it before its entry
+// goes; while smb.conf cannot be written the entry stays, for the next run to name the share again.
+void PutBackAndEnd(ZUVOSHAREDB *pDb, const ZUVOSHARE *pShare, const zuvo::shares::journal::Entry &entry)
+{
+    RecordPutBack(pDb, pShare);
+    if (entry.file.empty()) {
+        return;
+    }
+    const int code = ZUVLCErrGet();
+    if (ZUVOShareDBDump(pDb) != 0) {
+        Log(LOG_ERR, "%s:%d smb.conf cannot name share %s again; its delete stays for the next run to undo",
+            __FILE_NAME__, __LINE__, pShare->szName);
+        ZUVLC_ERR_SET(code);
+        return;
+    }
+    ZUVLC_ERR_SET(code);
+    zuvo::shares::journal::Remove(entry);
 }
 
 // Stores again the record of a share that stays after all (its encryption or its folder could not go).
@@ -505,15 +524,14 @@ int DeleteOne(Run &r, ZUVOSHAREDB *pDb, int i, bool bMap, bool bNfs)
     // data was taken away.
     if (!entry.file.empty() && ZUVOShareDBDump(pDb) != 0) {
         const int code = ZUVLCErrGet();
-        RecordPutBack(pDb, pShare);
-        zuvo::shares::journal::Remove(entry);
+        PutBackAndEnd(pDb, pShare, entry);
         return r.SetCore(i, code);
     }
     // From here the encryption and the folder go: a later run finishes the delete.
     if (!entry.file.empty() && bEncrypted && zuvo::shares::journal::Mark(entry, "encryption") != 0) {
-        RecordPutBack(pDb, pShare);
-        zuvo::shares::journal::Remove(entry);
-        return r.SetCore(i, ZUVLCErrGet());
+        const int code = ZUVLCErrGet();
+        PutBackAndEnd(pDb, pShare, entry);
+        return r.SetCore(i, code);
     }
     // The folder is touched only once the encryption is gone from it: a share still mounted would have its
     // decrypted view removed or parked.

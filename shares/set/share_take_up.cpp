@@ -133,7 +133,9 @@ int TakeUpDelete(ZUVOSHAREDB *pDb, journal::Entry &e, bool *pDbChanged)
                 return -1;
             }
         }
-        if (*pDbChanged && ZUVOShareDBDump(pDb) != 0) {
+        // smb.conf names the share again before the entry goes: the run cut short may have dumped it without.
+        *pDbChanged = true;
+        if (ZUVOShareDBDump(pDb) != 0) {
             return -1;
         }
         journal::Remove(e);
