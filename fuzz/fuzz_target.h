@@ -64,6 +64,7 @@ int ServicePortText(const uint8_t *data, size_t size);
 int AdoubleFile(const uint8_t *data, size_t size);
 int DomainListFile(const uint8_t *data, size_t size);
 int ShareKeyFile(const uint8_t *data, size_t size);
+int ShareJournalEntry(const uint8_t *data, size_t size);
 int CrontabFile(const uint8_t *data, size_t size);
 int SmbConfLineEdit(const uint8_t *data, size_t size);
 int MigrationMark(const uint8_t *data, size_t size);
@@ -93,6 +94,7 @@ inline constexpr NamedTarget kTargets[] = {
     {"adouble_file", AdoubleFile},
     {"domain_list_file", DomainListFile},
     {"share_key_file", ShareKeyFile},
+    {"share_journal_entry", ShareJournalEntry},
     {"crontab_file", CrontabFile},
     {"smb_conf_line_edit", SmbConfLineEdit},
     {"migration_mark", MigrationMark},

@@ -14,6 +14,9 @@
 
 #include "core/internal.h"
 #include "platform/platform.h"
+#include "shares/move/move_internal.h"
+#include "shares/set/share_change_internal.h"
+#include "shares/set/share_journal.h"
 #include "zuvocore/err.h"
 #include "zuvocore/file.h"
 #include "zuvocore/info.h"
@@ -218,7 +221,55 @@ int EncryptionTakeAway(ZUVOSHARE *pShare, int cleanData)
         KeyFilesPutBack(keep);
         return -1;
     }
+    // The lower folder takes the share path, so that the data stays where the share was: one that still
+    // stands (it could not be renamed) would be a folder of ciphertext that nothing names, its key files
+    // parked away. The share stays then, as when the removal fails.
+    struct stat st;
+    if (enc.szEncPath[0] != '\0' && ::lstat(enc.szEncPath, &st) == 0) {
+        Log(LOG_ERR, "%s:%d The lower folder %s of share %s did not take its path", __FILE_NAME__, __LINE__,
+            enc.szEncPath, pShare->szName);
+        KeyFilesPutBack(keep);
+        ZUVLC_ERR_SET(ZUVLC_ERR_RENAME);
+        return -1;
+    }
     return 0;
+}
+
+void RecordPutBack(ZUVOSHAREDB *pDb, const ZUVOSHARE *pShare);
+void PutBackAndEnd(ZUVOSHAREDB *pDb, const ZUVOSHARE *pShare, const zuvo::shares::journal::Entry &entry);
+
+// A delete with its data that failed: while the share keeps its key file (or needs none) it stays after all,
+// its record stored again and its entry gone; an encrypted share whose key file went can no longer be read,
+// and its entry stays for the next run to finish the delete. True when the share stays.
+bool StaysAfterAll(ZUVOSHAREDB *pDb, const ZUVOSHARE *pShare, const zuvo::shares::journal::Entry &entry)
+{
+    const bool bKeyGone = (pShare->flags & ZUVO_SHARE_ENC_MOUNTED) != 0 && !zuvo::shares::set::KeyFileStands(pShare->szName);
+    if (bKeyGone && !entry.file.empty()) {
+        Log(LOG_ERR, "%s:%d The delete of share %s stays for the next run to finish", __FILE_NAME__, __LINE__,
+            pShare->szName);
+        return false;
+    }
+    PutBackAndEnd(pDb, pShare, entry);
+    return true;
+}
+
+// A delete with its data that stays after all: its record stored again and smb.conf naming it before its entry
+// goes; while smb.conf cannot be written the entry stays, for the next run to name the share again.
+void PutBackAndEnd(ZUVOSHAREDB *pDb, const ZUVOSHARE *pShare, const zuvo::shares::journal::Entry &entry)
+{
+    RecordPutBack(pDb, pShare);
+    if (entry.file.empty()) {
+        return;
+    }
+    const int code = ZUVLCErrGet();
+    if (ZUVOShareDBDump(pDb) != 0) {
+        Log(LOG_ERR, "%s:%d smb.conf cannot name share %s again; its delete stays for the next run to undo",
+            __FILE_NAME__, __LINE__, pShare->szName);
+        ZUVLC_ERR_SET(code);
+        return;
+    }
+    ZUVLC_ERR_SET(code);
+    zuvo::shares::journal::Remove(entry);
 }
 
 // Stores again the record of a share that stays after all (its encryption or its folder could not go).
@@ -284,6 +335,7 @@ struct Run {
     ZUVLMRESULT *pResult;
     std::vector<ZUVOSHARE *> shares;
     ZUVLSZLIST *pRmList = nullptr;
+    std::vector<zuvo::shares::journal::Entry> entries{}; // of the deletes whose folders were parked
     int nDeleted = 0;
     bool bDbDeleted = false;
     bool bParked = false;
@@ -308,6 +360,47 @@ struct Run {
         return 0;
     }
 };
+
+// A change of a share to delete that was cut short (a delete among them) is taken up before anything else,
+// under the exclusive lock: a share whose delete was cut short after its record went would otherwise be
+// reported missing with its parked folder left. 0; -1 with the error record set.
+int TakeUpFirst(Run &r)
+{
+    std::vector<zuvo::shares::journal::Entry> entries;
+    if (zuvo::shares::journal::ReadAll(&entries) == 0 && entries.empty()) {
+        return 0;
+    }
+    if (ZUVLCFileLock(kSmbLockExclusive, 5) != 0) {
+        ZUVLC_ERR_SET(ZUVLC_ERR_LOCK_TIMEOUT);
+        return -1;
+    }
+    ZUVOSHAREDB *pDb = ZUVOShareDBOpenDefault();
+    int rc = 0;
+    bool bChanged = false;
+    if (pDb == nullptr) {
+        ZUVLC_ERR_SET(ZUVLC_ERR_OPEN);
+        rc = -1;
+    }
+    for (int i = 0; rc == 0 && i < r.n; ++i) {
+        std::string name = Str(r.pszNames[i]);
+        if (!name.empty() && zuvo::shares::set::JournalFirst(pDb, &name, nullptr, &bChanged) != 0) {
+            rc = -1;
+        }
+    }
+    if (pDb != nullptr) {
+        if (bChanged && ZUVOShareDBDump(pDb) != 0) {
+            rc = -1;
+        }
+        const int code = ZUVLCErrGet();
+        ZUVOShareDBClose(pDb);
+        ZUVLC_ERR_SET(code);
+    }
+    if (ZUVLCFileUnlock(kSmbLock) != 0) {
+        ZUVLC_ERR_SET(ZUVLC_ERR_UNLOCK);
+        return -1;
+    }
+    return rc;
+}
 
 // Every record read under the shared lock, for the plug-ins' pre phase. 0 when at least one share
 // was found; -1.
@@ -358,9 +451,16 @@ int ReadRecords(Run &r)
 // when a result could not be recorded.
 int DeleteOne(Run &r, ZUVOSHAREDB *pDb, int i, bool bMap, bool bNfs)
 {
+    // A change of this share that was cut short is taken up first, and a share whose folder another change
+    // still uses stays.
+    std::string name = r.pszNames[i];
+    if (zuvo::shares::set::JournalFirst(pDb, &name, nullptr, &r.bDbDeleted) != 0) {
+        return r.SetCore(i, ZUVLCErrGet());
+    }
     // Read again under the exclusive lock: what the shared read saw may have changed since.
     ZUVOSHARE *pShare = nullptr;
-    if (ZUVOShareDBGet(pDb, r.pszNames[i], &pShare) != 0) {
+    if (ZUVOShareDBGet(pDb, name.c_str(), &pShare) != 0 ||
+        zuvo::shares::set::JournalFirst(pDb, &name, pShare, &r.bDbDeleted) != 0) {
         Log(LOG_ERR, "%s:%d Fail to get share info", __FILE_NAME__, __LINE__);
         ZUVOShareFree(pShare);
         return r.SetCore(i, ZUVLCErrGet());
@@ -391,33 +491,66 @@ int DeleteOne(Run &r, ZUVOSHAREDB *pDb, int i, bool bMap, bool bNfs)
     const bool bSd = r.szSdDest[0] != '\0' && std::strcmp(r.szSdDest, szName) == 0;
     const bool bUsb = r.szUsbDest[0] != '\0' && std::strcmp(r.szUsbDest, szName) == 0;
     ZUVOIndexAddDir(szPath, 2);
+    // A delete that removes data journals where the data goes before its first step.
+    zuvo::shares::journal::Entry entry;
+    if (r.cleanData == 1) {
+        entry.road = zuvo::shares::journal::kRoadDelete;
+        entry.oldRec = zuvo::shares::journal::RecordOf(pShare);
+        entry.aside = zuvo::shares::move::ParkedNameOf(szPath);
+        if (bEncrypted) {
+            ZUVOSHAREENC enc{};
+            std::snprintf(enc.szName, sizeof enc.szName, "%s", szName);
+            enc.pShare = pShare;
+            if (ZUVOShareEncryptionAction(ZUVO_SHARE_ENC_PATH_GET, &enc) != 0) {
+                return r.SetCore(i, ZUVLCErrGet());
+            }
+            entry.lowerOld = enc.szEncPath;
+        }
+        if (entry.aside.empty() || zuvo::shares::journal::Write(entry) != 0) {
+            return r.SetCore(i, ZUVLCErrGet());
+        }
+    }
     // The record goes before what cannot be undone: a share whose record stays keeps its encryption and its
     // folder, and the store's failure is the share's result.
     if (ZUVOShareDBDelete(pDb, szName) != 0 && ZUVLCErrGet() != ZUVLC_ERR_NOT_FOUND &&
         ZUVLCErrGet() != ZUVO_ERR_SHARE_NOT_FOUND) {
         const int code = ZUVLCErrGet();
         Log(LOG_WARNING, "%s:%d Failed to delete the share: %s", __FILE_NAME__, __LINE__, szName);
+        zuvo::shares::journal::Remove(entry);
         return r.SetCore(i, code);
     }
     r.bDbDeleted = true;
+    // smb.conf no longer names the share before its data goes: after a restart it would name a share whose
+    // data was taken away.
+    if (!entry.file.empty() && ZUVOShareDBDump(pDb) != 0) {
+        const int code = ZUVLCErrGet();
+        PutBackAndEnd(pDb, pShare, entry);
+        return r.SetCore(i, code);
+    }
+    // From here the encryption and the folder go: a later run finishes the delete.
+    if (!entry.file.empty() && bEncrypted && zuvo::shares::journal::Mark(entry, "encryption") != 0) {
+        const int code = ZUVLCErrGet();
+        PutBackAndEnd(pDb, pShare, entry);
+        return r.SetCore(i, code);
+    }
     // The folder is touched only once the encryption is gone from it: a share still mounted would have its
     // decrypted view removed or parked.
     // A view that stays mounted is a mount inside the folder that could not be removed.
     if (bEncrypted && EncryptionTakeAway(pShare, r.cleanData) != 0) {
         Log(LOG_ERR, "%s:%d Fail to delete share (%s, %s), because its encryption could not be removed", __FILE_NAME__,
             __LINE__, szName, szPath);
-        RecordPutBack(pDb, pShare);
+        StaysAfterAll(pDb, pShare, entry);
         return r.SetCore(i, kErrUnmount);
     }
     if (r.cleanData == 1) {
-        char szParked[4096];
-        if (ZUVOShareMove2Tmp(szPath, szParked, sizeof szParked) != 0) {
+        if (zuvo::shares::move::ParkAt(szPath, entry.aside) != 0) {
             const int code = ZUVLCErrGet();
             Log(LOG_WARNING, "%s:%d ZUVOShareMove2Tmp() failed; szPath == [%s]", __FILE_NAME__, __LINE__, szPath);
-            RecordPutBack(pDb, pShare);
+            StaysAfterAll(pDb, pShare, entry);
             return r.SetCore(i, code);
         }
-        ZUVLCSzListPush(&r.pRmList, szParked);
+        ZUVLCSzListPush(&r.pRmList, entry.aside.c_str());
+        r.entries.push_back(entry);
         r.bParked = true;
     } else {
         SHAREIRemoveDir(szPath, 1);
@@ -490,6 +623,8 @@ int DeleteAll(Run &r)
         // files and folders are gone already. The call fails with the dump's code.
         if (r.bDbDeleted && ZUVOShareDBDump(pDb) != 0) {
             rc = -1;
+            // smb.conf still names the shares whose folders were parked: their entries tell the next run.
+            r.entries.clear();
         }
         int code = ZUVLCErrGet();
         const char *file = ZUVLCErrGetFile();
@@ -524,7 +659,7 @@ int ZUVOShareDelete(char **pszNames, int n, int cleanData, ZUVLMRESULT **ppResul
     }
     *ppResult = pResult;
     Run r{pszNames, n, cleanData, pResult, std::vector<ZUVOSHARE *>(static_cast<size_t>(n), nullptr)};
-    if (ReadRecords(r) != 0) {
+    if (TakeUpFirst(r) != 0 || ReadRecords(r) != 0) {
         return -1;
     }
     zuvo::core::UniqueMalloc<ZUVO_SHARE_DEL_PLUGIN_CTX> ctx(
@@ -566,6 +701,10 @@ int ZUVOShareDelete(char **pszNames, int n, int cleanData, ZUVLMRESULT **ppResul
             Log(LOG_ERR, "%s:%d Remove shares failed. errno=%d/%m", __FILE_NAME__, __LINE__, errno);
             ZUVLC_ERR_SET(kErrRemoveStart);
             ZUVLCMResultSetPluginError(pResult);
+        } else {
+            for (const zuvo::shares::journal::Entry &entry : r.entries) {
+                zuvo::shares::journal::Remove(entry);
+            }
         }
     }
     if (rc == 0) {

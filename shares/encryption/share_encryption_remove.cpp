@@ -50,7 +50,12 @@ int EncryptionRemove(ZUVOSHAREENC *pEnc, bool bDropData)
         Log(LOG_ERR, "%s:%d remove %s of share %s failed", kSource, __LINE__, szPath, pEnc->szName);
         return -1;
     }
-    ::unlink(pEnc->szKeyFile);
+    // A key file left behind would be taken by a later share of this name for its own.
+    if (!FileRemoved(pEnc->szKeyFile)) {
+        Log(LOG_ERR, "%s:%d Failed to remove [%s], errno=%d/%m", kSource, __LINE__, pEnc->szKeyFile, errno);
+        ZUVLCErrSetEx(ZUVLC_ERR_WRITE, kSource, __LINE__);
+        return -1;
+    }
     if (::rename(pEnc->szEncPath, szPath) != 0) {
         int savedErrno = errno;
         ZUVLCErrSetEx(ZUVLC_ERR_RENAME, kSource, __LINE__);

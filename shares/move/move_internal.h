@@ -18,4 +18,10 @@ bool PathsNest(const char *szA, const char *szB);
 // has none.
 std::string StagedCopyOf(const char *szDst);
 
+// The name ZUVOShareMove2Tmp parks szFolder under, "<volume>/@tmp/<rest of its path>.<seconds>"; empty (the
+// error record set) for a path it does not park.
+std::string ParkedNameOf(const char *szFolder);
+// Parks szFolder at parked (a name ParkedNameOf gave), never over anything: 0; -1 with the error record set.
+int ParkAt(const char *szFolder, const std::string &parked);
+
 } // namespace zuvo::shares::move

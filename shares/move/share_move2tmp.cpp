@@ -28,21 +28,28 @@ int MkdirCode(int err)
 
 } // namespace
 
-int ZUVOShareMove2Tmp(const char *szFolder, char *szBuf, int cbBuf)
+std::string zuvo::shares::move::ParkedNameOf(const char *szFolder)
 {
-    using zuvo::platform::Log;
-    if (szFolder == nullptr || szBuf == nullptr || cbBuf < 0) {
-        ZUVLC_ERR_SET(ZUVLC_ERR_BAD_PARAMETER);
-        return -1;
-    }
     VOLUME_PATH_INFO vol = {};
-    if (ZUVOVolumeRootPathParse(szFolder, &vol) != 0) {
+    if (szFolder == nullptr || ZUVOVolumeRootPathParse(szFolder, &vol) != 0) {
         ZUVLC_ERR_SET(ZUVO_ERR_SHARE_PATH);
-        return -1;
+        return std::string();
     }
     // A parked folder is removed afterwards: "/volume1/../etc" would park, and so remove, "/etc".
     if (!zuvo::shares::move::PathIsBelowVolumeRoot(szFolder)) {
         ZUVLC_ERR_SET(ZUVLC_ERR_BAD_PARAMETER);
+        return std::string();
+    }
+    return std::string(vol.szRootPath) + "/@tmp" + (szFolder + std::strlen(vol.szRootPath)) + "." +
+           std::to_string(static_cast<long>(std::time(nullptr)));
+}
+
+int zuvo::shares::move::ParkAt(const char *szFolder, const std::string &parked)
+{
+    using zuvo::platform::Log;
+    VOLUME_PATH_INFO vol = {};
+    if (ZUVOVolumeRootPathParse(szFolder, &vol) != 0) {
+        ZUVLC_ERR_SET(ZUVO_ERR_SHARE_PATH);
         return -1;
     }
     std::string tmp = std::string(vol.szRootPath) + "/@tmp";
@@ -51,12 +58,6 @@ int ZUVOShareMove2Tmp(const char *szFolder, char *szBuf, int cbBuf)
         int err = errno;
         ZUVLC_ERR_SET(MkdirCode(err));
         Log(LOG_ERR, "%s:%d Failed to mkdir [%s], errno=%d/%m", __FILE_NAME__, __LINE__, tmp.c_str(), err);
-        return -1;
-    }
-    std::string parked =
-        tmp + (szFolder + std::strlen(vol.szRootPath)) + "." + std::to_string(static_cast<long>(std::time(nullptr)));
-    if (parked.size() >= static_cast<size_t>(cbBuf)) {
-        ZUVLC_ERR_SET(ZUVLC_ERR_BUFFER_TOO_SMALL);
         return -1;
     }
     // A nested folder keeps its path below "@tmp", so the folders between are made as "@tmp" was.
@@ -75,6 +76,26 @@ int ZUVOShareMove2Tmp(const char *szFolder, char *szBuf, int cbBuf)
     if (ZUVOEACopy(szFolder, parked.c_str(), 1, 0, -1, -1, 0, 1) != 0) {
         Log(LOG_ERR, "%s:%d Fail to move the EA of %s to %s.[0x%04X %s:%d]", __FILE_NAME__, __LINE__, szFolder,
             parked.c_str(), ZUVLCErrGet(), ZUVLCErrGetFile(), ZUVLCErrGetLine());
+    }
+    return 0;
+}
+
+int ZUVOShareMove2Tmp(const char *szFolder, char *szBuf, int cbBuf)
+{
+    if (szFolder == nullptr || szBuf == nullptr || cbBuf < 0) {
+        ZUVLC_ERR_SET(ZUVLC_ERR_BAD_PARAMETER);
+        return -1;
+    }
+    const std::string parked = zuvo::shares::move::ParkedNameOf(szFolder);
+    if (parked.empty()) {
+        return -1;
+    }
+    if (parked.size() >= static_cast<size_t>(cbBuf)) {
+        ZUVLC_ERR_SET(ZUVLC_ERR_BUFFER_TOO_SMALL);
+        return -1;
+    }
+    if (zuvo::shares::move::ParkAt(szFolder, parked) != 0) {
+        return -1;
     }
     std::snprintf(szBuf, static_cast<size_t>(cbBuf), "%s", parked.c_str());
     return 0;

@@ -6,16 +6,18 @@
 #include <cstdint>
 #include <string>
 
+#include "shares/set/share_journal.h"
 #include "zuvoshares/copy.h"
 #include "zuvoshares/encryption.h"
 #include "zuvoshares/share.h"
+#include "zuvocore/err.h"
 #include "zuvoshares/sharedb.h"
 
 namespace zuvo::shares::set {
 
 constexpr int kErrFolderInTheWay = 0x9A00;
 
-// One share change: what it works on, what stood before its first step, and how far it got.
+// One share change: what it works on, what stood before its first step, and its journal entry.
 struct ShareChange {
     ZUVOSHAREDB *pDb = nullptr;
     const char *szOldName = nullptr;
@@ -28,28 +30,55 @@ struct ShareChange {
     const char *szNewPath = nullptr;
     bool bPathChanged = false;
     bool bForeignMount = false; // something other than the share's own view is mounted at its path
-    std::string stagedCopy;     // where a two-step move stages its copy
     uint32_t oldFlags = 0;      // the old record's flags as read, before a step changed them
-
-    bool bStaged = false;       // a copy waits in "@tmp" for the final move step
-    bool bKeyFilesGone = false; // a decryption took the key files away: the staged copy may be the only clear one
-    std::string keptCopy;       // the private name a kept staged copy got
+    bool bTakeUp = false;       // a later run takes the change up from its entry: a failure undoes nothing
+    journal::Entry entry;
 };
 
 // The roads. Each returns 0; -1 with the error record holding the first failure's code.
+// bStatusAction: the store of the encryption's own lock or mount action, which sets the status it makes stand.
 int ShareModify(ZUVOSHAREDB *pDb, const char *szOldName, ZUVOSHARE *pNew, const ZUVO_COPY_OPT *pCopyOpt,
-                bool *pDbChanged);
-int ShareRenameInPlace(ShareChange &c);
+                bool *pDbChanged, bool bStatusAction);
+int ShareChangeInPlace(ShareChange &c);
 int ShareMoveWithinVolume(ShareChange &c);
 int ShareMoveAcrossVolumes(ShareChange &c);
 int ShareEncrypt(ShareChange &c);
-// An encryption asked for again after one that did not end, taken up from what stands (its backup folder, its
-// view): 1 done, -1 failed, 0 when nothing is left of such an encryption.
-int ShareEncryptTakeUp(ShareChange &c);
-// The same for a decryption that stored its record at its whole staged copy and did not end: 1 done, -1
-// failed, 0 nothing to take up.
-int ShareDecryptTakeUp(ShareChange &c);
 int ShareDecrypt(ShareChange &c);
+
+// The steps of the journaled roads from the stage given on: the road runs them from its first, a take-up from
+// the one that what stands at the entry's paths shows (share_take_up.cpp). Each ends with the entry removed;
+// 0; -1 (the entry kept when the change could not be undone).
+enum class MoveStage { Copy, Place, Store };
+int MoveSteps(ShareChange &c);
+int MoveAcrossSteps(ShareChange &c, MoveStage from);
+enum class EncryptStage { SetAside, Store };
+int EncryptSteps(ShareChange &c, EncryptStage from);
+enum class DecryptStage { Copy, StoreAtCopy, Remove, Store };
+int DecryptSteps(ShareChange &c, DecryptStage from);
+// Undoes a change that did nothing irreversible yet: what it made goes, the old record is stored again as it
+// was read, and the entry goes. 0; -1 (the entry kept).
+int MoveAcrossUndo(ShareChange &c);
+int EncryptUndo(ShareChange &c);
+int DecryptUndo(ShareChange &c);
+// A failure of the first run while nothing irreversible was done: undo undoes the change, the first failure's
+// error record kept. A take-up's failure undoes nothing. -1.
+int FailUndoing(ShareChange &c, int (*undo)(ShareChange &));
+
+// Reads every journal entry before a change, create or delete of the share oldName (empty for a create) into
+// pNew (NULL for a delete): an entry of this share (under its old or new name) is taken up first, and the name
+// the share has afterwards is left in *pOldName; a path or name that another share's entry names is refused
+// (0x3900, 0x1300). 0; -1 with nothing more changed.
+int JournalFirst(ZUVOSHAREDB *pDb, std::string *pOldName, const ZUVOSHARE *pNew, bool *pDbChanged);
+
+// A private name for a copy of a change on the volume of szPath, in its "@tmp": no ordinary state has it.
+std::string PrivateStagedName(const char *szPath, const char *szTag);
+// Stores rec (blocked when asked) under the name the cache holds of the entry's share (its new name once the
+// change stored it), and writes smb.conf when bDump. 0; -1.
+int StoreEntryRecord(ShareChange &c, const ZUVOSHARE *pRec, bool bBlocked, bool bDump);
+// Writes the road's entry before its first step; -1 (nothing changed) when it cannot be written.
+int JournalBegin(ShareChange &c, const char *road);
+// The last step passed: the entry goes; a failure to remove it is logged and changes nothing.
+int JournalEnd(ShareChange &c);
 
 // ---- Steps and helpers the roads share ----
 
@@ -61,7 +90,6 @@ void SaveError(int *pCode, const char **pFile, int *pLine);
 int ShareWriteBioCheckAndSet(const char *szSharePath);
 int ShareDBSetAndDump(ZUVOSHAREDB *pDb, ZUVOSHARE *pShare, const char *szName);
 int EncAction(int action, const char *szName, ZUVOSHARE *pShare, int mode, int16_t lenEncKey, ZUVOSHAREENC *pEnc);
-void StoreBlockedAt(ZUVOSHAREDB *pDb, const ZUVOSHARE *pOld, const ZUVOSHARE *pNew, const char *szDataPath);
 void NameFollowUps(const ZUVOSHARE *pOld, const ZUVOSHARE *pNew, bool bPathMoved);
 
 // The checks before data moves from szFrom to the new path: nothing foreign mounted at the old path, the write
@@ -70,24 +98,34 @@ int MoveTargetCheck(ShareChange &c, const char *szFrom, bool *pSameVolume);
 // Stores the old record blocked (as changed by the road) and publishes it before its data moves. A failure puts
 // the record back as it stood, since nothing moved yet. 0; -1.
 int BlockForMove(ShareChange &c);
-// True when a share record names path or a folder inside it, or when the records cannot all be read: a staged
-// path such a record names holds a kept copy, maybe the only clear one of a decryption that failed.
-bool RecordNames(ZUVOSHAREDB *pDb, const std::string &path);
-// Copies szFrom into the staging folder of the new path, after the old record was stored blocked.
-int StageCopy(ShareChange &c, const char *szFrom);
-// Puts the staged copy in place of the new path and removes szFrom.
-int PlaceStaged(ShareChange &c, const char *szFrom);
 // Stores the new record and makes everything that names the share follow it.
 int StoreChanged(ShareChange &c, bool bPathMoved);
-// Moves an encrypted share's lower folder and key file with its path and name.
-int LowerFolderMove(ShareChange &c, bool bSameVolume);
-// Moves the key file to the new name, wrapped for it (nothing when it has that name already). 0; -1.
+// Moves the key file from the old record's name to the new record's, wrapped for it. 0; -1.
 int KeyFileToNewName(ShareChange &c);
-// The same after the new record was stored: a failure blocks the record at the new path.
-int KeyFileRename(ShareChange &c);
-// A staged copy goes, unless it is the only clear copy of the share (which is then logged).
-void DropStaged(ShareChange &c);
-// A failure after the new record was stored: the record names the folder whose data is whole, blocked. -1.
-int FailAfterStore(ShareChange &c, const char *szDataPath);
+// True when the share szName has its key file, a regular file.
+bool KeyFileStands(const char *szName);
+// Takes the decrypted view of pShare down (logged when it cannot).
+void LockView(ZUVOSHARE *pShare);
+// A whole copy of szFrom into the folder szTo, which is made for it: 0; -1 (the partial copy left for the
+// caller, who owns szTo).
+int CopyWhole(ShareChange &c, const char *szFrom, const char *szTo);
+// Puts the whole copy szStaged at szTo, which holds nothing (an empty folder there goes): 0; -1.
+int PlaceCopy(const char *szStaged, const char *szTo);
+// 1 a folder stands at path, 0 nothing, -1 anything else or unreadable.
+int FolderAt(const char *szPath);
+
+// Keeps the error record of the first failure across the clean-up after it.
+class KeptError {
+public:
+    KeptError() { SaveError(&code_, &file_, &line_); }
+    KeptError(const KeptError &) = delete;
+    KeptError &operator=(const KeptError &) = delete;
+    ~KeptError() { ZUVLCErrSetEx(code_, file_, line_); }
+
+private:
+    int code_ = 0;
+    const char *file_ = nullptr;
+    int line_ = 0;
+};
 
 } // namespace zuvo::shares::set

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
 #include <syslog.h>
@@ -115,44 +116,19 @@ int EncAction(int action, const char *szName, ZUVOSHARE *pShare, int mode, int16
     return ZUVOShareEncryptionAction(action, pEnc);
 }
 
-// Stores the share again, blocked, with its data's folder as path: after a failure once data went through a
-// move, the record must name the one place where the data is whole, and nobody may write there meanwhile.
-// The file-index bit stays the old one, since the failed call puts the share's index back as it was.
-void StoreBlockedAt(ZUVOSHAREDB *pDb, const ZUVOSHARE *pOld, const ZUVOSHARE *pNew, const char *szDataPath)
-{
-    ZUVOSHARE tmpl = *pNew;
-    tmpl.szPath = const_cast<char *>(szDataPath);
-    tmpl.flags =
-        (tmpl.flags & ~uint32_t{ZUVO_SHARE_FILEINDEX}) | (pOld->flags & ZUVO_SHARE_FILEINDEX) | ZUVO_SHARE_BLOCKED;
-    int code;
-    const char *file;
-    int line;
-    SaveError(&code, &file, &line);
-    ZUVOSHARE *pRec = ZUVOShareAlloc(&tmpl);
-    if (pRec == nullptr || ZUVOShareDBSet(pDb, pNew->szName, pRec) != 0) {
-        Log(LOG_ERR, "%s:%d Failed to store share %s at %s", __FILE_NAME__, __LINE__, Str(pNew->szName), szDataPath);
-    }
-    ZUVOShareFree(pRec);
-    ZUVLCErrSetEx(code, file, line);
-}
-
 int BlockForMove(ShareChange &c)
 {
     *c.pDbChanged = true;
     if (ShareDBSetAndDump(c.pDb, c.pOld, c.szOldName) == 0) {
         return 0;
     }
-    int code;
-    const char *file;
-    int line;
-    SaveError(&code, &file, &line);
+    KeptError kept;
     Log(LOG_ERR, "%s:%d Failed to block share %s at %s, it stays as it was", __FILE_NAME__, __LINE__, c.szOldName,
         c.szOldPath);
     c.pOld->flags = c.oldFlags;
     if (ZUVOShareDBSet(c.pDb, c.szOldName, c.pOld) != 0) {
         Log(LOG_ERR, "%s:%d Failed to store share %s at %s", __FILE_NAME__, __LINE__, c.szOldName, c.szOldPath);
     }
-    ZUVLCErrSetEx(code, file, line);
     return -1;
 }
 
@@ -176,158 +152,23 @@ int MoveTargetCheck(ShareChange &c, const char *szFrom, bool *pSameVolume)
     return 0;
 }
 
-bool RecordNames(ZUVOSHAREDB *pDb, const std::string &path)
-{
-    ZUVLCBdbCursorSetType(pDb->pDb, ZUVLC_BDB_CURSOR_FIRST);
-    ZUVOSHARE *pShare = nullptr;
-    bool named = false;
-    for (bool first = true; !named && ZUVOShareDBCursorGet(pDb, &pShare) == 0; first = false) {
-        if (first) {
-            ZUVLCBdbCursorSetType(pDb->pDb, ZUVLC_BDB_CURSOR_NEXT);
-        }
-        const char *szPath = Str(pShare->szPath);
-        named = path == szPath || (std::strncmp(szPath, path.c_str(), path.size()) == 0 && szPath[path.size()] == '/');
-        if (named) {
-            Log(LOG_ERR, "%s:%d %s holds the data of share %s", __FILE_NAME__, __LINE__, path.c_str(),
-                Str(pShare->szName));
-        }
-    }
-    // A walk cut short by a record that cannot be read has not seen every record: the path may be named by one
-    // it did not reach.
-    if (!named && ZUVLCErrGet() != ZUVLC_ERR_DB_NO_MORE) {
-        Log(LOG_ERR, "%s:%d Failed to read the share records, zuvoerr=[0x%04X]", __FILE_NAME__, __LINE__,
-            static_cast<unsigned>(ZUVLCErrGet()));
-        named = true;
-    }
-    ZUVLCBdbCursorSetType(pDb->pDb, ZUVLC_BDB_CURSOR_NEXT);
-    ZUVOShareFree(pShare);
-    return named;
-}
-
-namespace {
-
-// Moves the staged copy, kept as the only clear copy of a decryption, to a private name below "@tmp": at the
-// staged path, which only the target's last name makes, the next move to a folder of that name would clear it.
-// The path the copy now has; the staged path when it could not move (logged).
-const char *KeepStaged(ShareChange &c)
-{
-    std::string kept = c.stagedCopy + ".XXXXXX";
-    if (::mkdtemp(kept.data()) == nullptr) {
-        Log(LOG_ERR, "%s:%d Failed to make a folder for the copy in %s, errno=%m", __FILE_NAME__, __LINE__,
-            c.stagedCopy.c_str());
-        return c.stagedCopy.c_str();
-    }
-    // The folder just made is empty: the rename puts the copy in its place.
-    if (::rename(c.stagedCopy.c_str(), kept.c_str()) != 0) {
-        Log(LOG_ERR, "%s:%d Failed to rename[%s]->[%s], errno=%m", __FILE_NAME__, __LINE__, c.stagedCopy.c_str(),
-            kept.c_str());
-        ::rmdir(kept.c_str());
-        return c.stagedCopy.c_str();
-    }
-    ZUVOEARename(c.stagedCopy.c_str(), kept.c_str(), -1, nullptr);
-    c.keptCopy = kept;
-    return c.keptCopy.c_str();
-}
-
-} // namespace
-
-int StageCopy(ShareChange &c, const char *szFrom)
-{
-    // The copy may take long and a decryption removes the key files before placing it: a target that holds
-    // data is found now, while nothing has changed.
-    if (std::strcmp(szFrom, c.szNewPath) != 0 && zuvo::shares::copy::FolderEmptiness(c.szNewPath) == 0) {
-        Log(LOG_ERR, "%s:%d Failed to clean share at path : %s, zuvoerr=[0x%04X]", __FILE_NAME__, __LINE__, c.szNewPath,
-            static_cast<unsigned>(ZUVO_ERR_COPY_CLEAN));
-        ZUVLC_ERR_SET(ZUVO_ERR_COPY_CLEAN);
-        return -1;
-    }
-    if (RecordNames(c.pDb, c.stagedCopy)) {
-        ZUVLC_ERR_SET(ZUVO_ERR_COPY_CLEAN);
-        return -1;
-    }
-    if (BlockForMove(c) != 0) {
-        return -1;
-    }
-    if (ZUVOShareMove(szFrom, c.szNewPath, ZUVO_SHARE_MOVE_TO_TMP, c.pCopyOpt) != 0) {
-        Log(LOG_ERR, "%s:%d Failed to Copy share's data: step=0x%X, oldpath=%s, newpath=%s", __FILE_NAME__, __LINE__,
-            static_cast<unsigned>(ZUVO_SHARE_MOVE_TO_TMP), szFrom, c.szNewPath);
-        return -1;
-    }
-    c.bStaged = true;
-    return 0;
-}
-
-int PlaceStaged(ShareChange &c, const char *szFrom)
-{
-    c.bStaged = false;
-    if (ZUVOShareMove(szFrom, c.szNewPath, ZUVO_SHARE_MOVE_FROM_TMP, nullptr) != 0) {
-        Log(LOG_ERR, "%s:%d Failed to Move tmp data to new share: old path: %s, new path: %s", __FILE_NAME__, __LINE__,
-            szFrom, c.szNewPath);
-        // The old folder goes only after the copy is in place, so while it stands the data is there.
-        const char *szAt = ZUVOShareCheckFolderState(szFrom) == 1 ? szFrom : c.szNewPath;
-        c.bStaged = true;
-        return FailAfterStore(c, szAt);
-    }
-    return 0;
-}
-
 int StoreChanged(ShareChange &c, bool bPathMoved)
 {
     *c.pDbChanged = true;
     // A fault plan of the sandbox fails this store, so that the roads after it can be shown.
     if (zuvo::platform::FaultPlanned("share_set_fault", "new_record")) {
         ZUVLC_ERR_SET(ZUVLC_ERR_WRITE);
-        DropStaged(c);
         return -1;
     }
-    if (ZUVOShareDBSet(c.pDb, c.szOldName, c.pNew) != 0) {
-        DropStaged(c);
+    if (StoreEntryRecord(c, c.pNew, false, false) != 0) {
         return -1;
     }
     NameFollowUps(c.pOld, c.pNew, bPathMoved);
     return 0;
 }
 
-int LowerFolderMove(ShareChange &c, bool bSameVolume)
-{
-    ZUVOSHAREENC encNew;
-    ZUVOSHAREENC encOld;
-    if (EncAction(ZUVO_SHARE_ENC_PATH_GET, nullptr, c.pNew, 0, 0, &encNew) != 0) {
-        Log(LOG_ERR, "%s:%d get encpath [%s] failed.", __FILE_NAME__, __LINE__, c.szNewPath);
-        return FailAfterStore(c, c.szOldPath);
-    }
-    if (EncAction(ZUVO_SHARE_ENC_PATH_GET, nullptr, c.pOld, 0, 0, &encOld) != 0) {
-        Log(LOG_ERR, "%s:%d get encpath [%s] failed.", __FILE_NAME__, __LINE__, c.szOldPath);
-        return FailAfterStore(c, c.szOldPath);
-    }
-    if (bSameVolume) {
-        if (ZUVLCFileRename(encOld.szEncPath, encNew.szEncPath) != 0) {
-            Log(LOG_ERR, "%s:%d Failed to move data: old path: %s, new path: %s", __FILE_NAME__, __LINE__,
-                encOld.szEncPath, encNew.szEncPath);
-            ZUVLC_ERR_SET(ZUVLC_ERR_RENAME);
-            return FailAfterStore(c, c.szOldPath);
-        }
-    } else if (ZUVOShareMove(encOld.szEncPath, encNew.szEncPath, ZUVO_SHARE_MOVE_ALL, c.pCopyOpt) != 0) {
-        Log(LOG_ERR, "%s:%d Failed to move data: old path: %s, new path: %s", __FILE_NAME__, __LINE__, encOld.szEncPath,
-            encNew.szEncPath);
-        return FailAfterStore(c, c.szOldPath);
-    }
-    return KeyFileRename(c);
-}
-
 int KeyFileToNewName(ShareChange &c)
 {
-    // A change killed after the key file got its new name finds no key file under the old one: the key stands
-    // where it must, and a rewrap would find nothing to rename.
-    const std::string oldKey = zuvo::shares::enc::KeyFileOf(c.pOld->szName);
-    const std::string newKey = zuvo::shares::enc::KeyFileOf(c.pNew->szName);
-    struct stat st;
-    if (oldKey != newKey && ::lstat(oldKey.c_str(), &st) != 0 && errno == ENOENT && ::lstat(newKey.c_str(), &st) == 0 &&
-        S_ISREG(st.st_mode)) {
-        Log(LOG_NOTICE, "%s:%d The key file of share %s already has the name %s", __FILE_NAME__, __LINE__,
-            c.pOld->szName, c.pNew->szName);
-        return 0;
-    }
     ZUVOSHAREENC enc;
     if (EncAction(ZUVO_SHARE_ENC_KEY_REWRAP, c.pNew->szName, c.pOld, 0, 0, &enc) != 0) {
         Log(LOG_ERR, "%s:%d Failed to rename encrypted key [%s] -> [%s].", __FILE_NAME__, __LINE__, c.pOld->szName,
@@ -337,38 +178,129 @@ int KeyFileToNewName(ShareChange &c)
     return 0;
 }
 
-int KeyFileRename(ShareChange &c)
+bool KeyFileStands(const char *szName)
 {
-    return KeyFileToNewName(c) != 0 ? FailAfterStore(c, c.szNewPath) : 0;
+    struct stat st;
+    const std::string keyFile = zuvo::shares::enc::KeyFileOf(szName);
+    return ::lstat(keyFile.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-void DropStaged(ShareChange &c)
+void LockView(ZUVOSHARE *pShare)
 {
-    if (c.bStaged && c.bKeyFilesGone) {
-        Log(LOG_ERR, "%s:%d The clear data of share %s is kept in %s", __FILE_NAME__, __LINE__, c.pNew->szName,
-            c.stagedCopy.c_str());
-    } else if (c.bStaged) {
-        int code;
-        const char *file;
-        int line;
-        SaveError(&code, &file, &line);
-        ZUVOShareMove(nullptr, c.szNewPath, ZUVO_SHARE_MOVE_REMOVE_TMP, nullptr);
-        ZUVLCErrSetEx(code, file, line);
-        c.bStaged = false;
+    ZUVOSHAREENC lock;
+    if (EncAction(ZUVO_SHARE_ENC_LOCK, pShare->szName, pShare, 0, 0, &lock) != 0) {
+        Log(LOG_ERR, "%s:%d encrypt(%s) failed.", __FILE_NAME__, __LINE__, pShare->szPath);
     }
 }
 
-int FailAfterStore(ShareChange &c, const char *szDataPath)
+int FolderAt(const char *szPath)
 {
-    if (c.bStaged && c.bKeyFilesGone && ZUVOShareCheckFolderState(c.stagedCopy.c_str()) == 1) {
-        szDataPath = KeepStaged(c);
-        c.bStaged = false;
-        Log(LOG_ERR, "%s:%d The clear data of share %s is kept in %s", __FILE_NAME__, __LINE__, c.pNew->szName,
-            szDataPath);
+    struct stat st;
+    if (::lstat(szPath, &st) != 0) {
+        return errno == ENOENT ? 0 : -1;
     }
-    DropStaged(c);
-    StoreBlockedAt(c.pDb, c.pOld, c.pNew, szDataPath);
-    return -1;
+    return S_ISDIR(st.st_mode) ? 1 : -1;
+}
+
+int CopyWhole(ShareChange &c, const char *szFrom, const char *szTo)
+{
+    const std::string parent = zuvo::shares::copy::Dirname(szTo);
+    if (FolderAt(parent.c_str()) != 1 && ZUVOShareSetDestFolder(parent.c_str(), 1, 0777) != 0) {
+        ZUVLC_ERR_SET(ZUVO_ERR_COPY_STAGING);
+        Log(LOG_ERR, "%s:%d Failed to mkdir = %s, zuvoerr=[0x%04X]", __FILE_NAME__, __LINE__, parent.c_str(),
+            ZUVLCErrGet());
+        return -1;
+    }
+    ZUVO_COPY_OPT opt = zuvo::shares::copy::MoveOptions(c.pCopyOpt);
+    opt.move = 0;
+    opt.copyAcl = 1;
+    if (zuvo::shares::copy::CopyTreeWhole(szFrom, szTo, &opt) != 0) {
+        if (ZUVLCErrGet() != ZUVO_ERR_COPY_CANCELLED) {
+            ZUVLC_ERR_SET(ZUVO_ERR_COPY_COPY);
+        }
+        Log(LOG_ERR, "%s:%d Failed to Copy share's data: oldpath=%s, newpath=%s, zuvoerr=[0x%04X]", __FILE_NAME__,
+            __LINE__, szFrom, szTo, static_cast<unsigned>(ZUVLCErrGet()));
+        return -1;
+    }
+    return 0;
+}
+
+int PlaceCopy(const char *szStaged, const char *szTo)
+{
+    // An empty folder at the target is no one's data; anything else there is refused by the rename.
+    if (FolderAt(szTo) == 1 && ::rmdir(szTo) != 0) {
+        Log(LOG_ERR, "%s:%d Failed to clean share at path : %s, errno=%m", __FILE_NAME__, __LINE__, szTo);
+        ZUVLC_ERR_SET(ZUVO_ERR_COPY_CLEAN);
+        return -1;
+    }
+    if (::renameat2(AT_FDCWD, szStaged, AT_FDCWD, szTo, RENAME_NOREPLACE) != 0) {
+        Log(LOG_ERR, "%s:%d Failed to rename[%s]->[%s], errno=%m", __FILE_NAME__, __LINE__, szStaged, szTo);
+        ZUVLC_ERR_SET(errno == EROFS ? int{ZUVLC_ERR_READ_ONLY_FS} : int{ZUVO_ERR_COPY_PLACE});
+        return -1;
+    }
+    ZUVOEARename(szStaged, szTo, -1, nullptr);
+    ::chmod(szTo, 0777);
+    return 0;
+}
+
+std::string PrivateStagedName(const char *szPath, const char *szTag)
+{
+    char szVol[64] = {};
+    if (ZUVOShareNamePathGet(szPath, szVol, sizeof szVol) != 0) {
+        return std::string();
+    }
+    return std::string(szVol) + "/@tmp/" + zuvo::shares::copy::Basename(szPath) + "." + szTag + "." +
+           journal::UniqueId();
+}
+
+int StoreEntryRecord(ShareChange &c, const ZUVOSHARE *pRec, bool bBlocked, bool bDump)
+{
+    *c.pDbChanged = true;
+    // Once the change stored its new record, the cache holds the share under the new name.
+    const char *szKey = c.pOld->szName;
+    ZUVOSHARE *pFound = nullptr;
+    if (!Same(c.pOld->szName, c.pNew->szName) && ZUVOShareDBGet(c.pDb, c.pNew->szName, &pFound) == 0) {
+        szKey = c.pNew->szName;
+    }
+    ZUVOShareFree(pFound);
+    ZUVOSHARE *pCopy = ZUVOShareAlloc(pRec);
+    if (pCopy == nullptr) {
+        return -1;
+    }
+    int rc = 0;
+    if (bBlocked && bDump) {
+        rc = ShareDBSetAndDump(c.pDb, pCopy, szKey);
+    } else {
+        if (bBlocked) {
+            pCopy->flags |= ZUVO_SHARE_BLOCKED;
+        }
+        rc = ZUVOShareDBSet(c.pDb, szKey, pCopy) != 0 || (bDump && ZUVOShareDBDump(c.pDb) != 0) ? -1 : 0;
+    }
+    ZUVOShareFree(pCopy);
+    return rc;
+}
+
+int JournalBegin(ShareChange &c, const char *road)
+{
+    c.entry.road = road;
+    c.entry.oldRec = journal::RecordOf(c.pOld);
+    c.entry.oldRec.flags = c.oldFlags;
+    c.entry.newRec = journal::RecordOf(c.pNew);
+    return journal::Write(c.entry);
+}
+
+int JournalEnd(ShareChange &c)
+{
+    // smb.conf names the result before the entry goes: with the entry gone, nothing else would tell a later
+    // run (after a restart has taken the cache) where the data went.
+    // A failed write is tried once more, as every write of smb.conf after a change is.
+    if (*c.pDbChanged && ZUVOShareDBDump(c.pDb) != 0 && ZUVOShareDBDump(c.pDb) != 0) {
+        Log(LOG_ERR, "%s:%d smb.conf was not written: the journal entry of share %s stays", __FILE_NAME__, __LINE__,
+            c.entry.oldRec.name.c_str());
+        return -1;
+    }
+    journal::Remove(c.entry);
+    return 0;
 }
 
 } // namespace zuvo::shares::set

@@ -3,6 +3,7 @@
 // only then do the view, the key files and the lower folder go and the clear copy take the share's path. Once
 // the key files are gone the staged copy is the only readable one and is never dropped.
 #include <cstring>
+#include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
 #include <syslog.h>
@@ -21,13 +22,6 @@ namespace {
 
 using zuvo::platform::Log;
 
-bool KeyFileStands(const char *szName)
-{
-    struct stat st;
-    const std::string keyFile = zuvo::shares::enc::KeyFileOf(szName);
-    return ::lstat(keyFile.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
 // The stored status is no proof: the clear data can be read only through a view mounted at the share path,
 // over a lower folder whose key file stands.
 bool ViewStands(ShareChange &c)
@@ -40,58 +34,16 @@ bool ViewStands(ShareChange &c)
            ZUVOShareCheckFolderState(enc.szEncPath) == 1 && KeyFileStands(c.pOld->szName);
 }
 
-// Stores the new record blocked at the whole staged copy and publishes it: from here on a run that did not
-// end finds, in smb.conf as well as in the cache, that the copy is whole and is the share's data. A failure
-// puts the old record back as it stood, since nothing of the encryption went yet. 0; -1.
-int StoreAtStagedCopy(ShareChange &c)
-{
-    *c.pDbChanged = true;
-    ZUVOSHARE tmpl = *c.pNew;
-    tmpl.szPath = c.stagedCopy.data();
-    tmpl.flags =
-        (tmpl.flags & ~uint32_t{ZUVO_SHARE_FILEINDEX}) | (c.oldFlags & ZUVO_SHARE_FILEINDEX) | ZUVO_SHARE_BLOCKED;
-    const bool bStored = ZUVOShareDBSet(c.pDb, c.szOldName, &tmpl) == 0;
-    if (bStored && ZUVOShareDBDump(c.pDb) == 0) {
-        return 0;
-    }
-    int code;
-    const char *file;
-    int line;
-    SaveError(&code, &file, &line);
-    Log(LOG_ERR, "%s:%d Failed to store share %s at %s, it stays as it was", __FILE_NAME__, __LINE__, c.szOldName,
-        c.stagedCopy.c_str());
-    c.pOld->flags = c.oldFlags;
-    if (ZUVOShareDBSet(c.pDb, bStored ? c.pNew->szName : c.szOldName, c.pOld) != 0) {
-        Log(LOG_ERR, "%s:%d Failed to store share %s at %s", __FILE_NAME__, __LINE__, c.szOldName, c.szOldPath);
-    }
-    DropStaged(c);
-    ZUVLCErrSetEx(code, file, line);
-    return -1;
-}
-
-// The new record once the copy stands at the new path, stored under the name that the record at the staged
-// copy has already.
-int StoreDecrypted(ShareChange &c)
-{
-    *c.pDbChanged = true;
-    if (ZUVOShareDBSet(c.pDb, c.pNew->szName, c.pNew) != 0) {
-        return FailAfterStore(c, c.szNewPath);
-    }
-    NameFollowUps(c.pOld, c.pNew, true);
-    return 0;
-}
-
-// True when something of the encryption at the share path of pEncrypted stands: the view, its lower folder, a
-// key file, or the lower folder that took the share path (szNewPath) once the key files went. With no key, what
-// such a lower folder holds is unreadable, and it stands where the copy goes.
+// True when something of the encryption of pEncrypted stands: the view, its lower folder, a key file, or the
+// lower folder that took the share path once the key files went (with no key, what it holds is unreadable).
+// Asked only while the clear copy stands at its private name, so that the share path holds nothing of it.
 bool EncryptionStands(ShareChange &c, ZUVOSHARE *pEncrypted, bool *pLowerAtPath)
 {
     ZUVOSHAREENC enc;
     const bool bLower = EncAction(ZUVO_SHARE_ENC_PATH_GET, nullptr, pEncrypted, 0, 0, &enc) == 0 &&
                         ZUVOShareCheckFolderState(enc.szEncPath) == 1;
     const bool bView = zuvo::platform::IsMountPoint(pEncrypted->szPath);
-    *pLowerAtPath =
-        Same(pEncrypted->szPath, c.szNewPath) && ZUVOShareCheckFolderState(c.szNewPath) == 1 && !bView && !bLower;
+    *pLowerAtPath = ZUVOShareCheckFolderState(pEncrypted->szPath) == 1 && !bView && !bLower;
     return bView || bLower || KeyFileStands(c.pNew->szName) || *pLowerAtPath;
 }
 
@@ -111,60 +63,16 @@ int EncryptionRemoved(ShareChange &c, ZUVOSHARE *pEncrypted)
             continue;
         }
         if (EncryptionStands(c, pEncrypted, &bLowerAtPath) && bLowerAtPath &&
-            zuvo::shares::copy::RemoveShareDir(c.szNewPath) != 0) {
+            zuvo::shares::copy::RemoveShareDir(pEncrypted->szPath) != 0) {
             Log(LOG_ERR, "%s:%d Failed to remove the dir which path=%s and type=[0]", __FILE_NAME__, __LINE__,
-                c.szNewPath);
+                pEncrypted->szPath);
         }
     }
     bool bLowerAtPath = false;
     return EncryptionStands(c, pEncrypted, &bLowerAtPath) ? -1 : 0;
 }
 
-// From the record at the whole staged copy on: whatever of the encryption stands at szEncPath (the share path
-// of pEncrypted, the view, its lower folder, the key files) goes, the encrypted files left at the new path go,
-// the copy is put in place and the new record stored.
-int DecryptFinish(ShareChange &c, ZUVOSHARE *pEncrypted)
-{
-    c.bStaged = true;
-    c.bKeyFilesGone = true;
-    if (EncryptionRemoved(c, pEncrypted) != 0) {
-        return FailAfterStore(c, c.stagedCopy.c_str());
-    }
-    if (PlaceStaged(c, pEncrypted->szPath) != 0) {
-        return -1;
-    }
-    return StoreDecrypted(c);
-}
-
 } // namespace
-
-int ShareDecryptTakeUp(ShareChange &c)
-{
-    // A plain record at the staged copy of the path asked for comes only from a decryption whose copy stood
-    // whole: a change asked for again, plain, that finds it finishes that decryption. (Its blocked bit is no
-    // sign: a cache rebuilt from smb.conf does not keep it.)
-    if (StatusOf(c.pOld->flags) != 0 || StatusOf(c.pNew->flags) != 0 || !Same(c.pOld->szName, c.pNew->szName) ||
-        c.stagedCopy.empty() || c.stagedCopy != c.szOldPath) {
-        return 0;
-    }
-    Log(LOG_WARNING, "%s:%d The decryption of share %s did not end: it is taken up from what stands", __FILE_NAME__,
-        __LINE__, c.szOldName);
-    if (ZUVOShareCheckFolderState(c.stagedCopy.c_str()) != 1) {
-        // The copy took the share's path already; only the record is left to follow it.
-        if (ZUVOShareCheckFolderState(c.szNewPath) != 1 || zuvo::platform::IsMountPoint(c.szNewPath)) {
-            Log(LOG_ERR, "%s:%d The clear data of share %s stands neither at %s nor at %s", __FILE_NAME__, __LINE__,
-                c.szOldName, c.stagedCopy.c_str(), c.szNewPath);
-            ZUVLC_ERR_SET(ZUVO_ERR_COPY_PLACE);
-            return -1;
-        }
-        return StoreDecrypted(c) == 0 ? 1 : -1;
-    }
-    // The view and the lower folder stood at the path that the copy takes, as the decryption kept its path; the
-    // key files go by the name.
-    ZUVOSHARE encrypted = *c.pNew;
-    encrypted.flags = (encrypted.flags & ~uint32_t{ZUVO_SHARE_ENC_MASK}) | ZUVO_SHARE_ENC_MOUNTED;
-    return DecryptFinish(c, &encrypted) == 0 ? 1 : -1;
-}
 
 int ShareDecrypt(ShareChange &c)
 {
@@ -177,12 +85,82 @@ int ShareDecrypt(ShareChange &c)
         return -1;
     }
     bool bSameVolume = false;
-    if (MoveTargetCheck(c, c.szOldPath, &bSameVolume) != 0 || StageCopy(c, c.szOldPath) != 0 ||
-        StoreAtStagedCopy(c) != 0) {
+    if (MoveTargetCheck(c, c.szOldPath, &bSameVolume) != 0) {
         return -1;
     }
-    c.pOld->flags &= ~uint32_t{0x1};
-    return DecryptFinish(c, c.pOld);
+    if (c.bPathChanged && zuvo::shares::copy::FolderEmptiness(c.szNewPath) == 0) {
+        Log(LOG_ERR, "%s:%d Failed to clean share at path : %s, zuvoerr=[0x%04X]", __FILE_NAME__, __LINE__, c.szNewPath,
+            static_cast<unsigned>(ZUVO_ERR_COPY_CLEAN));
+        ZUVLC_ERR_SET(ZUVO_ERR_COPY_CLEAN);
+        return -1;
+    }
+    ZUVOSHAREENC enc;
+    if (EncAction(ZUVO_SHARE_ENC_PATH_GET, nullptr, c.pOld, 0, 0, &enc) != 0) {
+        return -1;
+    }
+    c.entry.lowerOld = enc.szEncPath;
+    c.entry.staged = PrivateStagedName(c.szNewPath, "decrypt");
+    if (c.entry.staged.empty()) {
+        ZUVLC_ERR_SET(ZUVLC_ERR_BAD_PARAMETER);
+        return -1;
+    }
+    if (JournalBegin(c, journal::kRoadDecrypt) != 0) {
+        return -1;
+    }
+    if (BlockForMove(c) != 0) {
+        JournalEnd(c);
+        return -1;
+    }
+    return DecryptSteps(c, DecryptStage::Copy);
+}
+
+int DecryptSteps(ShareChange &c, DecryptStage from)
+{
+    const char *szStaged = c.entry.staged.c_str();
+    if (from == DecryptStage::Copy) {
+        if (FolderAt(szStaged) != 0 && zuvo::shares::copy::RemoveShareDir(szStaged) != 0) {
+            return FailUndoing(c, DecryptUndo);
+        }
+        if (CopyWhole(c, c.szOldPath, szStaged) != 0 || journal::Mark(c.entry, "copied") != 0) {
+            return FailUndoing(c, DecryptUndo);
+        }
+        from = DecryptStage::StoreAtCopy;
+    }
+    if (from == DecryptStage::StoreAtCopy) {
+        // The record names the whole clear copy, plain and blocked, in smb.conf too, before anything of the
+        // encryption goes: from here on the copy is the share's data.
+        ZUVOSHARE tmpl = *c.pNew;
+        tmpl.szPath = c.entry.staged.data();
+        tmpl.flags = (tmpl.flags & ~uint32_t{ZUVO_SHARE_FILEINDEX}) | (c.entry.oldRec.flags & ZUVO_SHARE_FILEINDEX);
+        if (StoreEntryRecord(c, &tmpl, true, true) != 0 || journal::Mark(c.entry, "stored") != 0) {
+            return FailUndoing(c, DecryptUndo);
+        }
+        from = DecryptStage::Remove;
+    }
+    if (from == DecryptStage::Remove) {
+        ZUVOSHARE encrypted = *c.pOld;
+        encrypted.szPath = const_cast<char *>(c.szOldPath);
+        encrypted.flags = (encrypted.flags & ~uint32_t{ZUVO_SHARE_ENC_MASK}) | ZUVO_SHARE_ENC_MOUNTED;
+        if (EncryptionRemoved(c, &encrypted) != 0 || PlaceCopy(szStaged, c.szNewPath) != 0) {
+            Log(LOG_ERR, "%s:%d The clear data of share %s is kept in %s", __FILE_NAME__, __LINE__, c.pNew->szName,
+                szStaged);
+            return -1;
+        }
+    }
+    if (StoreChanged(c, true) != 0) {
+        return -1;
+    }
+    if (JournalEnd(c) != 0 && !c.bTakeUp) {
+        // smb.conf still names the copy at its private name: it goes back there, so that smb.conf names the data.
+        KeptError kept;
+        if (::renameat2(AT_FDCWD, c.szNewPath, AT_FDCWD, szStaged, RENAME_NOREPLACE) == 0) {
+            ZUVOSHARE tmpl = *c.pNew;
+            tmpl.szPath = c.entry.staged.data();
+            StoreEntryRecord(c, &tmpl, true, false);
+        }
+        return -1;
+    }
+    return 0;
 }
 
 } // namespace zuvo::shares::set

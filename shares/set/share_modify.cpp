@@ -15,7 +15,7 @@ namespace zuvo::shares::set {
 using zuvo::platform::Log;
 
 int ShareModify(ZUVOSHAREDB *pDb, const char *szOldName, ZUVOSHARE *pNew, const ZUVO_COPY_OPT *pCopyOpt,
-                bool *pDbChanged)
+                bool *pDbChanged, bool bStatusAction)
 {
     if (pDb == nullptr || szOldName == nullptr || pNew == nullptr) {
         ZUVLC_ERR_SET(ZUVLC_ERR_BAD_PARAMETER);
@@ -45,7 +45,6 @@ int ShareModify(ZUVOSHAREDB *pDb, const char *szOldName, ZUVOSHARE *pNew, const 
     c.szOldPath = pOld->szPath;
     c.szNewPath = pNew->szPath;
     c.bPathChanged = std::strcmp(c.szOldPath, c.szNewPath) != 0;
-    c.stagedCopy = zuvo::shares::move::StagedCopyOf(c.szNewPath);
     c.oldFlags = pOld->flags;
     const int mountCheck = ZUVOFSHasMountPoint(c.szOldPath);
     if (mountCheck < 0) {
@@ -79,14 +78,21 @@ int ShareModify(ZUVOSHAREDB *pDb, const char *szOldName, ZUVOSHARE *pNew, const 
         ZUVLC_ERR_SET(ZUVLC_ERR_BAD_PARAMETER);
         return -1;
     }
+    // The status of an encrypted share says whether its view stands, and only the encryption's own actions
+    // change it: a set that says mounted with no view (a stale form of a share locked since) would have smb.conf
+    // offer the bare mount-point folder as the decrypted share, and one that says locked would leave the view
+    // taking writes behind it.
+    const bool bView = IsEncrypted(pOld->flags) && zuvo::platform::IsMountPoint(c.szOldPath);
+    if (!bStatusAction && IsEncrypted(pOld->flags) && newStatus != oldStatus &&
+        ((newStatus == ZUVO_SHARE_ENC_MOUNTED && !bView) ||
+                                     (newStatus == ZUVO_SHARE_ENC_LOCKED && bView))) {
+        Log(LOG_ERR, "%s:%d Share %s is %s, its status is changed only by a lock or a mount", __FILE_NAME__, __LINE__,
+            szOldName, bView ? "mounted" : "locked");
+        ZUVLC_ERR_SET(ZUVLC_ERR_BAD_PARAMETER);
+        return -1;
+    }
     if (bEncrypt) {
         return ShareEncrypt(c);
-    }
-    if (const int takenUp = ShareEncryptTakeUp(c); takenUp != 0) {
-        return takenUp > 0 ? 0 : -1;
-    }
-    if (const int takenUp = ShareDecryptTakeUp(c); takenUp != 0) {
-        return takenUp > 0 ? 0 : -1;
     }
     if (IsEncrypted(pNew->flags)) {
         pNew->lenEncKey = pOld->lenEncKey;
@@ -94,8 +100,12 @@ int ShareModify(ZUVOSHAREDB *pDb, const char *szOldName, ZUVOSHARE *pNew, const 
     if (bDecrypt) {
         return ShareDecrypt(c);
     }
+    // A new name of an encrypted share moves its key file: a journaled rename like a move.
+    if (!c.bPathChanged && !(IsEncrypted(pNew->flags) && !Same(pOld->szName, pNew->szName))) {
+        return ShareChangeInPlace(c);
+    }
     if (!c.bPathChanged) {
-        return ShareRenameInPlace(c);
+        return ShareMoveWithinVolume(c);
     }
     bool bSameVolume = false;
     if (MoveTargetCheck(c, c.szOldPath, &bSameVolume) != 0) {

@@ -1,17 +1,13 @@
-// The road of a move to another volume: the data is staged in "@tmp" of the target volume while the old record,
-// blocked, names the old folder. A plain share's copy is then put in place and the old folder removed before the
-// new record is stored, so that the record names the new path only once the data stands whole there and nowhere
-// else; a run that finds a move killed between the two takes it up from what stands. An encrypted share's record
-// goes first, then its lower folder.
+// The road of a move to another volume. The data (a plain share's folder, or a locked share's lower folder) is
+// copied to a private name in "@tmp" of the target volume while the old record, blocked, names the old folder;
+// the whole copy is then put in place, the record stored blocked at the new path (smb.conf too), and only then
+// does the old folder go. The entry written before the first step names the copy's private name, so that a
+// later run finishes the move, or undoes it while the copy was not whole, from what stands there.
 #include <cstring>
-#include <fcntl.h>
-#include <ftw.h>
 #include <string>
-#include <sys/stat.h>
 #include <syslog.h>
 #include <unistd.h>
 
-#include "core/internal.h"
 #include "platform/platform.h"
 #include "shares/copy/copy_internal.h"
 #include "shares/set/share_change_internal.h"
@@ -25,113 +21,122 @@ namespace {
 
 using zuvo::platform::Log;
 
-// The folder the walk compares against, and how many files of the old folder the walk met.
-std::string gPlaced;
-size_t gRootLength = 0;
-size_t gFiles = 0;
-
-// True when both regular files hold the same bytes: a copy of the same size that differs (an older backup of
-// the share in a folder of the same name) is no placed copy, and the old file is all that holds its content.
-bool SameContent(const char *szA, const char *szB)
+// The folder whose data moves, and where it goes: a locked share keeps its data in its lower folder.
+const std::string &From(const ShareChange &c)
 {
-    zuvo::core::UniqueFd a(::open(szA, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    zuvo::core::UniqueFd b(::open(szB, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    if (a.get() < 0 || b.get() < 0) {
-        return false;
-    }
-    char bufA[8192];
-    char bufB[sizeof bufA];
-    for (;;) {
-        const ssize_t n = ::read(a.get(), bufA, sizeof bufA);
-        if (n < 0) {
-            return false;
-        }
-        ssize_t got = 0;
-        while (got < n) {
-            const ssize_t m = ::read(b.get(), bufB + got, static_cast<size_t>(n - got));
-            if (m <= 0) {
-                return false;
-            }
-            got += m;
-        }
-        if (n == 0) {
-            return ::read(b.get(), bufB, 1) == 0;
-        }
-        if (std::memcmp(bufA, bufB, static_cast<size_t>(n)) != 0) {
-            return false;
-        }
-    }
+    return IsEncrypted(c.pOld->flags) ? c.entry.lowerOld : c.entry.oldRec.path;
 }
 
-int FileStandsPlaced(const char *szPath, const struct stat *pStat, int type, struct FTW *)
+const std::string &To(const ShareChange &c)
 {
-    if (type != FTW_F) {
-        return 0;
-    }
-    ++gFiles;
-    struct stat placed;
-    const std::string there = gPlaced + (szPath + gRootLength);
-    return ::lstat(there.c_str(), &placed) == 0 && S_ISREG(placed.st_mode) && S_ISREG(pStat->st_mode) &&
-                   placed.st_size == pStat->st_size && SameContent(szPath, there.c_str())
-               ? 0
-               : 1;
-}
-
-// True when what is left of the old folder (maybe nothing) stands, byte for byte, in the placed folder: a move
-// killed after it put its copy in place, while the old record still names the old folder. An old folder that
-// stands without a file tells nothing: any folder would hold all of it.
-bool OldFolderPlaced(const char *szOld, const char *szPlaced)
-{
-    struct stat st;
-    if (::lstat(szOld, &st) != 0) {
-        return true;
-    }
-    gPlaced = szPlaced;
-    gRootLength = std::string(szOld).size();
-    gFiles = 0;
-    return ::nftw(szOld, FileStandsPlaced, 20, FTW_PHYS) == 0 && gFiles > 0;
+    return IsEncrypted(c.pOld->flags) ? c.entry.lowerNew : c.entry.newRec.path;
 }
 
 } // namespace
 
 int ShareMoveAcrossVolumes(ShareChange &c)
 {
-    if (IsEncrypted(c.pOld->flags)) {
-        // A locked share whose folder is gone keeps all its data in the lower folder, which moves below.
-        const bool bNothingAtPath = ZUVOShareCheckFolderState(c.szOldPath) != 1;
-        if (!bNothingAtPath && StageCopy(c, c.szOldPath) != 0) {
+    const bool bEncrypted = IsEncrypted(c.pOld->flags);
+    if (bEncrypted) {
+        ZUVOSHAREENC encOld;
+        ZUVOSHAREENC encNew;
+        if (EncAction(ZUVO_SHARE_ENC_PATH_GET, nullptr, c.pOld, 0, 0, &encOld) != 0 ||
+            EncAction(ZUVO_SHARE_ENC_PATH_GET, nullptr, c.pNew, 0, 0, &encNew) != 0) {
+            Log(LOG_ERR, "%s:%d get encpath [%s] failed.", __FILE_NAME__, __LINE__, c.szNewPath);
             return -1;
         }
-        if (StoreChanged(c, true) != 0) {
-            return -1;
-        }
-        if (IsEncrypted(c.pNew->flags) && LowerFolderMove(c, false) != 0) {
-            return -1;
-        }
-        return c.bStaged ? PlaceStaged(c, c.szOldPath) : 0;
+        c.entry.lowerOld = encOld.szEncPath;
+        c.entry.lowerNew = encNew.szEncPath;
     }
-    // A move begins only onto a target that holds nothing: a copy standing there that no other share's record
-    // names, with no staged copy left and nothing of the old folder that it lacks, is this move's, put in
-    // place by a run that did not end. (The blocked bit the move stored is no sign: a cache rebuilt from
-    // smb.conf drops it.)
-    const bool bPlaced = zuvo::shares::copy::FolderEmptiness(c.szNewPath) == 0 &&
-                         ZUVOShareCheckFolderState(c.stagedCopy.c_str()) != 1 &&
-                         OldFolderPlaced(c.szOldPath, c.szNewPath) && !RecordNames(c.pDb, c.szNewPath);
-    if (bPlaced) {
-        Log(LOG_WARNING, "%s:%d The move of share %s to %s did not end: it is taken up from what stands", __FILE_NAME__,
-            __LINE__, c.szOldName, c.szNewPath);
-        if (ZUVOShareCheckFolderState(c.szOldPath) == 1 && SHAREIRemoveDir(c.szOldPath, 0) == -1) {
-            Log(LOG_ERR, "%s:%d Failed to remove the dir which path=%s and type=[0]", __FILE_NAME__, __LINE__,
-                c.szOldPath);
+    const std::string to = bEncrypted ? c.entry.lowerNew : std::string(c.szNewPath);
+    // A move begins only onto a target that holds nothing: whatever stands there is someone's data.
+    const bool bTaken = zuvo::shares::copy::FolderEmptiness(to.c_str()) == 0 ||
+                        (bEncrypted && zuvo::shares::copy::FolderEmptiness(c.szNewPath) == 0);
+    if (bTaken) {
+        Log(LOG_ERR, "%s:%d Failed to clean share at path : %s, zuvoerr=[0x%04X]", __FILE_NAME__, __LINE__,
+            to.c_str(), static_cast<unsigned>(ZUVO_ERR_COPY_CLEAN));
+        ZUVLC_ERR_SET(ZUVO_ERR_COPY_CLEAN);
+        return -1;
+    }
+    c.entry.staged = PrivateStagedName(to.c_str(), "move");
+    if (c.entry.staged.empty()) {
+        Log(LOG_ERR, "%s:%d Illegal path new:[%s]", __FILE_NAME__, __LINE__, to.c_str());
+        ZUVLC_ERR_SET(ZUVLC_ERR_BAD_PARAMETER);
+        return -1;
+    }
+    if (JournalBegin(c, journal::kRoadMoveAcross) != 0) {
+        return -1;
+    }
+    if (BlockForMove(c) != 0) {
+        JournalEnd(c);
+        return -1;
+    }
+    return MoveAcrossSteps(c, MoveStage::Copy);
+}
+
+int MoveAcrossSteps(ShareChange &c, MoveStage from)
+{
+    const char *szFrom = From(c).c_str();
+    const char *szTo = To(c).c_str();
+    const char *szStaged = c.entry.staged.c_str();
+    if (from == MoveStage::Copy) {
+        // A partial copy of an earlier run goes: the name is this change's own.
+        if (FolderAt(szStaged) != 0 && zuvo::shares::copy::RemoveShareDir(szStaged) != 0) {
+            return FailUndoing(c, MoveAcrossUndo);
         }
-    } else if (StageCopy(c, c.szOldPath) != 0 || PlaceStaged(c, c.szOldPath) != 0) {
+        if (CopyWhole(c, szFrom, szStaged) != 0 || journal::Mark(c.entry, "copied") != 0) {
+            return FailUndoing(c, MoveAcrossUndo);
+        }
+        from = MoveStage::Place;
+    }
+    const bool bRenamed = !Same(c.pOld->szName, c.pNew->szName);
+    if (from == MoveStage::Place) {
+        // The key file takes the new name before the record does, so that a record never names a share whose
+        // key file is not under its name.
+        if (IsEncrypted(c.pOld->flags) && bRenamed && !c.entry.Passed("key")) {
+            if (KeyFileToNewName(c) != 0 || journal::Mark(c.entry, "key") != 0) {
+                return FailUndoing(c, MoveAcrossUndo);
+            }
+        }
+        if (PlaceCopy(szStaged, szTo) != 0) {
+            return FailUndoing(c, MoveAcrossUndo);
+        }
+        zuvo::shares::copy::CopyAcl(szFrom, szTo);
+    }
+    // A locked share's path is the empty folder its view is mounted on.
+    if (IsEncrypted(c.pOld->flags) && FolderAt(c.szNewPath) == 0 && ::mkdir(c.szNewPath, 0777) != 0) {
+        Log(LOG_ERR, "%s:%d Failed to mkdir , path=%s", __FILE_NAME__, __LINE__, c.szNewPath);
+    }
+    // The record names the whole copy, in smb.conf too, before the old folder goes: a removal that stops
+    // part-way leaves the record at the data, and the entry names the remains.
+    if (StoreEntryRecord(c, c.pNew, true, true) != 0) {
+        if (!c.bTakeUp) {
+            // The old folder is whole: the placed copy, which this change made where nothing stood, goes.
+            KeptError kept;
+            if (journal::Mark(c.entry, "undoing") == 0 && zuvo::shares::copy::RemoveShareDir(szTo) == 0 &&
+                (!IsEncrypted(c.pOld->flags) || FolderAt(c.szNewPath) != 1 || ::rmdir(c.szNewPath) == 0)) {
+                MoveAcrossUndo(c);
+            }
+        }
+        return -1;
+    }
+    if (FolderAt(szFrom) != 0 && zuvo::shares::copy::RemoveShareDir(szFrom) != 0) {
+        Log(LOG_ERR, "%s:%d Failed to remove the dir which path=%s and type=[0]", __FILE_NAME__, __LINE__, szFrom);
+        ZUVLC_ERR_SET(ZUVLC_ERR_WRITE);
+        return -1;
+    }
+    // The empty mount-point folder goes; a removal that failed for a moment is tried once more.
+    if (IsEncrypted(c.pOld->flags) && FolderAt(c.szOldPath) == 1 && ::rmdir(c.szOldPath) != 0 &&
+        ::rmdir(c.szOldPath) != 0) {
+        Log(LOG_ERR, "%s:%d Failed to remove the dir which path=%s and type=[0]", __FILE_NAME__, __LINE__,
+            c.szOldPath);
+        ZUVLC_ERR_SET(ZUVLC_ERR_WRITE);
         return -1;
     }
     if (StoreChanged(c, true) != 0) {
-        StoreBlockedAt(c.pDb, c.pOld, c.pNew, c.szNewPath);
         return -1;
     }
-    return 0;
+    return JournalEnd(c);
 }
 
 } // namespace zuvo::shares::set

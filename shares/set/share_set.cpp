@@ -100,6 +100,17 @@ bool PathAcceptable(const char *szPath, bool bCreate)
            (info.kind == ZUVO_VOLUME_USB || info.kind == ZUVO_VOLUME_SATA);
 }
 
+// True for "@tmp" of a volume or a path inside it.
+bool InsideTmp(const char *szPath)
+{
+    char szVol[64] = {};
+    if (szPath == nullptr || ZUVOShareNamePathGet(szPath, szVol, sizeof szVol) != 0) {
+        return false;
+    }
+    const std::string tmp = std::string(szVol) + "/@tmp";
+    return std::strncmp(szPath, tmp.c_str(), tmp.size()) == 0 && (szPath[tmp.size()] == '\0' || szPath[tmp.size()] == '/');
+}
+
 // Checks every value the call brings in: all of them at create, at a change only those that differ from the
 // stored share, so that a flag change of an old share is never refused for what it always held.
 int InputCheck(const ZUVOSHARE *pNew, const ZUVOSHARE *pOld)
@@ -114,10 +125,12 @@ int InputCheck(const ZUVOSHARE *pNew, const ZUVOSHARE *pOld)
             return -1;
         }
     }
-    // A folder moved inside itself, or over a folder holding it, would be removed with the copy placed there.
+    // A folder moved inside itself, or over a folder holding it, would be removed with the copy placed there;
+    // "@tmp" holds the private copies of the changes and is emptied by a copy to an external volume.
     if ((bCreate || !Same(pNew->szPath, pOld->szPath)) &&
+        (InsideTmp(pNew->szPath) ||
         (!PathAcceptable(pNew->szPath, bCreate) ||
-         (!bCreate && zuvo::shares::move::PathsNest(pNew->szPath, pOld->szPath)))) {
+         (!bCreate && zuvo::shares::move::PathsNest(pNew->szPath, pOld->szPath))))) {
         Log(LOG_ERR, "%s:%d Bad share path [%s]", __FILE_NAME__, __LINE__, Str(pNew->szPath));
         ZUVLC_ERR_SET(ZUVLC_ERR_BAD_PARAMETER);
         return -1;
@@ -395,10 +408,7 @@ int LockedWork(const char *szOldName, ZUVOSHARE **ppNew, const ZUVO_COPY_OPT *pC
         rc = 0;
         bool bBehind = SmbConfMarkedBehind();
         if (bBehind) {
-            int code;
-            const char *file;
-            int line;
-            SaveError(&code, &file, &line);
+            KeptError kept;
             if (SmbConfNewerThanCache()) {
                 Log(LOG_WARNING, "%s:%d A share change did not end: the share cache follows smb.conf", __FILE_NAME__,
                     __LINE__);
@@ -408,10 +418,18 @@ int LockedWork(const char *szOldName, ZUVOSHARE **ppNew, const ZUVO_COPY_OPT *pC
                     __LINE__);
                 bBehind = ZUVOShareDBDump(pDb) != 0;
             }
-            ZUVLCErrSetEx(code, file, line);
         }
         SmbConfMarkBehind();
-        if (pGuard != nullptr) {
+        // A change that was cut short is taken up before anything else: this share's own, or the refusal of a
+        // name or path that another share's change still uses.
+        std::string oldName = Str(szOldName);
+        if (JournalFirst(pDb, &oldName, *ppNew, &bDbChanged) != 0) {
+            rc = -1;
+        }
+        if (szOldName != nullptr) {
+            szOldName = oldName.c_str();
+        }
+        if (rc == 0 && pGuard != nullptr) {
             // The flag change is made on the record as stored now, and only while it still is the share
             // that was read: its name and path unchanged.
             ZUVOSHARE *pStored = nullptr;
@@ -459,7 +477,7 @@ int LockedWork(const char *szOldName, ZUVOSHARE **ppNew, const ZUVO_COPY_OPT *pC
                 rc = ShareCreate(pDb, pNew);
                 bDbChanged = rc == 0;
             } else {
-                rc = ShareModify(pDb, szOldName, pNew, pCopyOpt, &bDbChanged);
+                rc = ShareModify(pDb, szOldName, pNew, pCopyOpt, &bDbChanged, pGuard != nullptr && pGuard->bAnyVolume);
             }
         }
         // smb.conf follows every change the cache received, also that of a failed change, so that the next
@@ -590,12 +608,8 @@ int ShareSetRun(const char *szOldName, ZUVOSHARE **ppNew, const ZUVO_COPY_OPT *p
             rc = LockedWork(szOldName, ppNew, pCopyOpt, pGuard);
             ctx->pNewShare = *ppNew;
             if (rc == 0) {
-                int code;
-                const char *file;
-                int line;
-                SaveError(&code, &file, &line);
+                KeptError kept;
                 UnlockedFollowUps(pOld, *ppNew);
-                ZUVLCErrSetEx(code, file, line);
             }
         }
     }

@@ -1,5 +1,5 @@
-// Each road of a share change (a rename in place, a move within a volume and across volumes, an encryption and a
-// decryption), a process of its own killed at every call that changes a file, a folder or a mount or starts a
+// Each road of a share change (a rename in place, a move within a volume and across volumes, an encryption, a
+// decryption and a delete that removes the data), a process of its own killed at every call that changes a file, a folder or a mount or starts a
 // tool, then the same change asked for again: afterwards the share's data stands whole in exactly one place, the
 // one that the share cache and smb.conf both name; nothing of it is left twice (a staged copy, a backup, an
 // emptied folder or a lower folder beside clear data); an encrypted share keeps its key file under its name; and
@@ -31,12 +31,13 @@ using namespace zuvo::test;
 
 namespace {
 
-// The calls by which a share change writes its records and copies, renames, makes and removes folders and
+// The calls by which a share change writes its records and its journal and copies, renames, makes and removes folders and
 // files, mounts and unmounts, and starts its tools (rm, the ACL tool, the encryption tools).
-const std::vector<std::string> kCalls = {"write",    "rename", "renameat2", "mkdir", "rmdir",  "unlink",
-                                         "unlinkat", "mount",  "umount2",   "clone", "clone3", "vfork"};
+const std::vector<std::string> kCalls = {"write",  "rename",   "renameat", "renameat2", "mkdir",  "rmdir", "unlink",
+                                         "unlinkat", "mount", "umount2",  "clone",     "clone3", "vfork"};
 
 const char kKeyDir[] = "/usr/zuvo/etc/.encrypt";
+const char kJournalDir[] = "/usr/zuvo/etc/.share_journal";
 // The share's data: two files whose names occur nowhere else on the volumes.
 const std::map<std::string, std::string> kData = {{"song", "la"}, {"sub/deep", "dd"}};
 
@@ -48,6 +49,7 @@ struct ShareRoad {
     const char *newPath;
     uint32_t newStatus;
     const char *dataAt; // where the share's data stands before the change
+    bool purge = false; // the change is the share's delete with its data
     friend void PrintTo(const ShareRoad &r, std::ostream *os) { *os << r.name; }
 };
 
@@ -86,7 +88,7 @@ void UnmountVolumes()
 void Lay(const ShareRoad &road)
 {
     UnmountVolumes();
-    for (const char *path : {kKeyDir, "/tmp/.db.zuvoshare.3827", "/usr/zuvo/etc/share_right.map"}) {
+    for (const char *path : {kKeyDir, kJournalDir, "/tmp/.db.zuvoshare.3827", "/usr/zuvo/etc/share_right.map"}) {
         RemoveTree(path);
     }
     LayOutShareModelOnVolumes(ModelSmbConf() + "[safe]\n\tpath=/volume1/safe\n\tguest ok=yes\n\twriteable=yes\n"
@@ -197,8 +199,64 @@ std::vector<std::string> KeyFilesOf(const std::string &name)
 // What is wrong with what stands after the last run of road, which exited rc; empty when all is sound. A change
 // that failed (failedAt) may leave its share blocked, which a cache rebuilt from smb.conf does not show: smb.conf
 // shuts everyone out of a blocked share in its lists.
+bool JournalKept()
+{
+    return Exists(kJournalDir) && !ListDir(kJournalDir).empty();
+}
+
+// What is wrong after the last run of a delete with its data: the share is gone, from the cache and smb.conf,
+// with its key files and every file of its data (but what the background removal of the parked folder did not
+// reach yet in "@tmp"), or it stands whole as it was.
+std::string JudgeDelete(const ShareRoad &road, bool failedAt)
+{
+    std::string wrong;
+    Record cached = Cached(road.share);
+    ::unlink(ZUVO_SHAREDB_PATH);
+    const Record conf = Cached(road.share);
+    // A failure that persists may keep smb.conf from following the cache: smb.conf, which outlives a restart,
+    // is what must name the data then.
+    if (failedAt) {
+        cached = conf;
+    } else if (cached.found != conf.found || cached.path != conf.path) {
+        return " the cache and smb.conf disagree on the share;";
+    }
+    std::vector<std::string> copies;
+    for (const char *volume : {"/volume1", "/volume2"}) {
+        CopiesInto(volume, copies);
+    }
+    copies.erase(std::remove_if(copies.begin(), copies.end(),
+                                [](const std::string &c) { return c.find("/@tmp/") != std::string::npos; }),
+                 copies.end());
+    if (cached.found) {
+        const uint32_t status = cached.flags & ZUVO_SHARE_ENC_MASK;
+        const std::string place = status == 0 ? cached.path : LowerOf(cached.path);
+        if (Files(place) != kData) {
+            wrong += " the share stands, its data not whole at " + place + ";";
+        }
+        if (status != 0 && KeyFilesOf(road.share).empty()) {
+            wrong += " the share stands without its key file;";
+        }
+    } else if (!failedAt || !JournalKept()) {
+        // A delete that failed once the key files went leaves its entry, which names what is left of the data
+        // for the next run to remove.
+        for (const std::string &c : copies) {
+            wrong += " " + c + " of the deleted share is left;";
+        }
+        if (!KeyFilesOf(road.share).empty()) {
+            wrong += " the key file " + KeyFilesOf(road.share).front() + " of the deleted share is left;";
+        }
+    }
+    if (!failedAt && JournalKept()) {
+        wrong += " the journal keeps " + ListDir(kJournalDir).front() + ";";
+    }
+    return wrong;
+}
+
 std::string Judge(const ShareRoad &road, int rc, bool failedAt = false)
 {
+    if (road.purge) {
+        return JudgeDelete(road, failedAt);
+    }
     std::string wrong;
     Record oldRec = Cached(road.share);
     Record newRec = Cached(road.newName);
@@ -285,6 +343,11 @@ std::string Judge(const ShareRoad &road, int rc, bool failedAt = false)
     if (status == 0 && rc == 0 && !keys.empty()) {
         wrong += " the plain share " + cached.name + " keeps the key file " + keys.front() + ";";
     }
+    // A change that reports success has ended: its journal entry is gone (a removal that failed leaves it for
+    // the next run to find the change done).
+    if (rc == 0 && !failedAt && JournalKept()) {
+        wrong += " the journal keeps " + ListDir(kJournalDir).front() + " after a success;";
+    }
     if (keys.size() > 2) {
         wrong += " " + std::to_string(keys.size()) + " key files of " + cached.name + ";";
     }
@@ -295,11 +358,32 @@ std::string Judge(const ShareRoad &road, int rc, bool failedAt = false)
     return wrong;
 }
 
+// What is wrong right after a change that met a failure that persists: the data must stand whole where smb.conf
+// names it, as a cache rebuilt from smb.conf after a restart shows it; whatever else the change left, its journal
+// entry names for the next run.
+std::string JudgeFromSmbConf(const ShareRoad &road)
+{
+    ::unlink(ZUVO_SHAREDB_PATH);
+    Record conf = Cached(road.share);
+    if (!conf.found) {
+        conf = Cached(road.newName);
+    }
+    if (!conf.found) {
+        return " smb.conf names the share under neither name;";
+    }
+    const uint32_t status = conf.flags & ZUVO_SHARE_ENC_MASK;
+    const std::string place = status == 0 ? conf.path : LowerOf(conf.path);
+    return Files(place) != kData ? " the data is not whole at " + place + ", where smb.conf names it;" : "";
+}
+
 class ShareKill : public testing::TestWithParam<ShareRoad> {
 protected:
     std::vector<std::string> Driver() const
     {
         const ShareRoad &r = GetParam();
+        if (r.purge) {
+            return {BuiltProgram("tests/share_driver"), "purge", r.share};
+        }
         return {BuiltProgram("tests/share_driver"), "change", r.share, r.newName, r.newPath,
                 std::to_string(r.newStatus)};
     }
@@ -307,7 +391,8 @@ protected:
     // Sweeps the calls of the road's change: at each point the layout is laid again and run(call, n) runs the
     // change with that call upset, giving how its last run ended; the state it leaves is then judged (failedAt:
     // the last run is the one whose call failed).
-    void Sweep(bool failedAt, const std::function<SweepRun(const std::string &call, int n, bool *pHung)> &run)
+    void Sweep(bool failedAt, const std::function<SweepRun(const std::string &call, int n, bool *pHung)> &run,
+               int sampleOfEach = 0)
     {
         const ShareRoad &road = GetParam();
         Lay(road);
@@ -321,7 +406,7 @@ protected:
         for (const std::string &call : kCalls) {
             std::printf("%s: %d calls\n", call.c_str(), counts[call]);
             // `make test` upsets a few evenly spread points of the calls that most steps go through.
-            const int sample = call == "write" || call == "rename" ? 2 : 1;
+            const int sample = sampleOfEach > 0 ? sampleOfEach : call == "write" || call == "rename" ? 2 : 1;
             for (int n : SweepPoints(counts[call], sample)) {
                 if (!PointWanted(call, n)) {
                     continue;
@@ -329,19 +414,35 @@ protected:
                 ++points;
                 const std::string point = call + " #" + std::to_string(n) + " of " + std::to_string(counts[call]);
                 Lay(road);
+                ClearSyslog();
                 bool hung = false;
                 SweepRun last = run(call, n, &hung);
                 std::string wrong;
                 if (hung || last.timedOut) {
                     wrong += " a run hangs;";
-                } else {
+                } else if (last.exitCode >= 0) {
                     wrong += Judge(road, last.exitCode, failedAt);
+                    // A change that failed, or could not remove its entry after its last step, leaves the entry
+                    // for the next run, which ends it.
+                    if (failedAt && wrong.empty() && JournalKept()) {
+                        last = RunToEnd(Driver());
+                        wrong += Judge(road, last.exitCode, last.exitCode != 0);
+                    }
+                } else {
+                    wrong += " " + SweepErrors();
                 }
                 for (const std::string &p : StrayProcesses()) {
                     wrong += " process " + p + " still runs;";
                 }
                 if (!wrong.empty()) {
                     if (failed.size() < 3) {
+                        std::string logs;
+                        for (const std::string &line : SyslogTexts()) {
+                            logs += line + "\n";
+                        }
+                        if (std::getenv("ZUVO_SWEEP_LOGS") != nullptr) {
+                            std::printf("%s\n", logs.c_str());
+                        }
                         ADD_FAILURE() << point << " (the last run exits " << last.exitCode << ": "
                                       << ReadFile("/.sandbox/sweep.out") << "):" << wrong;
                     }
@@ -373,6 +474,41 @@ TEST_P(ShareKill, AFailedStepLeavesTheDataWholeWhereTheRecordNamesIt)
     });
 }
 
+// A run killed while it takes up the change that an earlier kill cut short, killed at the same point of its
+// own calls, then a third run: it ends as one uninterrupted change does.
+TEST_P(ShareKill, ARunKilledWhileItTakesTheChangeUpIsTakenUpByTheNext)
+{
+    Sweep(false,
+          [this](const std::string &call, int n, bool *pHung) {
+              *pHung = RunKilledAt(Driver(), call, n, false).timedOut;
+              *pHung = RunKilledAt(Driver(), call, n, false).timedOut || *pHung;
+              return RunToEnd(Driver());
+          },
+          1);
+}
+
+// Every call of one kind failing from some point of the change on, in its tools too (a volume that turns
+// read-only, a full disk): the change fails with the data whole where smb.conf names it, and the run after
+// the fault is gone ends as one uninterrupted change does.
+TEST_P(ShareKill, AFailureThatPersistsLeavesTheDataWholeWhereSmbConfNamesIt)
+{
+    Sweep(true,
+          [this](const std::string &call, int n, bool *pHung) {
+              const bool fork = call == "clone" || call == "clone3" || call == "vfork";
+              const SweepRun failed =
+                  RunFailedFrom(Driver(), {call}, n, call == "write" ? "ENOSPC" : fork ? "EAGAIN" : "EIO", true);
+              *pHung = failed.timedOut;
+              const std::string wrong =
+                  GetParam().purge ? JudgeDelete(GetParam(), true) : JudgeFromSmbConf(GetParam());
+              if (!wrong.empty()) {
+                  ADD_FAILURE() << call << " #" << n << " failing for good (the run exits " << failed.exitCode
+                                << ": " << ReadFile("/.sandbox/sweep.out") << "):" << wrong;
+              }
+              return RunToEnd(Driver());
+          },
+          1);
+}
+
 std::string RoadName(const testing::TestParamInfo<ShareRoad> &i)
 {
     return i.param.name;
@@ -388,7 +524,19 @@ INSTANTIATE_TEST_SUITE_P(Roads, ShareKill,
                                          ShareRoad{"Encrypt", "photo", "/volume2/photo", "photo", "/volume2/photo",
                                                    ZUVO_SHARE_ENC_MOUNTED, "/volume2/photo"},
                                          ShareRoad{"Decrypt", "crypt", "/volume2/crypt", "crypt", "/volume2/crypt", 0,
-                                                   "/volume2/@crypt@"}),
+                                                   "/volume2/@crypt@"},
+                                         ShareRoad{"LockedMoveAcrossVolumes", "safe", "/volume1/safe", "safe",
+                                                   "/volume2/safe", ZUVO_SHARE_ENC_LOCKED, "/volume1/@safe@"},
+                                         ShareRoad{"LockedMoveWithRename", "safe", "/volume1/safe", "vault2",
+                                                   "/volume1/vault2", ZUVO_SHARE_ENC_LOCKED, "/volume1/@safe@"},
+                                         ShareRoad{"MoveWithRename", "music", "/volume1/music", "tunes",
+                                                   "/volume2/tunes", 0, "/volume1/music"},
+                                         ShareRoad{"DecryptToAnotherPath", "crypt", "/volume2/crypt", "crypt",
+                                                   "/volume1/crypt", 0, "/volume2/@crypt@"},
+                                         ShareRoad{"DeleteWithData", "music", "/volume1/music", "music",
+                                                   "/volume1/music", 0, "/volume1/music", true},
+                                         ShareRoad{"DeleteEncryptedWithData", "crypt", "/volume2/crypt", "crypt",
+                                                   "/volume2/crypt", 0, "/volume2/@crypt@", true}),
                          RoadName);
 
 } // namespace

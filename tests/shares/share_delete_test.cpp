@@ -14,6 +14,7 @@
 #include "tests/support/encryption_tools.h"
 #include "tests/support/sandbox.h"
 #include "tests/support/sharedb_fixture.h"
+#include "tests/support/storage_fixture.h"
 #include "tests/support/update_fixture.h"
 #include "tests/support/write_faults.h"
 #include "zuvocore/err.h"
@@ -144,6 +145,35 @@ TEST(ShareDelete, AnEncryptedShareKeptWithItsDataKeepsItsKeyFilesApartFromLaterS
     ASSERT_EQ(kept.size(), 1u);
     EXPECT_EQ(ListDir(keys + "/" + kept[0]), (std::vector<std::string>{"safe", "safe@1500000000"}));
     EXPECT_EQ(ReadFile(keys + "/" + kept[0] + "/safe@1500000000"), "backup");
+}
+
+// A share kept with its data whose lower folder cannot take the share path (here it is a mount of its own)
+// stays, with its record and its key files, as when the removal of its encryption fails: deleted, it would
+// leave its ciphertext under a name nothing knows and its key files parked away.
+TEST(ShareDelete, AnEncryptedShareWhoseLowerFolderCannotTakeItsPathStays)
+{
+    LayOutShareModelOnVolumes(ModelSmbConf() + "[safe]\n\tpath=/volume1/safe\n\tguest ok=yes\n\twriteable=yes\n"
+                                               "\tbrowseable=no\n\tencryption=show\n\tlenEncKey=32\n");
+    InstallTool("/bin/umount");
+    InstallTool("/usr/zuvo/sbin/keyctl");
+    const std::string keys = "/usr/zuvo/etc/.encrypt";
+    WriteFile(keys + "/safe", "wrapped");
+    WriteFile(keys + "/safe@1500000000", "backup");
+    MountTmpfs("/volume1/@safe@", 1 << 20);
+    WriteFile("/volume1/@safe@/encrypted", "x");
+    Deleted d = Delete({"safe", "music"}, 0);
+    EXPECT_EQ(d.rc, 0);
+    ASSERT_EQ(d.results.size(), 2u);
+    EXPECT_NE(d.results[0], 0);
+    EXPECT_EQ(d.results[1], 0);
+    EXPECT_TRUE(ShareExists("safe"));
+    EXPECT_EQ(ReadFile("/volume1/@safe@/encrypted"), "x");
+    EXPECT_EQ(ReadFile(keys + "/safe"), "wrapped");
+    EXPECT_EQ(ReadFile(keys + "/safe@1500000000"), "backup");
+    for (const std::string &entry : ListDir(keys)) {
+        EXPECT_NE(entry.rfind(".deleted_", 0), 0u) << entry;
+    }
+    ::umount2("/volume1/@safe@", MNT_DETACH);
 }
 
 // A share whose record cannot be removed stays whole, as its record names it: its folder and its data, the

@@ -7,7 +7,7 @@
 //                                the share NAME changed into NEWNAME at NEWPATH with encryption status STATUS (0
 //                                plain, 2 encrypted and mounted), its other fields as stored; when NAME is gone
 //                                (a change that stored its record before it was killed) they are read from
-//                                NEWNAME, and the same request is made again
+//                                NEWNAME, and the same request is made of NEWNAME
 // Prints the call's result and the error code it left ("-1 0x0400"; for a delete, the share's own result) and
 // exits 0, for a change 1 when it failed; 2 for bad arguments.
 #include <cstdio>
@@ -25,7 +25,13 @@ namespace {
 int Change(char **argv)
 {
     ZUVOSHARE *p = nullptr;
-    if (ZUVOShareGet(argv[2], &p) != 0 && ZUVOShareGet(argv[3], &p) != 0) {
+    const char *szAsked = argv[2];
+    if (ZUVOShareGet(szAsked, &p) != 0) {
+        ZUVOShareFree(p);
+        p = nullptr;
+        szAsked = argv[3];
+    }
+    if (p == nullptr && ZUVOShareGet(szAsked, &p) != 0) {
         std::printf("-1 0x%04X\n", static_cast<unsigned>(ZUVLCErrGet()));
         ZUVOShareFree(p);
         return 1;
@@ -44,7 +50,7 @@ int Change(char **argv)
     }
     // A share that a killed change left blocked is asked for unblocked, as its caller asked the first time.
     rec.flags &= ~uint32_t{ZUVO_SHARE_BLOCKED};
-    const int rc = ZUVOShareSet(argv[2], &rec, nullptr);
+    const int rc = ZUVOShareSet(szAsked, &rec, nullptr);
     std::printf("%d 0x%04X\n", rc, static_cast<unsigned>(ZUVLCErrGet()));
     ZUVOShareFree(p);
     return rc == 0 ? 0 : 1;

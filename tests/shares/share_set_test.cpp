@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <dirent.h>
 #include <fcntl.h>
+#include <functional>
 #include <gtest/gtest.h>
 #include <initializer_list>
 #include <sstream>
@@ -15,6 +16,7 @@
 
 #include "platform/mount.h"
 #include "platform/platform.h"
+#include "shares/set/share_journal.h"
 #include "tests/support/encryption_tools.h"
 #include "tests/support/fileindex_fixture.h"
 #include "tests/support/kill_sweep.h"
@@ -284,21 +286,20 @@ TEST(ShareSet, SmbConfLeftBehindByAChangeFollowsTheCacheAtTheNextChangeEvenAFail
     WriteFile("/volume1/music/song", "la");
     ASSERT_TRUE(FromSmbConf("music").found);
     Rec r = Rec::Of("music");
-    r.path = "/volume1/tunes";
+    r.comment = "Songs";
     // The dump and its one retry.
     WriteFile("/.standin/rewrite_fault/smb.conf.write", "1\n");
     WriteFile("/.standin/rewrite_fault/smb.conf.rename", "1\n");
     ASSERT_EQ(Set("music", r), -1);
-    ASSERT_TRUE(SyslogContains("smb.conf was not written: share music has its data at /volume1/tunes")) << Logs();
+    ASSERT_TRUE(SyslogContains("smb.conf was not written: share music has its data at /volume1/music")) << Logs();
     RemoveTree("/.standin/rewrite_fault");
-    ASSERT_EQ(ReadFile("/volume1/tunes/song"), "la");
-    ASSERT_NE(SectionOf("music").find("path=/volume1/music\n"), std::string::npos);
+    ASSERT_EQ(SectionOf("music").find("Songs"), std::string::npos);
 
     Rec photo = Rec::Of("photo");
     photo.name = "music";
     EXPECT_EQ(Set("photo", photo), -1);
     EXPECT_EQ(ZUVLCErrGet(), ZUVO_ERR_SHARE_EXISTS);
-    EXPECT_EQ(FromSmbConf("music").path, "/volume1/tunes");
+    EXPECT_NE(SectionOf("music").find("comment=\"Songs\""), std::string::npos) << SectionOf("music");
 }
 
 TEST(ShareSet, CreateMakesTheFolderAndOpensItUpWhenTheKernelAsks)
@@ -343,6 +344,9 @@ TEST(ShareSet, RefusesWhatSmbConfOrAMoveCannotHoldButNeverAnUnchangedOldValue)
         {"a carriage return at create", nullptr, "cr", "/volume1/cr", "x\ry", ZUVLC_ERR_BAD_PARAMETER},
         {"a move onto the volume root", "music", "music", "/volume1", "", ZUVLC_ERR_BAD_PARAMETER},
         {"a move into its own subfolder", "music", "music", "/volume1/music/sub", "", ZUVLC_ERR_BAD_PARAMETER},
+        {"a path in @tmp", nullptr, "staged", "/volume1/@tmp/staged", "", ZUVLC_ERR_BAD_PARAMETER},
+        {"a move into @tmp", "music", "music", "/volume2/@tmp/music", "", ZUVLC_ERR_BAD_PARAMETER},
+        {"@tmp itself", nullptr, "tmp", "/volume1/@tmp", "", ZUVLC_ERR_BAD_PARAMETER},
     };
     const std::string smbConf = ReadFile("/usr/zuvo/etc/smb.conf");
     for (const Case &c : cases) {
@@ -437,7 +441,7 @@ TEST(ShareSet, MoveWithinAVolumeRenamesTheFolderAndAFailedRenameLeavesTheRecordW
     again.path = "/volume1/missing/tunes";
     EXPECT_EQ(Set("music", again), -1);
     EXPECT_EQ(ReadFile("/volume1/tunes/song"), "la");
-    EXPECT_TRUE(Blocked("music"));
+    EXPECT_FALSE(Blocked("music"));
     EXPECT_EQ(FromSmbConf("music").path, "/volume1/tunes");
     EXPECT_EQ(ReadFile("/etc/exports"), "\n/volume1/tunes\t" + rule);
 }
@@ -463,7 +467,7 @@ TEST(ShareSet, MoveAcrossVolumesPutsTheDataWithTheRecordAndAFailedCopyLeavesItBl
     EXPECT_EQ(Set("music", back), -1);
     EXPECT_EQ(ReadFile("/volume2/music/song"), "la");
     EXPECT_EQ(ReadFile("/volume2/music/big"), PatternBytes(1 << 20, 7));
-    EXPECT_TRUE(Blocked("music"));
+    EXPECT_FALSE(Blocked("music"));
     EXPECT_EQ(FromSmbConf("music").path, "/volume2/music");
 }
 
@@ -753,7 +757,7 @@ void RemovePlaceOnFirstProgress(int64_t, int64_t)
 
 } // namespace
 
-TEST(ShareSet, ACopyThatCannotBePlacedLeavesTheShareBlockedWhereItsDataIs)
+TEST(ShareSet, ACopyThatCannotBePlacedLeavesTheShareAsItWas)
 {
     LayOutShareModelOnVolumes();
     WriteFile("/volume1/music/song", PatternBytes(64 << 10, 9));
@@ -771,7 +775,7 @@ TEST(ShareSet, ACopyThatCannotBePlacedLeavesTheShareBlockedWhereItsDataIs)
     EXPECT_FALSE(Exists("/volume2/sub"));
     EXPECT_EQ(ReadFile("/volume1/music/song"), PatternBytes(64 << 10, 9));
     EXPECT_TRUE(!Exists("/volume2/@tmp") || ListDir("/volume2/@tmp").empty()) << "no staged copy is left";
-    EXPECT_TRUE(Blocked("music"));
+    EXPECT_FALSE(Blocked("music"));
     EXPECT_EQ(FromSmbConf("music").path, "/volume1/music");
     EXPECT_EQ(ReadFile("/etc/exports"), rule);
 }
@@ -880,7 +884,7 @@ TEST(ShareSet, AShareMountedBehindALockedStatusDoesNotMove)
 
 // Encrypting first renames the data to a backup folder and mounts the decrypted view at the path: when the
 // mount or the copy into the view fails (here the volume is too small for a second copy), the view goes, the
-// backup takes the path again, and the record names it plain, blocked.
+// backup takes the path again, and the record names it plain as it was.
 TEST(ShareSet, AnEncryptionThatFailsPutsTheClearDataBackWithTheRecord)
 {
     struct Case {
@@ -915,7 +919,8 @@ TEST(ShareSet, AnEncryptionThatFailsPutsTheClearDataBackWithTheRecord)
         EXPECT_FALSE(zuvo::platform::IsMountPoint("/volume2/photo"));
         EXPECT_TRUE(Prefixed("/volume2", "photo_bkp").empty());
         EXPECT_EQ(ReadFile("/volume2/photo/pic"), PatternBytes(5 << 20, 3));
-        EXPECT_TRUE(Blocked("photo"));
+        EXPECT_FALSE(Blocked("photo"));
+        EXPECT_FALSE(Exists("/volume2/@photo@"));
         const Stored st = FromSmbConf("photo");
         EXPECT_EQ(st.path, "/volume2/photo");
         EXPECT_EQ(st.flags & ZUVO_SHARE_ENC_MASK, 0u);
@@ -940,30 +945,32 @@ Rec PhotoToEncrypt()
     return r;
 }
 
-// A failed encryption of "photo" that moved its data: the ciphertext stands whole in the lower folder, under
-// a locked record that smb.conf names too, and no view is left for clients to write into.
-void ExpectPhotoLockedWholeWithNoView()
-{
-    EXPECT_FALSE(zuvo::platform::IsMountPoint("/volume2/photo"));
-    EXPECT_EQ(Tree("/volume2/@photo@"), std::vector<std::string>{"/pic=px"});
-    EXPECT_TRUE(Blocked("photo"));
-    const Stored st = FromSmbConf("photo");
-    EXPECT_EQ(st.path, "/volume2/photo");
-    EXPECT_EQ(st.flags & ZUVO_SHARE_ENC_MASK, static_cast<uint32_t>(ZUVO_SHARE_ENC_LOCKED));
-}
-
 } // namespace
 
-// An encryption whose copy stands whole in the view but whose clear backup cannot be removed fails, and the
-// record names the encrypted share, locked, not the clear leftovers.
-TEST(ShareSet, AnEncryptionWhoseClearBackupStaysKeepsTheRecordOnTheEncryptedData)
+// An encryption whose copy stands whole in the view but whose clear backup cannot be removed fails with the
+// record naming the encrypted share, mounted and blocked; asked again, it is taken up from its entry: the
+// backup goes and the share is open, mounted.
+TEST(ShareSet, AnEncryptionWhoseClearBackupStaysIsFinishedWhenAskedAgain)
 {
     LayOutShareModelOnVolumes(ModelSmbConf());
     Rec r = PhotoToEncrypt();
     InstallScriptTool("/bin/rm", "exit 1");
     EXPECT_EQ(Set("photo", r), -1);
     EXPECT_EQ(ZUVLCErrGet(), 0x3900) << Logs();
-    ExpectPhotoLockedWholeWithNoView();
+    EXPECT_TRUE(zuvo::platform::IsMountPoint("/volume2/photo"));
+    EXPECT_EQ(Tree("/volume2/@photo@"), std::vector<std::string>{"/pic=px"});
+    EXPECT_TRUE(Blocked("photo"));
+    EXPECT_EQ(FromSmbConf("photo").flags & ZUVO_SHARE_ENC_MASK, static_cast<uint32_t>(ZUVO_SHARE_ENC_MOUNTED));
+    ASSERT_EQ(Prefixed("/volume2", "photo_bkp").size(), 1u);
+
+    InstallScriptTool("/bin/rm", "/usr/bin/rm \"$@\"");
+    EXPECT_EQ(Set("photo", r), 0) << std::hex << ZUVLCErrGet() << "\n" << Logs();
+    EXPECT_TRUE(zuvo::platform::IsMountPoint("/volume2/photo"));
+    EXPECT_TRUE(Prefixed("/volume2", "photo_bkp").empty());
+    EXPECT_FALSE(Blocked("photo"));
+    EXPECT_EQ(FromSmbConf("photo").flags & ZUVO_SHARE_ENC_MASK, static_cast<uint32_t>(ZUVO_SHARE_ENC_MOUNTED));
+    EXPECT_TRUE(ListDir(zuvo::shares::journal::kJournalDir).empty());
+    ::umount2("/volume2/photo", MNT_DETACH);
 }
 
 // A move across volumes onto a folder that holds someone's data is refused before anything is blocked or copied.
@@ -1099,22 +1106,58 @@ TEST(ShareSet, AnEncryptedShareRenamedInPlaceIsMountedByItsNewName)
 // file is not under its name.
 TEST(ShareSet, AnEncryptedShareWhoseKeyFileCannotTakeTheNewNameKeepsItsOldName)
 {
-    LayOutShareModelOnVolumes(SafeSmbConf());
-    InstallEncryptionTools();
-    ASSERT_EQ(KeyWrap("safe", "k", ZUVO_SHARE_ENC_MODE_CHECK), 0);
-    WriteFile("/volume1/@safe@/encrypted", "x");
-    MakeDirs("/volume1/safe");
-    InstallTool("/usr/zuvo/sbin/ecryptfs-rewrap-passphrase", ToolAnswer("", 1));
-    Rec r = Rec::Of("safe");
-    r.name = "vault2";
-    EXPECT_EQ(Set("safe", r), -1);
-    EXPECT_TRUE(Exists(std::string(kKeyDir) + "/safe"));
-    EXPECT_FALSE(Exists(std::string(kKeyDir) + "/vault2"));
-    ZUVOSHARE *p = nullptr;
-    EXPECT_NE(ZUVOShareGet("vault2", &p), 0) << "the cache names vault2";
-    ZUVOShareFree(p);
-    EXPECT_FALSE(FromSmbConf("vault2").found);
-    EXPECT_EQ(FromSmbConf("safe").path, "/volume1/safe");
+    for (const char *newPath : {"/volume1/safe", "/volume1/vault2", "/volume2/vault2"}) {
+        SCOPED_TRACE(newPath);
+        LayOutShareModelOnVolumes(SafeSmbConf());
+        ::unlink(ZUVO_SHAREDB_PATH);
+        InstallEncryptionTools();
+        ASSERT_EQ(KeyWrap("safe", "k", ZUVO_SHARE_ENC_MODE_CHECK), 0);
+        WriteFile("/volume1/@safe@/encrypted", "x");
+        MakeDirs("/volume1/safe");
+        InstallTool("/usr/zuvo/sbin/ecryptfs-rewrap-passphrase", ToolAnswer("", 1));
+        Rec r = Rec::Of("safe");
+        r.name = "vault2";
+        r.path = newPath;
+        EXPECT_EQ(Set("safe", r), -1);
+        EXPECT_TRUE(Exists(std::string(kKeyDir) + "/safe"));
+        EXPECT_FALSE(Exists(std::string(kKeyDir) + "/vault2"));
+        ZUVOSHARE *p = nullptr;
+        EXPECT_NE(ZUVOShareGet("vault2", &p), 0) << "the cache names vault2";
+        ZUVOShareFree(p);
+        EXPECT_FALSE(FromSmbConf("vault2").found);
+        EXPECT_EQ(FromSmbConf("safe").path, "/volume1/safe");
+        EXPECT_EQ(Tree("/volume1/@safe@"), std::vector<std::string>{"/encrypted=x"});
+        EXPECT_FALSE(Exists("/volume2/@vault2@"));
+        EXPECT_FALSE(Exists("/volume1/@vault2@"));
+    }
+}
+
+// A removal of the old folder that stops part-way, once the copy took the new path: the record names the
+// whole copy there, blocked, in smb.conf too, and the journal entry names what is left of the old folder,
+// which the next change of the share removes.
+TEST(ShareSet, AMoveWhoseOldFolderIsRemovedPartWayNamesTheWholeCopy)
+{
+    LayOutShareModelOnVolumes();
+    WriteFile("/volume1/music/song", "la");
+    WriteFile("/volume1/music/sub/deep", "dd");
+    InstallScriptTool("/bin/rm", "/usr/bin/rm -f /volume1/music/song; exit 1");
+    Rec r = Rec::Of("music");
+    r.path = "/volume2/music";
+    EXPECT_EQ(Set("music", r), -1);
+    EXPECT_EQ(ZUVLCErrGet(), ZUVLC_ERR_WRITE);
+    EXPECT_EQ(Tree("/volume2/music"), (std::vector<std::string>{"/#recycle/", "/song=la", "/sub/", "/sub/deep=dd"}));
+    EXPECT_TRUE(Blocked("music"));
+    EXPECT_EQ(FromSmbConf("music").path, "/volume2/music");
+    EXPECT_EQ(Tree("/volume1/music"), (std::vector<std::string>{"/#recycle/", "/sub/", "/sub/deep=dd"}));
+
+    InstallScriptTool("/bin/rm", "/usr/bin/rm \"$@\"");
+    Rec again = Rec::Of("music");
+    again.s.flags &= ~uint32_t{ZUVO_SHARE_BLOCKED};
+    EXPECT_EQ(Set("music", again), 0) << std::hex << ZUVLCErrGet() << "\n" << Logs();
+    EXPECT_FALSE(Exists("/volume1/music"));
+    EXPECT_FALSE(Blocked("music"));
+    EXPECT_EQ(FromSmbConf("music").path, "/volume2/music");
+    EXPECT_TRUE(ListDir(zuvo::shares::journal::kJournalDir).empty());
 }
 
 // A blocked share moved onto a folder that already holds an older copy of the same sizes: that is no copy a
@@ -1137,29 +1180,74 @@ TEST(ShareSet, AnOlderCopyAtTheTargetOfABlockedShareIsNotTakenForAPlacedOne)
     UnmountAll();
 }
 
-// A move across volumes killed once its copy stood at the target, while the record still names the old folder
-// (whole, or already removed), is finished by the next run. A cache rebuilt from smb.conf has lost the blocked
-// bit the move stored: what stands decides.
-TEST(ShareSet, AMoveAcrossVolumesThatPlacedItsCopyIsFinishedWithoutItsBlockedBit)
+// States that look like a change cut short, with no journal entry: the ordinary checks refuse the change, and
+// nothing changes (the folders of both volumes, smb.conf).
+TEST(ShareSet, WithoutAnEntryALookAlikeOfACutShortChangeIsRefusedWithNothingChanged)
 {
-    for (const bool bOldGone : {false, true}) {
-        SCOPED_TRACE(bOldGone ? "the old folder gone" : "the old folder whole");
-        LayOutShareModelOnVolumes();
-        WriteFile("/volume2/music/song", "la");
-        WriteFile("/volume2/music/sub/deep", "dd");
-        if (bOldGone) {
-            RemoveTree("/volume1/music");
-        } else {
-            WriteFile("/volume1/music/song", "la");
-            WriteFile("/volume1/music/sub/deep", "dd");
-        }
-        Rec r = Rec::Of("music");
-        ASSERT_FALSE(r.s.flags & ZUVO_SHARE_BLOCKED);
-        r.path = "/volume2/music";
-        EXPECT_EQ(Set("music", r), 0) << std::hex << ZUVLCErrGet() << "\n" << Logs();
-        EXPECT_EQ(Tree("/volume2/music"), (std::vector<std::string>{"/song=la", "/sub/", "/sub/deep=dd"}));
-        EXPECT_FALSE(Exists("/volume1/music"));
-        EXPECT_EQ(FromSmbConf("music").path, "/volume2/music");
+    struct Case {
+        const char *what;
+        std::string conf;
+        std::function<void()> lay;
+        const char *share;
+        const char *newPath;
+        uint32_t newStatus;
+        int code;
+    } cases[] = {
+        {"a share in @tmp moved out onto another share's folder",
+         ModelSmbConf() + "[pics]\n\tpath=/volume1/@tmp/pics\n\twriteable=yes\n[other]\n\tpath=/volume1/pics\n",
+         [] {
+             WriteFile("/volume1/@tmp/pics/doc", "clear");
+             WriteFile("/volume1/pics/theirs", "keep me");
+         },
+         "pics", "/volume1/pics", 0, ZUVLC_ERR_RENAME},
+        {"a target holding a superset of the old folder's files", ModelSmbConf(),
+         [] {
+             WriteFile("/volume1/music/song", "la");
+             ASSERT_EQ(::symlink("song", "/volume1/music/link"), 0);
+             MakeDirs("/volume1/music/empty");
+             WriteFile("/volume2/music/song", "la");
+             WriteFile("/volume2/music/extra", "theirs");
+         },
+         "music", "/volume2/music", 0, 0x3900},
+        {"a move within a volume whose old folder is missing onto another share's folder",
+         ModelSmbConf() + "[other]\n\tpath=/volume1/other\n",
+         [] {
+             RemoveTree("/volume1/music");
+             WriteFile("/volume1/other/theirs", "keep me");
+         },
+         "music", "/volume1/other", 0, ZUVLC_ERR_RENAME},
+        {"a stale set of status 2 over a locked share", SafeSmbConf(),
+         [] {
+             InstallEncryptionTools();
+             WriteFile("/volume1/@safe@/encrypted", "x");
+             MakeDirs("/volume1/safe");
+         },
+         "safe", "/volume1/safe", ZUVO_SHARE_ENC_MOUNTED, ZUVLC_ERR_BAD_PARAMETER},
+        {"a locked record over a plain folder asked to be encrypted", ModelSmbConf(),
+         [] {
+             Rec r = PhotoToEncrypt();
+             r.s.flags = (r.s.flags & ~uint32_t{ZUVO_SHARE_ENC_MASK}) | ZUVO_SHARE_ENC_LOCKED;
+             ASSERT_EQ(Set("photo", r), 0) << std::hex << ZUVLCErrGet() << "\n" << Logs();
+         },
+         "photo", "/volume2/photo", ZUVO_SHARE_ENC_MOUNTED, ZUVLC_ERR_BAD_PARAMETER},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        LayOutShareModelOnVolumes(c.conf);
+        ::unlink(ZUVO_SHAREDB_PATH);
+        c.lay();
+        const std::vector<std::string> before[] = {Tree("/volume1"), Tree("/volume2")};
+        const std::string conf = ReadFile(ZUVO_SMB_CONF_PATH);
+        Rec r = Rec::Of(c.share);
+        r.path = c.newPath;
+        r.s.flags = (r.s.flags & ~uint32_t{ZUVO_SHARE_ENC_MASK}) | c.newStatus;
+        EXPECT_EQ(Set(c.share, r), -1);
+        EXPECT_EQ(ZUVLCErrGet(), c.code) << Logs();
+        EXPECT_EQ(Tree("/volume1"), before[0]);
+        EXPECT_EQ(Tree("/volume2"), before[1]);
+        EXPECT_EQ(ReadFile(ZUVO_SMB_CONF_PATH), conf);
+        EXPECT_FALSE(zuvo::platform::IsMountPoint(c.newPath));
+        UnmountAll();
     }
 }
 
@@ -1190,29 +1278,9 @@ TEST(ShareSet, AFolderWithDataIsNotTakenForAPlacedCopyOfAShareWithoutFilesNorOfA
     }
 }
 
-// An encryption killed after it stored the share locked, before it set the plain folder aside: a cache rebuilt
-// from smb.conf holds a locked share, not blocked, over a plain folder with no lower folder. Asked for again,
-// the encryption is made, not stored over the plain folder as mounted.
-TEST(ShareSet, AnEncryptionKilledBeforeItsFirstMoveIsMadeByTheNextRunWithoutItsBlockedBit)
-{
-    LayOutShareModelOnVolumes();
-    Rec r = PhotoToEncrypt();
-    Rec locked = r;
-    locked.s.flags |= ZUVO_SHARE_ENC_LOCKED;
-    ASSERT_EQ(Set("photo", locked), 0) << std::hex << ZUVLCErrGet() << "\n" << Logs();
-    ASSERT_FALSE(Blocked("photo"));
-    ASSERT_FALSE(Exists("/volume2/@photo@"));
-
-    ASSERT_EQ(Set("photo", r), 0) << std::hex << ZUVLCErrGet() << "\n" << Logs();
-    EXPECT_TRUE(zuvo::platform::IsMountPoint("/volume2/photo"));
-    EXPECT_EQ(Tree("/volume2/@photo@"), std::vector<std::string>{"/pic=px"});
-    EXPECT_TRUE(Prefixed("/volume2", "photo_bkp").empty());
-    EXPECT_EQ(FromSmbConf("photo").flags & ZUVO_SHARE_ENC_MASK, static_cast<uint32_t>(ZUVO_SHARE_ENC_MOUNTED));
-    ::umount2("/volume2/photo", MNT_DETACH);
-}
-
-// The copy a failed decryption keeps is the only clear one and the record names it: a later move whose target
-// has the same last name stages elsewhere, and a staged path that a record names is never cleared.
+// The copy a failed decryption keeps is the only clear one and the record names it, at its private name: a later
+// move onto the path the decryption's entry names is refused, and a move whose target has the same last name as
+// a folder in "@tmp" stages under a name of its own.
 TEST(ShareSet, AKeptCopyOutlivesALaterMoveToAFolderOfTheSameName)
 {
     LayOutCrypt(true);
@@ -1229,8 +1297,10 @@ TEST(ShareSet, AKeptCopyOutlivesALaterMoveToAFolderOfTheSameName)
 
     Rec photo = Rec::Of("photo");
     photo.path = "/volume1/crypt";
-    EXPECT_EQ(Set("photo", photo), 0) << std::hex << ZUVLCErrGet() << "\n" << Logs();
-    EXPECT_EQ(Tree("/volume1/crypt"), std::vector<std::string>{"/pic=px"});
+    EXPECT_EQ(Set("photo", photo), -1);
+    EXPECT_EQ(ZUVLCErrGet(), 0x3900);
+    EXPECT_FALSE(Exists("/volume1/crypt"));
+    EXPECT_EQ(Tree("/volume2/photo"), std::vector<std::string>{"/pic=px"});
     EXPECT_EQ(FromSmbConf("crypt").path, kept);
     EXPECT_EQ(Tree(kept), std::vector<std::string>{"/doc=secret"});
     UnmountAll();
@@ -1239,91 +1309,34 @@ TEST(ShareSet, AKeptCopyOutlivesALaterMoveToAFolderOfTheSameName)
     LayOutShareModelOnVolumes(ModelSmbConf() + "[kept]\n\tpath=/volume1/@tmp/pics\n\twriteable=yes\n");
     WriteFile("/volume1/@tmp/pics/doc", "clear");
     WriteFile("/volume2/photo/pic", "px");
+    RemoveTree(zuvo::shares::journal::kJournalDir);
     photo = Rec::Of("photo");
     photo.path = "/volume1/pics";
-    EXPECT_EQ(Set("photo", photo), -1);
-    EXPECT_EQ(ZUVLCErrGet(), 0x3900);
+    EXPECT_EQ(Set("photo", photo), 0) << std::hex << ZUVLCErrGet() << "\n" << Logs();
     EXPECT_EQ(Tree("/volume1/@tmp/pics"), std::vector<std::string>{"/doc=clear"});
-    EXPECT_EQ(Tree("/volume2/photo"), std::vector<std::string>{"/pic=px"});
+    EXPECT_EQ(Tree("/volume1/pics"), std::vector<std::string>{"/pic=px"});
     EXPECT_FALSE(Blocked("photo"));
     UnmountAll();
 }
 
-// A page of the share cache that cannot be read cuts the walk for records naming the staged path short: the
-// move is refused rather than taken on the records read before it, which left out the one naming the kept
-// copy. Many shares sorting ahead of it spread the records over pages that the change reads only in that walk;
-// a first run, traced, shows which read of the cache is the walk's first, and a second run fails just that one.
-TEST(ShareSet, AStagedPathIsNotClearedWhenTheRecordsCannotAllBeRead)
-{
-    std::string conf = ModelSmbConf() + "[kept]\n\tpath=/volume1/@tmp/pics\n\twriteable=yes\n";
-    for (int i = 0; i < 200; ++i) {
-        conf += "[b" + std::to_string(1000 + i) + "]\n\tpath=/volume2/b" + std::to_string(1000 + i) +
-                "\n\tcomment=a share whose record fills the cache's pages ahead of the kept copy's\n";
-    }
-    LayOutShareModelOnVolumes(conf);
-    WriteFile("/volume1/@tmp/pics/doc", "clear");
-    WriteFile("/volume2/photo/pic", "px");
-    // The cache stands before the first run, so that both runs read it alike.
-    ZUVOSHAREDB *pBox = ZUVOShareDBOpenDefault();
-    ASSERT_NE(pBox, nullptr);
-    ZUVOShareDBClose(pBox);
-    // The change, a process of its own under strace with the options given.
-    const auto changeUnder = [](std::vector<std::string> options) {
-        std::vector<std::string> argv = {"/usr/bin/strace", "-qq", "-E", "ASAN_OPTIONS=detect_leaks=0"};
-        argv.insert(argv.end(), options.begin(), options.end());
-        argv.push_back(BuiltProgram("tests/share_driver"));
-        for (const char *arg : {"change", "photo", "photo", "/volume1/pics", "0"}) {
-            argv.emplace_back(arg);
-        }
-        return RunToEnd(argv);
-    };
-    ASSERT_EQ(changeUnder({"-o", "/.sandbox/walk.trace", "-e", "trace=pread64,lseek,openat,newfstatat,stat"}).exitCode,
-              1)
-        << SweepErrors();
-    ASSERT_EQ(Tree("/volume1/@tmp/pics"), std::vector<std::string>{"/doc=clear"});
-
-    // The look whether the target holds data comes just before the walk. The access method reads a page whose
-    // pread failed again through a seek and a read: that seek fails too.
-    std::istringstream trace(ReadFile("/.sandbox/walk.trace"));
-    int reads = 0;
-    int seeks = 0;
-    int walkRead = 0;
-    bool looked = false;
-    for (std::string line; walkRead == 0 && std::getline(trace, line);) {
-        if (line.rfind("pread64(", 0) == 0) {
-            ++reads;
-            walkRead = looked ? reads : 0;
-        } else if (line.rfind("lseek(", 0) == 0) {
-            ++seeks;
-        } else if (line.find("\"/volume1/pics\"") != std::string::npos) {
-            looked = true;
-        }
-    }
-    ASSERT_GT(walkRead, 0) << "no read of the cache after the look at the target";
-
-    EXPECT_EQ(changeUnder({"-o", "/dev/null", "-e", "trace=pread64,lseek", "-e",
-                           "inject=pread64:error=EIO:when=" + std::to_string(walkRead), "-e",
-                           "inject=lseek:error=EIO:when=" + std::to_string(seeks + 1)})
-                  .exitCode,
-              1)
-        << SweepErrors();
-    EXPECT_EQ(ReadFile("/.sandbox/sweep.out"), "-1 0x3900\n");
-    EXPECT_EQ(Tree("/volume1/@tmp/pics"), std::vector<std::string>{"/doc=clear"});
-    EXPECT_EQ(FromSmbConf("kept").path, "/volume1/@tmp/pics");
-    EXPECT_EQ(Tree("/volume2/photo"), std::vector<std::string>{"/pic=px"});
-    EXPECT_FALSE(Blocked("photo"));
-    UnmountAll();
-}
-
-// An encryption whose new record cannot be stored leaves the data in the lower folder, whole, under the locked
-// record stored before it moved: the view goes too, or clients would write into it behind a locked record.
-TEST(ShareSet, AnEncryptionWhoseRecordCannotBeStoredTakesItsViewDown)
+// An encryption whose last record cannot be stored leaves the data whole in the lower folder, its view up under
+// the record stored blocked before the clear backup went; asked again, its entry finishes it.
+TEST(ShareSet, AnEncryptionWhoseLastRecordCannotBeStoredIsFinishedWhenAskedAgain)
 {
     LayOutShareModelOnVolumes();
     Rec r = PhotoToEncrypt();
     WriteFile("/.standin/share_set_fault/new_record", "1\n");
     EXPECT_EQ(Set("photo", r), -1);
-    ExpectPhotoLockedWholeWithNoView();
+    EXPECT_TRUE(zuvo::platform::IsMountPoint("/volume2/photo"));
+    EXPECT_EQ(Tree("/volume2/@photo@"), std::vector<std::string>{"/pic=px"});
+    EXPECT_TRUE(Blocked("photo"));
+    EXPECT_EQ(FromSmbConf("photo").flags & ZUVO_SHARE_ENC_MASK, static_cast<uint32_t>(ZUVO_SHARE_ENC_MOUNTED));
+    EXPECT_TRUE(Prefixed("/volume2", "photo_bkp").empty());
+
+    ::unlink("/.standin/share_set_fault/new_record");
+    EXPECT_EQ(Set("photo", r), 0) << std::hex << ZUVLCErrGet() << "\n" << Logs();
+    EXPECT_FALSE(Blocked("photo"));
+    EXPECT_TRUE(ListDir(zuvo::shares::journal::kJournalDir).empty());
     ::umount2("/volume2/photo", MNT_DETACH);
 }
 

@@ -46,6 +46,8 @@ void LayOut(const std::string &smbConf, time_t mtime, bool mountVolumes)
     WriteFile("/etc/group_desc", "");
     SetDefaultsKey("maxdisks", "4");
     SetSambaEnabled(true);
+    // The journal of the share changes belongs to the appliance laid out before: a case starts without one.
+    RemoveTree("/usr/zuvo/etc/.share_journal");
     // The internal volumes hold the files with attributes; the external ones keep their tmpfs sizes.
     if (mountVolumes) {
         for (const char *volume : {"/volume1", "/volume2"}) {

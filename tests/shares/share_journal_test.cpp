@@ -1,0 +1,244 @@
+// The journal of the share changes that can be cut short: its entries' text, the files that hold them, and a
+// share change that meets an entry (its own, taken up; another share's, refused) or a journal it cannot trust.
+#include <gtest/gtest.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "shares/set/share_journal.h"
+#include "tests/support/foreign_file.h"
+#include "tests/support/sandbox.h"
+#include "tests/support/sharedb_fixture.h"
+#include "zuvocore/err.h"
+#include "zuvoshares/share_lookup.h"
+#include "zuvoshares/share_set.h"
+
+using namespace zuvo::test;
+namespace journal = zuvo::shares::journal;
+
+namespace {
+
+journal::Entry MoveOfMusic()
+{
+    journal::Entry e;
+    e.road = journal::kRoadMoveAcross;
+    e.oldRec.name = "music";
+    e.oldRec.path = "/volume1/music";
+    e.oldRec.comment = "Music";
+    e.oldRec.readList = "nobody,alice,nobody";
+    e.oldRec.flags = 0x10;
+    e.oldRec.fBrowseable = 1;
+    e.newRec = e.oldRec;
+    e.newRec.path = "/volume2/music";
+    e.newRec.comment = "a \\ and a\nline";
+    e.newRec.lenEncKey = -1;
+    e.staged = "/volume2/@tmp/music.move.0123456789abcdef";
+    e.passed = {"copied"};
+    return e;
+}
+
+std::string Layout(const journal::Entry &e)
+{
+    return journal::Format(e);
+}
+
+// A share's record as smb.conf names it, read again with the cache dropped.
+std::string PathInSmbConf(const char *szName)
+{
+    ::unlink(ZUVO_SHAREDB_PATH);
+    ZUVOSHARE *p = nullptr;
+    std::string path = ZUVOShareGet(szName, &p) == 0 ? p->szPath : "";
+    ZUVOShareFree(p);
+    return path;
+}
+
+int MoveMusicTo(const char *szPath)
+{
+    ZUVOSHARE *p = nullptr;
+    if (ZUVOShareGet("music", &p) != 0) {
+        return -2;
+    }
+    std::string path = szPath;
+    ZUVOSHARE rec = *p;
+    rec.szPath = path.data();
+    const int rc = ZUVOShareSet("music", &rec, nullptr);
+    ZUVOShareFree(p);
+    return rc;
+}
+
+} // namespace
+
+TEST(ShareJournal, AnEntryReadsBackAsItWasWrittenAndAnythingElseIsNoEntry)
+{
+    const journal::Entry e = MoveOfMusic();
+    journal::Entry back;
+    ASSERT_TRUE(journal::Parse(Layout(e), &back));
+    EXPECT_EQ(journal::Format(back), Layout(e));
+    EXPECT_EQ(back.newRec.comment, "a \\ and a\nline");
+    EXPECT_EQ(back.newRec.lenEncKey, -1);
+    EXPECT_TRUE(back.Passed("copied"));
+
+    const std::string whole = Layout(e);
+    const struct {
+        const char *what;
+        std::string text;
+    } bad[] = {
+        {"cut short", whole.substr(0, whole.size() - 3)},
+        {"another header", "share-journal 2" + whole.substr(whole.find('\n'))},
+        {"an unknown road", "share-journal 1\nroad=format\nold.name=a\nold.path=/v/a\nnew.name=a\nnew.path=/v/b\n"},
+        {"a field it does not know", whole + "owner=alice\n"},
+        {"a field twice", whole + "staged=/volume2/@tmp/other\n"},
+        {"an escape it does not write", "share-journal 1\nroad=move\nold.name=a\\q\nold.path=/v/a\nnew.name=a\n"
+                                        "new.path=/v/b\n"},
+        {"a relative path", "share-journal 1\nroad=move\nold.name=a\nold.path=/v/a\nnew.name=a\nnew.path=v/b\n"},
+        {"no new record for a move", "share-journal 1\nroad=move\nold.name=a\nold.path=/v/a\n"},
+        {"flags out of range", "share-journal 1\nroad=move\nold.name=a\nold.path=/v/a\nnew.name=a\nnew.path=/v/b\n"
+                               "new.flags=4294967296\n"},
+    };
+    for (const auto &b : bad) {
+        SCOPED_TRACE(b.what);
+        journal::Entry out;
+        EXPECT_FALSE(journal::Parse(b.text, &out));
+    }
+}
+
+// The journal lies in root's folder beside smb.conf, of mode 0700; an entry is written whole through a
+// temporary file, and a temporary file a write left is no entry.
+TEST(ShareJournal, EntriesAreWrittenWholeInRootsFolderAndReadBack)
+{
+    RemoveTree(journal::kJournalDir);
+    MakeDirs("/usr/zuvo/etc");
+    journal::Entry e = MoveOfMusic();
+    ASSERT_EQ(journal::Write(e), 0);
+    struct stat st {};
+    ASSERT_EQ(::stat(journal::kJournalDir, &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0700u);
+    EXPECT_EQ(st.st_uid, 0u);
+    WriteFile(std::string(journal::kJournalDir) + "/t0000000000000000", "share-journal 1\nroad=mo");
+    std::vector<journal::Entry> all;
+    ASSERT_EQ(journal::ReadAll(&all), 0);
+    ASSERT_EQ(all.size(), 1u);
+    EXPECT_EQ(journal::Format(all[0]), Layout(e));
+    EXPECT_EQ(ListDir(journal::kJournalDir), std::vector<std::string>{e.file});
+    ASSERT_EQ(journal::Mark(all[0], "placed"), 0);
+    ASSERT_EQ(journal::ReadAll(&all), 0);
+    EXPECT_TRUE(all[0].Passed("placed"));
+    ASSERT_EQ(journal::Remove(all[0]), 0);
+    ASSERT_EQ(journal::ReadAll(&all), 0);
+    EXPECT_TRUE(all.empty());
+}
+
+// An entry that is not root's own regular file of one name is not trusted: nothing is known then of the
+// change that may have been cut short, and every share change fails with nothing changed.
+TEST(ShareJournal, AnEntryThatIsNoFileOfRootsStopsEveryChange)
+{
+    const std::string entry = std::string(journal::kJournalDir) + "/e1111111111111111";
+    struct Case {
+        const char *what;
+        void (*plant)(const std::string &path);
+    } cases[] = {
+        {"a link to root's file",
+         [](const std::string &path) {
+             WriteFile("/usr/zuvo/etc/planted", Layout(MoveOfMusic()));
+             ASSERT_EQ(::symlink("/usr/zuvo/etc/planted", path.c_str()), 0);
+         }},
+        {"a second name of another file",
+         [](const std::string &path) {
+             WriteFile(std::string(journal::kJournalDir) + "/other", Layout(MoveOfMusic()));
+             ASSERT_EQ(::link((std::string(journal::kJournalDir) + "/other").c_str(), path.c_str()), 0);
+         }},
+        {"a FIFO", [](const std::string &path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }},
+        {"another user's file",
+         [](const std::string &path) {
+             if (!HaveForeignFile()) {
+                 return;
+             }
+             PlantForeignFile(path);
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (std::string(c.what) == "another user's file" && !HaveForeignFile()) {
+            continue;
+        }
+        LayOutShareModelOnVolumes();
+        WriteFile("/volume1/music/song", "la");
+        journal::Entry mine = MoveOfMusic();
+        ASSERT_EQ(journal::Write(mine), 0); // the folder stands
+        ASSERT_EQ(journal::Remove(mine), 0);
+        c.plant(entry);
+        const std::string conf = ReadFile(ZUVO_SMB_CONF_PATH);
+        EXPECT_EQ(MoveMusicTo("/volume1/tunes"), -1);
+        EXPECT_EQ(ReadFile("/volume1/music/song"), "la");
+        EXPECT_FALSE(Exists("/volume1/tunes"));
+        EXPECT_EQ(ReadFile(ZUVO_SMB_CONF_PATH), conf);
+    }
+}
+
+// An entry that cannot be written stops the change before its first step: the journal's folder is a link to
+// a folder elsewhere.
+TEST(ShareJournal, AChangeWhoseEntryCannotBeWrittenChangesNothing)
+{
+    LayOutShareModelOnVolumes();
+    WriteFile("/volume1/music/song", "la");
+    RemoveTree(journal::kJournalDir);
+    MakeDirs("/usr/zuvo/elsewhere");
+    ASSERT_EQ(::symlink("/usr/zuvo/elsewhere", journal::kJournalDir), 0);
+    const std::string conf = ReadFile(ZUVO_SMB_CONF_PATH);
+    EXPECT_EQ(MoveMusicTo("/volume2/music"), -1);
+    EXPECT_EQ(ReadFile("/volume1/music/song"), "la");
+    EXPECT_FALSE(Exists("/volume2/music"));
+    EXPECT_TRUE(ListDir("/usr/zuvo/elsewhere").empty());
+    EXPECT_EQ(ReadFile(ZUVO_SMB_CONF_PATH), conf);
+    ::unlink(journal::kJournalDir);
+}
+
+// A path or a name that another share's live entry names is refused; the share's own entry is taken up first,
+// from what stands at the paths it names, and then the change asked for goes on.
+TEST(ShareJournal, AnotherSharesEntryIsRefusedAndTheShareOwnIsTakenUpFirst)
+{
+    LayOutShareModelOnVolumes();
+    WriteFile("/volume1/music/song", "la");
+    WriteFile("/volume2/photo/pic", "px");
+    // A move of "music" across volumes cut short after its copy was whole, before it was placed.
+    journal::Entry e = MoveOfMusic();
+    ZUVOSHARE *pMusic = nullptr;
+    ASSERT_EQ(ZUVOShareGet("music", &pMusic), 0);
+    e.oldRec = journal::RecordOf(pMusic);
+    ZUVOShareFree(pMusic);
+    e.newRec = e.oldRec;
+    e.newRec.path = "/volume2/music";
+    WriteFile(e.staged + "/song", "la");
+    ASSERT_EQ(journal::Write(e), 0);
+    const std::string conf = ReadFile(ZUVO_SMB_CONF_PATH);
+
+    ZUVOSHARE *p = nullptr;
+    ASSERT_EQ(ZUVOShareGet("photo", &p), 0);
+    std::string path = "/volume2/music";
+    ZUVOSHARE rec = *p;
+    rec.szPath = path.data();
+    EXPECT_EQ(ZUVOShareSet("photo", &rec, nullptr), -1);
+    EXPECT_EQ(ZUVLCErrGet(), 0x3900);
+    std::string name = "music2";
+    rec = *p;
+    rec.szName = name.data();
+    e.newRec.name = "music2";
+    ASSERT_EQ(journal::Write(e), 0);
+    EXPECT_EQ(ZUVOShareSet("photo", &rec, nullptr), -1);
+    EXPECT_EQ(ZUVLCErrGet(), ZUVO_ERR_SHARE_EXISTS);
+    ZUVOShareFree(p);
+    EXPECT_EQ(ReadFile(ZUVO_SMB_CONF_PATH), conf);
+    EXPECT_EQ(ReadFile("/volume2/photo/pic"), "px");
+
+    // Its own change, asked for again under the new name: the take-up places the copy and removes the old
+    // folder, and the asked change finds the share where it wanted it.
+    e.newRec.name = "music";
+    ASSERT_EQ(journal::Write(e), 0);
+    EXPECT_EQ(MoveMusicTo("/volume2/music"), 0) << std::hex << ZUVLCErrGet();
+    EXPECT_EQ(ReadFile("/volume2/music/song"), "la");
+    EXPECT_FALSE(Exists("/volume1/music"));
+    EXPECT_FALSE(Exists(e.staged));
+    EXPECT_EQ(PathInSmbConf("music"), "/volume2/music");
+    EXPECT_TRUE(ListDir(journal::kJournalDir).empty());
+}
