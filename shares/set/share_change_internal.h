@@ -114,18 +114,26 @@ int PlaceCopy(const char *szStaged, const char *szTo);
 // 1 a folder stands at path, 0 nothing, -1 anything else or unreadable.
 int FolderAt(const char *szPath);
 
-// Keeps the error record of the first failure across the clean-up after it.
+// Keeps the error record of the first failure across the clean-up after it. Drop() leaves the record to what
+// came after, for a clean-up whose own failure is the one to report.
 class KeptError {
 public:
     KeptError() { SaveError(&code_, &file_, &line_); }
     KeptError(const KeptError &) = delete;
     KeptError &operator=(const KeptError &) = delete;
-    ~KeptError() { ZUVLCErrSetEx(code_, file_, line_); }
+    ~KeptError()
+    {
+        if (bKeep_) {
+            ZUVLCErrSetEx(code_, file_, line_);
+        }
+    }
+    void Drop() { bKeep_ = false; }
 
 private:
     int code_ = 0;
     const char *file_ = nullptr;
     int line_ = 0;
+    bool bKeep_ = true;
 };
 
 } // namespace zuvo::shares::set

@@ -483,21 +483,19 @@ int LockedWork(const char *szOldName, ZUVOSHARE **ppNew, const ZUVO_COPY_OPT *pC
         // smb.conf follows every change the cache received, also that of a failed change, so that the next
         // open does not find a cache that disagrees with it.
         if (bDbChanged) {
-            int code;
-            const char *file;
-            int line;
-            SaveError(&code, &file, &line);
+            KeptError kept;
             // Steps behind the change may not be undone (a folder removed, the key files gone): smb.conf, which
             // the cache is rebuilt from after a restart, must name where the data is now, so a failed write is
             // tried again.
             if (ZUVOShareDBDump(pDb) != 0 && ZUVOShareDBDump(pDb) != 0) {
+                kept.Drop();
                 SmbConfBehind(pDb, szOldName, pNew->szName);
                 rc = -1;
                 bBehind = true;
             } else {
                 bBehind = false;
-                if (rc != 0) {
-                    ZUVLCErrSetEx(code, file, line);
+                if (rc == 0) {
+                    kept.Drop();
                 }
             }
         }
@@ -522,18 +520,15 @@ int LockedWork(const char *szOldName, ZUVOSHARE **ppNew, const ZUVO_COPY_OPT *pC
             }
         }
     }
-    int code;
-    const char *file;
-    int line;
-    SaveError(&code, &file, &line);
+    KeptError kept;
     if (pDb != nullptr) {
         ZUVOShareDBClose(pDb);
     }
     if (ZUVLCFileUnlock(kSmbLock) != 0) {
+        kept.Drop();
         ZUVLC_ERR_SET(ZUVLC_ERR_UNLOCK);
         return -1;
     }
-    ZUVLCErrSetEx(code, file, line);
     return rc;
 }
 
@@ -613,10 +608,7 @@ int ShareSetRun(const char *szOldName, ZUVOSHARE **ppNew, const ZUVO_COPY_OPT *p
             }
         }
     }
-    int code;
-    const char *file;
-    int line;
-    SaveError(&code, &file, &line);
+    KeptError kept;
     if (ctx) {
         ctx->result = rc;
         if (ShareSetPluginArgsSet(ZUVO_PLUGIN_PHASE_POST, ctx.get()) != 0) {
@@ -636,7 +628,6 @@ int ShareSetRun(const char *szOldName, ZUVOSHARE **ppNew, const ZUVO_COPY_OPT *p
         }
     }
     ZUVOShareFree(pOld);
-    ZUVLCErrSetEx(code, file, line);
     return rc;
 }
 
