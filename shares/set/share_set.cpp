@@ -391,6 +391,116 @@ void SmbConfCaughtUp()
     }
 }
 
+// A change cut short between the cache and smb.conf left the mark: the two are made to agree before this change
+// reads either. True while they still disagree.
+bool UndumpedMarkRecovery(ZUVOSHAREDB **ppDb)
+{
+    if (!SmbConfMarkedBehind()) {
+        return false;
+    }
+    KeptError kept;
+    if (SmbConfNewerThanCache()) {
+        Log(LOG_WARNING, "%s:%d A share change did not end: the share cache follows smb.conf", __FILE_NAME__,
+            __LINE__);
+        return ZUVOShareDBRebuild() != 0 || ZUVOShareDBCheckAndRebuild(ppDb) < 0;
+    }
+    Log(LOG_WARNING, "%s:%d A share change did not end: smb.conf follows the share cache", __FILE_NAME__, __LINE__);
+    return ZUVOShareDBDump(*ppDb) != 0;
+}
+
+// A flag change is made on the record as stored now, and only while it still is the share that was read: its
+// name and path unchanged. *ppNew becomes that record. 0; -1.
+int FlagsOnStoredRecord(ZUVOSHAREDB *pDb, const char *szOldName, const FlagGuard *pGuard, ZUVOSHARE **ppNew)
+{
+    ZUVOSHARE *pStored = nullptr;
+    if (ZUVOShareDBGet(pDb, szOldName, &pStored) != 0 || !Same(pStored->szName, pGuard->pRead->szName) ||
+        !Same(pStored->szPath, pGuard->pRead->szPath)) {
+        Log(LOG_ERR, "%s:%d Share %s changed meanwhile, not stored", __FILE_NAME__, __LINE__, szOldName);
+        ZUVLC_ERR_SET(ZUVO_ERR_SHARE_NOT_FOUND);
+        ZUVOShareFree(pStored);
+        return -1;
+    }
+    pStored->flags = (pStored->flags & ~pGuard->mask) | (pGuard->bits & pGuard->mask);
+    ZUVOShareFree(*ppNew);
+    *ppNew = pStored;
+    return 0;
+}
+
+// Share names are one regardless of case: the new name must be free unless it is the old one, and the old one
+// must be stored. 0; -1.
+int NameChecks(ZUVOSHAREDB *pDb, const char *szOldName, const ZUVOSHARE *pNew)
+{
+    char szUpper[492];
+    const int cchUpper = ZUVLCUnicodeUTF8StrUpper(pNew->szName, szUpper, sizeof szUpper);
+    if (cchUpper < 0) {
+        return -1;
+    }
+    if (cchUpper == 0 || cchUpper >= static_cast<int>(sizeof szUpper)) {
+        ZUVLC_ERR_SET(ZUVLC_ERR_BAD_PARAMETER);
+        return -1;
+    }
+    if (szOldName != nullptr && ZUVLCUnicodeUTF8StrCaseCmp(szOldName, pNew->szName) == 0) {
+        if (ZUVOShareDBCheckExists(pDb, szUpper, cchUpper, nullptr, 0) != 1) {
+            ZUVLC_ERR_SET(ZUVO_ERR_SHARE_NOT_FOUND);
+            return -1;
+        }
+        return 0;
+    }
+    if (ZUVOShareDBCheckExists(pDb, szUpper, cchUpper, nullptr, 0) == 1) {
+        ZUVLC_ERR_SET(ZUVO_ERR_SHARE_EXISTS);
+        return -1;
+    }
+    if (szOldName != nullptr) {
+        char szOldUpper[492];
+        const int cchOld = ZUVLCUnicodeUTF8StrUpper(szOldName, szOldUpper, sizeof szOldUpper);
+        if (cchOld <= 0 || cchOld >= static_cast<int>(sizeof szOldUpper) ||
+            ZUVOShareDBCheckExists(pDb, szOldUpper, cchOld, nullptr, 0) != 1) {
+            ZUVLC_ERR_SET(cchOld < 0 ? int{ZUVLC_ERR_UNICODE} : int{ZUVO_ERR_SHARE_NOT_FOUND});
+            return -1;
+        }
+    }
+    return 0;
+}
+
+// A new share is created; an existing one takes the road its change needs. *pDbChanged tells whether the cache
+// received a record. 0; -1.
+int Dispatch(ZUVOSHAREDB *pDb, const char *szOldName, ZUVOSHARE *pNew, const ZUVO_COPY_OPT *pCopyOpt,
+             const FlagGuard *pGuard, bool *pDbChanged)
+{
+    pNew->flags |= ZUVOShareDefaultFlagGet(pNew->szName);
+    if (szOldName == nullptr) {
+        const int rc = ShareCreate(pDb, pNew);
+        *pDbChanged = rc == 0;
+        return rc;
+    }
+    return ShareModify(pDb, szOldName, pNew, pCopyOpt, pDbChanged, pGuard != nullptr && pGuard->bAnyVolume);
+}
+
+// smb.conf follows every change the cache received, also that of a failed change, so that the next open does not
+// find a cache that disagrees with it; the mark goes once the two agree. rc, or -1 while smb.conf stays behind.
+int FinalDump(ZUVOSHAREDB *pDb, const char *szOldName, const char *szNewName, int rc, bool bDbChanged, bool bBehind)
+{
+    if (bDbChanged) {
+        KeptError kept;
+        // Steps behind the change may not be undone (a folder removed, the key files gone): smb.conf, which
+        // the cache is rebuilt from after a restart, must name where the data is now, so a failed write is
+        // tried again.
+        if (ZUVOShareDBDump(pDb) != 0 && ZUVOShareDBDump(pDb) != 0) {
+            kept.Drop();
+            SmbConfBehind(pDb, szOldName, szNewName);
+            return -1;
+        }
+        bBehind = false;
+        if (rc == 0) {
+            kept.Drop();
+        }
+    }
+    if (!bBehind) {
+        SmbConfCaughtUp();
+    }
+    return rc;
+}
+
 // The work under the exclusive smb lock: the name checked against the stored records, the change itself and
 // smb.conf.
 int LockedWork(const char *szOldName, ZUVOSHARE **ppNew, const ZUVO_COPY_OPT *pCopyOpt, const FlagGuard *pGuard)
@@ -405,103 +515,26 @@ int LockedWork(const char *szOldName, ZUVOSHARE **ppNew, const ZUVO_COPY_OPT *pC
     if (pDb == nullptr) {
         ZUVLC_ERR_SET(ZUVLC_ERR_OPEN);
     } else {
-        rc = 0;
-        bool bBehind = SmbConfMarkedBehind();
-        if (bBehind) {
-            KeptError kept;
-            if (SmbConfNewerThanCache()) {
-                Log(LOG_WARNING, "%s:%d A share change did not end: the share cache follows smb.conf", __FILE_NAME__,
-                    __LINE__);
-                bBehind = ZUVOShareDBRebuild() != 0 || ZUVOShareDBCheckAndRebuild(&pDb) < 0;
-            } else {
-                Log(LOG_WARNING, "%s:%d A share change did not end: smb.conf follows the share cache", __FILE_NAME__,
-                    __LINE__);
-                bBehind = ZUVOShareDBDump(pDb) != 0;
-            }
-        }
+        const bool bBehind = UndumpedMarkRecovery(&pDb);
         SmbConfMarkBehind();
         // A change that was cut short is taken up before anything else: this share's own, or the refusal of a
         // name or path that another share's change still uses.
         std::string oldName = Str(szOldName);
-        if (JournalFirst(pDb, &oldName, *ppNew, &bDbChanged) != 0) {
-            rc = -1;
-        }
+        rc = JournalFirst(pDb, &oldName, *ppNew, &bDbChanged) != 0 ? -1 : 0;
         if (szOldName != nullptr) {
             szOldName = oldName.c_str();
         }
         if (rc == 0 && pGuard != nullptr) {
-            // The flag change is made on the record as stored now, and only while it still is the share
-            // that was read: its name and path unchanged.
-            ZUVOSHARE *pStored = nullptr;
-            if (ZUVOShareDBGet(pDb, szOldName, &pStored) != 0 || !Same(pStored->szName, pGuard->pRead->szName) ||
-                !Same(pStored->szPath, pGuard->pRead->szPath)) {
-                Log(LOG_ERR, "%s:%d Share %s changed meanwhile, not stored", __FILE_NAME__, __LINE__, szOldName);
-                ZUVLC_ERR_SET(ZUVO_ERR_SHARE_NOT_FOUND);
-                ZUVOShareFree(pStored);
-                rc = -1;
-            } else {
-                pStored->flags = (pStored->flags & ~pGuard->mask) | (pGuard->bits & pGuard->mask);
-                ZUVOShareFree(*ppNew);
-                *ppNew = pStored;
-            }
+            rc = FlagsOnStoredRecord(pDb, szOldName, pGuard, ppNew);
         }
         ZUVOSHARE *pNew = *ppNew;
-        char szUpper[492];
-        const int cchUpper = rc == 0 ? ZUVLCUnicodeUTF8StrUpper(pNew->szName, szUpper, sizeof szUpper) : 0;
-        if (rc != 0) {
-        } else if (cchUpper < 0) {
-            rc = -1;
-        } else if (cchUpper == 0 || cchUpper >= static_cast<int>(sizeof szUpper)) {
-            ZUVLC_ERR_SET(ZUVLC_ERR_BAD_PARAMETER);
-            rc = -1;
-        } else if (szOldName != nullptr && ZUVLCUnicodeUTF8StrCaseCmp(szOldName, pNew->szName) == 0) {
-            if (ZUVOShareDBCheckExists(pDb, szUpper, cchUpper, nullptr, 0) != 1) {
-                ZUVLC_ERR_SET(ZUVO_ERR_SHARE_NOT_FOUND);
-                rc = -1;
-            }
-        } else if (ZUVOShareDBCheckExists(pDb, szUpper, cchUpper, nullptr, 0) == 1) {
-            ZUVLC_ERR_SET(ZUVO_ERR_SHARE_EXISTS);
-            rc = -1;
-        } else if (szOldName != nullptr) {
-            char szOldUpper[492];
-            const int cchOld = ZUVLCUnicodeUTF8StrUpper(szOldName, szOldUpper, sizeof szOldUpper);
-            if (cchOld <= 0 || cchOld >= static_cast<int>(sizeof szOldUpper) ||
-                ZUVOShareDBCheckExists(pDb, szOldUpper, cchOld, nullptr, 0) != 1) {
-                ZUVLC_ERR_SET(cchOld < 0 ? int{ZUVLC_ERR_UNICODE} : int{ZUVO_ERR_SHARE_NOT_FOUND});
-                rc = -1;
-            }
+        if (rc == 0) {
+            rc = NameChecks(pDb, szOldName, pNew);
         }
         if (rc == 0) {
-            pNew->flags |= ZUVOShareDefaultFlagGet(pNew->szName);
-            if (szOldName == nullptr) {
-                rc = ShareCreate(pDb, pNew);
-                bDbChanged = rc == 0;
-            } else {
-                rc = ShareModify(pDb, szOldName, pNew, pCopyOpt, &bDbChanged, pGuard != nullptr && pGuard->bAnyVolume);
-            }
+            rc = Dispatch(pDb, szOldName, pNew, pCopyOpt, pGuard, &bDbChanged);
         }
-        // smb.conf follows every change the cache received, also that of a failed change, so that the next
-        // open does not find a cache that disagrees with it.
-        if (bDbChanged) {
-            KeptError kept;
-            // Steps behind the change may not be undone (a folder removed, the key files gone): smb.conf, which
-            // the cache is rebuilt from after a restart, must name where the data is now, so a failed write is
-            // tried again.
-            if (ZUVOShareDBDump(pDb) != 0 && ZUVOShareDBDump(pDb) != 0) {
-                kept.Drop();
-                SmbConfBehind(pDb, szOldName, pNew->szName);
-                rc = -1;
-                bBehind = true;
-            } else {
-                bBehind = false;
-                if (rc == 0) {
-                    kept.Drop();
-                }
-            }
-        }
-        if (!bBehind) {
-            SmbConfCaughtUp();
-        }
+        rc = FinalDump(pDb, szOldName, pNew->szName, rc, bDbChanged, bBehind);
         if (rc == 0) {
             if (szOldName == nullptr) {
                 if (ZUVOShareMapSet(pNew->szName, pNew, nullptr) != 0) {
