@@ -400,8 +400,7 @@ bool UndumpedMarkRecovery(ZUVOSHAREDB **ppDb)
     }
     KeptError kept;
     if (SmbConfNewerThanCache()) {
-        Log(LOG_WARNING, "%s:%d A share change did not end: the share cache follows smb.conf", __FILE_NAME__,
-            __LINE__);
+        Log(LOG_WARNING, "%s:%d A share change did not end: the share cache follows smb.conf", __FILE_NAME__, __LINE__);
         return ZUVOShareDBRebuild() != 0 || ZUVOShareDBCheckAndRebuild(ppDb) < 0;
     }
     Log(LOG_WARNING, "%s:%d A share change did not end: smb.conf follows the share cache", __FILE_NAME__, __LINE__);
