@@ -75,6 +75,9 @@ std::string PrivateStagedName(const char *szPath, const char *szTag);
 // Stores rec (blocked when asked) under the name the cache holds of the entry's share (its new name once the
 // change stored it), and writes smb.conf when bDump. 0; -1.
 int StoreEntryRecord(ShareChange &c, const ZUVOSHARE *pRec, bool bBlocked, bool bDump);
+// Stores the old record again as the entry holds it, as read before the change's first step, and writes smb.conf
+// when bDump. 0; -1.
+int StoreOldRecord(ShareChange &c, bool bDump);
 // Writes the road's entry before its first step; -1 (nothing changed) when it cannot be written.
 int JournalBegin(ShareChange &c, const char *road);
 // The last step passed: the entry goes; a failure to remove it is logged and changes nothing.

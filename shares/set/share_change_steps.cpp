@@ -280,6 +280,14 @@ int StoreEntryRecord(ShareChange &c, const ZUVOSHARE *pRec, bool bBlocked, bool 
     return rc;
 }
 
+int StoreOldRecord(ShareChange &c, bool bDump)
+{
+    ZUVOSHARE *pOld = journal::ShareOf(c.entry.oldRec);
+    const int rc = pOld != nullptr ? StoreEntryRecord(c, pOld, false, bDump) : -1;
+    ZUVOShareFree(pOld);
+    return rc;
+}
+
 int JournalBegin(ShareChange &c, const char *road)
 {
     c.entry.road = road;

@@ -158,11 +158,9 @@ int MoveSteps(ShareChange &c)
         made[i] = false;
     }
     // The record goes back once it was stored; a change that stored nothing leaves smb.conf as it was.
-    ZUVOSHARE *pOld = rc == 0 ? journal::ShareOf(c.entry.oldRec) : nullptr;
-    if (rc != 0 || (pOld != nullptr && StoreEntryRecord(c, pOld, false, false) == 0)) {
+    if (rc != 0 || StoreOldRecord(c, false) == 0) {
         JournalEnd(c);
     }
-    ZUVOShareFree(pOld);
     return -1;
 }
 

@@ -38,10 +38,7 @@ int Disagree(const journal::Entry &e, const std::string &a, const std::string &b
 // Stores the old record again, as it was read before the change's first step, and drops the entry.
 int OldRecordBack(ShareChange &c)
 {
-    ZUVOSHARE *pOld = journal::ShareOf(c.entry.oldRec);
-    const int rc = pOld != nullptr ? StoreEntryRecord(c, pOld, false, false) : -1;
-    ZUVOShareFree(pOld);
-    if (rc != 0) {
+    if (StoreOldRecord(c, false) != 0) {
         Log(LOG_ERR, "%s:%d Failed to store share %s at %s", __FILE_NAME__, __LINE__, c.entry.oldRec.name.c_str(),
             c.entry.oldRec.path.c_str());
         return -1;
@@ -280,11 +277,8 @@ int EncryptUndo(ShareChange &c)
     }
     // The lower folder did not stand before this encryption made it: what it holds is a partial copy. While it
     // stands the entry stays, naming it.
-    ZUVOSHARE *pOld = journal::ShareOf(c.entry.oldRec);
-    const int stored = pOld != nullptr ? StoreEntryRecord(c, pOld, false, false) : -1;
-    ZUVOShareFree(pOld);
-    if (stored != 0 || (FolderAt(c.entry.lowerNew.c_str()) != 0 &&
-                        zuvo::shares::copy::RemoveShareDir(c.entry.lowerNew.c_str()) != 0)) {
+    if (StoreOldRecord(c, false) != 0 || (FolderAt(c.entry.lowerNew.c_str()) != 0 &&
+                                          zuvo::shares::copy::RemoveShareDir(c.entry.lowerNew.c_str()) != 0)) {
         return -1;
     }
     return JournalEnd(c);
@@ -307,10 +301,7 @@ int FailUndoing(ShareChange &c, int (*undo)(ShareChange &))
 int DecryptUndo(ShareChange &c)
 {
     // smb.conf may name the copy already: it names the share at its view again before the copy goes.
-    ZUVOSHARE *pOld = journal::ShareOf(c.entry.oldRec);
-    const int stored = pOld != nullptr ? StoreEntryRecord(c, pOld, false, true) : -1;
-    ZUVOShareFree(pOld);
-    if (stored != 0 || StagedGone(c) != 0) {
+    if (StoreOldRecord(c, true) != 0 || StagedGone(c) != 0) {
         return -1;
     }
     return JournalEnd(c);
