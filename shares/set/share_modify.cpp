@@ -69,6 +69,14 @@ int ShareModify(ZUVOSHAREDB *pDb, const char *szOldName, ZUVOSHARE *pNew, const 
         ZUVLC_ERR_SET(ZUVLC_ERR_BAD_PARAMETER);
         return -1;
     }
+    // A status of 1 is none of plain, mounted or locked: over a locked share it would be stored plain, smb.conf
+    // offering the bare mount-point folder with the data unnamed in the lower folder.
+    if (newStatus != 0 && !IsEncrypted(pNew->flags)) {
+        Log(LOG_ERR, "%s:%d Share %s cannot take the encryption status %u", __FILE_NAME__, __LINE__, szOldName,
+            static_cast<unsigned>(newStatus));
+        ZUVLC_ERR_SET(ZUVLC_ERR_BAD_PARAMETER);
+        return -1;
+    }
     // Clearing the status bits of an encrypted share is a decryption only with the record normal: with the
     // autodecrypt or blocked bit kept the request is unclear, and storing it plain would leave the view mounted
     // and the data unnamed in the lower folder, while a decryption would take the key files away on a guess.

@@ -113,7 +113,8 @@ int MoveAcrossSteps(ShareChange &c, MoveStage from)
         if (!c.bTakeUp) {
             // The old folder is whole: the placed copy, which this change made where nothing stood, goes.
             KeptError kept;
-            if (journal::Mark(c.entry, "undoing") == 0 && zuvo::shares::copy::RemoveShareDir(szTo) == 0 &&
+            if (journal::Mark(c.entry, "placed") == 0 && journal::Mark(c.entry, "undoing") == 0 &&
+                zuvo::shares::copy::RemoveShareDir(szTo) == 0 &&
                 (!IsEncrypted(c.pOld->flags) || FolderAt(c.szNewPath) != 1 || ::rmdir(c.szNewPath) == 0)) {
                 MoveAcrossUndo(c);
             }

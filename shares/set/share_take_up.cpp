@@ -229,10 +229,11 @@ int MoveAcrossUndo(ShareChange &c)
         EncAction(ZUVO_SHARE_ENC_KEY_REWRAP, c.pOld->szName, c.pNew, 0, 0, &enc) != 0) {
         return -1;
     }
-    // An undo begun after the copy took the target: the copy there is this change's (the target held nothing).
+    // An undo begun after the copy took the target: the copy there is this change's, as the entry marks it
+    // placed. Without the mark the target is not this change's, whatever stands there (a folder that came to
+    // stand during the copy refuses the placing, and the undo then removes the private copy).
     const std::string &to = IsEncrypted(c.pOld->flags) ? c.entry.lowerNew : c.entry.newRec.path;
-    if (c.entry.Passed("undoing") && c.entry.Passed("copied") && FolderAt(c.entry.staged.c_str()) == 0 &&
-        FolderAt(to.c_str()) == 1 && zuvo::shares::copy::RemoveShareDir(to.c_str()) != 0) {
+    if (c.entry.Passed("placed") && FolderAt(to.c_str()) == 1 && zuvo::shares::copy::RemoveShareDir(to.c_str()) != 0) {
         return -1;
     }
     if (StagedGone(c) != 0) {

@@ -242,3 +242,28 @@ TEST(ShareJournal, AnotherSharesEntryIsRefusedAndTheShareOwnIsTakenUpFirst)
     EXPECT_EQ(PathInSmbConf("music"), "/volume2/music");
     EXPECT_TRUE(ListDir(journal::kJournalDir).empty());
 }
+
+// A move across volumes whose placing was refused by a folder that appeared at the target during the copy, cut
+// short in its undo once its private copy had gone: the folder at the target is not this change's, and its
+// take-up puts the old record back without touching it.
+TEST(ShareJournal, AnUndoneMoveLeavesTheFolderThatRefusedItsPlacing)
+{
+    LayOutShareModelOnVolumes();
+    WriteFile("/volume1/music/song", "la");
+    journal::Entry e = MoveOfMusic();
+    ZUVOSHARE *pMusic = nullptr;
+    ASSERT_EQ(ZUVOShareGet("music", &pMusic), 0);
+    e.oldRec = journal::RecordOf(pMusic);
+    ZUVOShareFree(pMusic);
+    e.newRec = e.oldRec;
+    e.newRec.path = "/volume2/music";
+    e.passed = {"copied", "undoing"};
+    WriteFile("/volume2/music/mine", "someone's");
+    ASSERT_EQ(journal::Write(e), 0);
+
+    EXPECT_EQ(MoveMusicTo("/volume1/music"), 0) << std::hex << ZUVLCErrGet();
+    EXPECT_EQ(ReadFile("/volume2/music/mine"), "someone's");
+    EXPECT_EQ(ReadFile("/volume1/music/song"), "la");
+    EXPECT_EQ(PathInSmbConf("music"), "/volume1/music");
+    EXPECT_TRUE(ListDir(journal::kJournalDir).empty());
+}

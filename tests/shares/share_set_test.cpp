@@ -1223,6 +1223,13 @@ TEST(ShareSet, WithoutAnEntryALookAlikeOfACutShortChangeIsRefusedWithNothingChan
              MakeDirs("/volume1/safe");
          },
          "safe", "/volume1/safe", ZUVO_SHARE_ENC_MOUNTED, ZUVLC_ERR_BAD_PARAMETER},
+        {"a set of status 1 over a locked share", SafeSmbConf(),
+         [] {
+             InstallEncryptionTools();
+             WriteFile("/volume1/@safe@/encrypted", "x");
+             MakeDirs("/volume1/safe");
+         },
+         "safe", "/volume1/safe", 0x01, ZUVLC_ERR_BAD_PARAMETER},
         {"a locked record over a plain folder asked to be encrypted", ModelSmbConf(),
          [] {
              Rec r = PhotoToEncrypt();
