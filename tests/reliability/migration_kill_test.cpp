@@ -11,6 +11,7 @@
 #include <map>
 #include <net/if.h>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
@@ -290,9 +291,98 @@ std::string SortedWithinSections(const std::string &text)
     return out;
 }
 
+// The scheduled tasks, and the files that name a task by its id: the crontab's lines that run one and the
+// backup settings of each task. A rerun after a failed step makes the same tasks in another order, so that
+// they get other ids (a failed conversion gives back the ids of the tasks it took away, and the next step
+// takes them); crond, the backups and the web interface only go from an id to its task. So each id is
+// written as the task it names in the store: a task made twice stands twice, one lost or an id that names
+// no task (a crontab line left behind) still shows.
+constexpr char kTaskStore[] = "/usr/zuvo/etc/scheduled_tasks";
+constexpr char kTaskCache[] = "/tmp/scheduled_tasks";
+
+// A store's sections, [id] with its lines but the "id=" line, by id; each text of lines in sorted order.
+std::map<std::string, std::string> TasksById(const std::string &text, std::string &outside)
+{
+    std::map<std::string, std::vector<std::string>> lines;
+    std::vector<std::string> *current = nullptr;
+    std::string id;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
+            id = line.substr(1, line.size() - 2);
+            current = &lines[id];
+            if (!current->empty()) {
+                // A second section of the id.
+                current->push_back("\1again");
+            }
+        } else if (current == nullptr) {
+            outside += line + "\n";
+        } else if (line != "id=" + id) {
+            current->push_back(line);
+        }
+    }
+    std::map<std::string, std::string> tasks;
+    for (auto &[key, body] : lines) {
+        std::sort(body.begin(), body.end());
+        for (const std::string &line : body) {
+            tasks[key] += line + "\n";
+        }
+    }
+    return tasks;
+}
+
+// The entry's mode and owner ("644 0:0 "), and its content.
+std::pair<std::string, std::string> SplitEntry(const std::string &entry)
+{
+    const size_t end = entry.find(' ', entry.find(' ') + 1) + 1;
+    return {entry.substr(0, end), entry.substr(end)};
+}
+
+// The store as its tasks, each under the name of its content, in their order; the names of the store's ids.
+std::string TasksByContent(const std::string &entry, std::map<std::string, std::string> *names)
+{
+    auto [head, text] = SplitEntry(entry);
+    std::string out = head;
+    std::map<std::string, std::string> tasks = TasksById(text, out);
+    std::vector<std::string> contents;
+    for (const auto &[id, content] : tasks) {
+        contents.push_back(content);
+    }
+    std::sort(contents.begin(), contents.end());
+    auto nameOf = [&](const std::string &content) {
+        return "task " + std::to_string(std::lower_bound(contents.begin(), contents.end(), content) - contents.begin());
+    };
+    for (const std::string &content : contents) {
+        out += "[" + nameOf(content) + "]\n" + content;
+    }
+    if (names != nullptr) {
+        for (const auto &[id, content] : tasks) {
+            (*names)[id] = nameOf(content);
+        }
+    }
+    return out;
+}
+
+// text with each id that the pattern's first group matches written as the task it names.
+std::string NameIds(const std::string &text, const std::regex &pattern, const std::map<std::string, std::string> &names)
+{
+    std::string out;
+    size_t from = 0;
+    for (std::sregex_iterator it(text.begin(), text.end(), pattern), end; it != end; ++it) {
+        const std::ssub_match &id = (*it)[1];
+        const size_t at = static_cast<size_t>(id.first - text.begin());
+        auto name = names.find(id.str());
+        out += text.substr(from, at - from) + (name != names.end() ? name->second : "no task " + id.str());
+        from = at + id.str().size();
+    }
+    return out + text.substr(from);
+}
+
 // What the sweep compares. Loosely: the crontab as a multiset of lines (a rerun may write a converted line in
-// another place, and crond reads no order into them); the DDNS step's record by the sections it names alone
-// (its digests are salted anew at every run); the settings file of key lines as a multiset of lines and the
+// another place, and crond reads no order into them); the scheduled tasks by their content, and each id in the
+// crontab and the backup settings as the task it names; the DDNS step's record by the sections it names alone
+// (its digests are salted anew at every run), a note of the DDNS service's old section taken for one of its
+// new section; the settings file of key lines as a multiset of lines and the
 // backup settings by the keys of each section, in any order;
 // of "/var/log" only the old logs, the converted ones and their
 // marks (the rest tells of the killed run too); the caches of the account and share databases in "/tmp", made
@@ -313,6 +403,23 @@ Tree Result(const Tree &want = {})
                        it->first.rfind("/tmp/.db.", 0) == 0;
         it = left || capture ? t.erase(it) : std::next(it);
     }
+    if (t.count(kTaskStore)) {
+        std::map<std::string, std::string> names;
+        t[kTaskStore] = TasksByContent(t[kTaskStore], &names);
+        static const std::regex run("--run id=([0-9]+)");
+        static const std::regex schedule("schedule_id=\"?([0-9]+)");
+        if (t.count(kCrontab)) {
+            t[kCrontab] = NameIds(t[kCrontab], run, names);
+        }
+        for (const char *path : kBackupConfs) {
+            if (t.count(path)) {
+                t[path] = NameIds(t[path], schedule, names);
+            }
+        }
+    }
+    if (t.count(kTaskCache)) {
+        t[kTaskCache] = TasksByContent(t[kTaskCache], nullptr);
+    }
     if (t.count(kCrontab)) {
         t[kCrontab] = SortedLines(t[kCrontab]);
     }
@@ -327,12 +434,26 @@ Tree Result(const Tree &want = {})
         }
     }
     if (t.count(kDdnsRecord)) {
-        std::string names;
-        std::istringstream in(t[kDdnsRecord]);
+        // A run whose move of the DDNS service to its China section failed, or whose removal of the old section
+        // after the copy failed, notes the password in the old section ("ddnsnest.com"); the rerun moves it and
+        // knows it by that note. The note of a section that no longer stands is harmless: a password is only
+        // taken as written when it is the very encrypted value noted, which no password typed in later is, so
+        // the note keeps no password from being encrypted. It stands for the China section's note then.
+        auto [head, text] = SplitEntry(t[kDdnsRecord]);
+        std::set<std::string> names;
+        std::istringstream in(text);
         for (std::string line; std::getline(in, line);) {
-            names += line.substr(0, line.rfind('\t')) + "\n";
+            names.insert(line.substr(0, line.rfind('\t')));
         }
-        t[kDdnsRecord] = names;
+        const bool oldSectionGone =
+            t.count("/etc/ddns.conf") != 0 && t["/etc/ddns.conf"].find("[ddnsnest.com]") == std::string::npos;
+        if (oldSectionGone && names.erase("ddnsnest.com") != 0) {
+            names.insert("ddnsnest.cn");
+        }
+        t[kDdnsRecord] = head;
+        for (const std::string &name : names) {
+            t[kDdnsRecord] += name + "\n";
+        }
     }
     return t;
 }

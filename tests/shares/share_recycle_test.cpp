@@ -72,6 +72,28 @@ TEST(ShareRecycleConfUpgrade, AShareThatCannotBeStoredStopsTheRunAndTheSwitchSta
     EXPECT_EQ(InfoKey("enable_homeshare_recyclebin"), "yes");
 }
 
+// The setter only logs a share map it could not write: the run fails, the switch stays, and the next run
+// gives the removable disks' shares their map sections with the recycle bin.
+TEST(ShareRecycleConfUpgrade, AShareMapThatCannotBeWrittenKeepsTheSwitchForTheNextRun)
+{
+    LayOutShareModelOnVolumes();
+    WriteFile(kInfo, "cifs_recycle_bin_enabled=\"yes\"\n");
+    ::unlink(ZUVO_SHARE_MAP_PATH);
+    MakeDirs(ZUVO_SHARE_MAP_PATH);
+    EXPECT_EQ(ZUVOShareRecycleConfUpgrade(), -1);
+    EXPECT_EQ(InfoKey("cifs_recycle_bin_enabled"), "yes");
+
+    ::rmdir(ZUVO_SHARE_MAP_PATH);
+    ASSERT_EQ(ZUVOShareRecycleConfUpgrade(), 0) << std::hex << ZUVLCErrGet();
+    EXPECT_EQ(InfoKey("cifs_recycle_bin_enabled"), "");
+    for (const char *name : {"usbshare1-1", "satashare"}) {
+        char value[8] = {};
+        EXPECT_GE(ZUVLCFileGetSectionValue(ZUVO_SHARE_MAP_PATH, name, "enable recycle bin", value, sizeof value), 0)
+            << name;
+        EXPECT_STREQ(value, "yes") << name;
+    }
+}
+
 TEST(ShareRecycleStatusSet, HomeIsASettingAndAnUnchangedBinIsStoredAnywayButNotTheAdminSwitch)
 {
     LayOutShareModelOnVolumes();
