@@ -92,8 +92,7 @@ int ShareModify(ZUVOSHAREDB *pDb, const char *szOldName, ZUVOSHARE *pNew, const 
     // taking writes behind it.
     const bool bView = IsEncrypted(pOld->flags) && zuvo::platform::IsMountPoint(c.szOldPath);
     if (!bStatusAction && IsEncrypted(pOld->flags) && newStatus != oldStatus &&
-        ((newStatus == ZUVO_SHARE_ENC_MOUNTED && !bView) ||
-                                     (newStatus == ZUVO_SHARE_ENC_LOCKED && bView))) {
+        ((newStatus == ZUVO_SHARE_ENC_MOUNTED && !bView) || (newStatus == ZUVO_SHARE_ENC_LOCKED && bView))) {
         Log(LOG_ERR, "%s:%d Share %s is %s, its status is changed only by a lock or a mount", __FILE_NAME__, __LINE__,
             szOldName, bView ? "mounted" : "locked");
         ZUVLC_ERR_SET(ZUVLC_ERR_BAD_PARAMETER);
