@@ -1,6 +1,8 @@
 // What the NFS export functions share: the flavour table, the host check and the reader's state.
 #pragma once
 
+#include <algorithm>
+#include <arpa/inet.h>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -22,6 +24,38 @@ inline constexpr ZUVO_NFS_FLAVOUR kFlavours[] = {
 // has at most 253 bytes.
 inline constexpr size_t kHostMax = 255;
 
+// Whether a host holding '/' is one the export tool exports. The tool reads such a host as a network unless
+// it is a netgroup ("@..."), a pattern (a '*', '?' or '[' before the '/') or a "gss/" flavour, and refuses a
+// network that is not an address with a prefix length in range (0-32, 0-128 for IPv6) or an IPv4 dotted mask
+// ("Invalid prefix", "Invalid IP address /etc"): that client is exported to nobody, and the reload fails. An
+// empty prefix, which the tool reads as 0 (every host), is refused too.
+inline bool SlashHostIsSafe(std::string_view host)
+{
+    const size_t slash = host.find('/');
+    if (host.front() == '@' || host.substr(0, slash).find_first_of("*?[") != std::string_view::npos ||
+        host.starts_with("gss/")) {
+        return true;
+    }
+    const std::string address(host.substr(0, slash));
+    const std::string mask(host.substr(slash + 1));
+    unsigned char parsed[16];
+    unsigned maxPrefix = 32;
+    if (inet_pton(AF_INET, address.c_str(), parsed) != 1) {
+        if (inet_pton(AF_INET6, address.c_str(), parsed) != 1) {
+            return false;
+        }
+        maxPrefix = 128;
+    }
+    if (maxPrefix == 32 && mask.find('.') != std::string::npos) {
+        return inet_pton(AF_INET, mask.c_str(), parsed) == 1;
+    }
+    if (mask.empty() || mask.size() > 3 ||
+        !std::all_of(mask.begin(), mask.end(), [](unsigned char c) { return c >= '0' && c <= '9'; })) {
+        return false;
+    }
+    return static_cast<unsigned>(std::stoi(mask)) <= maxPrefix;
+}
+
 // A host that can stand before "(" in an exports line: not empty, not longer than kHostMax, and nothing that
 // would end the client, start a comment or another line, or change what the NFS tools read. A leading '-'
 // makes the export tool take the word for a default option list: it stops reading the file there, exporting
@@ -29,6 +63,9 @@ inline constexpr size_t kHostMax = 255;
 inline bool HostIsSafe(std::string_view host)
 {
     if (host.empty() || host.size() > kHostMax || host.front() == '-') {
+        return false;
+    }
+    if (host.find('/') != std::string_view::npos && !SlashHostIsSafe(host)) {
         return false;
     }
     for (unsigned char c : host) {

@@ -1,7 +1,7 @@
 // Adds (flag 1) or removes (flag 0) one service word in one database line of "/etc/nsswitch.conf"; other
 // flags change nothing. A missing switch file is first restored from the factory copy. Returns 0 (also when
-// nothing needed changing or the file has no line of the database); -1 (0x0D00, 0x0700 not restored, 0x4000
-// the line unreadable, the code of the line lock or of the rewrite).
+// nothing needed changing or the file has no line of the database); -1 (0x0D00, also for an empty service
+// word; 0x0700 not restored, 0x4000 the line unreadable, the code of the line lock or of the rewrite).
 #include <string>
 #include <sys/stat.h>
 #include <syslog.h>
@@ -38,12 +38,39 @@ int RestoreFromFactory()
     return 0;
 }
 
+// Where the service stands in the line as a word of its own (after the colon or a blank, before a blank or
+// the end), or npos: "ldapx" is another service, and neither holds "ldap" nor loses it. The first one after a
+// blank is taken, with the blank, for its removal; only without one the word right after the colon.
+struct Found {
+    size_t at = std::string::npos;
+    size_t size = 0;
+};
+
+Found FindWord(const std::string &line, const std::string &word)
+{
+    Found bare;
+    for (size_t at = line.find(word); at != std::string::npos; at = line.find(word, at + 1)) {
+        const size_t end = at + word.size();
+        if (at == 0 || (end < line.size() && line[end] != ' ' && line[end] != '\t')) {
+            continue;
+        }
+        if (line[at - 1] == ' ' || line[at - 1] == '\t') {
+            return {at - 1, word.size() + 1};
+        }
+        if (line[at - 1] == ':' && bare.at == std::string::npos) {
+            bare = {at, word.size()};
+        }
+    }
+    return bare;
+}
+
 } // namespace
 
 int ZUVOLDAPNssSet(const char *szDatabase, const char *szService, int flag)
 {
     ZUVLC_CHECK_ARG(szDatabase != nullptr, -1);
     ZUVLC_CHECK_ARG(szService != nullptr, -1);
+    ZUVLC_CHECK_ARG(szService[0] != '\0', -1); // no word: a removal would take a blank out of the line
     // Held from the look for the switch to the edit of its line: a second writer that read the same old line
     // would otherwise put its own edit of it in place over this one, and one of the two words would be lost with
     // both calls done. The restore of a missing switch comes under it too: copied over the file in place after a
@@ -62,7 +89,8 @@ int ZUVOLDAPNssSet(const char *szDatabase, const char *szService, int flag)
         return -1;
     }
     std::string line(buf);
-    const bool present = line.find(szService) != std::string::npos;
+    const Found found = FindWord(line, szService);
+    const bool present = found.at != std::string::npos;
     if (flag == 1) {
         if (present) {
             return 0;
@@ -72,13 +100,7 @@ int ZUVOLDAPNssSet(const char *szDatabase, const char *szService, int flag)
         if (!present) {
             return 0;
         }
-        const std::string spaced = std::string(" ") + szService;
-        const size_t at = line.find(spaced);
-        if (at != std::string::npos) {
-            line.erase(at, spaced.size());
-        } else {
-            line.erase(line.find(szService), std::string(szService).size());
-        }
+        line.erase(found.at, found.size);
     } else {
         return 0;
     }

@@ -6,6 +6,7 @@
 // the wait goes on, a second at a time, and the count of misses restarts.
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <syslog.h>
 
 #include "core/internal.h"
@@ -35,8 +36,13 @@ extern "C" int ZUVOFSExpandProgress(const char *szDevPath, float *pPercent)
             zuvo::platform::Sleep(1);
             continue;
         }
-        // Any user may make the name: only root's own file tells the progress (core/lock/run_dir.h).
-        zuvo::core::UniqueFile fp(zuvo::core::RunFileCheck(szFile) == 1 ? std::fopen(szFile, "re") : nullptr);
+        // Any user may make the name: only root's own file tells the progress (core/lock/run_dir.h), read
+        // through the descriptor that was checked (a FIFO swapped in after the look would block the read).
+        zuvo::core::UniqueFd fd(zuvo::core::RunFileOpen(szFile, O_RDONLY, 0));
+        zuvo::core::UniqueFile fp(fd ? fdopen(fd.get(), "r") : nullptr);
+        if (fp) {
+            fd.release();
+        }
         char line[8] = "";
         if (fp && std::fgets(line, sizeof line, fp.get()) != nullptr) {
             float percent = static_cast<float>(std::atof(line));

@@ -15,7 +15,9 @@
 #include "platform/race_point.h"
 #include "services/domain/domain_list_internal.h"
 #include "tests/support/domain_fixture.h"
+#include "tests/support/race_plant.h"
 #include "tests/support/sandbox.h"
+#include "tests/support/write_faults.h"
 #include "zuvocore/err.h"
 #include "zuvocore/file.h"
 #include "zuvocore/szlist.h"
@@ -329,6 +331,26 @@ TEST_F(DomainLists, APidFileNamingNoBuilderIsRemoved)
     EXPECT_EQ(waitpid(stranger, nullptr, WNOHANG), 0) << "the stranger was signalled";
     kill(stranger, SIGKILL);
     waitpid(stranger, nullptr, 0);
+}
+
+// A running builder's pid file swapped for another user's FIFO between root's look at the name and its read
+// does not hold the caller: the FIFO names no builder.
+TEST_F(DomainLists, APidFileFifoSwappedInAfterTheLookNamesNoBuilder)
+{
+    const pid_t builder = StartFakeListBuilder();
+    WriteFile(kUserPid, std::to_string(builder) + "\n");
+    const int rc = RunInChild([] {
+        alarm(5);
+        RacePlant race(kUserPid, [] {
+            ::unlink(kUserPid);
+            mkfifo(kUserPid, 0644);
+        });
+        const pid_t pid = zuvo::services::domain::BuilderPidFileGet(kUserPid);
+        return !race.Done() ? 2 : pid == 0 ? 0 : 1;
+    });
+    EXPECT_EQ(rc, 0) << "-1: the read hung on the FIFO; 2: nothing was put there";
+    ::unlink(kUserPid);
+    EndFakeListBuilder(builder);
 }
 
 // A full refresh keeps the list of a domain whose controller did not answer (its partial output is dropped)

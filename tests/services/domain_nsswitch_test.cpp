@@ -76,10 +76,15 @@ TEST(NameServiceSwitch, OneWordInOneLine)
         std::string after;
     } cases[] = {
         {"adds at the end", "passwd: files\n", "passwd", "winbind", 1, "passwd: files winbind\n"},
-        {"present as part of a word counts", "passwd: files winbindx\n", "passwd", "winbind", 1,
-         "passwd: files winbindx\n"},
+        {"part of another word is not the word", "passwd: files ldapx\n", "passwd", "ldap", 1,
+         "passwd: files ldapx ldap\n"},
+        {"a word ending another is not the word", "passwd:xldap files\tnoldap\n", "passwd", "ldap", 1,
+         "passwd:xldap files\tnoldap ldap\n"},
         {"removes with its blank", "passwd: files ldap\n", "passwd", "ldap", 0, "passwd: files\n"},
         {"removes a word right after the colon", "passwd:ldap files\n", "passwd", "ldap", 0, "passwd: files\n"},
+        {"removes the word, not a word it begins", "passwd: files ldapx\tldap winbind\n", "passwd", "ldap", 0,
+         "passwd: files ldapx winbind\n"},
+        {"another word is not removed", "passwd: files ldapx\n", "passwd", "ldap", 0, "passwd: files ldapx\n"},
         {"comment lines are not the database", "#group: files\ngroup: files\n", "group", "ldap", 1,
          "#group: files\ngroup: files ldap\n"},
         {"a prefix of another database is not it", "netgroup: files\ngroup: files\n", "group", "ldap", 1,
@@ -94,6 +99,13 @@ TEST(NameServiceSwitch, OneWordInOneLine)
     }
     EXPECT_EQ(ZUVOLDAPNssSet(nullptr, "ldap", 1), -1);
     EXPECT_EQ(ZUVLCErrGet(), 0x0D00);
+    WriteFile(kSwitch, "passwd: files ldap\n");
+    for (int flag : {0, 1}) {
+        ZUVLCErrSet(0);
+        EXPECT_EQ(ZUVOLDAPNssSet("passwd", "", flag), -1) << flag;
+        EXPECT_EQ(ZUVLCErrGet(), 0x0D00);
+        EXPECT_EQ(ReadFile(kSwitch), "passwd: files ldap\n") << "no word to add or remove";
+    }
 }
 
 TEST(NameServiceSwitch, AMissingSwitchComesFromTheFactoryCopy)

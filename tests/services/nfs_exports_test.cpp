@@ -296,6 +296,56 @@ TEST(NfsExports, TheExportToolExportsEveryClientWritten)
         << listed.out;
 }
 
+// A host holding '/' that the export tool reads as a network must be an address with a prefix in range or a
+// dotted mask: any other it refuses, exporting that client to nobody and failing the reload. Rules with one
+// are refused before anything is written; every host they can hold, the tool exports.
+TEST(NfsExports, TheExportToolExportsEveryHostWithASlashWritten)
+{
+    const std::string tool = ExportTool();
+    ASSERT_TRUE(Exists(tool)) << tool << ": tools/setup.sh fetches it from Debian's nfs-kernel-server";
+    MakeDirs("/var/lib/nfs");
+    MakeDirs("/volume1/n");
+    struct Refused {
+        const char *host;
+        bool toolRefuses; // else it reads the host otherwise than it looks (an empty prefix as 0: every host)
+    } refused[] = {
+        {"10.0.0.0/33", true}, {"10.0.0.1/-1", true}, {"10.0.0.0/8/8", true},   {"/etc", true},
+        {"/", true},           {"10.1/8", true},      {"nas.example/24", true}, {"10.0.0.0/255.255.0", true},
+        {"fe80::/129", true},  {"10.0.0.0/", false},
+    };
+    for (const Refused &r : refused) {
+        SCOPED_TRACE(r.host);
+        WriteFile(kExports, std::string("/volume1/n ") + r.host + "(rw)\n");
+        if (r.toolRefuses) {
+            EXPECT_NE(RunProgram({tool, "-ra"}).exitCode, 0) << "the tool exports it";
+        }
+        WriteFile(kExports, "");
+        Rule rule("/volume1/n", {{"10.0.0.0/8"}, {r.host}});
+        ZUVLCErrSet(0);
+        EXPECT_EQ(ZUVONFSExtRuleSet(kExports, "/volume1/n", &rule.rule), -1);
+        EXPECT_EQ(ZUVLCErrGet(), ZUVLC_ERR_BAD_PARAMETER);
+        EXPECT_EQ(ReadFile(kExports), "");
+    }
+    // Networks, and the netgroups, patterns and flavours that the tool does not read as networks.
+    const std::vector<std::string> accepted = {
+        "10.0.0.0/0", "10.0.0.0/32", "172.16.0.0/12", "172.17.0.0/08", "192.168.0.0/255.255.0.0",
+        "fe80::/64",  "@group/x",    "*.example/x",   "gss/krb5"};
+    std::vector<Client> clients;
+    std::vector<std::string> listing;
+    for (const std::string &host : accepted) {
+        clients.push_back({host});
+        listing.push_back("/volume1/n " + host);
+    }
+    Rule rule("/volume1/n", clients);
+    ASSERT_EQ(ZUVONFSExtRuleSet(kExports, "/volume1/n", &rule.rule), 0);
+    const RunResult exported = RunProgram({tool, "-ra"});
+    EXPECT_EQ(exported.exitCode, 0) << ReadFile(kExports) << "\n" << exported.err;
+    const RunResult listed = RunProgram({tool, "-s"});
+    ASSERT_EQ(listed.exitCode, 0) << listed.err;
+    std::sort(listing.begin(), listing.end());
+    EXPECT_EQ(Exported(listed.out), listing) << listed.out;
+}
+
 TEST(NfsExports, ChangePathMovesTheClients)
 {
     WriteFile(kExports, "/volume1/a h1(rw,no_root_squash,insecure_locks) h2(ro,root_squash,anonuid=1024)\n"

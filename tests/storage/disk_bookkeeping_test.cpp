@@ -9,6 +9,7 @@
 #include "platform/bios.h"
 #include "platform/platform.h"
 #include "tests/support/planted_name.h"
+#include "tests/support/race_plant.h"
 #include "tests/support/sandbox.h"
 #include "tests/support/storage_fixture.h"
 #include "tests/support/write_faults.h"
@@ -279,6 +280,26 @@ TEST(DiskDDProgress, NoCopyStoresNothingAndGarbledLinesFail)
     EXPECT_EQ(ZUVODiskDDProgressGet("sdc", &copied, &total), 0);
     EXPECT_EQ(copied, 3u);
     EXPECT_EQ(total, 4u);
+}
+
+// The copy's progress file swapped for another user's FIFO between root's look at it and its read does not
+// hold the page's poll: nothing is stored, as when no file can be opened.
+TEST(DiskDDProgress, AFifoSwappedInAfterTheLookStoresNothing)
+{
+    LiveChild copy;
+    const std::string file = "/tmp/zuvodd.sdb." + std::to_string(copy.pid);
+    WriteFile(file, "1048576/2097152\n");
+    const int rc = RunInChild([&] {
+        alarm(5);
+        RacePlant race(file, [&] {
+            unlink(file.c_str());
+            mkfifo(file.c_str(), 0666);
+        });
+        unsigned long long copied = 7, total = 7;
+        const bool none = ZUVODiskDDProgressGet("sdb", &copied, &total) == 0 && copied == 7 && total == 7;
+        return !race.Done() ? 2 : none ? 0 : 1;
+    });
+    EXPECT_EQ(rc, 0) << "-1: the read hung on the FIFO; 2: nothing was put there";
 }
 
 TEST(DiskDDStatus, KillsTheRunningCopy)

@@ -1,5 +1,6 @@
 #include <cerrno>
 #include <climits>
+#include <functional>
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/stat.h>
@@ -11,6 +12,7 @@
 #include "tests/support/race_plant.h"
 #include "tests/support/sandbox.h"
 #include "tests/support/storage_fixture.h"
+#include "tests/support/write_faults.h"
 #include "zuvocore/err.h"
 #include "zuvostorage/fs_util.h"
 
@@ -115,6 +117,49 @@ TEST(FSProgressFiles, APlantedFileTellsNoProgress)
         EXPECT_EQ(ZUVOFSExpandProgress("/dev/md2", &percent), -1);
         EXPECT_EQ(percent, 0.0f);
         Unplant(kind, "/tmp/resize2fs.progress.md2");
+    }
+}
+
+// Root's progress file swapped for another user's FIFO between root's look at it and its read does not
+// hold the page's poll: the reader tells no progress.
+TEST(FSProgressFiles, AFifoSwappedInAfterTheLookTellsNoProgress)
+{
+    zuvo::platform::SetSleepScale(0);
+    // The resize is seen three times, then it is gone.
+    InstallScriptTool("/bin/ps", "n=$(cat /tmp/ps.count 2>/dev/null || echo 0); echo $((n+1)) > /tmp/ps.count\n"
+                                 "echo '  PID COMMAND'\n[ $n -lt 3 ] && echo '   77 resize2fs /dev/md2'\nexit 0\n");
+    struct Row {
+        const char *file;
+        const char *content;
+        std::function<bool()> noProgress;
+    } rows[] = {
+        {"/tmp/mkfs.progress.vg1.volume_1", "120/4000\n",
+         [] {
+             unsigned long long done = 7, total = 7;
+             return ZUVOFSMkfsStatusGet("/dev/vg1/volume_1", &done, &total) == -1 && ZUVLCErrGet() == ZUVLC_ERR_OPEN &&
+                    done == 7 && total == 7;
+         }},
+        {"/tmp/resize2fs.progress.md2", "42.75\n",
+         [] {
+             float percent = -1;
+             return ZUVOFSExpandProgress("/dev/md2", &percent) == -1 && percent == 0.0f;
+         }},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.file);
+        unlink("/tmp/ps.count");
+        WriteFile(row.file, row.content);
+        const int rc = RunInChild([&] {
+            alarm(5);
+            RacePlant race(row.file, [&] {
+                unlink(row.file);
+                mkfifo(row.file, 0666);
+            });
+            const bool none = row.noProgress();
+            return !race.Done() ? 2 : none ? 0 : 1;
+        });
+        EXPECT_EQ(rc, 0) << "-1: the read hung on the FIFO; 2: nothing was put there";
+        unlink(row.file);
     }
 }
 
