@@ -162,13 +162,15 @@ int DecryptSteps(ShareChange &c, DecryptStage from)
     if (StoreChanged(c, true) != 0) {
         return -1;
     }
-    if (JournalEnd(c) != 0 && !c.bTakeUp) {
-        // smb.conf still names the copy at its private name: it goes back there, so that smb.conf names the data.
-        KeptError kept;
-        if (::renameat2(AT_FDCWD, c.szNewPath, AT_FDCWD, szStaged, RENAME_NOREPLACE) == 0) {
-            ZUVOSHARE tmpl = *c.pNew;
-            tmpl.szPath = c.entry.staged.data();
-            StoreEntryRecord(c, &tmpl, true, false);
+    if (JournalEnd(c) != 0) {
+        if (!c.bTakeUp) {
+            // smb.conf still names the copy at its private name: it goes back there, so that smb.conf names the data.
+            KeptError kept;
+            if (::renameat2(AT_FDCWD, c.szNewPath, AT_FDCWD, szStaged, RENAME_NOREPLACE) == 0) {
+                ZUVOSHARE tmpl = *c.pNew;
+                tmpl.szPath = c.entry.staged.data();
+                StoreEntryRecord(c, &tmpl, true, false);
+            }
         }
         return -1;
     }
