@@ -116,15 +116,6 @@ journal::Record RecordNow(const char *szName)
     return rec;
 }
 
-void InstallEncryptionTools()
-{
-    InstallEncKeyTools();
-    InstallEncMountTool();
-    InstallEncUmountTool();
-    InstallTool("/usr/zuvo/sbin/keyctl");
-    InstallTool("/usr/zuvo/bin/zuvokxonotify");
-}
-
 } // namespace
 
 TEST(ShareJournal, AnEntryReadsBackAsItWasWrittenAndAnythingElseIsNoEntry)

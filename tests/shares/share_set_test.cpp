@@ -184,20 +184,12 @@ std::vector<std::string> Tree(const std::string &root)
     return out;
 }
 
-// The tools behind an encrypted share, and a locked share "safe" on /volume1 with its encrypted files in the
-// lower folder "/volume1/@safe@" and its key file.
+// A locked share "safe" on /volume1 with its encrypted files in the lower folder "/volume1/@safe@" and its key
+// file.
 std::string SafeSmbConf()
 {
     return ModelSmbConf() + "[safe]\n\tpath=/volume1/safe\n\tguest ok=yes\n\twriteable=yes\n"
                             "\tbrowseable=no\n\tencryption=show\n\tlenEncKey=32\n";
-}
-void InstallEncryptionTools()
-{
-    InstallEncKeyTools();
-    InstallEncMountTool();
-    InstallEncUmountTool();
-    InstallTool("/usr/zuvo/sbin/keyctl");
-    InstallTool("/usr/zuvo/bin/zuvokxonotify");
 }
 
 // Names in dir that begin with prefix.
