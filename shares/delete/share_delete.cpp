@@ -243,7 +243,8 @@ void PutBackAndEnd(ZUVOSHAREDB *pDb, const ZUVOSHARE *pShare, const zuvo::shares
 // and its entry stays for the next run to finish the delete. True when the share stays.
 bool StaysAfterAll(ZUVOSHAREDB *pDb, const ZUVOSHARE *pShare, const zuvo::shares::journal::Entry &entry)
 {
-    const bool bKeyGone = (pShare->flags & ZUVO_SHARE_ENC_MOUNTED) != 0 && !zuvo::shares::set::KeyFileStands(pShare->szName);
+    const bool bKeyGone =
+        (pShare->flags & ZUVO_SHARE_ENC_MOUNTED) != 0 && !zuvo::shares::set::KeyFileStands(pShare->szName);
     if (bKeyGone && !entry.file.empty()) {
         Log(LOG_ERR, "%s:%d The delete of share %s stays for the next run to finish", __FILE_NAME__, __LINE__,
             pShare->szName);
@@ -623,7 +624,9 @@ int DeleteAll(Run &r)
         // files and folders are gone already. The call fails with the dump's code.
         if (r.bDbDeleted && ZUVOShareDBDump(pDb) != 0) {
             rc = -1;
-            // smb.conf still names the shares whose folders were parked: their entries tell the next run.
+            // A delete with data had smb.conf stop naming its share before its folder was parked; the dump that
+            // failed is that of the deletes that keep their data. The parked folders' entries stay all the same,
+            // as the call fails: the next call that meets one finishes its delete.
             r.entries.clear();
         }
         int code = ZUVLCErrGet();
@@ -702,8 +705,11 @@ int ZUVOShareDelete(char **pszNames, int n, int cleanData, ZUVLMRESULT **ppResul
             ZUVLC_ERR_SET(kErrRemoveStart);
             ZUVLCMResultSetPluginError(pResult);
         } else {
+            // An entry that stays fails the call: the next call that meets it finishes its delete.
             for (const zuvo::shares::journal::Entry &entry : r.entries) {
-                zuvo::shares::journal::Remove(entry);
+                if (zuvo::shares::set::JournalRemove(entry) != 0) {
+                    ZUVLCMResultSetPluginError(pResult);
+                }
             }
         }
     }

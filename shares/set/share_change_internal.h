@@ -60,14 +60,16 @@ int DecryptSteps(ShareChange &c, DecryptStage from);
 int MoveAcrossUndo(ShareChange &c);
 int EncryptUndo(ShareChange &c);
 int DecryptUndo(ShareChange &c);
-// A failure of the first run while nothing irreversible was done: undo undoes the change, the first failure's
-// error record kept. A take-up's failure undoes nothing. -1.
-int FailUndoing(ShareChange &c, int (*undo)(ShareChange &));
+// After a failure of the first run while nothing irreversible was done, marks the entry undoing and runs undo,
+// the first failure's error record kept; a take-up's failure, or one after the copy was marked whole whose mark
+// cannot be written, is left for the next run. 0 when the change was undone; -1.
+int UndoFirstRunFailure(ShareChange &c, int (*undo)(ShareChange &));
 
 // Reads every journal entry before a change, create or delete of the share oldName (empty for a create) into
 // pNew (NULL for a delete): an entry of this share (under its old or new name) is taken up first, and the name
-// the share has afterwards is left in *pOldName; a path or name that another share's entry names is refused
-// (0x3900, 0x1300). 0; -1 with nothing more changed.
+// the share has afterwards is left in *pOldName; a delete whose record went is taken up by the change that meets
+// its name or path; a path or name that another share's entry names is refused (0x3900, 0x1300). 0; -1 with
+// nothing more changed (a take-up whose entry cannot be removed fails too).
 int JournalFirst(ZUVOSHAREDB *pDb, std::string *pOldName, const ZUVOSHARE *pNew, bool *pDbChanged);
 
 // A private name for a copy of a change on the volume of szPath, in its "@tmp": no ordinary state has it.
@@ -80,8 +82,11 @@ int StoreEntryRecord(ShareChange &c, const ZUVOSHARE *pRec, bool bBlocked, bool 
 int StoreOldRecord(ShareChange &c, bool bDump);
 // Writes the road's entry before its first step; -1 (nothing changed) when it cannot be written.
 int JournalBegin(ShareChange &c, const char *road);
-// The last step passed: the entry goes; a failure to remove it is logged and changes nothing.
+// The last step passed: smb.conf names the result, then the entry goes. 0; -1 when either fails (the entry
+// stays, and the change fails: a later run finds it done and removes the entry).
 int JournalEnd(ShareChange &c);
+// Removes an entry: 0; -1 with the error record set (logged), the entry left for a later run.
+int JournalRemove(const journal::Entry &e);
 
 // ---- Steps and helpers the roads share ----
 

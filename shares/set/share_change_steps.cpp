@@ -307,7 +307,16 @@ int JournalEnd(ShareChange &c)
             c.entry.oldRec.name.c_str());
         return -1;
     }
-    journal::Remove(c.entry);
+    return JournalRemove(c.entry);
+}
+
+int JournalRemove(const journal::Entry &e)
+{
+    // A fault plan of the sandbox fails a removal, so that a change whose entry stays can be shown.
+    if (zuvo::platform::FaultPlanned("share_journal_fault", "remove") || journal::Remove(e) != 0) {
+        ZUVLC_ERR_SET(ZUVLC_ERR_WRITE);
+        return -1;
+    }
     return 0;
 }
 

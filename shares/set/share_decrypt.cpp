@@ -72,6 +72,18 @@ int EncryptionRemoved(ShareChange &c, ZUVOSHARE *pEncrypted)
     return EncryptionStands(c, pEncrypted, &bLowerAtPath) ? -1 : 0;
 }
 
+// A failure before the encryption goes: the first run undoes the decryption. Otherwise the share stays blocked
+// for the next run, its data encrypted in the lower folder and, once smb.conf names it, clear in the copy. -1.
+int FailBeforeStore(ShareChange &c)
+{
+    if (UndoFirstRunFailure(c, DecryptUndo) != 0) {
+        Log(LOG_ERR, "%s:%d Share %s stays blocked: its data stands encrypted in %s%s%s", __FILE_NAME__, __LINE__,
+            c.entry.oldRec.name.c_str(), c.entry.lowerOld.c_str(), c.entry.Passed("copied") ? ", clear in " : "",
+            c.entry.Passed("copied") ? c.entry.staged.c_str() : "");
+    }
+    return -1;
+}
+
 } // namespace
 
 int ShareDecrypt(ShareChange &c)
@@ -119,10 +131,10 @@ int DecryptSteps(ShareChange &c, DecryptStage from)
     const char *szStaged = c.entry.staged.c_str();
     if (from == DecryptStage::Copy) {
         if (FolderAt(szStaged) != 0 && zuvo::shares::copy::RemoveShareDir(szStaged) != 0) {
-            return FailUndoing(c, DecryptUndo);
+            return FailBeforeStore(c);
         }
         if (CopyWhole(c, c.szOldPath, szStaged) != 0 || journal::Mark(c.entry, "copied") != 0) {
-            return FailUndoing(c, DecryptUndo);
+            return FailBeforeStore(c);
         }
         from = DecryptStage::StoreAtCopy;
     }
@@ -133,7 +145,7 @@ int DecryptSteps(ShareChange &c, DecryptStage from)
         tmpl.szPath = c.entry.staged.data();
         tmpl.flags = (tmpl.flags & ~uint32_t{ZUVO_SHARE_FILEINDEX}) | (c.entry.oldRec.flags & ZUVO_SHARE_FILEINDEX);
         if (StoreEntryRecord(c, &tmpl, true, true) != 0 || journal::Mark(c.entry, "stored") != 0) {
-            return FailUndoing(c, DecryptUndo);
+            return FailBeforeStore(c);
         }
         from = DecryptStage::Remove;
     }
@@ -150,13 +162,15 @@ int DecryptSteps(ShareChange &c, DecryptStage from)
     if (StoreChanged(c, true) != 0) {
         return -1;
     }
-    if (JournalEnd(c) != 0 && !c.bTakeUp) {
-        // smb.conf still names the copy at its private name: it goes back there, so that smb.conf names the data.
-        KeptError kept;
-        if (::renameat2(AT_FDCWD, c.szNewPath, AT_FDCWD, szStaged, RENAME_NOREPLACE) == 0) {
-            ZUVOSHARE tmpl = *c.pNew;
-            tmpl.szPath = c.entry.staged.data();
-            StoreEntryRecord(c, &tmpl, true, false);
+    if (JournalEnd(c) != 0) {
+        if (!c.bTakeUp) {
+            // smb.conf still names the copy at its private name: it goes back there, so that smb.conf names the data.
+            KeptError kept;
+            if (::renameat2(AT_FDCWD, c.szNewPath, AT_FDCWD, szStaged, RENAME_NOREPLACE) == 0) {
+                ZUVOSHARE tmpl = *c.pNew;
+                tmpl.szPath = c.entry.staged.data();
+                StoreEntryRecord(c, &tmpl, true, false);
+            }
         }
         return -1;
     }

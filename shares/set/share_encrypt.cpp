@@ -104,6 +104,26 @@ bool KeyBackupsFollow(const char *szName)
     return all;
 }
 
+// A failure before the record names the encrypted copy: the first run undoes the encryption. Otherwise the share
+// stays blocked, its clear data in the backup that the entry names, for the next run. -1.
+int FailBeforeStore(ShareChange &c)
+{
+    if (UndoFirstRunFailure(c, EncryptUndo) != 0 && FolderAt(c.entry.backup.c_str()) == 1) {
+        Log(LOG_ERR, "%s:%d Share %s stays blocked: its clear data is kept in %s", __FILE_NAME__, __LINE__,
+            c.entry.oldRec.name.c_str(), c.entry.backup.c_str());
+    }
+    return -1;
+}
+
+// A failure once the record names the encrypted copy: the share stays blocked for the next run to finish, its
+// data whole in the lower folder (the view at its path goes at a restart). -1.
+int FailAfterStore(const ShareChange &c)
+{
+    Log(LOG_ERR, "%s:%d Share %s stays blocked: its data stands encrypted in %s", __FILE_NAME__, __LINE__,
+        c.entry.oldRec.name.c_str(), c.entry.lowerNew.c_str());
+    return -1;
+}
+
 } // namespace
 
 int ShareEncrypt(ShareChange &c)
@@ -156,10 +176,10 @@ int EncryptSteps(ShareChange &c, EncryptStage from)
                 ZUVLC_ERR_SET(err == EROFS ? ZUVLC_ERR_READ_ONLY_FS : ZUVLC_ERR_RENAME);
                 errno = err;
                 Log(LOG_ERR, "%s:%d Failed to rename[%s]->[%s], errno=%m", __FILE_NAME__, __LINE__, c.szOldPath, szBkp);
-                return FailUndoing(c, EncryptUndo);
+                return FailBeforeStore(c);
             }
             if (ZUVOEARename(c.szOldPath, szBkp, -1, nullptr) < 0) {
-                return FailUndoing(c, EncryptUndo);
+                return FailBeforeStore(c);
             }
         }
         if (!zuvo::platform::IsMountPoint(c.szOldPath)) {
@@ -168,11 +188,11 @@ int EncryptSteps(ShareChange &c, EncryptStage from)
             if (EncAction(ZUVO_SHARE_ENC_MOUNT, pNew->szName, pNew, ZUVO_SHARE_ENC_MODE_RECOVER,
                           static_cast<int16_t>(pNew->lenEncKey), &enc) != 0) {
                 Log(LOG_ERR, "%s:%d decrypt share [%s] failed.", __FILE_NAME__, __LINE__, pNew->szName);
-                return FailUndoing(c, EncryptUndo);
+                return FailBeforeStore(c);
             }
         }
         if (CopyWhole(c, szBkp, c.szNewPath) != 0 || journal::Mark(c.entry, "copied") != 0) {
-            return FailUndoing(c, EncryptUndo);
+            return FailBeforeStore(c);
         }
     }
     // The data stands whole in the lower folder: the record names the encrypted share, blocked, in smb.conf too,
@@ -181,11 +201,11 @@ int EncryptSteps(ShareChange &c, EncryptStage from)
     pNew->flags = (pNew->flags & ~uint32_t{ZUVO_SHARE_ENC_MASK}) |
                   (bView ? uint32_t{ZUVO_SHARE_ENC_MOUNTED} : uint32_t{ZUVO_SHARE_ENC_LOCKED});
     if (StoreEntryRecord(c, pNew, true, true) != 0) {
-        return FailUndoing(c, EncryptUndo);
+        return FailBeforeStore(c);
     }
     if (FolderAt(szBkp) != 0 && zuvo::shares::copy::RemoveShareDir(szBkp) != 0) {
         Log(LOG_ERR, "%s:%d Failed to remove the dir which path=%s and type = [0]", __FILE_NAME__, __LINE__, szBkp);
-        return -1;
+        return FailAfterStore(c);
     }
     ZUVOSHAREENC enc;
     const bool bWrapped = c.entry.Passed("wrapping") && KeyReduced(pNew->szName);
@@ -193,16 +213,16 @@ int EncryptSteps(ShareChange &c, EncryptStage from)
         (journal::Mark(c.entry, "wrapping") != 0 ||
          EncAction(ZUVO_SHARE_ENC_KEY_WRAP, pNew->szName, nullptr, ZUVO_SHARE_ENC_MODE_RECOVER, 0, &enc) != 0)) {
         Log(LOG_ERR, "%s:%d Key re-encrypt failed.", __FILE_NAME__, __LINE__);
-        return -1;
+        return FailAfterStore(c);
     }
     // A backup the wrap could not remove may hold the key itself: the change ends only without it.
     if ((pNew->flags & ZUVO_SHARE_AUTODECRYPT) == 0 && !KeyBackupsFollow(pNew->szName)) {
-        return -1;
+        return FailAfterStore(c);
     }
-    if (StoreChanged(c, true) != 0) {
-        return -1;
+    if (StoreChanged(c, true) != 0 || JournalEnd(c) != 0) {
+        return FailAfterStore(c);
     }
-    return JournalEnd(c);
+    return 0;
 }
 
 } // namespace zuvo::shares::set

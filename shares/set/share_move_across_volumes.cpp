@@ -82,10 +82,12 @@ int MoveAcrossSteps(ShareChange &c, MoveStage from)
     if (from == MoveStage::Copy) {
         // A partial copy of an earlier run goes: the name is this change's own.
         if (FolderAt(szStaged) != 0 && zuvo::shares::copy::RemoveShareDir(szStaged) != 0) {
-            return FailUndoing(c, MoveAcrossUndo);
+            UndoFirstRunFailure(c, MoveAcrossUndo);
+            return -1;
         }
         if (CopyWhole(c, szFrom, szStaged) != 0 || journal::Mark(c.entry, "copied") != 0) {
-            return FailUndoing(c, MoveAcrossUndo);
+            UndoFirstRunFailure(c, MoveAcrossUndo);
+            return -1;
         }
         from = MoveStage::Place;
     }
@@ -95,11 +97,13 @@ int MoveAcrossSteps(ShareChange &c, MoveStage from)
         // key file is not under its name.
         if (IsEncrypted(c.pOld->flags) && bRenamed && !c.entry.Passed("key")) {
             if (KeyFileToNewName(c) != 0 || journal::Mark(c.entry, "key") != 0) {
-                return FailUndoing(c, MoveAcrossUndo);
+                UndoFirstRunFailure(c, MoveAcrossUndo);
+                return -1;
             }
         }
         if (PlaceCopy(szStaged, szTo) != 0) {
-            return FailUndoing(c, MoveAcrossUndo);
+            UndoFirstRunFailure(c, MoveAcrossUndo);
+            return -1;
         }
         zuvo::shares::copy::CopyAcl(szFrom, szTo);
     }

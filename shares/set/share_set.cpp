@@ -108,7 +108,8 @@ bool InsideTmp(const char *szPath)
         return false;
     }
     const std::string tmp = std::string(szVol) + "/@tmp";
-    return std::strncmp(szPath, tmp.c_str(), tmp.size()) == 0 && (szPath[tmp.size()] == '\0' || szPath[tmp.size()] == '/');
+    return std::strncmp(szPath, tmp.c_str(), tmp.size()) == 0 &&
+           (szPath[tmp.size()] == '\0' || szPath[tmp.size()] == '/');
 }
 
 // Checks every value the call brings in: all of them at create, at a change only those that differ from the
@@ -341,8 +342,16 @@ void SmbConfBehind(ZUVOSHAREDB *pDb, const char *szOldName, const char *szName)
         pNow = nullptr;
         ZUVOShareDBGet(pDb, szOldName, &pNow);
     }
-    Log(LOG_ERR, "%s:%d smb.conf was not written: share %s has its data at %s", __FILE_NAME__, __LINE__, Str(szName),
-        pNow != nullptr ? Str(pNow->szPath) : "?");
+    // An encrypted share's data is in its lower folder: the view at its path goes at a restart.
+    ZUVOSHAREENC enc;
+    if (pNow != nullptr && IsEncrypted(pNow->flags) &&
+        EncAction(ZUVO_SHARE_ENC_PATH_GET, nullptr, pNow, 0, 0, &enc) == 0) {
+        Log(LOG_ERR, "%s:%d smb.conf was not written: share %s has its data encrypted at %s", __FILE_NAME__, __LINE__,
+            Str(szName), enc.szEncPath);
+    } else {
+        Log(LOG_ERR, "%s:%d smb.conf was not written: share %s has its data at %s", __FILE_NAME__, __LINE__,
+            Str(szName), pNow != nullptr ? Str(pNow->szPath) : "?");
+    }
     ZUVOShareFree(pNow);
 }
 

@@ -35,9 +35,38 @@ int Disagree(const journal::Entry &e, const std::string &a, const std::string &b
     return -1;
 }
 
-// Stores the old record again, as it was read before the change's first step, and drops the entry.
+// The folder that holds a moving share's data before the move: a locked share keeps it in its lower folder.
+const std::string &OldDataFolder(const ShareChange &c)
+{
+    return IsEncrypted(c.pOld->flags) ? c.entry.lowerOld : c.entry.oldRec.path;
+}
+
+// True while the cache holds the share as the entry's old record, plain at its old path (under the new name once
+// the change stored that).
+bool PlainRecordAtOldPath(const ShareChange &c)
+{
+    ZUVOSHARE *pFound = nullptr;
+    if (Same(c.pOld->szName, c.pNew->szName) || ZUVOShareDBGet(c.pDb, c.pNew->szName, &pFound) != 0) {
+        ZUVOShareFree(pFound);
+        pFound = nullptr;
+        if (ZUVOShareDBGet(c.pDb, c.pOld->szName, &pFound) != 0) {
+            ZUVOShareFree(pFound);
+            return false;
+        }
+    }
+    const bool bPlain = !IsEncrypted(pFound->flags) && Same(pFound->szPath, c.entry.oldRec.path.c_str());
+    ZUVOShareFree(pFound);
+    return bPlain;
+}
+
+// Stores the old record again, as it was read before the change's first step, and drops the entry; only where
+// the old record's data stands (a record put back over nothing would name no data, and the data the change
+// moved would be named by nothing).
 int OldRecordBack(ShareChange &c)
 {
+    if (FolderAt(OldDataFolder(c).c_str()) != 1) {
+        return Disagree(c.entry, OldDataFolder(c), c.entry.newRec.path);
+    }
     if (StoreOldRecord(c, false) != 0) {
         Log(LOG_ERR, "%s:%d Failed to store share %s at %s", __FILE_NAME__, __LINE__, c.entry.oldRec.name.c_str(),
             c.entry.oldRec.path.c_str());
@@ -106,9 +135,10 @@ int TakeUpDecrypt(ShareChange &c)
 }
 
 // A delete that removes data. Evidence: whether the entry marks the encryption's removal begun, and what stands
-// at the share path, at its lower folder and at the parked name the entry gave its folder. While the folder stands and its
-// encryption was not touched, the delete is undone: the record is stored again. Otherwise it is finished: the
-// record goes, the encryption and the folder too, the parked folder (this delete's own name) removed here.
+// at the share path, at its lower folder and at the parked name the entry gave its folder. While the folder
+// stands and its encryption was not touched, the delete is undone: the record is stored again. Otherwise it is
+// finished: the record goes, the encryption and the folder too, the parked folder (this delete's own name)
+// removed here.
 int TakeUpDelete(ZUVOSHAREDB *pDb, journal::Entry &e, bool *pDbChanged)
 {
     ZUVOSHARE *pOld = journal::ShareOf(e.oldRec);
@@ -135,8 +165,7 @@ int TakeUpDelete(ZUVOSHAREDB *pDb, journal::Entry &e, bool *pDbChanged)
         if (ZUVOShareDBDump(pDb) != 0) {
             return -1;
         }
-        journal::Remove(e);
-        return 0;
+        return JournalRemove(e);
     }
     if (bStored) {
         *pDbChanged = true;
@@ -165,8 +194,7 @@ int TakeUpDelete(ZUVOSHAREDB *pDb, journal::Entry &e, bool *pDbChanged)
     if (*pDbChanged && ZUVOShareDBDump(pDb) != 0) {
         return -1;
     }
-    journal::Remove(e);
-    return 0;
+    return JournalRemove(e);
 }
 
 bool SameName(const std::string &a, const std::string &b)
@@ -219,10 +247,77 @@ int TakeUp(ZUVOSHAREDB *pDb, journal::Entry &e, bool *pDbChanged)
     return rc;
 }
 
+// This share's own entry, under its old or new name, taken up; *pOldName becomes the name the share has
+// afterwards: the new one once the change was finished. 0; -1.
+int TakeUpOwn(ZUVOSHAREDB *pDb, journal::Entry &e, std::string *pOldName, bool *pDbChanged)
+{
+    if (TakeUp(pDb, e, pDbChanged) != 0) {
+        return -1;
+    }
+    ZUVOSHARE *pFound = nullptr;
+    if (!SameName(e.oldRec.name, e.newRec.name) && ZUVOShareDBGet(pDb, e.newRec.name.c_str(), &pFound) == 0) {
+        *pOldName = e.newRec.name;
+    } else if (ZUVOShareDBGet(pDb, e.oldRec.name.c_str(), &pFound) == 0) {
+        *pOldName = e.oldRec.name;
+    }
+    ZUVOShareFree(pFound);
+    return 0;
+}
+
+bool NameMeets(const journal::Entry &e, const char *szName)
+{
+    return SameName(e.oldRec.name, szName) || SameName(e.newRec.name, szName);
+}
+
+bool PathMeetsEntry(const journal::Entry &e, const char *szPath)
+{
+    for (const std::string &path : e.Paths()) {
+        if (PathMeets(path, szPath)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// A delete whose record went: no share of that name stands to ask for it again, and the change that meets it
+// takes it up in its place.
+bool DeleteWithRecordGone(ZUVOSHAREDB *pDb, const journal::Entry &e)
+{
+    if (e.road != journal::kRoadDelete) {
+        return false;
+    }
+    ZUVOSHARE *pFound = nullptr;
+    const bool bStored = ZUVOShareDBGet(pDb, e.oldRec.name.c_str(), &pFound) == 0;
+    ZUVOShareFree(pFound);
+    return !bStored;
+}
+
+// The name szName is taken by another share's change that did not end: 0x1300, -1.
+int RefuseName(const journal::Entry &e, const char *szName)
+{
+    Log(LOG_ERR, "%s:%d The name %s is taken by a change of share %s that did not end", __FILE_NAME__, __LINE__, szName,
+        e.oldRec.name.c_str());
+    ZUVLC_ERR_SET(ZUVO_ERR_SHARE_EXISTS);
+    return -1;
+}
+
+// The path szPath is taken by another share's change that did not end: 0x3900, -1.
+int RefusePath(const journal::Entry &e, const char *szPath)
+{
+    Log(LOG_ERR, "%s:%d %s is taken by a change of share %s that did not end", __FILE_NAME__, __LINE__, szPath,
+        e.oldRec.name.c_str());
+    ZUVLC_ERR_SET(ZUVO_ERR_COPY_CLEAN);
+    return -1;
+}
+
 } // namespace
 
 int MoveAcrossUndo(ShareChange &c)
 {
+    // The undo acts only while the old data stands: without it the copy it would remove is the share's data.
+    if (FolderAt(OldDataFolder(c).c_str()) != 1) {
+        return Disagree(c.entry, OldDataFolder(c), c.entry.newRec.path);
+    }
     // A new name the key file took goes back with it.
     ZUVOSHAREENC enc;
     if (c.entry.Passed("key") && KeyFileStands(c.pNew->szName) && !KeyFileStands(c.pOld->szName) &&
@@ -245,17 +340,24 @@ int MoveAcrossUndo(ShareChange &c)
 int EncryptUndo(ShareChange &c)
 {
     const char *szPath = c.entry.oldRec.path.c_str();
-    if (zuvo::platform::IsMountPoint(szPath)) {
-        ZUVOSHARE *pMounted = journal::ShareOf(c.entry.newRec);
-        if (pMounted != nullptr) {
-            LockView(pMounted);
-        }
-        ZUVOShareFree(pMounted);
+    // Without the clear backup the clear data is the folder at the path, and only while the record names it
+    // there, plain, with no view mounted on it: a view over an encrypted record is a later encryption's, whose
+    // only data the lower folder then holds.
+    const bool bBackup = FolderAt(c.entry.backup.c_str()) == 1;
+    if (!bBackup && (!PlainRecordAtOldPath(c) || FolderAt(szPath) != 1 || zuvo::platform::IsMountPoint(szPath))) {
+        return Disagree(c.entry, c.entry.backup, szPath);
     }
     // The clear backup takes the path again first, where the folder the view was mounted on is empty (anything
     // in it would be someone's data); where it cannot, the record names it there, blocked, in smb.conf too, and
     // the entry stays for the next run.
-    if (FolderAt(c.entry.backup.c_str()) == 1) {
+    if (bBackup) {
+        if (zuvo::platform::IsMountPoint(szPath)) {
+            ZUVOSHARE *pMounted = journal::ShareOf(c.entry.newRec);
+            if (pMounted != nullptr) {
+                LockView(pMounted);
+            }
+            ZUVOShareFree(pMounted);
+        }
         if (!zuvo::platform::IsMountPoint(szPath) && FolderAt(szPath) == 1) {
             ::rmdir(szPath);
         }
@@ -270,11 +372,11 @@ int EncryptUndo(ShareChange &c)
                 pAt->szPath = nullptr;
             }
             ZUVOShareFree(pAt);
+            Log(LOG_ERR, "%s:%d Share %s stays blocked: its clear data is kept in %s", __FILE_NAME__, __LINE__,
+                c.entry.oldRec.name.c_str(), c.entry.backup.c_str());
             return -1;
         }
         ZUVOEARename(c.entry.backup.c_str(), szPath, -1, nullptr);
-    } else if (FolderAt(szPath) != 1 || zuvo::platform::IsMountPoint(szPath)) {
-        return Disagree(c.entry, c.entry.backup, szPath);
     }
     // The lower folder did not stand before this encryption made it: what it holds is a partial copy. While it
     // stands the entry stays, naming it.
@@ -285,22 +387,28 @@ int EncryptUndo(ShareChange &c)
     return JournalEnd(c);
 }
 
-int FailUndoing(ShareChange &c, int (*undo)(ShareChange &))
+int UndoFirstRunFailure(ShareChange &c, int (*undo)(ShareChange &))
 {
+    // A take-up's failure leaves the entry as it stands for the next run.
+    if (c.bTakeUp) {
+        return -1;
+    }
     // The entry tells first that the change is being undone: an undo cut short is then taken up as an undo,
     // never finished from what its first steps left. Without that mark a change whose copy was marked whole
     // is left for the next run to finish; one whose copy was not is undone by a take-up too.
-    if (!c.bTakeUp) {
-        KeptError kept;
-        if (journal::Mark(c.entry, "undoing") == 0 || !c.entry.Passed("copied")) {
-            undo(c);
-        }
+    KeptError kept;
+    if (journal::Mark(c.entry, "undoing") != 0 && c.entry.Passed("copied")) {
+        return -1;
     }
-    return -1;
+    return undo(c);
 }
 
 int DecryptUndo(ShareChange &c)
 {
+    // The old record is put back only where its encrypted data stands.
+    if (FolderAt(c.entry.lowerOld.c_str()) != 1) {
+        return Disagree(c.entry, c.entry.lowerOld, c.entry.staged);
+    }
     // smb.conf may name the copy already: it names the share at its view again before the copy goes.
     if (StoreOldRecord(c, true) != 0 || StagedGone(c) != 0) {
         return -1;
@@ -315,35 +423,24 @@ int JournalFirst(ZUVOSHAREDB *pDb, std::string *pOldName, const ZUVOSHARE *pNew,
         return -1;
     }
     for (journal::Entry &e : entries) {
-        const bool bOwn = SameName(e.oldRec.name, *pOldName) || SameName(e.newRec.name, *pOldName);
-        if (bOwn) {
+        if (SameName(e.oldRec.name, *pOldName) || SameName(e.newRec.name, *pOldName)) {
+            if (TakeUpOwn(pDb, e, pOldName, pDbChanged) != 0) {
+                return -1;
+            }
+            continue;
+        }
+        const bool bName = pNew != nullptr && NameMeets(e, Str(pNew->szName));
+        const bool bPath = pNew != nullptr && PathMeetsEntry(e, pNew->szPath);
+        if (!bName && !bPath) {
+            continue;
+        }
+        if (DeleteWithRecordGone(pDb, e)) {
             if (TakeUp(pDb, e, pDbChanged) != 0) {
                 return -1;
             }
-            // The share has the name the take-up left it: the new one once the change was finished.
-            ZUVOSHARE *pFound = nullptr;
-            if (!SameName(e.oldRec.name, e.newRec.name) && ZUVOShareDBGet(pDb, e.newRec.name.c_str(), &pFound) == 0) {
-                *pOldName = e.newRec.name;
-            } else if (ZUVOShareDBGet(pDb, e.oldRec.name.c_str(), &pFound) == 0) {
-                *pOldName = e.oldRec.name;
-            }
-            ZUVOShareFree(pFound);
             continue;
         }
-        if (pNew != nullptr && (SameName(e.oldRec.name, Str(pNew->szName)) || SameName(e.newRec.name, Str(pNew->szName)))) {
-            Log(LOG_ERR, "%s:%d The name %s is taken by a change of share %s that did not end", __FILE_NAME__,
-                __LINE__, Str(pNew->szName), e.oldRec.name.c_str());
-            ZUVLC_ERR_SET(ZUVO_ERR_SHARE_EXISTS);
-            return -1;
-        }
-        for (const std::string &path : e.Paths()) {
-            if (pNew != nullptr && PathMeets(path, pNew->szPath)) {
-                Log(LOG_ERR, "%s:%d %s is taken by a change of share %s that did not end", __FILE_NAME__, __LINE__,
-                    Str(pNew->szPath), e.oldRec.name.c_str());
-                ZUVLC_ERR_SET(ZUVO_ERR_COPY_CLEAN);
-                return -1;
-            }
-        }
+        return bName ? RefuseName(e, Str(pNew->szName)) : RefusePath(e, Str(pNew->szPath));
     }
     return 0;
 }

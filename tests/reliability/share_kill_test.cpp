@@ -1,9 +1,9 @@
 // Each road of a share change (a rename in place, a move within a volume and across volumes, an encryption, a
-// decryption and a delete that removes the data), a process of its own killed at every call that changes a file, a folder or a mount or starts a
-// tool, then the same change asked for again: afterwards the share's data stands whole in exactly one place, the
-// one that the share cache and smb.conf both name; nothing of it is left twice (a staged copy, a backup, an
-// emptied folder or a lower folder beside clear data); an encrypted share keeps its key file under its name; and
-// a second run that reports success has made the change.
+// decryption and a delete that removes the data), a process of its own killed at every call that changes a file,
+// a folder or a mount or starts a tool, then the same change asked for again: afterwards the share's data stands
+// whole in exactly one place, the one that the share cache and smb.conf both name; nothing of it is left twice (a
+// staged copy, a backup, an emptied folder or a lower folder beside clear data); an encrypted share keeps its key
+// file under its name; and a second run that reports success has made the change.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -31,8 +31,8 @@ using namespace zuvo::test;
 
 namespace {
 
-// The calls by which a share change writes its records and its journal and copies, renames, makes and removes folders and
-// files, mounts and unmounts, and starts its tools (rm, the ACL tool, the encryption tools).
+// The calls by which a share change writes its records and its journal and copies, renames, makes and removes
+// folders and files, mounts and unmounts, and starts its tools (rm, the ACL tool, the encryption tools).
 const std::vector<std::string> kCalls = {"write",  "rename",   "renameat", "renameat2", "mkdir",  "rmdir", "unlink",
                                          "unlinkat", "mount", "umount2",  "clone",     "clone3", "vfork"};
 
@@ -376,6 +376,17 @@ std::string JudgeFromSmbConf(const ShareRoad &road)
     return Files(place) != kData ? " the data is not whole at " + place + ", where smb.conf names it;" : "";
 }
 
+// The sandbox's fault plan that fails the first removal of a journal entry in a run.
+const char kEntryRemovalFault[] = "/.standin/share_journal_fault/remove";
+
+// What a restart takes away of a share change: the caches in /tmp (the share cache and the mark of a cache
+// ahead of smb.conf).
+void Restart()
+{
+    ::unlink(ZUVO_SHAREDB_PATH);
+    ::unlink(ZUVO_SHAREDB_PATH ".undumped");
+}
+
 class ShareKill : public testing::TestWithParam<ShareRoad> {
 protected:
     std::vector<std::string> Driver() const
@@ -388,6 +399,55 @@ protected:
                 std::to_string(r.newStatus)};
     }
 
+    // Judges what the last run of a point left (hung: a run of it hangs), and lists the point in failed when
+    // anything is wrong, the first three with their logs.
+    void JudgePoint(const std::string &point, SweepRun last, bool hung, bool failedAt, std::vector<std::string> &failed)
+    {
+        const ShareRoad &road = GetParam();
+        std::string wrong;
+        if (hung || last.timedOut) {
+            wrong += " a run hangs;";
+        } else if (last.exitCode >= 0) {
+            wrong += Judge(road, last.exitCode, failedAt);
+            // A change that failed, or could not remove its entry after its last step, leaves the entry
+            // for the next run, which ends it.
+            if (failedAt && wrong.empty() && JournalKept()) {
+                last = RunToEnd(Driver());
+                wrong += Judge(road, last.exitCode, last.exitCode != 0);
+            }
+        } else {
+            wrong += " " + SweepErrors();
+        }
+        for (const std::string &p : StrayProcesses()) {
+            wrong += " process " + p + " still runs;";
+        }
+        if (!wrong.empty()) {
+            if (failed.size() < 3) {
+                std::string logs;
+                for (const std::string &line : SyslogTexts()) {
+                    logs += line + "\n";
+                }
+                if (std::getenv("ZUVO_SWEEP_LOGS") != nullptr) {
+                    std::printf("%s\n", logs.c_str());
+                }
+                ADD_FAILURE() << point << " (the last run exits " << last.exitCode << ": "
+                              << ReadFile("/.sandbox/sweep.out") << "):" << wrong;
+            }
+            failed.push_back(point);
+        }
+    }
+
+    // The calls of an uninterrupted run of the road's change, counted on a fresh layout.
+    std::map<std::string, int> CountWhole()
+    {
+        Lay(GetParam());
+        SweepRun whole;
+        std::map<std::string, int> counts = CountCalls(Driver(), kCalls, false, &whole);
+        EXPECT_EQ(whole.exitCode, 0) << SweepErrors() << ReadFile("/.sandbox/sweep.out");
+        EXPECT_EQ(Judge(GetParam(), 0), "");
+        return counts;
+    }
+
     // Sweeps the calls of the road's change: at each point the layout is laid again and run(call, n) runs the
     // change with that call upset, giving how its last run ended; the state it leaves is then judged (failedAt:
     // the last run is the one whose call failed).
@@ -395,12 +455,10 @@ protected:
                int sampleOfEach = 0)
     {
         const ShareRoad &road = GetParam();
-        Lay(road);
-        SweepRun whole;
-        std::map<std::string, int> counts = CountCalls(Driver(), kCalls, false, &whole);
-        ASSERT_EQ(whole.exitCode, 0) << SweepErrors() << ReadFile("/.sandbox/sweep.out");
-        ASSERT_EQ(Judge(road, 0), "");
-
+        std::map<std::string, int> counts = CountWhole();
+        if (HasFailure()) {
+            return;
+        }
         std::vector<std::string> failed;
         int points = 0;
         for (const std::string &call : kCalls) {
@@ -417,37 +475,7 @@ protected:
                 ClearSyslog();
                 bool hung = false;
                 SweepRun last = run(call, n, &hung);
-                std::string wrong;
-                if (hung || last.timedOut) {
-                    wrong += " a run hangs;";
-                } else if (last.exitCode >= 0) {
-                    wrong += Judge(road, last.exitCode, failedAt);
-                    // A change that failed, or could not remove its entry after its last step, leaves the entry
-                    // for the next run, which ends it.
-                    if (failedAt && wrong.empty() && JournalKept()) {
-                        last = RunToEnd(Driver());
-                        wrong += Judge(road, last.exitCode, last.exitCode != 0);
-                    }
-                } else {
-                    wrong += " " + SweepErrors();
-                }
-                for (const std::string &p : StrayProcesses()) {
-                    wrong += " process " + p + " still runs;";
-                }
-                if (!wrong.empty()) {
-                    if (failed.size() < 3) {
-                        std::string logs;
-                        for (const std::string &line : SyslogTexts()) {
-                            logs += line + "\n";
-                        }
-                        if (std::getenv("ZUVO_SWEEP_LOGS") != nullptr) {
-                            std::printf("%s\n", logs.c_str());
-                        }
-                        ADD_FAILURE() << point << " (the last run exits " << last.exitCode << ": "
-                                      << ReadFile("/.sandbox/sweep.out") << "):" << wrong;
-                    }
-                    failed.push_back(point);
-                }
+                JudgePoint(point, last, hung, failedAt, failed);
             }
         }
         std::printf("%d points\n", points);
@@ -507,6 +535,80 @@ TEST_P(ShareKill, AFailureThatPersistsLeavesTheDataWholeWhereSmbConfNamesIt)
               return RunToEnd(Driver());
           },
           1);
+}
+
+// Two failures in a row: a run killed, then the run that takes its change up failing to remove an entry once, then
+// a restart (the caches in /tmp gone) and the change asked for again. A run that reports success has made the
+// change; the last one ends as one uninterrupted change does.
+TEST_P(ShareKill, AKillThenAnEntryThatCannotBeRemovedThenARestartEndWhole)
+{
+    Sweep(false,
+          [this](const std::string &call, int n, bool *pHung) {
+              *pHung = RunKilledAt(Driver(), call, n, false).timedOut;
+              WriteFile(kEntryRemovalFault, "1\n");
+              const SweepRun second = RunToEnd(Driver());
+              ::unlink(kEntryRemovalFault);
+              // The driver of a delete exits 0 whatever the delete gave: it prints the call's result first.
+              const bool bSucceeded =
+                  GetParam().purge ? ReadFile("/.sandbox/sweep.out").rfind("0 ", 0) == 0 : second.exitCode == 0;
+              if (bSucceeded) {
+                  const std::string wrong = Judge(GetParam(), 0);
+                  if (!wrong.empty()) {
+                      ADD_FAILURE() << call << " #" << n << ": the run whose entry removal failed exits 0 ("
+                                    << ReadFile("/.sandbox/sweep.out") << "):" << wrong;
+                  }
+              }
+              Restart();
+              return RunToEnd(Driver());
+          },
+          1);
+}
+
+// A run killed, then the run that takes its change up killed at each of its first calls of every kind, where the
+// take-up is, then a third run: it ends as one uninterrupted change does. `make test` takes the middle write and
+// the middle renameat2 of the first run, and the first call of each kind of the second; the whole sweep three
+// points of each kind of the first run and the first three calls of each kind of the second.
+TEST_P(ShareKill, ARunKilledAtEachOfItsFirstCallsWhileItTakesTheChangeUpIsTakenUpByTheNext)
+{
+    const std::map<std::string, int> counts = CountWhole();
+    if (HasFailure()) {
+        return;
+    }
+    const int firstCalls = WholeSweep() ? 3 : 1;
+    std::vector<std::string> failed;
+    int points = 0;
+    for (const std::string &call : kCalls) {
+        const int count = counts.count(call) != 0 ? counts.at(call) : 0;
+        std::vector<int> outer;
+        if (WholeSweep()) {
+            for (int i = 0; i < 3 && count > 0; ++i) {
+                outer.push_back(1 + i * (count - 1) / 2);
+            }
+            outer.erase(std::unique(outer.begin(), outer.end()), outer.end());
+        } else if ((call == "write" || call == "renameat2") && count > 0) {
+            outer.push_back((count + 1) / 2);
+        }
+        for (int n : outer) {
+            for (const std::string &inner : kCalls) {
+                for (int m = 1; m <= firstCalls; ++m) {
+                    if (!PointWanted(call, n)) {
+                        continue;
+                    }
+                    ++points;
+                    const std::string point = call + " #" + std::to_string(n) + ", then " + inner + " #" +
+                                              std::to_string(m) + " of the take-up";
+                    Lay(GetParam());
+                    ClearSyslog();
+                    bool hung = RunKilledAt(Driver(), call, n, false).timedOut;
+                    hung = RunKilledAt(Driver(), inner, m, false).timedOut || hung;
+                    JudgePoint(point, RunToEnd(Driver()), hung, false, failed);
+                }
+            }
+        }
+    }
+    std::printf("%d points\n", points);
+    ExpectNoFailedPoints(failed);
+    UnmountVolumes();
 }
 
 std::string RoadName(const testing::TestParamInfo<ShareRoad> &i)

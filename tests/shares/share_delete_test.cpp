@@ -347,3 +347,49 @@ TEST(ShareDelete, CleanDataWithTheMountsUnknownKeepsTheShare)
     EXPECT_EQ(ReadFile("/volume1/music/disk/other"), "another disk's");
     ::umount2("/volume1/music/disk", MNT_DETACH);
 }
+
+// A delete with data whose entry stays after its folder was parked (its removal failed once; a kill there leaves
+// the same) fails, and blocks nothing: a create or change that meets the deleted share's name or path finishes
+// that delete first and goes on.
+TEST(ShareDelete, ADeleteWhoseEntryStaysIsFinishedByTheChangeThatMeetsItsNameOrPath)
+{
+    struct Case {
+        const char *what;
+        const char *name;
+        const char *path;
+        bool bCreate; // else "photo" is changed into name at path
+    } cases[] = {
+        {"a create of its name", "music", "/volume1/music", true},
+        {"a create at its path", "tunes", "/volume1/music", true},
+        {"a change to its name", "music", "/volume2/photo", false},
+    };
+    // The plan counts the removals of the process: each case makes two, the delete's and the take-up's.
+    int removals = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        LayOutShareModelOnVolumes();
+        WriteFile("/.standin/sleep_ms_per_second", "0");
+        WriteFile("/volume1/music/song", "la");
+        WriteFile("/.standin/share_journal_fault/remove", std::to_string(removals + 1) + "\n");
+        removals += 2;
+        const Deleted d = Delete({"music"}, 1);
+        ::unlink("/.standin/share_journal_fault/remove");
+        EXPECT_EQ(d.rc, -1);
+        ASSERT_FALSE(ListDir("/usr/zuvo/etc/.share_journal").empty());
+        EXPECT_FALSE(ShareExists("music"));
+        EXPECT_TRUE(TmpEmptied("/volume1"));
+
+        ZUVOSHARE *p = nullptr;
+        ASSERT_EQ(ZUVOShareGet("photo", &p), 0);
+        std::string name = c.name;
+        std::string path = c.path;
+        ZUVOSHARE rec = *p;
+        rec.szName = name.data();
+        rec.szPath = path.data();
+        EXPECT_EQ(ZUVOShareSet(c.bCreate ? nullptr : "photo", &rec, nullptr), 0) << std::hex << ZUVLCErrGet();
+        ZUVOShareFree(p);
+        EXPECT_TRUE(ShareExists(c.name));
+        EXPECT_TRUE(ListDir("/usr/zuvo/etc/.share_journal").empty());
+        EXPECT_FALSE(Exists("/volume1/music/song"));
+    }
+}

@@ -1,16 +1,21 @@
 // The journal of the share changes that can be cut short: its entries' text, the files that hold them, and a
 // share change that meets an entry (its own, taken up; another share's, refused) or a journal it cannot trust.
+#include <functional>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
+#include "platform/mount.h"
 #include "shares/set/share_journal.h"
+#include "tests/support/encryption_tools.h"
 #include "tests/support/foreign_file.h"
 #include "tests/support/sandbox.h"
 #include "tests/support/sharedb_fixture.h"
 #include "zuvocore/err.h"
+#include "zuvoshares/encryption.h"
 #include "zuvoshares/share_lookup.h"
 #include "zuvoshares/share_set.h"
 
@@ -65,6 +70,50 @@ int MoveMusicTo(const char *szPath)
     const int rc = ZUVOShareSet("music", &rec, nullptr);
     ZUVOShareFree(p);
     return rc;
+}
+
+// The share szName changed to szPath with encryption status (0 plain, 2 encrypted and mounted), the rest as
+// stored, as its caller asks for it.
+int ChangeShare(const char *szName, const char *szPath, uint32_t status)
+{
+    ZUVOSHARE *p = nullptr;
+    if (ZUVOShareGet(szName, &p) != 0) {
+        return -2;
+    }
+    std::string path = szPath;
+    ZUVOSHARE rec = *p;
+    rec.szPath = path.data();
+    rec.flags = (rec.flags & ~uint32_t{ZUVO_SHARE_ENC_MASK | ZUVO_SHARE_AUTODECRYPT}) | status;
+    if (status != 0) {
+        rec.lenEncKey = 32;
+    }
+    const int rc = ZUVOShareSet(szName, &rec, nullptr);
+    ZUVOShareFree(p);
+    return rc;
+}
+
+// A change of the share that moves nothing: its comment.
+int Recomment(const char *szName)
+{
+    ZUVOSHARE *p = nullptr;
+    if (ZUVOShareGet(szName, &p) != 0) {
+        return -2;
+    }
+    std::string comment = "changed";
+    ZUVOSHARE rec = *p;
+    rec.szComment = comment.data();
+    const int rc = ZUVOShareSet(szName, &rec, nullptr);
+    ZUVOShareFree(p);
+    return rc;
+}
+
+journal::Record RecordNow(const char *szName)
+{
+    ZUVOSHARE *p = nullptr;
+    EXPECT_EQ(ZUVOShareGet(szName, &p), 0) << szName;
+    journal::Record rec = journal::RecordOf(p);
+    ZUVOShareFree(p);
+    return rec;
 }
 
 } // namespace
@@ -266,4 +315,86 @@ TEST(ShareJournal, AnUndoneMoveLeavesTheFolderThatRefusedItsPlacing)
     EXPECT_EQ(ReadFile("/volume1/music/song"), "la");
     EXPECT_EQ(PathInSmbConf("music"), "/volume1/music");
     EXPECT_TRUE(ListDir(journal::kJournalDir).empty());
+}
+
+// An entry of a change that ended long ago, as a removal that failed unseen left it, while the same change made
+// again stands: its undo would act on the state that moved on (store a record over nothing, remove the only copy
+// of the data). What stands does not fit the entry: nothing is changed, and the change asked for fails.
+TEST(ShareJournal, AnUndoWhoseEntryDoesNotFitWhatStandsChangesNothing)
+{
+    struct Case {
+        const char *what;
+        const char *share;
+        std::function<journal::Entry()> made; // makes the change, and gives the entry of its earlier try
+        const char *dataAt;                   // where the change left the data
+        const char *file;
+        const char *pathInSmbConf;
+        uint32_t status;
+    } cases[] = {
+        {"an encryption's undo would remove the lower folder, the only copy", "photo",
+         [] {
+             WriteFile("/volume2/photo/pic", "px");
+             EXPECT_EQ(KeyWrap("photo", "open-sesame", ZUVO_SHARE_ENC_MODE_KEY), 0);
+             journal::Entry e;
+             e.road = journal::kRoadEncrypt;
+             e.oldRec = RecordNow("photo");
+             e.backup = "/volume2/photo_bkp1500000000";
+             e.lowerNew = "/volume2/@photo@";
+             EXPECT_EQ(ChangeShare("photo", "/volume2/photo", ZUVO_SHARE_ENC_MOUNTED), 0) << std::hex << ZUVLCErrGet();
+             e.newRec = RecordNow("photo");
+             // A restart since: the view is down, its mount-point folder empty.
+             ::umount2("/volume2/photo", MNT_DETACH);
+             ::unlink(ZUVO_SHAREDB_PATH);
+             return e;
+         },
+         "/volume2/@photo@", "pic", "/volume2/photo", ZUVO_SHARE_ENC_MOUNTED},
+        {"a move's undo would store the old path, where nothing stands", "music",
+         [] {
+             WriteFile("/volume1/music/song", "la");
+             journal::Entry e = MoveOfMusic();
+             e.oldRec = RecordNow("music");
+             e.passed.clear();
+             EXPECT_EQ(MoveMusicTo("/volume2/music"), 0) << std::hex << ZUVLCErrGet();
+             e.newRec = RecordNow("music");
+             return e;
+         },
+         "/volume2/music", "song", "/volume2/music", 0},
+        {"a decryption's undo would store the encrypted record over the clear data", "crypt",
+         [] {
+             WriteFile("/volume2/@crypt@/doc", "secret");
+             EXPECT_EQ(KeyWrap("crypt", "open-sesame", ZUVO_SHARE_ENC_MODE_KEY), 0);
+             EXPECT_EQ(::mount("/volume2/@crypt@", "/volume2/crypt", nullptr, MS_BIND, nullptr), 0);
+             journal::Entry e;
+             e.road = journal::kRoadDecrypt;
+             e.oldRec = RecordNow("crypt");
+             e.lowerOld = "/volume2/@crypt@";
+             e.staged = "/volume2/@tmp/crypt.decrypt.0123456789abcdef";
+             EXPECT_EQ(ChangeShare("crypt", "/volume2/crypt", 0), 0) << std::hex << ZUVLCErrGet();
+             e.newRec = RecordNow("crypt");
+             return e;
+         },
+         "/volume2/crypt", "doc", "/volume2/crypt", 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        LayOutShareModelOnVolumes();
+        WriteFile("/.standin/sleep_ms_per_second", "0");
+        InstallEncryptionTools();
+        journal::Entry e = c.made();
+        ASSERT_EQ(journal::Write(e), 0);
+
+        EXPECT_EQ(Recomment(c.share), -1);
+        EXPECT_EQ(ZUVLCErrGet(), ZUVO_ERR_COPY_PLACE);
+        const std::string data = std::string(c.dataAt) + "/" + c.file;
+        EXPECT_TRUE(Exists(data)) << data;
+        ::unlink(ZUVO_SHAREDB_PATH);
+        ZUVOSHARE *p = nullptr;
+        ASSERT_EQ(ZUVOShareGet(c.share, &p), 0);
+        EXPECT_STREQ(p->szPath, c.pathInSmbConf);
+        EXPECT_EQ(p->flags & ZUVO_SHARE_ENC_MASK, c.status);
+        ZUVOShareFree(p);
+        EXPECT_EQ(ListDir(journal::kJournalDir).size(), 1u);
+        ::umount2("/volume2/photo", MNT_DETACH);
+        ::umount2("/volume2/crypt", MNT_DETACH);
+    }
 }

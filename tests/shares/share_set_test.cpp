@@ -184,20 +184,12 @@ std::vector<std::string> Tree(const std::string &root)
     return out;
 }
 
-// The tools behind an encrypted share, and a locked share "safe" on /volume1 with its encrypted files in the
-// lower folder "/volume1/@safe@" and its key file.
+// A locked share "safe" on /volume1 with its encrypted files in the lower folder "/volume1/@safe@" and its key
+// file.
 std::string SafeSmbConf()
 {
     return ModelSmbConf() + "[safe]\n\tpath=/volume1/safe\n\tguest ok=yes\n\twriteable=yes\n"
                             "\tbrowseable=no\n\tencryption=show\n\tlenEncKey=32\n";
-}
-void InstallEncryptionTools()
-{
-    InstallEncKeyTools();
-    InstallEncMountTool();
-    InstallEncUmountTool();
-    InstallTool("/usr/zuvo/sbin/keyctl");
-    InstallTool("/usr/zuvo/bin/zuvokxonotify");
 }
 
 // Names in dir that begin with prefix.
@@ -1442,3 +1434,42 @@ INSTANTIATE_TEST_SUITE_P(EveryRoad, ShareSetSmbConfWrite,
                          ConfParamName);
 
 } // namespace
+
+// A failure that leaves a share blocked names the share and where its data stands after a restart, which takes
+// the decrypted view away: an encrypted share's data is in its lower folder.
+TEST(ShareSet, AFailureThatLeavesAShareBlockedNamesWhereItsDataStands)
+{
+    struct Case {
+        const char *what;
+        std::function<void()> fail; // makes the change fail
+        const char *share;
+        uint32_t status; // asked for
+        const char *line;
+    } cases[] = {
+        {"an encryption whose last record cannot be stored",
+         [] { WriteFile("/.standin/share_set_fault/new_record", "1\n"); }, "photo", ZUVO_SHARE_ENC_MOUNTED,
+         "Share photo stays blocked: its data stands encrypted in /volume2/@photo@"},
+        {"a change of an encrypted share whose smb.conf cannot be written",
+         [] {
+             WriteFile("/.standin/rewrite_fault/smb.conf.write", "1\n");
+             WriteFile("/.standin/rewrite_fault/smb.conf.rename", "1\n");
+         },
+         "crypt", ZUVO_SHARE_ENC_MOUNTED,
+         "smb.conf was not written: share crypt has its data encrypted at /volume2/@crypt@"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        LayOutShareModelOnVolumes();
+        WriteFile("/.standin/sleep_ms_per_second", "0");
+        Rec r = std::string(c.share) == "photo" ? PhotoToEncrypt() : Rec::Of(c.share);
+        r.s.flags = (r.s.flags & ~uint32_t{ZUVO_SHARE_ENC_MASK}) | c.status;
+        r.comment = "changed";
+        ClearSyslog();
+        c.fail();
+        EXPECT_EQ(Set(c.share, r), -1);
+        EXPECT_TRUE(SyslogContains(c.line)) << Logs();
+        RemoveTree("/.standin/share_set_fault");
+        RemoveTree("/.standin/rewrite_fault");
+        ::umount2("/volume2/photo", MNT_DETACH);
+    }
+}

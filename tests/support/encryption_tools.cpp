@@ -42,4 +42,13 @@ int KeyWrap(const char *szName, const char *szKey, int mode)
     return ZUVOShareEncryptionAction(ZUVO_SHARE_ENC_KEY_WRAP, &enc);
 }
 
+void InstallEncryptionTools()
+{
+    InstallEncKeyTools();
+    InstallEncMountTool();
+    InstallEncUmountTool();
+    InstallTool("/usr/zuvo/sbin/keyctl");
+    InstallTool("/usr/zuvo/bin/zuvokxonotify");
+}
+
 } // namespace zuvo::test

@@ -14,6 +14,9 @@ void InstallEncUmountTool(int status = 0, bool bUnmount = true);
 // (with bWrite; without, it leaves the file as it found it) and exits status; the unwrap tool gives the value
 // back only for the same passphrase; the rewrap tool changes the passphrase when the old one is right.
 void InstallEncKeyTools(int wrapStatus = 0, bool bWrite = true);
+// Every tool behind an encrypted share as above, each succeeding, with the key tool and the administrator
+// notification tool.
+void InstallEncryptionTools();
 // Wraps szKey into the key file of share szName through the library's key-wrap action; its result.
 int KeyWrap(const char *szName, const char *szKey, int mode);
 
