@@ -60,9 +60,10 @@ int zuvo::shares::copy::CopyDirPlace(const char *szSrc, const char *szDst, const
 extern "C" int CopyDirFromTmp(const char *szSrc, const char *szDst, const char *szStaged, int blKeepSrc)
 {
     using zuvo::shares::copy::FolderEmptiness;
+    using zuvo::shares::copy::HoldsNothing;
     // This caller does not say whether its copy step moved: what stands decides. A source gone or emptied
     // while its staged copy holds data left that copy the only one.
-    const bool bOnlyCopy =
-        szSrc != nullptr && szStaged != nullptr && FolderEmptiness(szSrc) != 0 && FolderEmptiness(szStaged) == 0;
+    const bool bOnlyCopy = szSrc != nullptr && szStaged != nullptr && HoldsNothing(FolderEmptiness(szSrc)) &&
+                           !HoldsNothing(FolderEmptiness(szStaged));
     return zuvo::shares::copy::CopyDirPlace(szSrc, szDst, szStaged, blKeepSrc, bOnlyCopy);
 }

@@ -132,21 +132,25 @@ int FolderIsEmpty(const char *szPath, int *pErr)
     return empty;
 }
 
-int FolderEmptiness(const char *szPath)
+Found FolderEmptiness(const char *szPath)
 {
     struct stat st;
     if (::lstat(szPath, &st) != 0) {
-        return -1;
+        return Found::Nothing;
+    }
+    if (!S_ISDIR(st.st_mode)) {
+        return Found::Other;
     }
     int err = 0;
-    return S_ISDIR(st.st_mode) && FolderIsEmpty(szPath, &err) == 1 ? 1 : 0;
+    const int empty = FolderIsEmpty(szPath, &err);
+    return empty == 1 ? Found::EmptyFolder : empty == 0 ? Found::FolderWithContent : Found::Other;
 }
 
 int ClearMoveTarget(const char *szSrc, const char *szDst, const std::string &asideDir, SetAside &aside)
 {
     aside = SetAside();
-    int emptiness = FolderEmptiness(szDst);
-    if (emptiness == -1) {
+    const Found emptiness = FolderEmptiness(szDst);
+    if (emptiness == Found::Nothing) {
         return 0;
     }
     if (std::strcmp(szSrc, szDst) == 0) {
@@ -167,7 +171,7 @@ int ClearMoveTarget(const char *szSrc, const char *szDst, const std::string &asi
         aside = SetAside{folder, path};
         return 0;
     }
-    if (emptiness == 1) {
+    if (emptiness == Found::EmptyFolder) {
         return RemoveShareDir(szDst);
     }
     ZUVLC_ERR_SET(ZUVO_ERR_COPY_CLEAN);

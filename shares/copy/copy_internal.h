@@ -158,8 +158,15 @@ std::string MakeStagingDir(const std::string &tmpDir, const std::string &name);
 // 1 when the folder holds nothing but "." and "..", 0 when it holds more, -1 when it does not open (*pErr the
 // errno).
 int FolderIsEmpty(const char *szPath, int *pErr);
-// 1 a folder with nothing in it, 0 a folder with content or anything else, -1 nothing there.
-int FolderEmptiness(const char *szPath);
+// What stands at a path: nothing, a folder with nothing in it, a folder holding something, or anything else (a
+// file, a link, a folder that cannot be read).
+enum class Found { Nothing, EmptyFolder, FolderWithContent, Other };
+Found FolderEmptiness(const char *szPath);
+// True where nothing stands or an empty folder, which is no one's data: a step may take the path.
+inline bool HoldsNothing(Found found)
+{
+    return found == Found::Nothing || found == Found::EmptyFolder;
+}
 // The source of a move onto its own path while its staged copy takes the path: renamed into a private folder
 // below "@tmp", so that the data stands somewhere at every moment. Empty when nothing was set aside.
 struct SetAside {

@@ -286,11 +286,11 @@ int ShareMoveCopyDirect(const char *szSrc, const char *szDst, const ZUVO_COPY_OP
         return -1;
     }
     // What stood at the target before the copy decides whether a failed copy may be taken away again.
-    int before = FolderEmptiness(szDst);
+    const Found before = FolderEmptiness(szDst);
     struct stat old;
-    bool hadFolder = before == 1 && ::lstat(szDst, &old) == 0;
+    bool hadFolder = before == Found::EmptyFolder && ::lstat(szDst, &old) == 0;
     if (!CopyAll(szSrc, szDst, pOpt)) {
-        if (before == 0) {
+        if (!HoldsNothing(before)) {
             Log(LOG_ERR, "%s:%d %s held data before the copy and is left as it is", __FILE_NAME__, __LINE__, szDst);
             return -1;
         }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "shares/set/share_journal.h"
 #include "zuvoshares/copy.h"
@@ -50,6 +51,15 @@ int ShareDecrypt(ShareChange &c);
 // 0; -1 (the entry kept when the change could not be undone).
 enum class MoveStage { Copy, Place, Store };
 int MoveSteps(ShareChange &c);
+// The renames of a move within a volume, in the order it makes them.
+enum class MoveStep { Key, Lower, Folder };
+// The old and the new name of a rename (share names for the key file, else folders): equal where it moves nothing.
+std::pair<std::string, std::string> MoveNamesOf(const ShareChange &c, MoveStep step);
+// Makes the rename, or puts it back (never over what stands at the old name). 0; -1 logged.
+int MoveRename(ShareChange &c, MoveStep step, bool bBack);
+// Whether a take-up still has the rename to make (bBack: to put back), from what stands at its two names: 1
+// left, 0 made or nothing to move, -1 what stands fits neither (logged).
+int MoveStepLeft(const ShareChange &c, MoveStep step, bool bBack);
 int MoveAcrossSteps(ShareChange &c, MoveStage from);
 enum class EncryptStage { SetAside, Store };
 int EncryptSteps(ShareChange &c, EncryptStage from);
@@ -58,6 +68,7 @@ int DecryptSteps(ShareChange &c, DecryptStage from);
 // Undoes a change that did nothing irreversible yet: what it made goes, the old record is stored again as it
 // was read, and the entry goes. 0; -1 (the entry kept).
 int MoveAcrossUndo(ShareChange &c);
+int MoveUndo(ShareChange &c);
 int EncryptUndo(ShareChange &c);
 int DecryptUndo(ShareChange &c);
 // After a failure of the first run while nothing irreversible was done, marks the entry undoing and runs undo,

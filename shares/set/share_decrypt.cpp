@@ -14,7 +14,9 @@
 #include "shares/encryption/encryption_internal.h"
 #include "shares/set/share_change_internal.h"
 #include "zuvocore/err.h"
+#include "zuvocore/file.h"
 #include "zuvoshares/share_lookup.h"
+#include "zuvoshares/sharedb.h"
 
 namespace zuvo::shares::set {
 
@@ -84,6 +86,13 @@ int FailBeforeStore(ShareChange &c)
     return -1;
 }
 
+// True when smb.conf, as last written, names the share szName at path.
+bool SmbConfNames(const char *szName, const std::string &path)
+{
+    char szPath[4096] = {};
+    return ZUVLCFileGetSectionValue(ZUVO_SMB_CONF_PATH, szName, "path", szPath, sizeof szPath) == 0 && path == szPath;
+}
+
 } // namespace
 
 int ShareDecrypt(ShareChange &c)
@@ -100,7 +109,7 @@ int ShareDecrypt(ShareChange &c)
     if (MoveTargetCheck(c, c.szOldPath, &bSameVolume) != 0) {
         return -1;
     }
-    if (c.bPathChanged && zuvo::shares::copy::FolderEmptiness(c.szNewPath) == 0) {
+    if (c.bPathChanged && !zuvo::shares::copy::HoldsNothing(zuvo::shares::copy::FolderEmptiness(c.szNewPath))) {
         Log(LOG_ERR, "%s:%d Failed to clean share at path : %s, zuvoerr=[0x%04X]", __FILE_NAME__, __LINE__, c.szNewPath,
             static_cast<unsigned>(ZUVO_ERR_COPY_CLEAN));
         ZUVLC_ERR_SET(ZUVO_ERR_COPY_CLEAN);
@@ -159,18 +168,15 @@ int DecryptSteps(ShareChange &c, DecryptStage from)
             return -1;
         }
     }
-    if (StoreChanged(c, true) != 0) {
-        return -1;
-    }
-    if (JournalEnd(c) != 0) {
-        if (!c.bTakeUp) {
-            // smb.conf still names the copy at its private name: it goes back there, so that smb.conf names the data.
-            KeptError kept;
-            if (::renameat2(AT_FDCWD, c.szNewPath, AT_FDCWD, szStaged, RENAME_NOREPLACE) == 0) {
-                ZUVOSHARE tmpl = *c.pNew;
-                tmpl.szPath = c.entry.staged.data();
-                StoreEntryRecord(c, &tmpl, true, false);
-            }
+    if (StoreChanged(c, true) != 0 || JournalEnd(c) != 0) {
+        // While smb.conf names the copy at its private name (the run a take-up takes up may have written its last
+        // one already), the copy goes back there, so that smb.conf names the data.
+        KeptError kept;
+        if (SmbConfNames(c.pNew->szName, c.entry.staged) &&
+            ::renameat2(AT_FDCWD, c.szNewPath, AT_FDCWD, szStaged, RENAME_NOREPLACE) == 0) {
+            ZUVOSHARE tmpl = *c.pNew;
+            tmpl.szPath = c.entry.staged.data();
+            StoreEntryRecord(c, &tmpl, true, false);
         }
         return -1;
     }

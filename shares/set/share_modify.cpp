@@ -70,8 +70,11 @@ int ShareModify(ZUVOSHAREDB *pDb, const char *szOldName, ZUVOSHARE *pNew, const 
         return -1;
     }
     // A status of 1 is none of plain, mounted or locked: over a locked share it would be stored plain, smb.conf
-    // offering the bare mount-point folder with the data unnamed in the lower folder.
-    if (newStatus != 0 && !IsEncrypted(pNew->flags)) {
+    // offering the bare mount-point folder with the data unnamed in the lower folder. Locked over a plain share
+    // (a stale form of a share decrypted since), the plain data would lie under a record with no key, which
+    // nothing clears: only an encryption makes a plain share encrypted.
+    if ((newStatus != 0 && !IsEncrypted(pNew->flags)) ||
+        (!IsEncrypted(pOld->flags) && newStatus == ZUVO_SHARE_ENC_LOCKED)) {
         Log(LOG_ERR, "%s:%d Share %s cannot take the encryption status %u", __FILE_NAME__, __LINE__, szOldName,
             static_cast<unsigned>(newStatus));
         ZUVLC_ERR_SET(ZUVLC_ERR_BAD_PARAMETER);

@@ -50,8 +50,10 @@ int ShareMoveAcrossVolumes(ShareChange &c)
     }
     const std::string to = bEncrypted ? c.entry.lowerNew : std::string(c.szNewPath);
     // A move begins only onto a target that holds nothing: whatever stands there is someone's data.
-    const bool bTaken = zuvo::shares::copy::FolderEmptiness(to.c_str()) == 0 ||
-                        (bEncrypted && zuvo::shares::copy::FolderEmptiness(c.szNewPath) == 0);
+    using zuvo::shares::copy::FolderEmptiness;
+    using zuvo::shares::copy::HoldsNothing;
+    const bool bTaken =
+        !HoldsNothing(FolderEmptiness(to.c_str())) || (bEncrypted && !HoldsNothing(FolderEmptiness(c.szNewPath)));
     if (bTaken) {
         Log(LOG_ERR, "%s:%d Failed to clean share at path : %s, zuvoerr=[0x%04X]", __FILE_NAME__, __LINE__,
             to.c_str(), static_cast<unsigned>(ZUVO_ERR_COPY_CLEAN));

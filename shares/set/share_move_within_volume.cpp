@@ -1,13 +1,14 @@
 // The road of a move to another folder of the same volume, and of a new name for an encrypted share: the key
 // file takes the new name, the lower folder and the share's folder are renamed, and the record is stored after
 // them, so that it never names a path its data has not reached nor a name without its key file. Each step is a
-// rename that the entry written before the first one lets a later run finish, deciding from what stands at the
-// step's two names whether it was made.
+// rename that the entry written before the first one lets a later run finish, or undo once the entry marks the
+// renames going back (share_take_up.cpp).
 #include <cerrno>
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
 #include <syslog.h>
+#include <utility>
 
 #include "platform/platform.h"
 #include "shares/set/share_change_internal.h"
@@ -19,68 +20,28 @@ namespace zuvo::shares::set {
 
 using zuvo::platform::Log;
 
-namespace {
-
-// One rename of the move: the key file, the lower folder or the share's folder.
-enum class Step { Key, Lower, Folder };
-
-// Whether the step still has to be made: 1 to do, 0 done or nothing to move (a locked share may have no
-// mount-point folder), -1 when what stands fits neither (logged). The first run makes every step, and its
-// renames refuse what stands in their way; a take-up decides from what stands at the step's two names.
-int StepLeft(ShareChange &c, Step step)
+std::pair<std::string, std::string> MoveNamesOf(const ShareChange &c, MoveStep step)
 {
-    std::string from;
-    std::string to;
-    if (step == Step::Key) {
-        if (!IsEncrypted(c.pOld->flags) || Same(c.pOld->szName, c.pNew->szName)) {
-            return 0;
-        }
-        const bool bOld = KeyFileStands(c.pOld->szName);
-        const bool bNew = KeyFileStands(c.pNew->szName);
-        if (!c.bTakeUp) {
-            return 1; // what stands tells of an earlier run only through its entry
-        }
-        // The rewrap writes the new name before it removes the old one: while the old stands, it is the key.
-        if (bOld || bNew) {
-            return bOld ? 1 : 0;
-        }
-        from = c.pOld->szName;
-        to = c.pNew->szName;
-    } else {
-        from = step == Step::Lower ? c.entry.lowerOld : c.entry.oldRec.path;
-        to = step == Step::Lower ? c.entry.lowerNew : c.entry.newRec.path;
-        if (from == to) {
-            return 0;
-        }
-        const int atFrom = FolderAt(from.c_str());
-        if (atFrom == 1 || (!c.bTakeUp && !(step == Step::Folder && IsEncrypted(c.pOld->flags) && atFrom == 0))) {
-            return 1; // the rename itself refuses a target that holds anything, and a source that is missing
-        }
-        const int atTo = FolderAt(to.c_str());
-        if (atFrom == 0 && atTo == 1) {
-            return 0;
-        }
-        if (atFrom == 0 && atTo == 0 && step == Step::Folder && IsEncrypted(c.pOld->flags)) {
-            return 0;
-        }
+    if (step == MoveStep::Key) {
+        return IsEncrypted(c.pOld->flags) ? std::pair<std::string, std::string>{c.pOld->szName, c.pNew->szName}
+                                          : std::pair<std::string, std::string>{};
     }
-    Log(LOG_ERR, "%s:%d The move of share %s from %s to %s finds neither or both", __FILE_NAME__, __LINE__,
-        c.entry.oldRec.name.c_str(), from.c_str(), to.c_str());
-    ZUVLC_ERR_SET(ZUVO_ERR_COPY_PLACE);
-    return -1;
+    if (step == MoveStep::Lower) {
+        return {c.entry.lowerOld, c.entry.lowerNew};
+    }
+    return {c.entry.oldRec.path, c.entry.newRec.path};
 }
 
-int RenameStep(ShareChange &c, Step step, bool bBack)
+int MoveRename(ShareChange &c, MoveStep step, bool bBack)
 {
-    if (step == Step::Key) {
+    if (step == MoveStep::Key) {
         if (!bBack) {
             return KeyFileToNewName(c);
         }
         ZUVOSHAREENC enc;
         return EncAction(ZUVO_SHARE_ENC_KEY_REWRAP, c.pOld->szName, c.pNew, 0, 0, &enc);
     }
-    std::string from = step == Step::Lower ? c.entry.lowerOld : c.entry.oldRec.path;
-    std::string to = step == Step::Lower ? c.entry.lowerNew : c.entry.newRec.path;
+    auto [from, to] = MoveNamesOf(c, step);
     if (bBack) {
         std::swap(from, to);
     }
@@ -94,10 +55,27 @@ int RenameStep(ShareChange &c, Step step, bool bBack)
         Log(LOG_ERR, "%s:%d Failed to rename[%s]->[%s], errno=%m", __FILE_NAME__, __LINE__, from.c_str(), to.c_str());
         return -1;
     }
-    if (step == Step::Folder) {
+    if (step == MoveStep::Folder) {
         ZUVOEARename(from.c_str(), to.c_str(), -1, nullptr);
     }
     return 0;
+}
+
+namespace {
+
+// Whether the first run has the rename to make: 1, 0 where it moves nothing, -1 logged. Its renames refuse what
+// stands in their way; what stands tells of an earlier run only through its entry. A locked share may have no
+// mount-point folder to move: what stands at its new path decides then, as for a take-up.
+int StepToMake(ShareChange &c, MoveStep step)
+{
+    const auto [from, to] = MoveNamesOf(c, step);
+    if (from == to) {
+        return 0;
+    }
+    if (step == MoveStep::Folder && IsEncrypted(c.pOld->flags) && FolderAt(from.c_str()) == 0) {
+        return MoveStepLeft(c, step, false);
+    }
+    return 1;
 }
 
 } // namespace
@@ -123,12 +101,12 @@ int ShareMoveWithinVolume(ShareChange &c)
 
 int MoveSteps(ShareChange &c)
 {
-    const Step steps[] = {Step::Key, Step::Lower, Step::Folder};
+    const MoveStep steps[] = {MoveStep::Key, MoveStep::Lower, MoveStep::Folder};
     bool made[std::size(steps)] = {};
     int rc = 0;
     for (size_t i = 0; rc == 0 && i < std::size(steps); ++i) {
-        const int left = StepLeft(c, steps[i]);
-        if (left < 0 || (left == 1 && RenameStep(c, steps[i], false) != 0)) {
+        const int left = c.bTakeUp ? MoveStepLeft(c, steps[i], false) : StepToMake(c, steps[i]);
+        if (left < 0 || (left == 1 && MoveRename(c, steps[i], false) != 0)) {
             rc = -1;
         }
         made[i] = rc == 0 && left == 1;
@@ -140,10 +118,16 @@ int MoveSteps(ShareChange &c)
     if (c.bTakeUp) {
         return -1;
     }
-    // The first run puts back what it renamed, last first: the record still names the old names.
+    // The entry tells first that the renames go back: a later run then takes the move up as an undo, and never
+    // makes a move this run reports failed. A mark that cannot be written still lets them go back, so that the
+    // data stays where smb.conf names it.
     KeptError kept;
+    if (made[0] || made[1] || made[2]) {
+        journal::Mark(c.entry, "undoing");
+    }
+    // The first run puts back what it renamed, last first: the record still names the old names.
     for (size_t i = std::size(steps); i-- > 0;) {
-        if (made[i] && RenameStep(c, steps[i], true) != 0) {
+        if (made[i] && MoveRename(c, steps[i], true) != 0) {
             // The record follows what stands, blocked, in smb.conf too: the name of the key file and the path
             // of the data; the entry tells the next change the rest.
             Log(LOG_ERR, "%s:%d The move of share %s stays for the next change to take up", __FILE_NAME__, __LINE__,

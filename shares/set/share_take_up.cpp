@@ -8,6 +8,7 @@
 #include <string>
 #include <syslog.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include "platform/mount.h"
@@ -84,24 +85,94 @@ int StagedGone(const ShareChange &c)
     return zuvo::shares::copy::RemoveShareDir(c.entry.staged.c_str());
 }
 
-// A move across volumes. Evidence: the steps the entry marks passed (an undo begun is taken up as an undo), and what stands at the private copy and
-// at the target (the lower folders for a locked share).
+// A move across volumes. Evidence: the steps the entry marks passed (an undo begun is taken up as an undo),
+// and what stands at the private copy, at the target and at the source (the lower folders for a locked share).
 int TakeUpMoveAcross(ShareChange &c)
 {
+    using zuvo::shares::copy::Found;
     if (!c.entry.Passed("copied") || c.entry.Passed("undoing")) {
         return MoveAcrossUndo(c); // the copy may be partial; the old folder is whole
     }
     const bool bEncrypted = IsEncrypted(c.pOld->flags);
+    const std::string &from = bEncrypted ? c.entry.lowerOld : c.entry.oldRec.path;
     const std::string &to = bEncrypted ? c.entry.lowerNew : c.entry.newRec.path;
     const int staged = FolderAt(c.entry.staged.c_str());
-    const int target = zuvo::shares::copy::FolderEmptiness(to.c_str());
-    if (staged == 1 && target != 0) {
+    const Found target = zuvo::shares::copy::FolderEmptiness(to.c_str());
+    if (staged == 1 && zuvo::shares::copy::HoldsNothing(target)) {
         return MoveAcrossSteps(c, MoveStage::Place); // the whole copy waits at its private name
     }
-    if (staged == 0 && target == 0) {
-        return MoveAcrossSteps(c, MoveStage::Store); // the copy took the target: its private name is gone
+    // The copy took the target: its private name is gone. The copy of a share without files is an empty
+    // folder, placed only while the old one holds nothing either.
+    const bool bPlaced = target == Found::FolderWithContent ||
+                         (target == Found::EmptyFolder &&
+                          zuvo::shares::copy::HoldsNothing(zuvo::shares::copy::FolderEmptiness(from.c_str())));
+    if (staged == 0 && bPlaced) {
+        return MoveAcrossSteps(c, MoveStage::Store);
     }
     return Disagree(c.entry, c.entry.staged, to);
+}
+
+// What stands at the two names of a rename of the move fits neither its being made nor its being left.
+int MoveFindsNeither(const ShareChange &c, const std::string &from, const std::string &to)
+{
+    Log(LOG_ERR, "%s:%d The move of share %s from %s to %s finds neither or both", __FILE_NAME__, __LINE__,
+        c.entry.oldRec.name.c_str(), from.c_str(), to.c_str());
+    ZUVLC_ERR_SET(ZUVO_ERR_COPY_PLACE);
+    return -1;
+}
+
+// The key file's rename (bBack: put back), from the share names a key file stands under. The rewrap writes the
+// name it goes to before the other one goes: while the name it comes from stands, that file is the key.
+int KeyRenameLeft(const ShareChange &c, bool bBack)
+{
+    auto [from, to] = MoveNamesOf(c, MoveStep::Key);
+    if (bBack) {
+        std::swap(from, to);
+    }
+    if (from == to) {
+        return 0;
+    }
+    if (KeyFileStands(from.c_str())) {
+        return 1;
+    }
+    if (KeyFileStands(to.c_str())) {
+        return 0;
+    }
+    return MoveFindsNeither(c, from, to);
+}
+
+// The rename of the lower folder or of the share's folder (bBack: put back), from the folders that stand at its
+// two names. Made, a rename leaves nothing at the name it came from; left, the rename itself refuses a target
+// that holds anything (put back, one that is anything at all). A locked share may have no folder for its view
+// to be mounted on.
+int FolderRenameLeft(const ShareChange &c, MoveStep step, bool bBack)
+{
+    auto [from, to] = MoveNamesOf(c, step);
+    if (bBack) {
+        std::swap(from, to);
+    }
+    if (from == to) {
+        return 0;
+    }
+    const int atFrom = FolderAt(from.c_str());
+    const int atTo = FolderAt(to.c_str());
+    if (atFrom == 1) {
+        return 1;
+    }
+    if (atFrom == 0 && atTo == 1) {
+        return 0;
+    }
+    if (atFrom == 0 && atTo == 0 && step == MoveStep::Folder && IsEncrypted(c.pOld->flags)) {
+        return 0;
+    }
+    return MoveFindsNeither(c, from, to);
+}
+
+// A move within a volume. Evidence: whether the entry marks the renames going back, and what stands at each
+// rename's two names.
+int TakeUpMove(ShareChange &c)
+{
+    return c.entry.Passed("undoing") ? MoveUndo(c) : MoveSteps(c);
 }
 
 // An encryption. Evidence: whether the copy into the view was marked whole; before that, the clear backup and
@@ -231,7 +302,7 @@ int TakeUp(ZUVOSHAREDB *pDb, journal::Entry &e, bool *pDbChanged)
         c.bTakeUp = true;
         c.entry = e;
         if (e.road == journal::kRoadMove) {
-            rc = MoveSteps(c); // each rename decides from what stands at its two names
+            rc = TakeUpMove(c);
         } else if (e.road == journal::kRoadMoveAcross) {
             rc = TakeUpMoveAcross(c);
         } else if (e.road == journal::kRoadEncrypt) {
@@ -333,6 +404,23 @@ int MoveAcrossUndo(ShareChange &c)
     }
     if (StagedGone(c) != 0) {
         return -1;
+    }
+    return OldRecordBack(c);
+}
+
+int MoveStepLeft(const ShareChange &c, MoveStep step, bool bBack)
+{
+    return step == MoveStep::Key ? KeyRenameLeft(c, bBack) : FolderRenameLeft(c, step, bBack);
+}
+
+int MoveUndo(ShareChange &c)
+{
+    // What the move renamed goes back, last first, deciding from what stands as its finish does.
+    for (const MoveStep step : {MoveStep::Folder, MoveStep::Lower, MoveStep::Key}) {
+        const int left = MoveStepLeft(c, step, true);
+        if (left < 0 || (left == 1 && MoveRename(c, step, true) != 0)) {
+            return -1;
+        }
     }
     return OldRecordBack(c);
 }

@@ -50,6 +50,7 @@ struct ShareRoad {
     uint32_t newStatus;
     const char *dataAt; // where the share's data stands before the change
     bool purge = false; // the change is the share's delete with its data
+    bool empty = false; // the share holds no file: its folder (a locked share's lower folder) is empty
     friend void PrintTo(const ShareRoad &r, std::ostream *os) { *os << r.name; }
 };
 
@@ -102,7 +103,12 @@ void Lay(const ShareRoad &road)
     MakeDirs("/volume2/@crypt@");
     MakeDirs("/volume1/@safe@");
     MakeDirs("/volume1/safe");
-    WriteData(road.dataAt);
+    if (road.empty) {
+        RemoveTree(road.dataAt);
+        MakeDirs(road.dataAt);
+    } else {
+        WriteData(road.dataAt);
+    }
     ASSERT_EQ(KeyWrap("photo", "open-sesame", ZUVO_SHARE_ENC_MODE_KEY), 0); // its caller's, before an encryption
     ASSERT_EQ(KeyWrap("crypt", "open-sesame", ZUVO_SHARE_ENC_MODE_KEY), 0);
     ASSERT_EQ(KeyWrap("safe", "k", ZUVO_SHARE_ENC_MODE_CHECK), 0);
@@ -163,6 +169,14 @@ std::map<std::string, std::string> Files(const std::string &root)
     std::map<std::string, std::string> out;
     FilesInto(root, "", out);
     return out;
+}
+
+// The data of road stands whole at place: its files, and for a share without files its empty folder.
+bool DataWholeAt(const ShareRoad &road, const std::string &place)
+{
+    struct stat st {};
+    return road.empty ? ::lstat(place.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && Files(place).empty()
+                      : Files(place) == kData;
 }
 
 // Where a file of the data's names stands on the volumes, walking past mounted views (which show a lower folder
@@ -292,14 +306,14 @@ std::string Judge(const ShareRoad &road, int rc, bool failedAt = false)
         wrong += " something is mounted at a plain share;";
     }
     const std::string place = status == 0 ? cached.path : LowerOf(cached.path);
-    if (Files(place) != kData) {
+    if (!DataWholeAt(road, place)) {
         wrong += " the data is not whole at " + place + ";";
     }
     std::vector<std::string> copies;
     for (const char *volume : {"/volume1", "/volume2"}) {
         CopiesInto(volume, copies);
     }
-    if (copies.size() != kData.size()) {
+    if (copies.size() != (road.empty ? 0 : kData.size())) {
         wrong += " the data stands " + std::to_string(copies.size()) + " times:";
         for (const std::string &c : copies) {
             wrong += " " + c;
@@ -373,7 +387,7 @@ std::string JudgeFromSmbConf(const ShareRoad &road)
     }
     const uint32_t status = conf.flags & ZUVO_SHARE_ENC_MASK;
     const std::string place = status == 0 ? conf.path : LowerOf(conf.path);
-    return Files(place) != kData ? " the data is not whole at " + place + ", where smb.conf names it;" : "";
+    return !DataWholeAt(road, place) ? " the data is not whole at " + place + ", where smb.conf names it;" : "";
 }
 
 // The sandbox's fault plan that fails the first removal of a journal entry in a run.
@@ -638,7 +652,12 @@ INSTANTIATE_TEST_SUITE_P(Roads, ShareKill,
                                          ShareRoad{"DeleteWithData", "music", "/volume1/music", "music",
                                                    "/volume1/music", 0, "/volume1/music", true},
                                          ShareRoad{"DeleteEncryptedWithData", "crypt", "/volume2/crypt", "crypt",
-                                                   "/volume2/crypt", 0, "/volume2/@crypt@", true}),
+                                                   "/volume2/crypt", 0, "/volume2/@crypt@", true},
+                                         ShareRoad{"EmptyMoveAcrossVolumes", "music", "/volume1/music", "music",
+                                                   "/volume2/music", 0, "/volume1/music", false, true},
+                                         ShareRoad{"EmptyLockedMoveAcrossVolumes", "safe", "/volume1/safe", "safe",
+                                                   "/volume2/safe", ZUVO_SHARE_ENC_LOCKED, "/volume1/@safe@", false,
+                                                   true}),
                          RoadName);
 
 } // namespace

@@ -30,6 +30,7 @@
 #include "zuvocore/file.h"
 #include "zuvoshares/copy.h"
 #include "zuvoshares/encryption.h"
+#include "zuvoshares/recycle.h"
 #include "zuvoshares/share_lookup.h"
 #include "zuvoshares/share_set.h"
 #include "zuvoshares/sharedb.h"
@@ -937,6 +938,16 @@ Rec PhotoToEncrypt()
     return r;
 }
 
+// The model with "photo" stored locked, as a change cut short or another program may leave it over its plain
+// folder.
+std::string LockedPhotoSmbConf()
+{
+    std::string conf = ModelSmbConf();
+    const std::string photo = "[photo]\n\tpath=/volume2/photo\n\tguest ok=yes\n\twriteable=yes\n\tbrowseable=yes\n";
+    conf.replace(conf.find(photo), photo.size(), photo + "\tencryption=show\n\tlenEncKey=32\n");
+    return conf;
+}
+
 } // namespace
 
 // An encryption whose copy stands whole in the view but whose clear backup cannot be removed fails with the
@@ -1222,13 +1233,11 @@ TEST(ShareSet, WithoutAnEntryALookAlikeOfACutShortChangeIsRefusedWithNothingChan
              MakeDirs("/volume1/safe");
          },
          "safe", "/volume1/safe", 0x01, ZUVLC_ERR_BAD_PARAMETER},
-        {"a locked record over a plain folder asked to be encrypted", ModelSmbConf(),
-         [] {
-             Rec r = PhotoToEncrypt();
-             r.s.flags = (r.s.flags & ~uint32_t{ZUVO_SHARE_ENC_MASK}) | ZUVO_SHARE_ENC_LOCKED;
-             ASSERT_EQ(Set("photo", r), 0) << std::hex << ZUVLCErrGet() << "\n" << Logs();
-         },
+        {"a locked record over a plain folder asked to be encrypted", LockedPhotoSmbConf(), [] { PhotoToEncrypt(); },
          "photo", "/volume2/photo", ZUVO_SHARE_ENC_MOUNTED, ZUVLC_ERR_BAD_PARAMETER},
+        // A stale form of a share decrypted since: its plain data would lie under a locked record with no key.
+        {"a set of status 3 over a plain share", ModelSmbConf(), [] { WriteFile("/volume2/photo/pic", "px"); }, "photo",
+         "/volume2/photo", ZUVO_SHARE_ENC_LOCKED, ZUVLC_ERR_BAD_PARAMETER},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -1337,6 +1346,199 @@ TEST(ShareSet, AnEncryptionWhoseLastRecordCannotBeStoredIsFinishedWhenAskedAgain
     EXPECT_FALSE(Blocked("photo"));
     EXPECT_TRUE(ListDir(zuvo::shares::journal::kJournalDir).empty());
     ::umount2("/volume2/photo", MNT_DETACH);
+}
+
+namespace {
+
+bool IsFolder(const std::string &path)
+{
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// smb.conf and the rest of its folder cannot be written, as on a failing system partition, while the journal
+// folder beside it can.
+struct SmbConfReadOnly {
+    SmbConfReadOnly()
+    {
+        const char *dir = zuvo::shares::journal::kJournalDir;
+        ::mkdir(dir, 0700);
+        BindReadOnly("/usr/zuvo/etc");
+        EXPECT_EQ(::mount(dir, dir, nullptr, MS_BIND, nullptr), 0);
+        EXPECT_EQ(::mount(nullptr, dir, nullptr, MS_REMOUNT | MS_BIND, nullptr), 0);
+    }
+    SmbConfReadOnly(const SmbConfReadOnly &) = delete;
+    SmbConfReadOnly &operator=(const SmbConfReadOnly &) = delete;
+    ~SmbConfReadOnly()
+    {
+        ::umount2(zuvo::shares::journal::kJournalDir, MNT_DETACH);
+        ::umount2("/usr/zuvo/etc", MNT_DETACH);
+    }
+};
+
+} // namespace
+
+// A move across volumes of a share without files: its copy is an empty folder, and a locked share's is its empty
+// lower folder. (The fault plan counts the stores of each test's process.)
+struct EmptyMove {
+    const char *what;
+    bool locked;
+    const char *share;
+    const char *newPath;
+    const char *from; // the folder that holds the share's data, empty
+    const char *to;
+    friend void PrintTo(const EmptyMove &m, std::ostream *os) { *os << m.what; }
+};
+class ShareSetEmptyMove : public ::testing::TestWithParam<EmptyMove> {};
+
+// A move across volumes whose last store fails has placed its copy and removed the old folder: asked again, it
+// is finished.
+TEST_P(ShareSetEmptyMove, WhoseLastStoreFailedIsFinishedWhenAskedAgain)
+{
+    const EmptyMove &c = GetParam();
+    LayOutShareModelOnVolumes(c.locked ? SafeSmbConf() : ModelSmbConf());
+    ::unlink(ZUVO_SHAREDB_PATH);
+    InstallEncryptionTools();
+    MakeDirs(c.from);
+    Rec r = Rec::Of(c.share);
+    r.path = c.newPath;
+    const std::string fault = "/.standin/share_set_fault/new_record";
+    WriteFile(fault, "1\n");
+    EXPECT_EQ(Set(c.share, r), -1);
+    ::unlink(fault.c_str());
+    ASSERT_TRUE(IsFolder(c.to));
+    EXPECT_FALSE(Exists(c.from));
+    EXPECT_FALSE(ListDir(zuvo::shares::journal::kJournalDir).empty());
+
+    EXPECT_EQ(Set(c.share, r), 0) << std::hex << ZUVLCErrGet() << "\n" << Logs();
+    EXPECT_EQ(FromSmbConf(c.share).path, c.newPath);
+    EXPECT_FALSE(Blocked(c.share));
+    EXPECT_TRUE(IsFolder(c.to));
+    EXPECT_TRUE(ListDir(c.to).empty());
+    EXPECT_TRUE(ListDir(zuvo::shares::journal::kJournalDir).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shares, ShareSetEmptyMove,
+    ::testing::Values(EmptyMove{"Plain", false, "photo", "/volume1/photo", "/volume2/photo", "/volume1/photo"},
+                      EmptyMove{"Locked", true, "safe", "/volume2/safe", "/volume1/@safe@", "/volume2/@safe@"}),
+    [](const ::testing::TestParamInfo<EmptyMove> &info) { return std::string(info.param.what); });
+
+// The take-up of a move across volumes whose copy was made whole finishes it only over a placed copy: a copy
+// without files while the old folder holds some, or a file at the target, is none, and the old folder stays.
+TEST(ShareSet, AMoveAcrossVolumesIsFinishedOnlyOverAPlacedCopy)
+{
+    struct Case {
+        const char *what;
+        std::function<void()> lay;
+    } cases[] = {
+        {"an empty folder at the target while the old one holds files", [] { MakeDirs("/volume2/music"); }},
+        {"a file at the target", [] { WriteFile("/volume2/music", "theirs"); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        LayOutShareModelOnVolumes();
+        ::unlink(ZUVO_SHAREDB_PATH);
+        WriteFile("/volume1/music/song", "la");
+        c.lay();
+        Rec r = Rec::Of("music");
+        zuvo::shares::journal::Entry e;
+        e.road = zuvo::shares::journal::kRoadMoveAcross;
+        e.oldRec = zuvo::shares::journal::RecordOf(r.Get());
+        r.path = "/volume2/music";
+        e.newRec = zuvo::shares::journal::RecordOf(r.Get());
+        e.staged = "/volume2/@tmp/music.move.0123456789abcdef";
+        e.passed = {"copied"};
+        ASSERT_EQ(zuvo::shares::journal::Write(e), 0);
+        EXPECT_EQ(Set("music", r), -1);
+        EXPECT_EQ(ZUVLCErrGet(), 0x3A00) << Logs();
+        EXPECT_EQ(ReadFile("/volume1/music/song"), "la");
+        EXPECT_EQ(FromSmbConf("music").path, "/volume1/music");
+        EXPECT_FALSE(ListDir(zuvo::shares::journal::kJournalDir).empty());
+    }
+}
+
+// A move within a volume whose smb.conf cannot be written puts its rename back and fails, its entry kept while
+// smb.conf cannot follow; a later change of a flag of the share takes the entry up as the undo it was: the share
+// stays where it was and the change is made.
+TEST(ShareSet, AMoveWithinAVolumeReportedFailedIsNotMadeByALaterChange)
+{
+    LayOutShareModelOnVolumes();
+    ::unlink(ZUVO_SHAREDB_PATH);
+    WriteFile("/volume1/music/song", "la");
+    Rec r = Rec::Of("music");
+    r.path = "/volume1/tunes";
+    {
+        SmbConfReadOnly readOnly;
+        EXPECT_EQ(Set("music", r), -1);
+    }
+    EXPECT_EQ(ReadFile("/volume1/music/song"), "la");
+    EXPECT_FALSE(Exists("/volume1/tunes"));
+    ASSERT_FALSE(ListDir(zuvo::shares::journal::kJournalDir).empty());
+
+    EXPECT_EQ(ZUVOShareRecycleStatusSet("music", 1), 0) << std::hex << ZUVLCErrGet() << "\n" << Logs();
+    EXPECT_EQ(ReadFile("/volume1/music/song"), "la");
+    EXPECT_FALSE(Exists("/volume1/tunes"));
+    const Stored st = FromSmbConf("music");
+    EXPECT_EQ(st.path, "/volume1/music");
+    EXPECT_NE(st.flags & ZUVO_SHARE_RECYCLE, 0u);
+    EXPECT_FALSE(Blocked("music"));
+    EXPECT_TRUE(ListDir(zuvo::shares::journal::kJournalDir).empty());
+}
+
+// A decryption whose last record cannot be stored, and then its take-up while smb.conf cannot be written: each
+// leaves smb.conf naming the clear copy where it stands; once smb.conf can be written the decryption ends.
+TEST(ShareSet, ADecryptionCutShortAtItsLastStepKeepsSmbConfAtItsClearCopy)
+{
+    LayOutCrypt(true);
+    ::unlink(ZUVO_SHAREDB_PATH);
+    Rec r = Rec::Of("crypt");
+    r.s.flags &= ~uint32_t{ZUVO_SHARE_ENC_MASK | ZUVO_SHARE_AUTODECRYPT};
+    const std::string fault = "/.standin/share_set_fault/new_record";
+    WriteFile(fault, "1\n");
+    EXPECT_EQ(Set("crypt", r), -1);
+    ::unlink(fault.c_str());
+    const std::vector<std::string> data{"/doc=secret"};
+    EXPECT_EQ(Tree(FromSmbConf("crypt").path), data) << FromSmbConf("crypt").path << "\n" << Logs();
+    {
+        SmbConfReadOnly readOnly;
+        EXPECT_EQ(Set("crypt", r), -1);
+    }
+    EXPECT_EQ(Tree(FromSmbConf("crypt").path), data) << FromSmbConf("crypt").path << "\n" << Logs();
+
+    EXPECT_EQ(Set("crypt", r), 0) << std::hex << ZUVLCErrGet() << "\n" << Logs();
+    const Stored st = FromSmbConf("crypt");
+    EXPECT_EQ(st.path, "/volume2/crypt");
+    EXPECT_EQ(st.flags & ZUVO_SHARE_ENC_MASK, 0u);
+    EXPECT_EQ(Tree("/volume2/crypt"), data);
+    EXPECT_FALSE(Blocked("crypt"));
+    EXPECT_TRUE(ListDir(zuvo::shares::journal::kJournalDir).empty());
+    UnmountAll();
+}
+
+// A decryption cut short after its last smb.conf was written, before its entry went: its take-up while smb.conf
+// cannot be written leaves the clear data at the share path that smb.conf names.
+TEST(ShareSet, ADecryptionTakenUpAfterItsLastSmbConfKeepsTheDataWhereSmbConfNamesIt)
+{
+    LayOutCrypt(true);
+    ::unlink(ZUVO_SHAREDB_PATH);
+    Rec r = Rec::Of("crypt");
+    zuvo::shares::journal::Entry e;
+    e.road = zuvo::shares::journal::kRoadDecrypt;
+    e.oldRec = zuvo::shares::journal::RecordOf(r.Get());
+    r.s.flags &= ~uint32_t{ZUVO_SHARE_ENC_MASK | ZUVO_SHARE_AUTODECRYPT};
+    ASSERT_EQ(Set("crypt", r), 0) << std::hex << ZUVLCErrGet() << "\n" << Logs();
+    e.newRec = zuvo::shares::journal::RecordOf(r.Get());
+    e.staged = "/volume2/@tmp/crypt.decrypt.0123456789abcdef";
+    e.lowerOld = "/volume2/@crypt@";
+    e.passed = {"copied", "stored"};
+    ASSERT_EQ(zuvo::shares::journal::Write(e), 0);
+    {
+        SmbConfReadOnly readOnly;
+        EXPECT_EQ(Set("crypt", r), -1);
+    }
+    EXPECT_EQ(FromSmbConf("crypt").path, "/volume2/crypt");
+    EXPECT_EQ(Tree("/volume2/crypt"), std::vector<std::string>{"/doc=secret"}) << Logs();
 }
 
 namespace {
