@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/race_point.h"
 #include "shares/copy/copy_internal.h"
 #include "zuvoservices/backup.h"
 #include "zuvoshares/ea.h"
@@ -232,6 +233,9 @@ int Walker::Open(Folder &f, const char *szDst)
     int made = MakeDestination(f.dst, f.st.st_mode & 07777, opt_);
     if (made < 0) {
         return -1;
+    }
+    if (made == 0) {
+        zuvo::platform::RacePoint(zuvo::platform::kRaceCopyDirMade, f.dst);
     }
     f.mayCleanUp = made == 0 || opt_.overwrite == 1;
     return 0;

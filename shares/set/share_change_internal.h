@@ -70,8 +70,12 @@ int FailUndoing(ShareChange &c, int (*undo)(ShareChange &));
 // (0x3900, 0x1300). 0; -1 with nothing more changed.
 int JournalFirst(ZUVOSHAREDB *pDb, std::string *pOldName, const ZUVOSHARE *pNew, bool *pDbChanged);
 
-// A private name for a copy of a change on the volume of szPath, in its "@tmp": no ordinary state has it.
+// A private name for a copy of a change on the volume of szPath, in a folder of its own in "@tmp": no ordinary
+// state has it.
 std::string PrivateStagedName(const char *szPath, const char *szTag);
+// Makes the folder of the staged copy, root's alone, so that no one else reaches a folder of the copy between
+// its mkdir and its writes; one that stands is taken only as root's own, closed to others. 0; -1.
+int MakePrivateFolder(const std::string &staged);
 // Stores rec (blocked when asked) under the name the cache holds of the entry's share (its new name once the
 // change stored it), and writes smb.conf when bDump. 0; -1.
 int StoreEntryRecord(ShareChange &c, const ZUVOSHARE *pRec, bool bBlocked, bool bDump);
@@ -80,7 +84,8 @@ int StoreEntryRecord(ShareChange &c, const ZUVOSHARE *pRec, bool bBlocked, bool 
 int StoreOldRecord(ShareChange &c, bool bDump);
 // Writes the road's entry before its first step; -1 (nothing changed) when it cannot be written.
 int JournalBegin(ShareChange &c, const char *road);
-// The last step passed: the entry goes; a failure to remove it is logged and changes nothing.
+// The last step passed: the private folder of the staged copy goes (-1, the entry kept, when it cannot), then
+// the entry; a failure to remove the entry is logged and changes nothing.
 int JournalEnd(ShareChange &c);
 
 // ---- Steps and helpers the roads share ----
@@ -109,8 +114,8 @@ int KeyFileToNewName(ShareChange &c);
 bool KeyFileStands(const char *szName);
 // Takes the decrypted view of pShare down (logged when it cannot).
 void LockView(ZUVOSHARE *pShare);
-// A whole copy of szFrom into the folder szTo, which is made for it: 0; -1 (the partial copy left for the
-// caller, who owns szTo).
+// A whole copy of szFrom into the folder szTo, which is made for it (a staged copy in its private folder): 0; -1
+// (the partial copy left for the caller, who owns szTo).
 int CopyWhole(ShareChange &c, const char *szFrom, const char *szTo);
 // Puts the whole copy szStaged at szTo, which holds nothing (an empty folder there goes): 0; -1.
 int PlaceCopy(const char *szStaged, const char *szTo);

@@ -153,7 +153,8 @@ int DecryptSteps(ShareChange &c, DecryptStage from)
     if (JournalEnd(c) != 0 && !c.bTakeUp) {
         // smb.conf still names the copy at its private name: it goes back there, so that smb.conf names the data.
         KeptError kept;
-        if (::renameat2(AT_FDCWD, c.szNewPath, AT_FDCWD, szStaged, RENAME_NOREPLACE) == 0) {
+        if (MakePrivateFolder(c.entry.staged) == 0 &&
+            ::renameat2(AT_FDCWD, c.szNewPath, AT_FDCWD, szStaged, RENAME_NOREPLACE) == 0) {
             ZUVOSHARE tmpl = *c.pNew;
             tmpl.szPath = c.entry.staged.data();
             StoreEntryRecord(c, &tmpl, true, false);

@@ -98,10 +98,11 @@ int MoveAcrossSteps(ShareChange &c, MoveStage from)
                 return FailUndoing(c, MoveAcrossUndo);
             }
         }
+        // The ACL goes onto the copy while it lies in its private folder, and travels with it.
+        zuvo::shares::copy::CopyAcl(szFrom, szStaged);
         if (PlaceCopy(szStaged, szTo) != 0) {
             return FailUndoing(c, MoveAcrossUndo);
         }
-        zuvo::shares::copy::CopyAcl(szFrom, szTo);
     }
     // A locked share's path is the empty folder its view is mounted on.
     if (IsEncrypted(c.pOld->flags) && FolderAt(c.szNewPath) == 0 && ::mkdir(c.szNewPath, 0777) != 0) {
