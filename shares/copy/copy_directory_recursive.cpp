@@ -168,7 +168,6 @@ private:
     int CopyEntry(Folder &f, const char *name, unsigned char type);
     int EntryType(const char *entrySrc, unsigned char *pType);
     int CarryAttributes(Folder &f);
-    void SetOwner(int fd, const ZUVOSTAT &own);
     void RemoveMovedSource(Folder &f);
 
     const ZUVO_COPY_OPT &opt_;
@@ -376,32 +375,11 @@ int Walker::CarryAttributes(Folder &f)
     }
     ZUVOEACopy(f.src, f.dst, opt_.move, opt_.eaFlag, fsSrc_, fsDst_, blFileIndex_, MediaIndexFlag(opt_));
     if (fsDst_ != kFsFat) {
-        SetOwner(fdDst.get(), own);
+        SetOwner(fdDst.get(), opt_, own);
     }
     EuidZero root;
     SetTimes(f.dst, f.st);
     return 0;
-}
-
-// Owner of the made folder: the source's with keepOwner 1, else, for a root process, the options' owner.
-void Walker::SetOwner(int fd, const ZUVOSTAT &own)
-{
-    uid_t uid;
-    gid_t gid;
-    if (opt_.keepOwner == 1) {
-        uid = own.st_uid;
-        gid = own.st_gid;
-    } else if (::geteuid() == 0) {
-        uid = OwnerUid(opt_);
-        gid = OwnerGid(opt_);
-    } else {
-        return;
-    }
-    if (::fchown(fd, uid, gid) != 0) {
-        int err = errno;
-        Log(LOG_ERR, "%s:%d failed to fchown destination to uid=%u, gid=%u, errno=%d/%m", __FILE_NAME__, __LINE__,
-            static_cast<unsigned>(uid), static_cast<unsigned>(gid), err);
-    }
 }
 
 // The source folder of a move, every entry of which moved.

@@ -19,27 +19,6 @@ using zuvo::platform::Log;
 constexpr int64_t kFatMaxSize = 4294967296LL;
 constexpr int64_t kSpaceCheckSize = 134217728LL;
 
-// Owner of a new copy: the source's with keepOwner 1, else, for a root process, the options' owner.
-void SetOwner(int fd, const ZUVO_COPY_OPT &opt, const ZUVOSTAT &src)
-{
-    uid_t uid;
-    gid_t gid;
-    if (opt.keepOwner == 1) {
-        uid = src.st_uid;
-        gid = src.st_gid;
-    } else if (::geteuid() == 0) {
-        uid = OwnerUid(opt);
-        gid = OwnerGid(opt);
-    } else {
-        return;
-    }
-    if (::fchown(fd, uid, gid) != 0) {
-        int err = errno;
-        Log(LOG_ERR, "%s:%d failed to fchown destination to uid=%u, gid=%u, errno=%d/%m", __FILE_NAME__, __LINE__,
-            static_cast<unsigned>(uid), static_cast<unsigned>(gid), err);
-    }
-}
-
 // The move by rename: 1 when the copy below must do the work (another file system), else the result.
 int MoveByRename(const char *src, const char *dst, const ZUVO_COPY_OPT &opt, int fsSrc, int fsDst, int blFileIndex)
 {
