@@ -26,6 +26,11 @@ inline constexpr const char kRaceRunFileOpen[] = "run_file.open"; // between the
 inline constexpr const char kRaceFindexSocket[] = "index_findex_notify.socket"; // socket looked at, not connected
 inline constexpr const char kRaceNsswitchRestore[] = "ldap_nss_set.restore";    // switch found missing, not restored
 
+// A folder of a copy made, its content not yet written; a staged copy renamed into place, its metadata not yet
+// carried.
+inline constexpr const char kRaceCopyDirMade[] = "copy_directory.made";
+inline constexpr const char kRaceStagedPlaced[] = "share_change.placed";
+
 // A backup task's new task recorded in its settings, its old crontab line not yet removed.
 inline constexpr const char kRaceBackupLineRemove[] = "convert_backup_task.remove_line";
 

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/race_point.h"
 #include "shares/copy/copy_internal.h"
 #include "zuvoservices/backup.h"
 #include "zuvoshares/ea.h"
@@ -138,190 +139,264 @@ bool OnlyMetadataLeft(const char *dir)
     return true;
 }
 
-int Walk(const char *szSrc, const char *szDstIn, const ZUVO_COPY_OPT &opt, int fsSrc, int fsDst, int blFileIndex,
-         bool *cancelled)
+// The walk of one folder copy: each folder is opened and made, its entries copied (files with
+// ZUVOCopyFileCopy, folders by the walk itself), its own attributes carried, and, in a move, the emptied source
+// removed. A cancel anywhere ends the whole walk with 0.
+class Walker {
+public:
+    Walker(const ZUVO_COPY_OPT &opt, int fsSrc, int fsDst, int blFileIndex)
+        : opt_(opt), fsSrc_(fsSrc), fsDst_(fsDst), blFileIndex_(blFileIndex)
+    {
+    }
+
+    int Walk(const char *szSrc, const char *szDst);
+
+private:
+    // One folder on the way: its source, open, and its destination, made or merged into.
+    struct Folder {
+        const char *src = nullptr;
+        UniqueDir dir;
+        char dst[kPathMax] = {};
+        ZUVOSTAT st = {};
+        bool mayCleanUp = false; // a move may remove the source once every entry moved
+        bool allMoved = true;
+    };
+
+    int Open(Folder &f, const char *szDst);
+    int DestinationName(Folder &f, const char *szDst);
+    int CopyEntries(Folder &f);
+    int CopyEntry(Folder &f, const char *name, unsigned char type);
+    int EntryType(const char *entrySrc, unsigned char *pType);
+    int CarryAttributes(Folder &f);
+    void RemoveMovedSource(Folder &f);
+
+    const ZUVO_COPY_OPT &opt_;
+    int fsSrc_;
+    int fsDst_;
+    int blFileIndex_;
+    bool cancelled_ = false;
+};
+
+int Walker::Walk(const char *szSrc, const char *szDst)
 {
-    if (szSrc == nullptr || szDstIn == nullptr) {
+    if (szSrc == nullptr || szDst == nullptr) {
         ZUVLC_ERR_SET(ZUVLC_ERR_BAD_PARAMETER);
         return -1;
     }
-    if (opt.move != 0) {
-        int rc = MoveByRename(szSrc, szDstIn, opt, fsSrc, fsDst, blFileIndex);
+    if (opt_.move != 0) {
+        int rc = MoveByRename(szSrc, szDst, opt_, fsSrc_, fsDst_, blFileIndex_);
         if (rc <= 0) {
             return rc;
         }
     }
-    UniqueDir dir(::opendir(szSrc));
-    if (!dir) {
+    Folder f;
+    f.src = szSrc;
+    if (Open(f, szDst) != 0 || CopyEntries(f) != 0) {
+        return -1;
+    }
+    if (cancelled_) {
+        return 0;
+    }
+    if (CarryAttributes(f) != 0) {
+        return -1;
+    }
+    if (opt_.move != 0 && f.mayCleanUp && f.allMoved) {
+        RemoveMovedSource(f);
+    }
+    return 0;
+}
+
+// Opens the source folder, reads its attributes and makes (or finds, to merge into) the destination folder.
+int Walker::Open(Folder &f, const char *szDst)
+{
+    f.dir.reset(::opendir(f.src));
+    if (!f.dir) {
         int err = errno;
         int code = StatCode(err, ZUVLC_ERR_UNICODE);
         if (code == ZUVLC_ERR_UNICODE) {
             Log(LOG_ERR, "%s:%d failed to opendir: source dir name = %s, reason=[(%d)%m]", __FILE_NAME__, __LINE__,
-                szSrc, err);
+                f.src, err);
         }
-        return COPY_FAIL(opt, szSrc, code);
+        return COPY_FAIL(opt_, f.src, code);
     }
-    char dst[kPathMax];
-    if (fsDst == kFsFat) {
-        if (ZUVOCopyStrReplaceFatReservedChar(szDstIn, dst, sizeof(dst)) != 0) {
-            Log(LOG_ERR, "%s:%d failed to replace FAT filename=[%s], reason=[0x%04X]", __FILE_NAME__, __LINE__, szDstIn,
-                ZUVLCErrGet());
-            ZUVLC_ERR_SET(ZUVLC_ERR_UNICODE);
-            return -1;
-        }
-    } else if (std::snprintf(dst, sizeof(dst), "%s", szDstIn) >= static_cast<int>(sizeof(dst))) {
-        return COPY_FAIL(opt, szDstIn, ZUVO_ERR_COPY_NAME_TOO_LONG);
+    if (DestinationName(f, szDst) != 0) {
+        return -1;
     }
-    ZUVOSTAT srcSt = {};
-    if (ZUVLCFileStat(szSrc, ZUVOST_FLAG_STAT | ZUVOST_FLAG_CREATE_TIME, &srcSt) != 0) {
+    if (ZUVLCFileStat(f.src, ZUVOST_FLAG_STAT | ZUVOST_FLAG_CREATE_TIME, &f.st) != 0) {
         int err = errno;
-        Log(LOG_ERR, "%s:%d ZUVLCFileStat: (%s), %s, zuvoerr=%x.", __FILE_NAME__, __LINE__, szSrc, std::strerror(err),
+        Log(LOG_ERR, "%s:%d ZUVLCFileStat: (%s), %s, zuvoerr=%x.", __FILE_NAME__, __LINE__, f.src, std::strerror(err),
             static_cast<unsigned>(ZUVLCErrGet()));
         ZUVLC_ERR_SET(StatCode(err, ZUVLC_ERR_STAT));
         return -1;
     }
-    int made = MakeDestination(dst, srcSt.st_mode & 07777, opt);
+    int made = MakeDestination(f.dst, f.st.st_mode & 07777, opt_);
     if (made < 0) {
         return -1;
     }
-    bool mayCleanUp = made == 0 || opt.overwrite == 1;
-    bool allMoved = true;
+    if (made == 0) {
+        zuvo::platform::RacePoint(zuvo::platform::kRaceCopyDirMade, f.dst);
+    }
+    f.mayCleanUp = made == 0 || opt_.overwrite == 1;
+    return 0;
+}
 
-    while (struct dirent *e = ::readdir(dir.get())) {
+// The destination's path: on FAT with this level's reserved characters replaced.
+int Walker::DestinationName(Folder &f, const char *szDst)
+{
+    if (fsDst_ == kFsFat) {
+        if (ZUVOCopyStrReplaceFatReservedChar(szDst, f.dst, sizeof(f.dst)) != 0) {
+            Log(LOG_ERR, "%s:%d failed to replace FAT filename=[%s], reason=[0x%04X]", __FILE_NAME__, __LINE__, szDst,
+                ZUVLCErrGet());
+            ZUVLC_ERR_SET(ZUVLC_ERR_UNICODE);
+            return -1;
+        }
+    } else if (std::snprintf(f.dst, sizeof(f.dst), "%s", szDst) >= static_cast<int>(sizeof(f.dst))) {
+        return COPY_FAIL(opt_, szDst, ZUVO_ERR_COPY_NAME_TOO_LONG);
+    }
+    return 0;
+}
+
+// Copies every entry but the metadata, which travels with its entry. 0 (also when cancelled); -1 when an entry
+// failed and the options stop on errors.
+int Walker::CopyEntries(Folder &f)
+{
+    while (struct dirent *e = ::readdir(f.dir.get())) {
         const char *name = e->d_name;
         if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0 || ZUVOEAIsHiddenDirName(name) != 0 ||
             std::strncmp(name, "._", 2) == 0) {
             continue;
         }
-        if (opt.isCancelled != nullptr && opt.isCancelled() != 0) {
-            *cancelled = true;
-            NoteCancelled(szSrc);
+        if (opt_.isCancelled != nullptr && opt_.isCancelled() != 0) {
+            cancelled_ = true;
+            NoteCancelled(f.src);
             return 0;
         }
-        char entrySrc[kPathMax];
-        char entryDst[kPathMax];
-        if (std::snprintf(entrySrc, sizeof(entrySrc), "%s/%s", szSrc, name) >= static_cast<int>(sizeof(entrySrc)) ||
-            std::snprintf(entryDst, sizeof(entryDst), "%s/%s", dst, name) >= static_cast<int>(sizeof(entryDst))) {
-            // An entry whose path does not fit is refused like any failing entry.
-            allMoved = false;
-            NoteLeftOut(entrySrc, "path too long");
-            int rc = COPY_FAIL(opt, entrySrc, ZUVO_ERR_COPY_NAME_TOO_LONG);
-            if (opt.stopOnError != 0) {
-                return rc;
-            }
-            continue;
+        int rc = CopyEntry(f, name, e->d_type);
+        if (cancelled_) {
+            return 0;
         }
-        unsigned char type = e->d_type;
-        if (fsSrc == kFsEncrypted || type == DT_UNKNOWN) {
-            ZUVOSTAT est = {};
-            if (ZUVLCFileLStat(entrySrc, ZUVOST_FLAG_STAT, &est) != 0) {
-                int err = errno;
-                allMoved = false;
-                if (opt.stopOnError == 0) {
-                    NoteLeftOut(entrySrc, "stat failed");
-                    continue;
-                }
-                int code = StatCode(err, ZUVLC_ERR_UNICODE);
-                if (code == ZUVLC_ERR_UNICODE) {
-                    Log(LOG_ERR, "%s:%d failed to stat source path = %s, reason=[(%d)%m]", __FILE_NAME__, __LINE__,
-                        entrySrc, err);
-                }
-                ZUVLC_ERR_SET(code);
+        if (rc < 0) {
+            f.allMoved = false;
+            if (opt_.stopOnError != 0) {
                 return -1;
             }
-            type = S_ISREG(est.st_mode) ? DT_REG : S_ISDIR(est.st_mode) ? DT_DIR : DT_UNKNOWN;
-        }
-        int rc;
-        if (type == DT_REG) {
-            rc = ZUVOCopyFileCopy(entrySrc, entryDst, &opt, fsDst, blFileIndex);
-        } else if (type == DT_DIR) {
-            rc = Walk(entrySrc, entryDst, opt, fsSrc, fsDst, blFileIndex, cancelled);
-            if (*cancelled) {
-                return 0;
-            }
-        } else {
-            NoteLeftOut(entrySrc, "not a file or folder");
             continue;
         }
-        if (rc != 0) {
-            allMoved = false;
-            if (opt.stopOnError != 0) {
-                return rc;
-            }
-            NoteLeftOut(entrySrc, "copy failed");
-            continue;
-        }
-        if (opt.clearArchiveBit != 0 && ZUVOBackupCleanDirArchiveBit(szSrc) != 0) {
+        if (rc == 0 && opt_.clearArchiveBit != 0 && ZUVOBackupCleanDirArchiveBit(f.src) != 0) {
             Log(LOG_ERR, "%s:%d ZUVOBackupCleanDirArchiveBit() failed!! szDir=[%s], zuvoerr=[0x%04X]", __FILE_NAME__,
-                __LINE__, szSrc, ZUVLCErrGet());
+                __LINE__, f.src, ZUVLCErrGet());
         }
     }
+    return 0;
+}
 
-    ZUVOSTAT own = {};
-    if (ZUVLCFileFStat(::dirfd(dir.get()), ZUVOST_FLAG_STAT | ZUVOST_FLAG_DOS_ATTR, &own) != 0) {
+// One entry of the folder: 0 copied, 1 passed over (neither file nor folder), -1 failed (noted as left out
+// when the walk goes on past it).
+int Walker::CopyEntry(Folder &f, const char *name, unsigned char type)
+{
+    char entrySrc[kPathMax];
+    char entryDst[kPathMax];
+    if (std::snprintf(entrySrc, sizeof(entrySrc), "%s/%s", f.src, name) >= static_cast<int>(sizeof(entrySrc)) ||
+        std::snprintf(entryDst, sizeof(entryDst), "%s/%s", f.dst, name) >= static_cast<int>(sizeof(entryDst))) {
+        // An entry whose path does not fit is refused like any failing entry.
+        NoteLeftOut(entrySrc, "path too long");
+        return COPY_FAIL(opt_, entrySrc, ZUVO_ERR_COPY_NAME_TOO_LONG);
+    }
+    if ((fsSrc_ == kFsEncrypted || type == DT_UNKNOWN) && EntryType(entrySrc, &type) != 0) {
+        return -1;
+    }
+    int rc;
+    if (type == DT_REG) {
+        rc = ZUVOCopyFileCopy(entrySrc, entryDst, &opt_, fsDst_, blFileIndex_);
+    } else if (type == DT_DIR) {
+        rc = Walk(entrySrc, entryDst);
+    } else {
+        NoteLeftOut(entrySrc, "not a file or folder");
+        return 1;
+    }
+    if (rc != 0 && opt_.stopOnError == 0) {
+        NoteLeftOut(entrySrc, "copy failed");
+    }
+    return rc != 0 ? -1 : 0;
+}
+
+// The entry's type by lstat, where the folder listing does not tell it (or, on an encrypted share, tells it
+// wrong): DT_REG, DT_DIR or DT_UNKNOWN for anything else. -1 when the stat failed.
+int Walker::EntryType(const char *entrySrc, unsigned char *pType)
+{
+    ZUVOSTAT est = {};
+    if (ZUVLCFileLStat(entrySrc, ZUVOST_FLAG_STAT, &est) != 0) {
         int err = errno;
-        int code = StatCode(err, ZUVLC_ERR_STAT);
-        if (code == ZUVLC_ERR_STAT) {
-            Log(LOG_ERR, "%s:%d failed to stat source path = %s, reason=[(%d)%m]", __FILE_NAME__, __LINE__, szSrc, err);
+        if (opt_.stopOnError == 0) {
+            NoteLeftOut(entrySrc, "stat failed");
+            return -1;
+        }
+        int code = StatCode(err, ZUVLC_ERR_UNICODE);
+        if (code == ZUVLC_ERR_UNICODE) {
+            Log(LOG_ERR, "%s:%d failed to stat source path = %s, reason=[(%d)%m]", __FILE_NAME__, __LINE__, entrySrc,
+                err);
         }
         ZUVLC_ERR_SET(code);
         return -1;
     }
-    zuvo::core::UniqueFd fdDst(::open(dst, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    *pType = S_ISREG(est.st_mode) ? DT_REG : S_ISDIR(est.st_mode) ? DT_DIR : DT_UNKNOWN;
+    return 0;
+}
+
+// The folder's own DOS bits, ACL, Mac metadata, owner and times, once its content is in: copying the content
+// would disturb the times.
+int Walker::CarryAttributes(Folder &f)
+{
+    ZUVOSTAT own = {};
+    if (ZUVLCFileFStat(::dirfd(f.dir.get()), ZUVOST_FLAG_STAT | ZUVOST_FLAG_DOS_ATTR, &own) != 0) {
+        int err = errno;
+        int code = StatCode(err, ZUVLC_ERR_STAT);
+        if (code == ZUVLC_ERR_STAT) {
+            Log(LOG_ERR, "%s:%d failed to stat source path = %s, reason=[(%d)%m]", __FILE_NAME__, __LINE__, f.src, err);
+        }
+        ZUVLC_ERR_SET(code);
+        return -1;
+    }
+    zuvo::core::UniqueFd fdDst(::open(f.dst, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!fdDst) {
         int err = errno;
         int code = err == EACCES   ? ZUVLC_ERR_DB_PERMISSION
                    : err == ENOENT ? static_cast<int>(ZUVO_ERR_COPY_IO)
                                    : ZUVLC_ERR_UNICODE;
         if (code == ZUVLC_ERR_UNICODE) {
-            Log(LOG_ERR, "%s:%d failed to open dest path = %s, reason=[(%d)%m]", __FILE_NAME__, __LINE__, dst, err);
+            Log(LOG_ERR, "%s:%d failed to open dest path = %s, reason=[(%d)%m]", __FILE_NAME__, __LINE__, f.dst, err);
         }
         ZUVLC_ERR_SET(code);
         return -1;
     }
-    SetDosBits(fdDst.get(), own.st_dosattr, dst, LOG_ERR);
-    if (opt.copyAcl != 0) {
-        CopyAcl(szSrc, dst);
+    SetDosBits(fdDst.get(), own.st_dosattr, f.dst, LOG_ERR);
+    if (opt_.copyAcl != 0) {
+        CopyAcl(f.src, f.dst);
     }
-    ZUVOEACopy(szSrc, dst, opt.move, opt.eaFlag, fsSrc, fsDst, blFileIndex, MediaIndexFlag(opt));
-    if (fsDst != kFsFat) {
-        uid_t uid = 0;
-        gid_t gid = 0;
-        bool set = true;
-        if (opt.keepOwner == 1) {
-            uid = own.st_uid;
-            gid = own.st_gid;
-        } else if (::geteuid() == 0) {
-            uid = OwnerUid(opt);
-            gid = OwnerGid(opt);
-        } else {
-            set = false;
-        }
-        if (set && ::fchown(fdDst.get(), uid, gid) != 0) {
-            int err = errno;
-            Log(LOG_ERR, "%s:%d failed to fchown destination to uid=%u, gid=%u, errno=%d/%m", __FILE_NAME__, __LINE__,
-                static_cast<unsigned>(uid), static_cast<unsigned>(gid), err);
-        }
+    ZUVOEACopy(f.src, f.dst, opt_.move, opt_.eaFlag, fsSrc_, fsDst_, blFileIndex_, MediaIndexFlag(opt_));
+    if (fsDst_ != kFsFat) {
+        SetOwner(fdDst.get(), opt_, own);
     }
-    {
-        EuidZero root;
-        SetTimes(dst, srcSt);
-    }
-    if (opt.move != 0 && mayCleanUp && allMoved) {
-        // The metadata folder goes only with the last entry it describes: entries left behind (a link, a file
-        // skipped because its destination existed) keep theirs.
-        char eaDir[kPathMax];
-        if (OnlyMetadataLeft(szSrc) &&
-            std::snprintf(eaDir, sizeof(eaDir), "%s/@eaDir", szSrc) < static_cast<int>(sizeof(eaDir))) {
-            Run("/bin/rm", "-rf", eaDir);
-        }
-        dir.reset();
-        if (::remove(szSrc) != 0 && errno != ENOENT && errno != EBUSY) {
-            int err = errno;
-            Log(LOG_ERR, "%s:%d failed to remove(%s), reason=[(%d)%m]", __FILE_NAME__, __LINE__, szSrc, err);
-        }
-    }
+    EuidZero root;
+    SetTimes(f.dst, f.st);
     return 0;
+}
+
+// The source folder of a move, every entry of which moved.
+void Walker::RemoveMovedSource(Folder &f)
+{
+    // The metadata folder goes only with the last entry it describes: entries left behind (a link, a file
+    // skipped because its destination existed) keep theirs.
+    char eaDir[kPathMax];
+    if (OnlyMetadataLeft(f.src) &&
+        std::snprintf(eaDir, sizeof(eaDir), "%s/@eaDir", f.src) < static_cast<int>(sizeof(eaDir))) {
+        Run("/bin/rm", "-rf", eaDir);
+    }
+    f.dir.reset();
+    if (::remove(f.src) != 0 && errno != ENOENT && errno != EBUSY) {
+        int err = errno;
+        Log(LOG_ERR, "%s:%d failed to remove(%s), reason=[(%d)%m]", __FILE_NAME__, __LINE__, f.src, err);
+    }
 }
 
 } // namespace
@@ -333,6 +408,6 @@ int Walk(const char *szSrc, const char *szDstIn, const ZUVO_COPY_OPT &opt, int f
 extern "C" int CopyDirectoryRecursive(const char *szSrc, const char *szDst, const ZUVO_COPY_OPT *pOpt, int fsTypeSrc,
                                       int fsTypeDst, int blFileIndex)
 {
-    bool cancelled = false;
-    return Walk(szSrc, szDst, zuvo::shares::copy::Options(pOpt), fsTypeSrc, fsTypeDst, blFileIndex, &cancelled);
+    Walker walker(zuvo::shares::copy::Options(pOpt), fsTypeSrc, fsTypeDst, blFileIndex);
+    return walker.Walk(szSrc, szDst);
 }

@@ -32,6 +32,26 @@ void SetDosBits(int fd, unsigned attr, const char *path, int priority)
     }
 }
 
+void SetOwner(int fd, const ZUVO_COPY_OPT &opt, const ZUVOSTAT &src)
+{
+    uid_t uid;
+    gid_t gid;
+    if (opt.keepOwner == 1) {
+        uid = src.st_uid;
+        gid = src.st_gid;
+    } else if (::geteuid() == 0) {
+        uid = OwnerUid(opt);
+        gid = OwnerGid(opt);
+    } else {
+        return;
+    }
+    if (::fchown(fd, uid, gid) != 0) {
+        int err = errno;
+        platform::Log(LOG_ERR, "%s:%d failed to fchown destination to uid=%u, gid=%u, errno=%d/%m", __FILE_NAME__,
+                      __LINE__, static_cast<unsigned>(uid), static_cast<unsigned>(gid), err);
+    }
+}
+
 void SetTimes(const char *path, const ZUVOSTAT &st)
 {
     struct timespec times[3] = {st.st_atim, st.st_mtim, st.st_crtim};

@@ -118,6 +118,9 @@ private:
 
 // Sets the DOS bits of attr on fd; failures logged at priority.
 void SetDosBits(int fd, unsigned attr, const char *path, int priority);
+// Owner of a new copy on fd: the source's (src) with keepOwner 1, else, for a root process, the options' owner;
+// a failure logged.
+void SetOwner(int fd, const ZUVO_COPY_OPT &opt, const ZUVOSTAT &src);
 // Access, modification and creation time of st on path; a failure logged.
 void SetTimes(const char *path, const ZUVOSTAT &st);
 

@@ -83,8 +83,12 @@ int UndoFirstRunFailure(ShareChange &c, int (*undo)(ShareChange &));
 // nothing more changed (a take-up whose entry cannot be removed fails too).
 int JournalFirst(ZUVOSHAREDB *pDb, std::string *pOldName, const ZUVOSHARE *pNew, bool *pDbChanged);
 
-// A private name for a copy of a change on the volume of szPath, in its "@tmp": no ordinary state has it.
+// A private name for a copy of a change on the volume of szPath, in a folder of its own in "@tmp": no ordinary
+// state has it.
 std::string PrivateStagedName(const char *szPath, const char *szTag);
+// Makes the folder of the staged copy, root's alone, so that no one else reaches a folder of the copy between
+// its mkdir and its writes; one that stands is taken only as root's own, closed to others. 0; -1.
+int MakePrivateFolder(const std::string &staged);
 // Stores rec (blocked when asked) under the name the cache holds of the entry's share (its new name once the
 // change stored it), and writes smb.conf when bDump. 0; -1.
 int StoreEntryRecord(ShareChange &c, const ZUVOSHARE *pRec, bool bBlocked, bool bDump);
@@ -93,8 +97,9 @@ int StoreEntryRecord(ShareChange &c, const ZUVOSHARE *pRec, bool bBlocked, bool 
 int StoreOldRecord(ShareChange &c, bool bDump);
 // Writes the road's entry before its first step; -1 (nothing changed) when it cannot be written.
 int JournalBegin(ShareChange &c, const char *road);
-// The last step passed: smb.conf names the result, then the entry goes. 0; -1 when either fails (the entry
-// stays, and the change fails: a later run finds it done and removes the entry).
+// The last step passed: smb.conf names the result, the private folder of the staged copy goes, then the entry.
+// 0; -1 when any of them fails (the entry stays, and the change fails: a later run finds it done and removes
+// the entry).
 int JournalEnd(ShareChange &c);
 // Removes an entry: 0; -1 with the error record set (logged), the entry left for a later run.
 int JournalRemove(const journal::Entry &e);
@@ -125,8 +130,8 @@ int KeyFileToNewName(ShareChange &c);
 bool KeyFileStands(const char *szName);
 // Takes the decrypted view of pShare down (logged when it cannot).
 void LockView(ZUVOSHARE *pShare);
-// A whole copy of szFrom into the folder szTo, which is made for it: 0; -1 (the partial copy left for the
-// caller, who owns szTo).
+// A whole copy of szFrom into the folder szTo, which is made for it (a staged copy in its private folder): 0; -1
+// (the partial copy left for the caller, who owns szTo).
 int CopyWhole(ShareChange &c, const char *szFrom, const char *szTo);
 // Puts the whole copy szStaged at szTo, which holds nothing (an empty folder there goes): 0; -1.
 int PlaceCopy(const char *szStaged, const char *szTo);

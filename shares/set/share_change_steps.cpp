@@ -11,6 +11,7 @@
 
 #include "platform/fault_plan.h"
 #include "platform/platform.h"
+#include "platform/race_point.h"
 #include "shares/copy/copy_internal.h"
 #include "shares/encryption/encryption_internal.h"
 #include "shares/set/share_change_internal.h"
@@ -204,8 +205,12 @@ int FolderAt(const char *szPath)
 
 int CopyWhole(ShareChange &c, const char *szFrom, const char *szTo)
 {
+    // A staged copy is made in its private folder; a copy straight to its place needs only the folder above it.
     const std::string parent = zuvo::shares::copy::Dirname(szTo);
-    if (FolderAt(parent.c_str()) != 1 && ZUVOShareSetDestFolder(parent.c_str(), 1, 0777) != 0) {
+    const bool bMade = c.entry.staged == szTo
+                           ? MakePrivateFolder(c.entry.staged) == 0
+                           : FolderAt(parent.c_str()) == 1 || ZUVOShareSetDestFolder(parent.c_str(), 1, 0777) == 0;
+    if (!bMade) {
         ZUVLC_ERR_SET(ZUVO_ERR_COPY_STAGING);
         Log(LOG_ERR, "%s:%d Failed to mkdir = %s, zuvoerr=[0x%04X]", __FILE_NAME__, __LINE__, parent.c_str(),
             ZUVLCErrGet());
@@ -233,13 +238,21 @@ int PlaceCopy(const char *szStaged, const char *szTo)
         ZUVLC_ERR_SET(ZUVO_ERR_COPY_CLEAN);
         return -1;
     }
+    // The mode is set through the open folder while it still lies in its private folder: at the placed name, a
+    // chmod would follow whatever link stood there by then.
+    {
+        zuvo::core::UniqueFd fd(::open(szStaged, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (fd) {
+            ::fchmod(fd.get(), 0777);
+        }
+    }
     if (::renameat2(AT_FDCWD, szStaged, AT_FDCWD, szTo, RENAME_NOREPLACE) != 0) {
         Log(LOG_ERR, "%s:%d Failed to rename[%s]->[%s], errno=%m", __FILE_NAME__, __LINE__, szStaged, szTo);
         ZUVLC_ERR_SET(errno == EROFS ? int{ZUVLC_ERR_READ_ONLY_FS} : int{ZUVO_ERR_COPY_PLACE});
         return -1;
     }
+    zuvo::platform::RacePoint(zuvo::platform::kRaceStagedPlaced, szTo);
     ZUVOEARename(szStaged, szTo, -1, nullptr);
-    ::chmod(szTo, 0777);
     return 0;
 }
 
@@ -249,8 +262,54 @@ std::string PrivateStagedName(const char *szPath, const char *szTag)
     if (ZUVOShareNamePathGet(szPath, szVol, sizeof szVol) != 0) {
         return std::string();
     }
-    return std::string(szVol) + "/@tmp/" + zuvo::shares::copy::Basename(szPath) + "." + szTag + "." +
-           journal::UniqueId();
+    const std::string name = zuvo::shares::copy::Basename(szPath);
+    return std::string(szVol) + "/@tmp/" + name + "." + szTag + "." + journal::UniqueId() + "/" + name;
+}
+
+namespace {
+
+// The private folder that holds the staged copy; "" for a staged name right in "@tmp" or none.
+std::string PrivateFolderOf(const std::string &staged)
+{
+    if (staged.empty()) {
+        return std::string();
+    }
+    std::string folder = zuvo::shares::copy::Dirname(staged.c_str());
+    return zuvo::shares::copy::Basename(folder.c_str()) == "@tmp" ? std::string() : folder;
+}
+
+// Once the staged copy left its private folder (placed, or removed by an undo), the folder goes, with what
+// metadata of the copy was left in it. 0; -1 with 0x3900, the folder still there.
+int PrivateFolderGone(const std::string &staged)
+{
+    const std::string folder = PrivateFolderOf(staged);
+    if (folder.empty() || FolderAt(folder.c_str()) != 1 || FolderAt(staged.c_str()) != 0) {
+        return 0;
+    }
+    return zuvo::shares::copy::RemoveShareDir(folder.c_str());
+}
+
+} // namespace
+
+int MakePrivateFolder(const std::string &staged)
+{
+    const std::string folder = PrivateFolderOf(staged);
+    if (folder.empty()) {
+        return -1;
+    }
+    const std::string tmp = zuvo::shares::copy::Dirname(folder.c_str());
+    if (FolderAt(tmp.c_str()) != 1 && ZUVOShareSetDestFolder(tmp.c_str(), 1, 0777) != 0) {
+        return -1;
+    }
+    if (::mkdir(folder.c_str(), 0700) == 0) {
+        return 0;
+    }
+    // One made by an earlier run of this change is taken only as it was made: root's own, for root alone.
+    struct stat st;
+    return errno == EEXIST && ::lstat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
+                   (st.st_mode & 077) == 0
+               ? 0
+               : -1;
 }
 
 int StoreEntryRecord(ShareChange &c, const ZUVOSHARE *pRec, bool bBlocked, bool bDump)
@@ -305,6 +364,11 @@ int JournalEnd(ShareChange &c)
     if (*c.pDbChanged && ZUVOShareDBDump(c.pDb) != 0 && ZUVOShareDBDump(c.pDb) != 0) {
         Log(LOG_ERR, "%s:%d smb.conf was not written: the journal entry of share %s stays", __FILE_NAME__, __LINE__,
             c.entry.oldRec.name.c_str());
+        return -1;
+    }
+    if (PrivateFolderGone(c.entry.staged) != 0) {
+        Log(LOG_ERR, "%s:%d Failed to remove the dir which path=%s and type=[0]: the journal entry of share %s stays",
+            __FILE_NAME__, __LINE__, PrivateFolderOf(c.entry.staged).c_str(), c.entry.oldRec.name.c_str());
         return -1;
     }
     return JournalRemove(c.entry);

@@ -172,7 +172,7 @@ int DecryptSteps(ShareChange &c, DecryptStage from)
         // While smb.conf names the copy at its private name (the run a take-up takes up may have written its last
         // one already), the copy goes back there, so that smb.conf names the data.
         KeptError kept;
-        if (SmbConfNames(c.pNew->szName, c.entry.staged) &&
+        if (SmbConfNames(c.pNew->szName, c.entry.staged) && MakePrivateFolder(c.entry.staged) == 0 &&
             ::renameat2(AT_FDCWD, c.szNewPath, AT_FDCWD, szStaged, RENAME_NOREPLACE) == 0) {
             ZUVOSHARE tmpl = *c.pNew;
             tmpl.szPath = c.entry.staged.data();

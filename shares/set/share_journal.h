@@ -39,8 +39,8 @@ struct Entry {
     std::string file; // its name in the journal folder; empty until it was written
     std::string road;
     Record oldRec, newRec;
-    // Every path the change uses besides the records' own: the staged copy's private name, the parked clear
-    // backup, the old and new lower folders, the folder set aside.
+    // Every path the change uses besides the records' own: the staged copy's private name (in a folder of its
+    // own, which goes with it), the parked clear backup, the old and new lower folders, the folder set aside.
     std::string staged, backup, lowerOld, lowerNew, aside;
     std::vector<std::string> passed; // the steps the change has passed, in order
 

@@ -103,11 +103,12 @@ int MoveAcrossSteps(ShareChange &c, MoveStage from)
                 return -1;
             }
         }
+        // The ACL goes onto the copy while it lies in its private folder, and travels with it.
+        zuvo::shares::copy::CopyAcl(szFrom, szStaged);
         if (PlaceCopy(szStaged, szTo) != 0) {
             UndoFirstRunFailure(c, MoveAcrossUndo);
             return -1;
         }
-        zuvo::shares::copy::CopyAcl(szFrom, szTo);
     }
     // A locked share's path is the empty folder its view is mounted on.
     if (IsEncrypted(c.pOld->flags) && FolderAt(c.szNewPath) == 0 && ::mkdir(c.szNewPath, 0777) != 0) {

@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <cstring>
 #include <ctime>
 #include <gtest/gtest.h>
 #include <string>
@@ -6,11 +8,16 @@
 #include <unistd.h>
 #include <vector>
 
+#include "platform/race_point.h"
+#include "tests/support/encryption_tools.h"
 #include "tests/support/extdisk_fixture.h"
 #include "tests/support/sandbox.h"
+#include "tests/support/sharedb_fixture.h"
 #include "tests/support/storage_fixture.h"
 #include "zuvocore/err.h"
+#include "zuvoshares/share_lookup.h"
 #include "zuvoshares/share_move.h"
+#include "zuvoshares/share_set.h"
 
 using namespace zuvo::test;
 
@@ -425,6 +432,159 @@ TEST(ShareMove2Tmp, ParksNestedFoldersAndNeverOverAParkedOne)
         EXPECT_EQ(ZUVLCErrGet(), c.code);
     }
     EXPECT_TRUE(Exists("/etc/victim"));
+}
+
+// The roads of a share change that copy a share's data into "@tmp" of the target volume and put the copy in
+// place: a move to another volume, and a decryption (its view copied out in the clear).
+struct StagingRoad {
+    const char *what;
+    const char *name;
+    const char *dataAt; // the folder the copy is made from
+    const char *newPath;
+};
+const StagingRoad kStagingRoads[] = {
+    {"a move across volumes", "music", "/volume1/music", "/volume2/music"},
+    {"a decryption", "crypt", "/volume2/@crypt@", "/volume2/crypt"},
+};
+
+// Lays out the share of road, its data a file in a folder "sub" of it, both folders with the given mode.
+void LayOutStagingRoad(const StagingRoad &road, mode_t mode)
+{
+    LayOutShareModelOnVolumes();
+    InstallTool(kAcl);
+    WriteFile(std::string(road.dataAt) + "/sub/doc", "the share's own");
+    ASSERT_EQ(::chmod(road.dataAt, mode), 0);
+    ASSERT_EQ(::chmod((std::string(road.dataAt) + "/sub").c_str(), mode), 0);
+    if (std::strcmp(road.name, "crypt") == 0) {
+        InstallEncKeyTools();
+        InstallEncMountTool();
+        InstallEncUmountTool();
+        InstallTool("/usr/zuvo/sbin/keyctl");
+        InstallTool("/usr/zuvo/bin/zuvokxonotify");
+        ASSERT_EQ(::mount("/volume2/@crypt@", "/volume2/crypt", nullptr, MS_BIND, nullptr), 0);
+        WriteFile("/usr/zuvo/etc/.encrypt/crypt", "wrapped");
+    }
+}
+
+// Runs the road's change: the new path, or the clear status.
+int RunStagingRoad(const StagingRoad &road)
+{
+    ZUVOSHARE *p = nullptr;
+    EXPECT_EQ(ZUVOShareGet(road.name, &p), 0);
+    if (p == nullptr) {
+        return -2;
+    }
+    ZUVOSHARE s = *p;
+    std::string path = road.newPath;
+    s.szPath = path.data();
+    s.flags &= ~uint32_t{ZUVO_SHARE_ENC_MASK | ZUVO_SHARE_AUTODECRYPT};
+    int rc = ZUVOShareSet(road.name, &s, nullptr);
+    ZUVOShareFree(p);
+    return rc;
+}
+
+// Whether a user who owns none of the folders on the way may rename path away and put a link in its place:
+// every folder above it searchable by others, and the one that holds it writable by them and not sticky. The
+// suite runs as root alone, so such a user's deed is done only where the kernel would let them do it.
+bool OthersMayReplace(const std::string &path)
+{
+    struct stat st;
+    std::string above = path.substr(0, path.rfind('/'));
+    if (::stat(above.c_str(), &st) != 0 || (st.st_mode & (S_IWOTH | S_IXOTH)) != (S_IWOTH | S_IXOTH) ||
+        (st.st_mode & S_ISVTX) != 0) {
+        return false;
+    }
+    for (; !above.empty(); above = above.substr(0, above.rfind('/'))) {
+        if (::stat(above.c_str(), &st) != 0 || (st.st_mode & S_IXOTH) == 0) {
+            return false;
+        }
+    }
+    return ::stat("/", &st) == 0 && (st.st_mode & S_IXOTH) != 0;
+}
+
+// Root's folder outside the volumes that the planted links lead to.
+constexpr char kVictims[] = "/etc/victims";
+
+bool gReached = false;
+bool gSwapped = false;
+// Another user, the moment root made the copy's folder "sub" and before it wrote into it: the folder renamed
+// away and a link to root's folder put in its place.
+void SwapCopyFolder(const char *point, const char *path)
+{
+    const std::string p = path;
+    if (std::strcmp(point, zuvo::platform::kRaceCopyDirMade) != 0 || p.size() < 4 ||
+        p.compare(p.size() - 4, 4, "/sub") != 0) {
+        return;
+    }
+    gReached = true;
+    if (OthersMayReplace(p)) {
+        gSwapped = ::rename(path, (p + ".away").c_str()) == 0 && ::symlink(kVictims, path) == 0;
+    }
+}
+
+// A folder of the staged copy swapped for a link between root's mkdir and its writes: root writes nothing of the
+// share through it, and the change ends with the whole data at its new path.
+TEST(ShareStagedCopy, AFolderOfTheCopySwappedForALinkGetsNothingOfTheShare)
+{
+    for (const StagingRoad &road : kStagingRoads) {
+        SCOPED_TRACE(road.what);
+        LayOutStagingRoad(road, 0777);
+        MakeDirs(kVictims, 0700);
+        gReached = gSwapped = false;
+        zuvo::platform::RacePointHookSet(SwapCopyFolder);
+        const int rc = RunStagingRoad(road);
+        zuvo::platform::RacePointHookSet(nullptr);
+        EXPECT_TRUE(gReached) << "the copy's folder was made";
+        EXPECT_FALSE(gSwapped) << "no one but root could reach the copy's folder";
+        EXPECT_TRUE(ListDir(kVictims).empty());
+        EXPECT_EQ(rc, 0) << std::hex << ZUVLCErrGet();
+        const std::string doc = std::string(road.newPath) + "/sub/doc";
+        EXPECT_EQ(Exists(doc) ? ReadFile(doc) : "", "the share's own");
+        EXPECT_TRUE(ListDir("/volume2/@tmp").empty()) << "the private folder of the copy goes with the change";
+        RemoveTree(kVictims);
+        for (const char *mount : {"/volume2/crypt", "/volume1", "/volume2"}) {
+            ::umount2(mount, MNT_DETACH);
+        }
+    }
+}
+
+// A link planted at the placed name, the moment the staged copy was renamed there: the copy's mode is not set
+// through it on root's folder.
+void PlantAtPlacedName(const char *point, const char *path)
+{
+    if (std::strcmp(point, zuvo::platform::kRaceStagedPlaced) == 0 && !gSwapped) {
+        gSwapped = ::rename(path, (std::string(path) + ".away").c_str()) == 0 && ::symlink(kVictims, path) == 0;
+    }
+}
+
+TEST(ShareStagedCopy, ALinkPlantedAtThePlacedNameIsNotFollowed)
+{
+    for (const StagingRoad &road : kStagingRoads) {
+        SCOPED_TRACE(road.what);
+        LayOutStagingRoad(road, 0750);
+        MakeDirs(kVictims, 0700);
+        gSwapped = false;
+        zuvo::platform::RacePointHookSet(PlantAtPlacedName);
+        RunStagingRoad(road);
+        zuvo::platform::RacePointHookSet(nullptr);
+        ASSERT_TRUE(gSwapped);
+        EXPECT_EQ(ModeOf(kVictims), 0700u);
+        EXPECT_TRUE(ListDir(kVictims).empty());
+        // The copy got its mode all the same, where the planter put it.
+        const std::string away = std::string(road.newPath) + ".away";
+        EXPECT_EQ(ModeOf(away), 0777u);
+        EXPECT_EQ(Exists(away + "/sub/doc") ? ReadFile(away + "/sub/doc") : "", "the share's own");
+        const std::vector<ToolCall> acl = ToolCalls(kAcl);
+        EXPECT_TRUE(std::none_of(acl.begin(), acl.end(), [&](const ToolCall &call) {
+            return call.args.size() == 3 && call.args[0] == "-copy" && call.args[2] == road.newPath;
+        })) << "the ACL is copied onto the staged copy, never onto the placed name";
+        ::unlink(road.newPath);
+        RemoveTree(away);
+        RemoveTree(kVictims);
+        for (const char *mount : {"/volume2/crypt", "/volume1", "/volume2"}) {
+            ::umount2(mount, MNT_DETACH);
+        }
+    }
 }
 
 } // namespace
