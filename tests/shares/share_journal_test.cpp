@@ -47,16 +47,6 @@ std::string Layout(const journal::Entry &e)
     return journal::Format(e);
 }
 
-// A share's record as smb.conf names it, read again with the cache dropped.
-std::string PathInSmbConf(const char *szName)
-{
-    ::unlink(ZUVO_SHAREDB_PATH);
-    ZUVOSHARE *p = nullptr;
-    std::string path = ZUVOShareGet(szName, &p) == 0 ? p->szPath : "";
-    ZUVOShareFree(p);
-    return path;
-}
-
 // A user list of n domain accounts of 36 bytes each, as a large domain makes it.
 std::string LongList(int n)
 {
@@ -255,7 +245,7 @@ TEST(ShareJournal, AnotherSharesEntryIsRefusedAndTheShareOwnIsTakenUpFirst)
     EXPECT_EQ(ReadFile("/volume2/music/song"), "la");
     EXPECT_FALSE(Exists("/volume1/music"));
     EXPECT_FALSE(Exists(e.staged));
-    EXPECT_EQ(PathInSmbConf("music"), "/volume2/music");
+    EXPECT_EQ(SharePathInSmbConf("music"), "/volume2/music");
     EXPECT_TRUE(ListDir(journal::kJournalDir).empty());
 }
 
@@ -280,7 +270,7 @@ TEST(ShareJournal, AnUndoneMoveLeavesTheFolderThatRefusedItsPlacing)
     EXPECT_EQ(MoveMusicTo("/volume1/music"), 0) << std::hex << ZUVLCErrGet();
     EXPECT_EQ(ReadFile("/volume2/music/mine"), "someone's");
     EXPECT_EQ(ReadFile("/volume1/music/song"), "la");
-    EXPECT_EQ(PathInSmbConf("music"), "/volume1/music");
+    EXPECT_EQ(SharePathInSmbConf("music"), "/volume1/music");
     EXPECT_TRUE(ListDir(journal::kJournalDir).empty());
 }
 

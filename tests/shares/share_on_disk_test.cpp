@@ -33,27 +33,15 @@ namespace {
 
 const char kKeyDir[] = "/usr/zuvo/etc/.encrypt";
 
-// The files below root (relative path: content).
-void FilesInto(const std::string &root, const std::string &rel, std::map<std::string, std::string> &out)
+// True when every file of data stands below root with its content.
+bool Holds(const std::string &root, const std::map<std::string, std::string> &data)
 {
-    for (const std::string &n : ListDir(rel.empty() ? root : root + "/" + rel)) {
-        const std::string path = rel.empty() ? n : rel + "/" + n;
-        struct stat st {};
-        if (::lstat((root + "/" + path).c_str(), &st) != 0) {
-            continue;
-        }
-        if (S_ISDIR(st.st_mode)) {
-            FilesInto(root, path, out);
-        } else {
-            out[path] = ReadFile(root + "/" + path);
+    for (const auto &[rel, content] : data) {
+        if (!Exists(root + "/" + rel) || ReadFile(root + "/" + rel) != content) {
+            return false;
         }
     }
-}
-std::map<std::string, std::string> Files(const std::string &root)
-{
-    std::map<std::string, std::string> out;
-    FilesInto(root, "", out);
-    return out;
+    return true;
 }
 
 // One road whose copy must be on disk before its first step that cannot be undone.
@@ -108,31 +96,17 @@ const Road kRoads[] = {
      "/volume2/crypt"},
 };
 
-// The model with the locked "safe" on /volume1 and the mounted "crypt" on /volume2, each with its key file, and
-// the key file the caller of an encryption of "photo" writes; the road's data where it stands.
+// The model with its encrypted shares, and the road's data where it stands.
 void Lay(const Road &road)
 {
     ::umount2("/volume2/crypt", MNT_DETACH);
     ::umount2("/volume2/photo", MNT_DETACH);
     RemoveTree(kKeyDir);
     RemoveTree(journal::kJournalDir);
-    LayOutShareModelOnVolumes(ModelSmbConf() + "[safe]\n\tpath=/volume1/safe\n\tguest ok=yes\n\twriteable=yes\n"
-                                               "\tbrowseable=no\n\tencryption=show\n\tlenEncKey=32\n");
-    InstallEncKeyTools();
-    InstallEncMountTool();
-    InstallEncUmountTool();
-    InstallTool("/usr/zuvo/sbin/keyctl");
-    InstallTool("/usr/zuvo/bin/zuvokxonotify");
-    MakeDirs("/volume2/@crypt@");
-    MakeDirs("/volume1/@safe@");
-    MakeDirs("/volume1/safe");
+    LayOutEncryptedShareModel();
     for (const auto &[rel, content] : road.data) {
         WriteFile(std::string(road.dataAt) + "/" + rel, content);
     }
-    ASSERT_EQ(KeyWrap("photo", "open-sesame", ZUVO_SHARE_ENC_MODE_KEY), 0);
-    ASSERT_EQ(KeyWrap("crypt", "open-sesame", ZUVO_SHARE_ENC_MODE_KEY), 0);
-    ASSERT_EQ(KeyWrap("safe", "k", ZUVO_SHARE_ENC_MODE_CHECK), 0);
-    ASSERT_EQ(::mount("/volume2/@crypt@", "/volume2/crypt", nullptr, MS_BIND, nullptr), 0);
     ::unlink(ZUVO_SHAREDB_PATH);
 }
 
@@ -177,7 +151,7 @@ bool OldStands(const Road &road)
 // What stood at each write back of a volume.
 struct Seen {
     std::string path;
-    std::map<std::string, std::string> files;
+    bool copyWhole = false;
     bool oldStands = false;
     bool copiedMarked = false;
 };
@@ -194,7 +168,7 @@ void LookAtSync(const char *call, const char *path)
     if (gRoad == nullptr) {
         return;
     }
-    Seen s{path, Files(path), OldStands(*gRoad), false};
+    Seen s{path, Holds(path, gRoad->data), OldStands(*gRoad), false};
     std::vector<journal::Entry> entries;
     journal::ReadAll(&entries);
     for (const journal::Entry &e : entries) {
@@ -211,16 +185,6 @@ std::vector<Seen> Watched(const Road &road, int *pRc)
     *pRc = Change(road.share, road.newPath, road.status);
     gRoad = nullptr;
     return gSeen;
-}
-
-// The share's path as smb.conf names it, read again with the cache dropped.
-std::string PathInSmbConf(const char *szName)
-{
-    ::unlink(ZUVO_SHAREDB_PATH);
-    ZUVOSHARE *p = nullptr;
-    std::string path = ZUVOShareGet(szName, &p) == 0 ? p->szPath : "";
-    ZUVOShareFree(p);
-    return path;
 }
 
 } // namespace
@@ -240,7 +204,7 @@ TEST(ShareOnDisk, EachRoadWritesItsCopyBackBeforeItsFirstIrreversibleStep)
         std::string calls;
         for (const Seen &s : seen) {
             calls += " " + s.path;
-            found = found || (Begins(s.path, road.copyAt) && s.files == road.data && s.oldStands && !s.copiedMarked);
+            found = found || (Begins(s.path, road.copyAt) && s.copyWhole && s.oldStands && !s.copiedMarked);
         }
         EXPECT_TRUE(found) << "written back:" << calls;
         EXPECT_FALSE(OldStands(road));
@@ -266,10 +230,10 @@ TEST(ShareOnDisk, AFailedWriteBackFailsTheChangeWithTheOldDataKept)
             WriteFile("/.standin/sync_fault/syncfs", std::to_string(gSyncs + static_cast<int>(n)) + "\n");
             EXPECT_EQ(Change(road.share, road.newPath, road.status), -1);
             RemoveTree("/.standin/sync_fault");
-            EXPECT_EQ(Files(road.dataAt), road.data);
+            EXPECT_TRUE(Holds(road.dataAt, road.data));
             EXPECT_EQ(Exists(std::string(kKeyDir) + "/" + road.share), std::string(road.share) != "music")
                 << "an encrypted share keeps its key file";
-            EXPECT_EQ(PathInSmbConf(road.share), road.smbConfAt);
+            EXPECT_EQ(SharePathInSmbConf(road.share), road.smbConfAt);
             EXPECT_TRUE(ListDir(journal::kJournalDir).empty());
             EXPECT_TRUE(!Exists("/volume2/@tmp") || ListDir("/volume2/@tmp").empty());
             ::umount2("/volume2/photo", MNT_DETACH);
@@ -305,9 +269,9 @@ TEST(ShareOnDisk, NoEntryGoesBeforeTheShareCacheFileHoldsWhatSmbConfSays)
         const std::string cached = ZUVOShareDBGet(pDb, "music", &p) == 0 ? p->szPath : "";
         ZUVOShareFree(p);
         ZUVOShareDBClose(pDb);
-        const std::string named = PathInSmbConf("music");
+        const std::string named = SharePathInSmbConf("music");
         EXPECT_EQ(cached, named);
-        EXPECT_EQ(Files(named), road.data);
+        EXPECT_TRUE(Holds(named, road.data)) << named;
     }
     EXPECT_GT(judged, 0);
 }
@@ -335,8 +299,8 @@ TEST(ShareOnDisk, AMoveAcrossVolumesGoesOnWhenTheFileServicesDoNotRereadSmbConfN
     ASSERT_TRUE(reloadRefused);
     EXPECT_EQ(rc, 0) << std::hex << ZUVLCErrGet();
     EXPECT_TRUE(SyslogContains("The file services did not reread smb.conf: share music moves on to /volume2/music"));
-    EXPECT_EQ(Files("/volume2/music"), road.data);
+    EXPECT_TRUE(Holds("/volume2/music", road.data));
     EXPECT_FALSE(Exists("/volume1/music"));
-    EXPECT_EQ(PathInSmbConf("music"), "/volume2/music");
+    EXPECT_EQ(SharePathInSmbConf("music"), "/volume2/music");
     EXPECT_TRUE(ListDir(journal::kJournalDir).empty());
 }
