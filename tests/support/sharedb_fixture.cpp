@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <fcntl.h>
+#include <unistd.h>
 
 #include "tests/support/domain_fixture.h"
 #include "tests/support/extdisk_fixture.h"
