@@ -27,27 +27,27 @@ namespace zuvo::core::bdb {
         }                                                                                                              \
     } while (0)
 
-enum class Op { Get, Put, Del, Seq, Close };
+enum class Op { Get, Put, Del, Seq, Close, Sync };
 
 // Logs a failed call of the access method ("db->get", ...) with errno and records its code for the place
 // that found it.
 inline void RecordDbFailure(Op op, const char *file, int line)
 {
     const int err = errno;
-    static const char *const kNames[] = {"db->get", "db->put", "db->del", "db->seq", "db->close"};
+    static const char *const kNames[] = {"db->get", "db->put", "db->del", "db->seq", "db->close", "db->sync"};
     zuvo::platform::Log(LOG_ERR, "%s:%d errno=%d/%m, %s failed.", file, line, err, kNames[static_cast<int>(op)]);
     int code = 0;
     if (err == EIO) {
         code = ZUVLC_ERR_IO;
     } else if (err == EINTR) {
         code = ZUVLC_ERR_INTERRUPTED;
-    } else if (err == ENOSPC && (op == Op::Put || op == Op::Del || op == Op::Close)) {
+    } else if (err == ENOSPC && (op == Op::Put || op == Op::Del || op == Op::Close || op == Op::Sync)) {
         code = ZUVLC_ERR_NO_SPACE;
-    } else if (err == EROFS && op == Op::Close) {
+    } else if (err == EROFS && (op == Op::Close || op == Op::Sync)) {
         code = ZUVLC_ERR_READ_ONLY_FS;
     } else if (op == Op::Get || op == Op::Seq) {
         code = ZUVLC_ERR_DB_READ;
-    } else if (op == Op::Put) {
+    } else if (op == Op::Put || op == Op::Sync) {
         code = ZUVLC_ERR_DB_WRITE;
     } else if (op == Op::Del) {
         code = ZUVLC_ERR_DB_DELETE;

@@ -43,6 +43,9 @@ typedef struct _tag_ZUVLBDB {
 // running as root) and, when bDup is 1, duplicate keys allowed. NULL with 0x0D00, 0x0200, 0x0700 (missing),
 // 0x0300 (denied), 0xB100 (not a database; the file is removed), 0x2900 (no space) or 0x0900.
 ZUVLBDB *ZUVLCBdbOpen(const char *szPath, int flags, int bDup);
+// Writes the pages the handle holds back to its file, as a close would, and keeps it open: a process killed
+// afterwards leaves the file with every record stored so far. 0; -1 (logged and recorded).
+int ZUVLCBdbSync(ZUVLBDB *pDb);
 // Closes and frees the handle. 0 (a failed close is logged and recorded); -1 with 0x0D00 for NULL.
 int ZUVLCBdbClose(ZUVLBDB *pDb);
 // The unscrambled value of the key in the caller's growable buffer (*ppData NULL, or a malloc'd buffer of

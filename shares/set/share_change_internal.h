@@ -89,9 +89,14 @@ std::string PrivateStagedName(const char *szPath, const char *szTag);
 // Makes the folder of the staged copy, root's alone, so that no one else reaches a folder of the copy between
 // its mkdir and its writes; one that stands is taken only as root's own, closed to others. 0; -1.
 int MakePrivateFolder(const std::string &staged);
-// Stores rec (blocked when asked) under the name the cache holds of the entry's share (its new name once the
-// change stored it), and writes smb.conf when bDump. 0; -1.
-int StoreEntryRecord(ShareChange &c, const ZUVOSHARE *pRec, bool bBlocked, bool bDump);
+// Stores rec under the name the cache holds of the entry's share (its new name once the change stored it). 0; -1.
+int StoreEntryRecord(ShareChange &c, const ZUVOSHARE *pRec);
+// The same, rec blocked: nobody reaches the share while its data changes. 0; -1.
+int StoreEntryRecordBlocked(ShareChange &c, const ZUVOSHARE *pRec);
+// The file services read smb.conf again, once a second passed for its time stamp to tell it new. 0; -1.
+int FileServicesReread();
+// StoreEntryRecordBlocked, smb.conf written, and FileServicesReread: what stands is published, blocked. 0; -1.
+int PublishBlocked(ShareChange &c, const ZUVOSHARE *pRec);
 // Stores the old record again as the entry holds it, as read before the change's first step, and writes smb.conf
 // when bDump. 0; -1.
 int StoreOldRecord(ShareChange &c, bool bDump);
@@ -119,9 +124,9 @@ void NameFollowUps(const ZUVOSHARE *pOld, const ZUVOSHARE *pNew, bool bPathMoved
 // The checks before data moves from szFrom to the new path: nothing foreign mounted at the old path, the write
 // setting of the target's RAID, and the volumes of both; *pSameVolume tells whether they share one.
 int MoveTargetCheck(ShareChange &c, const char *szFrom, bool *pSameVolume);
-// Stores the old record blocked (as changed by the road) and publishes it before its data moves. A failure puts
-// the record back as it stood, since nothing moved yet. 0; -1.
-int BlockForMove(ShareChange &c);
+// Stores the old record blocked (as changed by the road) and publishes it before its data is copied (a move, an
+// encryption, a decryption). A failure puts the record back as it stood, since nothing changed yet. 0; -1.
+int BlockWhileDataChanges(ShareChange &c);
 // Stores the new record and makes everything that names the share follow it.
 int StoreChanged(ShareChange &c, bool bPathMoved);
 // Moves the key file from the old record's name to the new record's, wrapped for it. 0; -1.
@@ -130,9 +135,13 @@ int KeyFileToNewName(ShareChange &c);
 bool KeyFileStands(const char *szName);
 // Takes the decrypted view of pShare down (logged when it cannot).
 void LockView(ZUVOSHARE *pShare);
-// A whole copy of szFrom into the folder szTo, which is made for it (a staged copy in its private folder): 0; -1
-// (the partial copy left for the caller, who owns szTo).
+// A whole copy of szFrom into the folder szTo, which is made for it (a staged copy in its private folder), on
+// disk (CopyOnDisk): 0; -1 (the partial copy left for the caller, who owns szTo).
 int CopyWhole(ShareChange &c, const char *szFrom, const char *szTo);
+// Writes back the volume that holds the folder szFolder (syncfs): a copy is on disk before a step relies on it,
+// for the volumes commit on their own and a power cut could keep the removal of the old data and lose the copy.
+// 0; -1 (logged).
+int CopyOnDisk(const char *szFolder);
 // Puts the whole copy szStaged at szTo, which holds nothing (an empty folder there goes): 0; -1.
 int PlaceCopy(const char *szStaged, const char *szTo);
 // 1 a folder stands at path, 0 nothing, -1 anything else or unreadable.

@@ -9,9 +9,11 @@
 #include <syslog.h>
 #include <unistd.h>
 
+#include "core/internal.h"
 #include "platform/fault_plan.h"
 #include "platform/platform.h"
 #include "platform/race_point.h"
+#include "platform/sync.h"
 #include "shares/copy/copy_internal.h"
 #include "shares/encryption/encryption_internal.h"
 #include "shares/set/share_change_internal.h"
@@ -94,15 +96,20 @@ int ShareWriteBioCheckAndSet(const char *szSharePath)
     return rc;
 }
 
+int FileServicesReread()
+{
+    // The file services read smb.conf by its time stamp, in seconds.
+    zuvo::platform::Sleep(1);
+    return ZUVOServiceFileServerReload() < 0 ? -1 : 0;
+}
+
 int ShareDBSetAndDump(ZUVOSHAREDB *pDb, ZUVOSHARE *pShare, const char *szName)
 {
     pShare->flags |= ZUVO_SHARE_BLOCKED;
     if (ZUVOShareDBSet(pDb, szName, pShare) != 0 || ZUVOShareDBDump(pDb) != 0) {
         return -1;
     }
-    // The file services read smb.conf by its time stamp, in seconds.
-    zuvo::platform::Sleep(1);
-    return ZUVOServiceFileServerReload() < 0 ? -1 : 0;
+    return FileServicesReread();
 }
 
 int EncAction(int action, const char *szName, ZUVOSHARE *pShare, int mode, int16_t lenEncKey, ZUVOSHAREENC *pEnc)
@@ -117,7 +124,7 @@ int EncAction(int action, const char *szName, ZUVOSHARE *pShare, int mode, int16
     return ZUVOShareEncryptionAction(action, pEnc);
 }
 
-int BlockForMove(ShareChange &c)
+int BlockWhileDataChanges(ShareChange &c)
 {
     *c.pDbChanged = true;
     if (ShareDBSetAndDump(c.pDb, c.pOld, c.szOldName) == 0) {
@@ -161,7 +168,7 @@ int StoreChanged(ShareChange &c, bool bPathMoved)
         ZUVLC_ERR_SET(ZUVLC_ERR_WRITE);
         return -1;
     }
-    if (StoreEntryRecord(c, c.pNew, false, false) != 0) {
+    if (StoreEntryRecord(c, c.pNew) != 0) {
         return -1;
     }
     NameFollowUps(c.pOld, c.pNew, bPathMoved);
@@ -225,6 +232,21 @@ int CopyWhole(ShareChange &c, const char *szFrom, const char *szTo)
         }
         Log(LOG_ERR, "%s:%d Failed to Copy share's data: oldpath=%s, newpath=%s, zuvoerr=[0x%04X]", __FILE_NAME__,
             __LINE__, szFrom, szTo, static_cast<unsigned>(ZUVLCErrGet()));
+        return -1;
+    }
+    return CopyOnDisk(szTo);
+}
+
+int CopyOnDisk(const char *szFolder)
+{
+    zuvo::core::UniqueFd fd(::open(szFolder, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (fd.get() < 0 || zuvo::platform::SyncFs(fd.get(), szFolder) != 0) {
+        const int err = errno;
+        Log(LOG_ERR, "%s:%d Failed to write the copy at %s back to its volume, errno=%m", __FILE_NAME__, __LINE__,
+            szFolder);
+        ZUVLC_ERR_SET(err == EROFS    ? int{ZUVLC_ERR_READ_ONLY_FS}
+                      : err == ENOSPC ? int{ZUVLC_ERR_NO_SPACE}
+                                      : int{ZUVLC_ERR_WRITE});
         return -1;
     }
     return 0;
@@ -312,7 +334,9 @@ int MakePrivateFolder(const std::string &staged)
                : -1;
 }
 
-int StoreEntryRecord(ShareChange &c, const ZUVOSHARE *pRec, bool bBlocked, bool bDump)
+namespace {
+
+int StoreUnderEntryName(ShareChange &c, const ZUVOSHARE *pRec, bool bBlocked)
 {
     *c.pDbChanged = true;
     // Once the change stored its new record, the cache holds the share under the new name.
@@ -326,23 +350,36 @@ int StoreEntryRecord(ShareChange &c, const ZUVOSHARE *pRec, bool bBlocked, bool 
     if (pCopy == nullptr) {
         return -1;
     }
-    int rc = 0;
-    if (bBlocked && bDump) {
-        rc = ShareDBSetAndDump(c.pDb, pCopy, szKey);
-    } else {
-        if (bBlocked) {
-            pCopy->flags |= ZUVO_SHARE_BLOCKED;
-        }
-        rc = ZUVOShareDBSet(c.pDb, szKey, pCopy) != 0 || (bDump && ZUVOShareDBDump(c.pDb) != 0) ? -1 : 0;
+    if (bBlocked) {
+        pCopy->flags |= ZUVO_SHARE_BLOCKED;
     }
+    const int rc = ZUVOShareDBSet(c.pDb, szKey, pCopy) != 0 ? -1 : 0;
     ZUVOShareFree(pCopy);
     return rc;
+}
+
+} // namespace
+
+int StoreEntryRecord(ShareChange &c, const ZUVOSHARE *pRec)
+{
+    return StoreUnderEntryName(c, pRec, false);
+}
+
+int StoreEntryRecordBlocked(ShareChange &c, const ZUVOSHARE *pRec)
+{
+    return StoreUnderEntryName(c, pRec, true);
+}
+
+int PublishBlocked(ShareChange &c, const ZUVOSHARE *pRec)
+{
+    return StoreEntryRecordBlocked(c, pRec) != 0 || ZUVOShareDBDump(c.pDb) != 0 || FileServicesReread() != 0 ? -1 : 0;
 }
 
 int StoreOldRecord(ShareChange &c, bool bDump)
 {
     ZUVOSHARE *pOld = journal::ShareOf(c.entry.oldRec);
-    const int rc = pOld != nullptr ? StoreEntryRecord(c, pOld, false, bDump) : -1;
+    const int rc =
+        pOld != nullptr && StoreEntryRecord(c, pOld) == 0 && (!bDump || ZUVOShareDBDump(c.pDb) == 0) ? 0 : -1;
     ZUVOShareFree(pOld);
     return rc;
 }

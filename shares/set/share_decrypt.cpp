@@ -128,7 +128,7 @@ int ShareDecrypt(ShareChange &c)
     if (JournalBegin(c, journal::kRoadDecrypt) != 0) {
         return -1;
     }
-    if (BlockForMove(c) != 0) {
+    if (BlockWhileDataChanges(c) != 0) {
         JournalEnd(c);
         return -1;
     }
@@ -153,7 +153,7 @@ int DecryptSteps(ShareChange &c, DecryptStage from)
         ZUVOSHARE tmpl = *c.pNew;
         tmpl.szPath = c.entry.staged.data();
         tmpl.flags = (tmpl.flags & ~uint32_t{ZUVO_SHARE_FILEINDEX}) | (c.entry.oldRec.flags & ZUVO_SHARE_FILEINDEX);
-        if (StoreEntryRecord(c, &tmpl, true, true) != 0 || journal::Mark(c.entry, "stored") != 0) {
+        if (PublishBlocked(c, &tmpl) != 0 || journal::Mark(c.entry, "stored") != 0) {
             return FailBeforeStore(c);
         }
         from = DecryptStage::Remove;
@@ -176,7 +176,7 @@ int DecryptSteps(ShareChange &c, DecryptStage from)
             ::renameat2(AT_FDCWD, c.szNewPath, AT_FDCWD, szStaged, RENAME_NOREPLACE) == 0) {
             ZUVOSHARE tmpl = *c.pNew;
             tmpl.szPath = c.entry.staged.data();
-            StoreEntryRecord(c, &tmpl, true, false);
+            StoreEntryRecordBlocked(c, &tmpl);
         }
         return -1;
     }

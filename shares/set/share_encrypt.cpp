@@ -158,7 +158,7 @@ int ShareEncrypt(ShareChange &c)
         return -1;
     }
     // The share is blocked while it stays plain: smb.conf names what stands until the data is encrypted.
-    if (BlockForMove(c) != 0) {
+    if (BlockWhileDataChanges(c) != 0) {
         JournalEnd(c);
         return -1;
     }
@@ -191,7 +191,9 @@ int EncryptSteps(ShareChange &c, EncryptStage from)
                 return FailBeforeStore(c);
             }
         }
-        if (CopyWhole(c, szBkp, c.szNewPath) != 0 || journal::Mark(c.entry, "copied") != 0) {
+        // The view writes what it was given into the lower folder, whose volume is then written back too.
+        if (CopyWhole(c, szBkp, c.szNewPath) != 0 || CopyOnDisk(c.entry.lowerNew.c_str()) != 0 ||
+            journal::Mark(c.entry, "copied") != 0) {
             return FailBeforeStore(c);
         }
     }
@@ -200,7 +202,7 @@ int EncryptSteps(ShareChange &c, EncryptStage from)
     const bool bView = zuvo::platform::IsMountPoint(c.szNewPath);
     pNew->flags = (pNew->flags & ~uint32_t{ZUVO_SHARE_ENC_MASK}) |
                   (bView ? uint32_t{ZUVO_SHARE_ENC_MOUNTED} : uint32_t{ZUVO_SHARE_ENC_LOCKED});
-    if (StoreEntryRecord(c, pNew, true, true) != 0) {
+    if (PublishBlocked(c, pNew) != 0) {
         return FailBeforeStore(c);
     }
     if (FolderAt(szBkp) != 0 && zuvo::shares::copy::RemoveShareDir(szBkp) != 0) {

@@ -17,6 +17,7 @@
 #include "core/internal.h"
 #include "core/lock/run_dir.h"
 #include "platform/platform.h"
+#include "platform/sync.h"
 #include "zuvocore/err.h"
 
 namespace zuvo::shares::journal {
@@ -176,11 +177,30 @@ bool AbsoluteOrEmpty(const std::string &path)
     return path.empty() || (path[0] == '/' && path.find('\n') == std::string::npos);
 }
 
-// The journal folder, opened: made root's own of mode 0700 when it is missing (bMake), and used only when it
-// is a folder of root's that no one else may write. -1 with errno (ENOENT: none, and none made).
+// Makes the journal folder, root's own of mode 0700, and its name durable in its parent: an entry written into
+// a folder whose name a power cut takes is lost with it. 0 (made, or there already); -1 with errno, nothing made.
+int DirMake()
+{
+    if (::mkdir(kJournalDir, 0700) != 0) {
+        return errno == EEXIST ? 0 : -1;
+    }
+    const std::string parent = std::string(kJournalDir).substr(0, std::string(kJournalDir).rfind('/'));
+    zuvo::core::UniqueFd pfd(::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (pfd.get() < 0 || zuvo::platform::Fsync(pfd.get(), parent.c_str()) != 0) {
+        // Made again by the next write, which syncs its parent then.
+        const int err = errno;
+        ::rmdir(kJournalDir);
+        errno = err;
+        return -1;
+    }
+    return 0;
+}
+
+// The journal folder, opened: made when it is missing (bMake), and used only when it is a folder of root's that
+// no one else may write. -1 with errno (ENOENT: none, and none made).
 int DirOpen(bool bMake)
 {
-    if (bMake && ::mkdir(kJournalDir, 0700) != 0 && errno != EEXIST) {
+    if (bMake && DirMake() != 0) {
         return -1;
     }
     const int fd = ::open(kJournalDir, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
@@ -188,11 +208,17 @@ int DirOpen(bool bMake)
         return -1;
     }
     struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != 0 ||
-        ((st.st_mode & 077) != 0 && ::fchmod(fd, 0700) != 0)) {
-        const int err = errno != 0 ? errno : EPERM;
+    int err = 0;
+    if (::fstat(fd, &st) != 0) {
+        err = errno;
+    } else if (!S_ISDIR(st.st_mode) || st.st_uid != 0) {
+        err = EPERM;
+    } else if ((st.st_mode & 077) != 0 && ::fchmod(fd, 0700) != 0) {
+        err = errno;
+    }
+    if (err != 0) {
         ::close(fd);
-        errno = st.st_uid != 0 ? EPERM : err;
+        errno = err;
         return -1;
     }
     return fd;
@@ -406,8 +432,39 @@ bool Parse(const std::string &text, Entry *pEntry)
     return true;
 }
 
+namespace {
+
+// True (logged, recorded) for an entry that the reader would not take back: no change may begin on an entry that
+// no later run could read, and every change stops while one stands. A new entry leaves room for the marks of
+// its steps.
+bool Refused(const Entry &e, const std::string &text)
+{
+    const size_t most = e.file.empty() ? kEntryMax - kMarksRoom : kEntryMax;
+    if (text.size() > most) {
+        Log(LOG_ERR,
+            "%s:%d The journal entry of share %s would take %zu bytes, more than %zu: the %s change is refused",
+            __FILE_NAME__, __LINE__, e.oldRec.name.c_str(), text.size(), most, e.road.c_str());
+        ZUVLC_ERR_SET(ZUVLC_ERR_BUFFER_TOO_SMALL);
+        return true;
+    }
+    Entry back;
+    if (!Parse(text, &back)) {
+        Log(LOG_ERR, "%s:%d The journal entry of share %s would not read back: the %s change is refused", __FILE_NAME__,
+            __LINE__, e.oldRec.name.c_str(), e.road.c_str());
+        ZUVLC_ERR_SET(ZUVLC_ERR_BAD_PARAMETER);
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
 int Write(Entry &e)
 {
+    const std::string text = Format(e);
+    if (Refused(e, text)) {
+        return -1;
+    }
     zuvo::core::UniqueFd dfd(DirOpen(true));
     if (dfd.get() < 0) {
         Log(LOG_ERR, "%s:%d Failed to open %s, errno=%m", __FILE_NAME__, __LINE__, kJournalDir);
@@ -416,7 +473,6 @@ int Write(Entry &e)
     }
     const std::string id = e.file.empty() ? UniqueId() : e.file.substr(1);
     const std::string temp = "t" + id;
-    const std::string text = Format(e);
     bool ok = false;
     {
         zuvo::core::UniqueFd fd(

@@ -17,8 +17,12 @@
 namespace zuvo::shares::journal {
 
 inline constexpr char kJournalDir[] = "/usr/zuvo/etc/.share_journal";
-// An entry is small: anything larger is not one.
-inline constexpr size_t kEntryMax = 64 * 1024;
+// The largest entry, one bound for both sides: a reader takes nothing larger as an entry, and Write refuses to
+// write one. It holds two records (old and new) whose user lists name the accounts of a large domain, some
+// 1.3 MB a list, with the paths and marks; a record beyond that cannot take a journaled change.
+inline constexpr size_t kEntryMax = 8 * 1024 * 1024;
+// What a new entry leaves free for the marks of its steps (the reader takes 32 of them).
+inline constexpr size_t kMarksRoom = 32 * 64;
 
 // The fields of a share record that a take-up stores again.
 struct Record {
@@ -61,7 +65,8 @@ bool Parse(const std::string &text, Entry *pEntry);
 // A name no other call makes: 16 hexadecimal digits from the kernel's random source.
 std::string UniqueId();
 
-// Writes the entry (a new file, or its own file again): 0; -1 logged, the file as it was.
+// Writes the entry (a new file, or its own file again): 0; -1 logged, the file as it was; also for an entry that
+// the reader would refuse (larger than kEntryMax, or than kEntryMax - kMarksRoom for a new one).
 int Write(Entry &e);
 // Notes a step passed and writes the entry again: 0; -1 logged.
 int Mark(Entry &e, const char *step);

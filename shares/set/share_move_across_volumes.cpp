@@ -69,7 +69,7 @@ int ShareMoveAcrossVolumes(ShareChange &c)
     if (JournalBegin(c, journal::kRoadMoveAcross) != 0) {
         return -1;
     }
-    if (BlockForMove(c) != 0) {
+    if (BlockWhileDataChanges(c) != 0) {
         JournalEnd(c);
         return -1;
     }
@@ -116,7 +116,7 @@ int MoveAcrossSteps(ShareChange &c, MoveStage from)
     }
     // The record names the whole copy, in smb.conf too, before the old folder goes: a removal that stops
     // part-way leaves the record at the data, and the entry names the remains.
-    if (StoreEntryRecord(c, c.pNew, true, true) != 0) {
+    if (StoreEntryRecordBlocked(c, c.pNew) != 0 || ZUVOShareDBDump(c.pDb) != 0) {
         if (!c.bTakeUp) {
             // The old folder is whole: the placed copy, which this change made where nothing stood, goes.
             KeptError kept;
@@ -127,6 +127,12 @@ int MoveAcrossSteps(ShareChange &c, MoveStage from)
             }
         }
         return -1;
+    }
+    // smb.conf names the copy now, and the move goes on: file services that did not read it again serve the
+    // old record, blocked too, until they find smb.conf new by its time stamp.
+    if (FileServicesReread() != 0) {
+        Log(LOG_ERR, "%s:%d The file services did not reread smb.conf: share %s moves on to %s all the same",
+            __FILE_NAME__, __LINE__, c.pNew->szName, c.szNewPath);
     }
     if (FolderAt(szFrom) != 0 && zuvo::shares::copy::RemoveShareDir(szFrom) != 0) {
         Log(LOG_ERR, "%s:%d Failed to remove the dir which path=%s and type=[0]", __FILE_NAME__, __LINE__, szFrom);

@@ -136,7 +136,7 @@ int MoveSteps(ShareChange &c)
             ZUVOSHARE at = *c.pNew;
             at.szName = made[0] || (!IsEncrypted(c.pOld->flags) && bDataMoved) ? c.pNew->szName : c.pOld->szName;
             at.szPath = bDataMoved ? c.pNew->szPath : c.pOld->szPath;
-            StoreEntryRecord(c, &at, true, true);
+            PublishBlocked(c, &at);
             return -1;
         }
         made[i] = false;

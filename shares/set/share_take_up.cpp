@@ -456,7 +456,7 @@ int EncryptUndo(ShareChange &c)
             ZUVOSHARE *pAt = journal::ShareOf(c.entry.oldRec);
             if (pAt != nullptr) {
                 pAt->szPath = c.entry.backup.data();
-                StoreEntryRecord(c, pAt, true, true);
+                PublishBlocked(c, pAt);
                 pAt->szPath = nullptr;
             }
             ZUVOShareFree(pAt);

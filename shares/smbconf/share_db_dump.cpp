@@ -1,9 +1,9 @@
 // Rewrites smb.conf from the share cache: the reserved sections from their stored lines, then every share
 // from its record, in the cache's key order; then stores smb.conf's new modification time as the cache's
-// sync time. The new file is written beside the old one, synced and renamed over it, so a failure before
-// the rename leaves the old file byte for byte. A share section whose record is the same as at this process's
-// last dump is copied from that dump's text. Returns 0; -1 (also when only the sync time could not be stored
-// after the replacement).
+// sync time and writes the cache's pages back to its file. The new file is written beside the old one, synced
+// and renamed over it, so a failure before the rename leaves the old file byte for byte. A share section whose
+// record is the same as at this process's last dump is copied from that dump's text. Returns 0; -1 (also when
+// only the sync time could not be stored, or the cache not written back, after the replacement).
 #include <algorithm>
 #include <cerrno>
 #include <cstddef>
@@ -447,7 +447,9 @@ int ZUVOShareDBDump(ZUVOSHAREDB *pShareDb)
     } else if (ZUVLCBdbConfSyncTimeSet(pShareDb->pDb, static_cast<int32_t>(st.st_mtime)) != 0) {
         zuvo::platform::Log(LOG_ERR, "%s:%d ZUVLCBdbConfSyncTimeSet() failed!! zuvoerr=0x%04X", __FILE_NAME__, __LINE__,
                             ZUVLCErrGet());
-    } else {
+    } else if (ZUVLCBdbSync(pShareDb->pDb) == 0) {
+        // The cache's file holds what smb.conf now says, with its time: a process killed from here on leaves
+        // the two agreeing, also where nothing else (a journal entry) would tell a later run what changed.
         return 0;
     }
     zuvo::platform::Log(LOG_ERR, "%s:%d ShareDbConfSyncTimeSet() failed! zuvoerr=0x%04X", __FILE_NAME__, __LINE__,

@@ -92,36 +92,14 @@ void Lay(const ShareRoad &road)
     for (const char *path : {kKeyDir, kJournalDir, "/tmp/.db.zuvoshare.3827", "/usr/zuvo/etc/share_right.map"}) {
         RemoveTree(path);
     }
-    LayOutShareModelOnVolumes(ModelSmbConf() + "[safe]\n\tpath=/volume1/safe\n\tguest ok=yes\n\twriteable=yes\n"
-                                               "\tbrowseable=no\n\tencryption=show\n\tlenEncKey=32\n");
+    LayOutEncryptedShareModel();
     WriteFile("/.standin/sleep_ms_per_second", "0");
-    InstallEncKeyTools();
-    InstallEncMountTool();
-    InstallEncUmountTool();
-    InstallTool("/usr/zuvo/sbin/keyctl");
-    InstallTool("/usr/zuvo/bin/zuvokxonotify");
-    MakeDirs("/volume2/@crypt@");
-    MakeDirs("/volume1/@safe@");
-    MakeDirs("/volume1/safe");
     if (road.empty) {
         RemoveTree(road.dataAt);
         MakeDirs(road.dataAt);
     } else {
         WriteData(road.dataAt);
     }
-    ASSERT_EQ(KeyWrap("photo", "open-sesame", ZUVO_SHARE_ENC_MODE_KEY), 0); // its caller's, before an encryption
-    ASSERT_EQ(KeyWrap("crypt", "open-sesame", ZUVO_SHARE_ENC_MODE_KEY), 0);
-    ASSERT_EQ(KeyWrap("safe", "k", ZUVO_SHARE_ENC_MODE_CHECK), 0);
-    // The backups are dated an earlier day, as they are on an appliance: a key file the change writes again gets
-    // a backup of a new name, and the one it replaces must go (written in the same second, it took its name).
-    for (const std::string &n : ListDir(kKeyDir)) {
-        const size_t at = n.find('@');
-        if (at != std::string::npos) {
-            const std::string dir = std::string(kKeyDir) + "/";
-            ASSERT_EQ(::rename((dir + n).c_str(), (dir + n.substr(0, at) + "@1000000000").c_str()), 0);
-        }
-    }
-    ASSERT_EQ(::mount("/volume2/@crypt@", "/volume2/crypt", nullptr, MS_BIND, nullptr), 0);
     ::unlink(ZUVO_SHAREDB_PATH);
 }
 

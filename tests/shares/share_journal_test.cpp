@@ -1,5 +1,7 @@
 // The journal of the share changes that can be cut short: its entries' text, the files that hold them, and a
 // share change that meets an entry (its own, taken up; another share's, refused) or a journal it cannot trust.
+#include <cstdio>
+#include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
 #include <string>
@@ -9,6 +11,7 @@
 #include <vector>
 
 #include "platform/mount.h"
+#include "platform/sync.h"
 #include "shares/set/share_journal.h"
 #include "tests/support/encryption_tools.h"
 #include "tests/support/foreign_file.h"
@@ -18,6 +21,7 @@
 #include "zuvoshares/encryption.h"
 #include "zuvoshares/share_lookup.h"
 #include "zuvoshares/share_set.h"
+#include "zuvoshares/sharedb.h"
 
 using namespace zuvo::test;
 namespace journal = zuvo::shares::journal;
@@ -48,14 +52,16 @@ std::string Layout(const journal::Entry &e)
     return journal::Format(e);
 }
 
-// A share's record as smb.conf names it, read again with the cache dropped.
-std::string PathInSmbConf(const char *szName)
+// A user list of n domain accounts of 36 bytes each, as a large domain makes it.
+std::string LongList(int n)
 {
-    ::unlink(ZUVO_SHAREDB_PATH);
-    ZUVOSHARE *p = nullptr;
-    std::string path = ZUVOShareGet(szName, &p) == 0 ? p->szPath : "";
-    ZUVOShareFree(p);
-    return path;
+    std::string list;
+    for (int i = 0; i < n; ++i) {
+        char name[64];
+        std::snprintf(name, sizeof name, "%sOFFICE\\account-of-a-colleague-%06d", i == 0 ? "" : ",", i);
+        list += name;
+    }
+    return list;
 }
 
 int MoveMusicTo(const char *szPath)
@@ -288,7 +294,7 @@ TEST(ShareJournal, AnotherSharesEntryIsRefusedAndTheShareOwnIsTakenUpFirst)
     EXPECT_EQ(ReadFile("/volume2/music/song"), "la");
     EXPECT_FALSE(Exists("/volume1/music"));
     EXPECT_FALSE(Exists(e.staged));
-    EXPECT_EQ(PathInSmbConf("music"), "/volume2/music");
+    EXPECT_EQ(SharePathInSmbConf("music"), "/volume2/music");
     EXPECT_TRUE(ListDir(journal::kJournalDir).empty());
 }
 
@@ -313,7 +319,7 @@ TEST(ShareJournal, AnUndoneMoveLeavesTheFolderThatRefusedItsPlacing)
     EXPECT_EQ(MoveMusicTo("/volume1/music"), 0) << std::hex << ZUVLCErrGet();
     EXPECT_EQ(ReadFile("/volume2/music/mine"), "someone's");
     EXPECT_EQ(ReadFile("/volume1/music/song"), "la");
-    EXPECT_EQ(PathInSmbConf("music"), "/volume1/music");
+    EXPECT_EQ(SharePathInSmbConf("music"), "/volume1/music");
     EXPECT_TRUE(ListDir(journal::kJournalDir).empty());
 }
 
@@ -397,4 +403,120 @@ TEST(ShareJournal, AnUndoWhoseEntryDoesNotFitWhatStandsChangesNothing)
         ::umount2("/volume2/photo", MNT_DETACH);
         ::umount2("/volume2/crypt", MNT_DETACH);
     }
+}
+
+// One bound for the writer and every reader: an entry of a share whose lists name many accounts is written and
+// read back; one over the bound is not written at all, and no reader takes it.
+TEST(ShareJournal, AnEntryIsWrittenOnlyWhereEveryReaderTakesItBack)
+{
+    MakeDirs("/usr/zuvo/etc");
+    const struct {
+        const char *what;
+        size_t listBytes; // of each of the two lists of both records
+        bool taken;
+    } rows[] = {
+        {"a share with short lists", 20, true},
+        {"lists of 20 KB", 20 * 1024, true},
+        {"lists of a large domain", 1300 * 1000, true},
+        {"lists over the bound", journal::kEntryMax / 4, false},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.what);
+        RemoveTree(journal::kJournalDir);
+        journal::Entry e = MoveOfMusic();
+        e.oldRec.readList = LongList(static_cast<int>(r.listBytes / 30 + 1)).substr(0, r.listBytes);
+        e.oldRec.writeList = e.oldRec.readList;
+        e.newRec.readList = e.oldRec.readList;
+        e.newRec.writeList = e.oldRec.readList;
+        journal::Entry back;
+        EXPECT_EQ(journal::Parse(journal::Format(e), &back), r.taken);
+        EXPECT_EQ(journal::Write(e), r.taken ? 0 : -1);
+        std::vector<journal::Entry> all;
+        ASSERT_EQ(journal::ReadAll(&all), 0);
+        ASSERT_EQ(all.size(), r.taken ? 1u : 0u);
+        if (r.taken) {
+            EXPECT_EQ(all[0].newRec.writeList, e.newRec.writeList);
+            ASSERT_EQ(journal::Mark(all[0], "copied"), 0) << "a new entry leaves room for its marks";
+        } else {
+            EXPECT_EQ(ZUVLCErrGet(), ZUVLC_ERR_BUFFER_TOO_SMALL);
+            EXPECT_TRUE(!Exists(journal::kJournalDir) || ListDir(journal::kJournalDir).empty());
+        }
+    }
+}
+
+// A share whose records would make an entry larger than any reader takes: its move fails before the first step,
+// with a clear error, and nothing changed.
+TEST(ShareJournal, AChangeWhoseEntryWouldBeTooLargeFailsBeforeItsFirstStep)
+{
+    LayOutShareModelOnVolumes();
+    WriteFile("/volume1/music/song", "la");
+    // The lists are stored as the cache holds them, canonical already, and smb.conf follows.
+    ZUVOSHAREDB *pDb = ZUVOShareDBOpenDefault();
+    ASSERT_NE(pDb, nullptr);
+    ZUVOSHARE *pMusic = nullptr;
+    ASSERT_EQ(ZUVOShareDBGet(pDb, "music", &pMusic), 0);
+    std::string list = LongList(static_cast<int>(journal::kEntryMax / 4 / 30));
+    ZUVOSHARE rec = *pMusic;
+    rec.szReadList = list.data();
+    rec.szWriteList = list.data();
+    ASSERT_EQ(ZUVOShareDBSet(pDb, "music", &rec), 0);
+    ASSERT_EQ(ZUVOShareDBDump(pDb), 0);
+    ZUVOShareFree(pMusic);
+    ZUVOShareDBClose(pDb);
+    const std::string conf = ReadFile(ZUVO_SMB_CONF_PATH);
+    ClearSyslog();
+
+    EXPECT_EQ(MoveMusicTo("/volume2/music"), -1);
+    EXPECT_EQ(ZUVLCErrGet(), ZUVLC_ERR_BUFFER_TOO_SMALL);
+    bool logged = false;
+    for (const std::string &line : SyslogTexts()) {
+        logged = logged || line.find("The journal entry of share music would take") != std::string::npos;
+    }
+    EXPECT_TRUE(logged);
+    EXPECT_EQ(ReadFile("/volume1/music/song"), "la");
+    EXPECT_FALSE(Exists("/volume2/music"));
+    EXPECT_TRUE(!Exists("/volume2/@tmp") || ListDir("/volume2/@tmp").empty());
+    EXPECT_TRUE(!Exists(journal::kJournalDir) || ListDir(journal::kJournalDir).empty());
+    EXPECT_EQ(ReadFile(ZUVO_SMB_CONF_PATH), conf);
+}
+
+namespace {
+
+std::vector<std::string> gFsyncs;
+int gFsyncCalls = 0; // of the process, as its fault plan counts them
+
+void RecordFsync(const char *call, const char *path)
+{
+    if (std::strcmp(call, "fsync") == 0) {
+        ++gFsyncCalls;
+        gFsyncs.emplace_back(path);
+    }
+}
+
+} // namespace
+
+// The journal's folder, made by the first entry, is made durable in its parent before the entry is written into
+// it; a parent that cannot be synced fails the write and leaves no folder, and the next write makes it again.
+TEST(ShareJournal, TheJournalFolderIsSyncedInItsParentWhenItIsMade)
+{
+    RemoveTree(journal::kJournalDir);
+    MakeDirs("/usr/zuvo/etc");
+    zuvo::platform::SyncHookSet(RecordFsync);
+    journal::Entry failed = MoveOfMusic();
+    WriteFile("/.standin/sync_fault/fsync", std::to_string(gFsyncCalls + 1) + "\n");
+    EXPECT_EQ(journal::Write(failed), -1);
+    RemoveTree("/.standin/sync_fault");
+    EXPECT_FALSE(Exists(journal::kJournalDir));
+
+    gFsyncs.clear();
+    journal::Entry e = MoveOfMusic();
+    EXPECT_EQ(journal::Write(e), 0);
+    EXPECT_EQ(gFsyncs, std::vector<std::string>{"/usr/zuvo/etc"});
+    gFsyncs.clear();
+    ASSERT_EQ(journal::Mark(e, "placed"), 0);
+    EXPECT_TRUE(gFsyncs.empty()) << "the folder stands: its parent is not synced again";
+    zuvo::platform::SyncHookSet(nullptr);
+    std::vector<journal::Entry> all;
+    ASSERT_EQ(journal::ReadAll(&all), 0);
+    EXPECT_EQ(all.size(), 1u);
 }

@@ -1,8 +1,11 @@
 #include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <sys/mount.h>
 
 #include "tests/support/encryption_tools.h"
 #include "tests/support/sandbox.h"
+#include "tests/support/sharedb_fixture.h"
 #include "zuvoshares/encryption.h"
 
 namespace zuvo::test {
@@ -49,6 +52,36 @@ void InstallEncryptionTools()
     InstallEncUmountTool();
     InstallTool("/usr/zuvo/sbin/keyctl");
     InstallTool("/usr/zuvo/bin/zuvokxonotify");
+}
+
+void LayOutEncryptedShareModel()
+{
+    LayOutShareModelOnVolumes(ModelSmbConf() + "[safe]\n\tpath=/volume1/safe\n\tguest ok=yes\n\twriteable=yes\n"
+                                               "\tbrowseable=no\n\tencryption=show\n\tlenEncKey=32\n");
+    InstallEncryptionTools();
+    MakeDirs("/volume2/@crypt@");
+    MakeDirs("/volume1/@safe@");
+    MakeDirs("/volume1/safe");
+    if (KeyWrap("photo", "open-sesame", ZUVO_SHARE_ENC_MODE_KEY) != 0 ||
+        KeyWrap("crypt", "open-sesame", ZUVO_SHARE_ENC_MODE_KEY) != 0 ||
+        KeyWrap("safe", "k", ZUVO_SHARE_ENC_MODE_CHECK) != 0) {
+        std::fprintf(stderr, "the key files of the model could not be written\n");
+        std::abort();
+    }
+    // A key file the change writes again gets a backup of a new name, and the one it replaces must go (written
+    // in the same second, it would have taken its name).
+    const std::string dir = "/usr/zuvo/etc/.encrypt/";
+    for (const std::string &n : ListDir(dir)) {
+        const size_t at = n.find('@');
+        if (at != std::string::npos &&
+            std::rename((dir + n).c_str(), (dir + n.substr(0, at) + "@1000000000").c_str()) != 0) {
+            std::abort();
+        }
+    }
+    if (::mount("/volume2/@crypt@", "/volume2/crypt", nullptr, MS_BIND, nullptr) != 0) {
+        std::fprintf(stderr, "the view of crypt could not be mounted\n");
+        std::abort();
+    }
 }
 
 } // namespace zuvo::test

@@ -20,4 +20,10 @@ void InstallEncryptionTools();
 // Wraps szKey into the key file of share szName through the library's key-wrap action; its result.
 int KeyWrap(const char *szName, const char *szKey, int mode);
 
+// The share model on its volumes with its encrypted shares and their tools: "music" and "photo" plain; "crypt"
+// on /volume2 mounted, its view (a bind mount) over its lower folder; "safe" on /volume1 locked, with its empty
+// mount point. Each encrypted share has its key file and one backup of it, dated an earlier day, as on an
+// appliance; "photo" has the key file that the caller of its encryption writes first.
+void LayOutEncryptedShareModel();
+
 } // namespace zuvo::test

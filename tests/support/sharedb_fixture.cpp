@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <fcntl.h>
+#include <unistd.h>
 
 #include "tests/support/domain_fixture.h"
 #include "tests/support/extdisk_fixture.h"
@@ -10,6 +11,8 @@
 #include "tests/support/storage_fixture.h"
 #include "zuvocore/bdb.h"
 #include "zuvoshares/share.h"
+#include "zuvoshares/share_lookup.h"
+#include "zuvoshares/sharedb.h"
 
 namespace zuvo::test {
 
@@ -84,6 +87,15 @@ void WriteSmbConf(const std::string &text, time_t mtime)
 {
     WriteFile("/usr/zuvo/etc/smb.conf", text);
     SetMtime("/usr/zuvo/etc/smb.conf", mtime);
+}
+
+std::string SharePathInSmbConf(const std::string &name)
+{
+    ::unlink(ZUVO_SHAREDB_PATH);
+    ZUVOSHARE *p = nullptr;
+    std::string path = ZUVOShareGet(name.c_str(), &p) == 0 ? p->szPath : "";
+    ZUVOShareFree(p);
+    return path;
 }
 
 std::vector<std::string> CachedShareNames(const std::string &path)

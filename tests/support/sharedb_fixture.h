@@ -29,6 +29,9 @@ void WriteSmbConf(const std::string &text, time_t mtime);
 // and metadata left out.
 std::vector<std::string> CachedShareNames(const std::string &path = "/tmp/.db.zuvoshare.3827");
 
+// The path smb.conf names for the share, read with the cache dropped first; empty when it names none.
+std::string SharePathInSmbConf(const std::string &name);
+
 // Files a rebuild of the share cache left in /tmp.
 std::vector<std::string> ShareCacheTemporaryFiles();
 
