@@ -12,7 +12,7 @@ extern "C" int ZUVOSpaceDiskInit(const DATA_PARTITION_PLAN_REQ *pReq, ZUVLSZLIST
     PARTITION_LIST *plan = nullptr;
     int type = 0;
     // The plan must see the whole space: what a run cut short left stopped or offline is brought back first.
-    if (pReq != nullptr && pReq->pSpace != nullptr && zuvo::storage::detail::SpaceCutShortRestore(pReq->pSpace) < 0) {
+    if (pReq != nullptr && pReq->pSpace != nullptr && zuvo::storage::detail::SpaceCutShortRestore(pReq->pSpace, pReq->pDisks) < 0) {
         Log(LOG_ERR, "%s:%d Failed to bring back what a cut-short run left of %s", __FILE_NAME__, __LINE__,
             pReq->pSpace->szPath);
         return -1;

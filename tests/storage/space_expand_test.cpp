@@ -2,8 +2,10 @@
 #include <algorithm>
 #include <cstdlib>
 #include <dirent.h>
+#include <fcntl.h>
 #include <map>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "platform/platform.h"
@@ -581,7 +583,7 @@ TEST(CutShortRestore, AStoppedArrayOverWholeDisksIsAssembledAgain)
     map.insert(raids, "<raid path=\"/dev/md7\" uuid=\"" + md7.uuid + "\" level=\"raid1\" version=\"1.2\"></raid>");
     WriteFile("/tmp/space/space_mapping.xml", map);
     Pool pool;
-    EXPECT_EQ(zuvo::storage::detail::SpaceCutShortRestore(pool.list), 1);
+    EXPECT_EQ(zuvo::storage::detail::SpaceCutShortRestore(pool.list, nullptr), 1);
     md::Array back;
     EXPECT_EQ(MemberNames(7, back), (std::vector<std::string>{"sdfa", "sdfb"}));
 }
@@ -611,4 +613,134 @@ TEST(CutShortRestore, TheGroupAMigrationLeftOfflineIsTurnedOnByTheNextRun)
     EXPECT_EQ(PrepareExpansionBy({"/dev/sdfa"}), 0);
     EXPECT_TRUE(Exists("/dev/mapper/vg1-volume_1"));
     EXPECT_FALSE(Exists("/etc/space/vg_offline/vg1"));
+}
+
+// The pool's md3 stopped, and another mirror, over partitions 6 of two disks outside the pool, took its path
+// since. Nothing of it is the pool's: the listing leaves it out of the pool, the expansion fails before it
+// changes anything (the other array is neither made again nor grown, the new disks stay unpartitioned, the map
+// still names the pool's md3), and the pool's deletion wipes nothing of it. Its disks named as the new ones
+// make it no more the pool's: none of its members lies on a disk of the pool.
+class ForeignArrayAtARecordedPath : public ::testing::TestWithParam<std::vector<std::string>> {};
+
+TEST_P(ForeignArrayAtARecordedPath, IsLeftAlone)
+{
+    const std::vector<std::string> &newDisks = GetParam();
+    zuvo::platform::SetSleepScale(0);
+    BuildAppliance4();
+    AddDisk("sdfc", kDisk32G * kSector);
+    md::Stop(3);
+    const PartitionSpan sdb6 = Appliance4Partition("sdb", 6);
+    const uint64_t six = sdb6.size;
+    for (const char *disk : {"sdfa", "sdfb"}) {
+        AddPartition(disk, 6, six * kSector);
+        SetSfdiskPartition(disk, 6, sdb6.start, six, 0xfd);
+    }
+    md::Array other = MdArray(3, "raid1", 2, {{"sdfa6", "in_sync", "0"}, {"sdfb6", "in_sync", "1"}}, six / 2);
+    other.uuid = "0badc0de:00000003:0badc0de:00000003";
+    AddRaid(other);
+    const std::string map = ReadFile("/tmp/space/space_mapping.xml");
+    {
+        Pool pool;
+        ASSERT_NE(pool.list, nullptr);
+        EXPECT_EQ(ZUVORAIDListCount(pool.list->pRAIDList), 1) << "the pool lists the other array";
+        SzList disks = MakeSzList({"/dev/sdfa"});
+        EXPECT_EQ(ZUVOSpaceDiskIsInUse(disks.get()), 0);
+    }
+    ClearSyslog();
+    EXPECT_EQ(ExpandPoolBy(newDisks), -2);
+    EXPECT_TRUE(SyslogContains("RAID /dev/md3 runs with UUID [" + other.uuid + "], not the recorded ["));
+    EXPECT_EQ(ZUVOSpaceDelete("/dev/vg1"), -1);
+    md::Array md3;
+    EXPECT_EQ(MemberNames(3, md3), (std::vector<std::string>{"sdfa6", "sdfb6"}));
+    EXPECT_EQ(md3.level, "raid1");
+    EXPECT_EQ(MdadmCreates().size(), 0u);
+    for (const char *member : {"sdfa6", "sdfb6"}) {
+        md::Superblock sb;
+        EXPECT_TRUE(md::ReadSuperblock(member, sb)) << member;
+        EXPECT_EQ(sb.uuid, other.uuid) << member;
+    }
+    EXPECT_EQ(ReadFile("/tmp/space/space_mapping.xml"), map);
+    PartitionSpan span;
+    for (const char *disk : {"sdfa", "sdfb", "sdfc"}) {
+        EXPECT_FALSE(SfdiskPartitionGet(disk, 5, span)) << disk << " was partitioned";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(NewDisks, ForeignArrayAtARecordedPath,
+                         ::testing::Values(std::vector<std::string>{"/dev/sdfc"},
+                                           std::vector<std::string>{"/dev/sdfa", "/dev/sdfb"}));
+
+// The bytes of a disk's super block area, read or put back.
+std::string BlockArea(const std::string &disk, const std::string *put = nullptr)
+{
+    std::string bytes(4096, '\0');
+    int fd = open(("/dev/" + disk).c_str(), put != nullptr ? O_WRONLY : O_RDONLY);
+    EXPECT_GE(fd, 0) << disk;
+    if (put != nullptr) {
+        EXPECT_EQ(pwrite(fd, put->data(), put->size(), 0x5000), static_cast<ssize_t>(put->size())) << disk;
+    } else {
+        EXPECT_EQ(pread(fd, bytes.data(), bytes.size(), 0x5000), static_cast<ssize_t>(bytes.size())) << disk;
+    }
+    close(fd);
+    return bytes;
+}
+
+// A migration of the degraded md3 cut short once it made md3 again, over sdb6 and the new disk's sdfa6 under a
+// new UUID, before it named that UUID in the blocks and before the map was written: the map names md3 by its
+// old UUID, and the new disk carries no block. That array is the pool's own: the next expansion by the same
+// disks names it in the blocks and finishes.
+TEST(CutShortRestore, AMirrorMadeAgainOverANewDiskIsThePoolsOwn)
+{
+    zuvo::platform::SetSleepScale(0);
+    BuildAppliance4();
+    const std::string map = ReadFile("/tmp/space/space_mapping.xml");
+    std::map<std::string, std::string> blocks;
+    for (const char *disk : {"sda", "sdb", "sdc", "sdfa", "sdfb"}) {
+        blocks[disk] = BlockArea(disk);
+    }
+    md::Array before;
+    ASSERT_TRUE(md::Read(3, before));
+    before.members = {{"sdb6", "in_sync", "1"}, {"sdc6", "faulty", "0"}};
+    md::Write(before);
+    {
+        Pool pool;
+        SzList disks = MakeSzList({"/dev/sdfa", "/dev/sdfb"});
+        DATA_PARTITION_PLAN_REQ req{};
+        req.redundancy = pool.list->redundancy;
+        req.raidLayoutType = pool.list->raidLayout;
+        req.pDisks = disks.get();
+        req.pSpace = pool.list;
+        PARTITION_LIST *plan = nullptr;
+        ASSERT_EQ(ZUVOSpaceDiskInit(&req, nullptr, &plan), 0);
+        FailNthChange(4); // the group's activation after md3 was made again
+        SPACE_TASK task{pool.list, disks.get(), nullptr, nullptr};
+        EXPECT_EQ(ZUVOSpaceExpandByRAIDAction(&task, plan), -1);
+        ZUVOSpacePartitionListFree(plan);
+        FailNthChange(0);
+    }
+    md::Array remade;
+    ASSERT_EQ(MemberNames(3, remade), (std::vector<std::string>{"sdb6", "sdfa6"}));
+    ASSERT_NE(remade.uuid, before.uuid);
+    WriteFile("/tmp/space/space_mapping.xml", map);
+    for (const auto &[disk, bytes] : blocks) {
+        BlockArea(disk, &bytes);
+    }
+    {
+        Pool pool;
+        EXPECT_EQ(ZUVORAIDListCount(pool.list->pRAIDList), 1) << "listed before its blocks name it";
+    }
+    EXPECT_EQ(ExpandPoolBy({"/dev/sdfa", "/dev/sdfb"}), 0);
+    md::Array md3;
+    EXPECT_EQ(MemberNames(3, md3), (std::vector<std::string>{"sdb6", "sdfa6", "sdfb6"}));
+    EXPECT_EQ(md3.level, "raid5");
+    EXPECT_TRUE(Exists("/dev/mapper/vg1-volume_1"));
+    ZUVO_BLOCK *block = ZUVOSpaceBlockAlloc();
+    ASSERT_EQ(ZUVOSpaceDiskBlockGet("/dev/sdfa", block), 1);
+    EXPECT_STREQ(block->szVGPath, "/dev/vg1");
+    EXPECT_GE(ZUVLCSzListFind(block->pRAIDUUIDs, md3.uuid.c_str()), 0);
+    ZUVOSpaceBlockFree(block);
+    MapContent content = ReadSpaceMap();
+    ASSERT_EQ(content.spaces.size(), 2u);
+    EXPECT_EQ(content.spaces[1].arrays, (std::vector<std::string>{"/dev/md2", "/dev/md3", "/dev/md5"}));
+    EXPECT_NE(ReadFile("/tmp/space/space_mapping.xml").find(md3.uuid), std::string::npos);
 }
