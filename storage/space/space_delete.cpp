@@ -156,6 +156,10 @@ int ArraysDelete(SPACE_INFO *pSpace)
     if (pSpace->pVG != nullptr) {
         zuvo::storage::detail::SpaceVGOfflineRecordRemove(pSpace->pVG);
     }
+    // So does the record of an expansion's new disks, named after the space's path, which a later space may take.
+    if (!zuvo::storage::detail::SpaceExpandRecordRemove(pSpace)) {
+        return -1;
+    }
     if (pSpace->pVG != nullptr && pSpace->pVG->szVGPath[0] != '\0' &&
         ZUVOLVMRemove(pSpace->pVG->szVGPath, pSpace->pVG->pPVList) != 0) {
         Log(LOG_ERR, "%s:%d failed to remove lvm on %s (0x%X)", __FILE_NAME__, __LINE__, pSpace->pVG->szVGPath,

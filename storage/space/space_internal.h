@@ -74,6 +74,15 @@ inline void SpaceHolderAdd(int *pCount)
 bool SpaceVGOfflineRecord(const LVM_VG_INFO *pVG);
 bool SpaceVGOfflineRecorded(const LVM_VG_INFO *pVG);
 void SpaceVGOfflineRecordRemove(const LVM_VG_INFO *pVG);
+// The record of the new disks an expansion of the space takes (space_expand_record.cpp): made, and on disk,
+// before the preparation changes a disk (false when it could not be); whether it names the whole disk szDisk;
+// removed once the expansion rewrote the map or the space is deleted (false when it could not be).
+bool SpaceExpandRecord(const SPACE_INFO *pSpace, const ZUVLSZLIST *pDisks);
+bool SpaceExpandRecorded(const SPACE_INFO *pSpace, const char *szDisk);
+bool SpaceExpandRecordRemove(const SPACE_INFO *pSpace);
+// ZUVOSpaceDiskIsInUse for an expansion of pSpace (NULL: of none): a disk in pSpace (or a space on its pool)
+// counts only when the space's expansion record does not name it; a disk of another space always counts.
+int SpaceDiskInUseBeside(const ZUVLSZLIST *pDisks, const SPACE_INFO *pSpace);
 // The map rewritten as ZUVOSpaceMapFileDump does, keeping in the space at szSpacePath every array the
 // current map records for it that runs nowhere: the failure road of a change that may have stopped one.
 int SpaceMapFileDumpKeepingStopped(const char *szSpacePath);

@@ -6,6 +6,7 @@
 // over an old member and a new partition, and names it in the blocks only after the resync, so a run cut
 // short in between leaves exactly that. Members that all lie on new disks are no trace of the space.
 #include <cstring>
+#include <sys/stat.h>
 
 #include "storage/space/space_internal.h"
 #include "zuvocore/szlist.h"
@@ -26,7 +27,9 @@ bool SpaceBlockNames::Names(const char *szDisk, const char *szRecordedUUID)
 {
     auto at = blocks_.find(szDisk);
     if (at == blocks_.end()) {
-        ZUVO_BLOCK *block = ZUVOSpaceBlockAlloc();
+        // A disk that is not there carries no block; the reader would log it on every listing.
+        struct stat st{};
+        ZUVO_BLOCK *block = stat(szDisk, &st) == 0 ? ZUVOSpaceBlockAlloc() : nullptr;
         if (block != nullptr && ZUVOSpaceDiskBlockGet(szDisk, block) != 1) {
             ZUVOSpaceBlockFree(block);
             block = nullptr;
@@ -67,10 +70,13 @@ SpaceArrayOwner SpaceRecordedArrayOwner(SpaceBlockNames &names, const RAID_INFO 
     if (all && named > 0) {
         return SpaceArrayOwner::kOwn;
     }
-    char live[64] = "";
-    if (ZUVORAIDUUIDGet(pRecorded->szPath, live, sizeof live) != 1) {
+    // The UUID as the RAID tool reads it from the first member, which is what ZUVORAIDUUIDGet gives, without
+    // reading the array again or logging a member without a superblock on every listing.
+    RAID_SUPERBLOCK sb{};
+    if (pLive == nullptr || pLive->pDisks == nullptr || ZUVORAIDSuperblockGet(pLive->pDisks->szPath, &sb) != 1) {
         return SpaceArrayOwner::kUnknown;
     }
+    const char *live = sb.szUUID;
     return std::strcmp(live, pRecorded->szUUID) == 0 ? SpaceArrayOwner::kOwn : SpaceArrayOwner::kOther;
 }
 

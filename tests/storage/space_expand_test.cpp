@@ -465,12 +465,13 @@ int PrepareExpansionBy(const std::vector<std::string> &newDisks)
 } // namespace
 
 // A run cut short left md3 of the pool stopped, and its members are no longer what an assembly takes (both marked
-// faulty): the next expansion fails
+// faulty), or the RAID tool refuses to assemble members that read well: the next expansion fails
 // before it changes anything, rather than plan md3's layer as a new one over its path and partitions.
 struct UnassemblableCase {
     const char *name;
     const char *sdb6Events, *sdc6Events;
     bool sdb6Faulty, sdc6Faulty;
+    const char *assembly = ""; // how the tool's assembly ends ("exit 1"); empty: as the tool decides
 };
 
 class CutShortRestoreRefused : public ::testing::TestWithParam<UnassemblableCase> {};
@@ -489,6 +490,7 @@ TEST_P(CutShortRestoreRefused, ARecordedArrayThatCannotBeAssembledFailsTheExpans
     if (c.sdc6Faulty) {
         SuperblockLineSet("sdc6", "Device Role", "faulty");
     }
+    SetMdadmFault("assemble", c.assembly);
     const std::string map = ReadFile("/tmp/space/space_mapping.xml");
     ClearSyslog();
     EXPECT_EQ(ExpandPoolBy({"/dev/sdfa", "/dev/sdfb"}), -2);
@@ -502,7 +504,8 @@ TEST_P(CutShortRestoreRefused, ARecordedArrayThatCannotBeAssembledFailsTheExpans
 }
 
 INSTANTIATE_TEST_SUITE_P(, CutShortRestoreRefused,
-                         ::testing::Values(UnassemblableCase{"BothFaulty", "1", "1", true, true}),
+                         ::testing::Values(UnassemblableCase{"BothFaulty", "1", "1", true, true},
+                                           UnassemblableCase{"TheToolRefuses", "1", "1", false, false, "exit 1"}),
                          [](const auto &info) { return std::string(info.param.name); });
 
 // The md stand-in takes what a real assembly takes: of the members found, those with the newest events
