@@ -71,9 +71,12 @@ SpaceArrayOwner SpaceRecordedArrayOwner(SpaceBlockNames &names, const RAID_INFO 
         return SpaceArrayOwner::kOwn;
     }
     // The UUID as the RAID tool reads it from the first member, which is what ZUVORAIDUUIDGet gives, without
-    // reading the array again or logging a member without a superblock on every listing.
+    // reading the array again or logging a member without a superblock on every listing; a member whose
+    // device is not there has none to read, and the tool is not started for it.
     RAID_SUPERBLOCK sb{};
-    if (pLive == nullptr || pLive->pDisks == nullptr || ZUVORAIDSuperblockGet(pLive->pDisks->szPath, &sb) != 1) {
+    struct stat st{};
+    if (pLive == nullptr || pLive->pDisks == nullptr || stat(pLive->pDisks->szPath, &st) != 0 ||
+        ZUVORAIDSuperblockGet(pLive->pDisks->szPath, &sb) != 1) {
         return SpaceArrayOwner::kUnknown;
     }
     const char *live = sb.szUUID;

@@ -6,6 +6,7 @@
 #include <map>
 #include <string>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include "platform/platform.h"
@@ -285,9 +286,9 @@ TEST_P(PoolExpansion, KeepsWhatWasDoneAndGivesTheVolumeBack)
 
 INSTANTIATE_TEST_SUITE_P(FailingChange, PoolExpansion, ::testing::Range(0, kExpansionChanges + 1));
 
-// Lays the pool's plan out on the new disks and grows the pool by it; what the expansion returns (-2 when the
-// disks could not be prepared).
-int ExpandPoolBy(const std::vector<std::string> &newDisks)
+// Lays the pool's plan out on the new disks and grows the pool by it, the grow's failAt-th change failing (0:
+// none); what the expansion returns (-2 when the disks could not be prepared).
+int ExpandPoolBy(const std::vector<std::string> &newDisks, int failAt = 0)
 {
     Pool pool;
     SzList disks = MakeSzList(newDisks);
@@ -301,7 +302,13 @@ int ExpandPoolBy(const std::vector<std::string> &newDisks)
         return -2;
     }
     SPACE_TASK task{pool.list, disks.get(), nullptr, nullptr};
+    if (failAt != 0) {
+        FailNthChange(failAt);
+    }
     int rc = ZUVOSpaceExpandByRAIDAction(&task, plan);
+    if (failAt != 0) {
+        FailNthChange(0);
+    }
     ZUVOSpacePartitionListFree(plan);
     return rc;
 }
@@ -705,22 +712,7 @@ TEST(CutShortRestore, AMirrorMadeAgainOverANewDiskIsThePoolsOwn)
     ASSERT_TRUE(md::Read(3, before));
     before.members = {{"sdb6", "in_sync", "1"}, {"sdc6", "faulty", "0"}};
     md::Write(before);
-    {
-        Pool pool;
-        SzList disks = MakeSzList({"/dev/sdfa", "/dev/sdfb"});
-        DATA_PARTITION_PLAN_REQ req{};
-        req.redundancy = pool.list->redundancy;
-        req.raidLayoutType = pool.list->raidLayout;
-        req.pDisks = disks.get();
-        req.pSpace = pool.list;
-        PARTITION_LIST *plan = nullptr;
-        ASSERT_EQ(ZUVOSpaceDiskInit(&req, nullptr, &plan), 0);
-        FailNthChange(4); // the group's activation after md3 was made again
-        SPACE_TASK task{pool.list, disks.get(), nullptr, nullptr};
-        EXPECT_EQ(ZUVOSpaceExpandByRAIDAction(&task, plan), -1);
-        ZUVOSpacePartitionListFree(plan);
-        FailNthChange(0);
-    }
+    EXPECT_EQ(ExpandPoolBy({"/dev/sdfa", "/dev/sdfb"}, 4), -1); // the group's activation after md3 was made again
     md::Array remade;
     ASSERT_EQ(MemberNames(3, remade), (std::vector<std::string>{"sdb6", "sdfa6"}));
     ASSERT_NE(remade.uuid, before.uuid);
@@ -746,4 +738,35 @@ TEST(CutShortRestore, AMirrorMadeAgainOverANewDiskIsThePoolsOwn)
     ASSERT_EQ(content.spaces.size(), 2u);
     EXPECT_EQ(content.spaces[1].arrays, (std::vector<std::string>{"/dev/md2", "/dev/md3", "/dev/md5"}));
     EXPECT_NE(ReadFile("/tmp/space/space_mapping.xml").find(md3.uuid), std::string::npos);
+}
+
+// A run of an expansion failed once md2 had taken the new disk's partition 5. The expansion's own check, asked
+// again with the same pool and disk, lets it run again, and the run finishes; a disk of another space, and one
+// the pool had before, are still in use; so is the new disk once the expansion finished.
+TEST(SpaceExpandCheck, TheSameExpansionIsAskedAgainAfterARunCutShort)
+{
+    zuvo::platform::SetSleepScale(0);
+    BuildAppliance4();
+    auto check = [](const std::vector<std::string> &newDisks) {
+        Pool pool;
+        SzList disks = MakeSzList(newDisks);
+        SPACE_TASK task{pool.list, disks.get(), nullptr, nullptr};
+        ZUVLCErrSet(0);
+        int rc = ZUVOSpaceTaskCheck(ZUVO_SPACE_TASK_EXPAND, &task);
+        return std::make_pair(rc, ZUVLCErrGet());
+    };
+    const std::pair<int, int> inUse{0, 0xDA00};
+    EXPECT_EQ(check({"/dev/sdfa"}).first, 1);
+    EXPECT_EQ(ExpandPoolBy({"/dev/sdfa"}, 7), -1); // md3's add of sdfa6, after md2 took sdfa5 and grew
+    {
+        Pool pool;
+        SPACE_FILTER f{};
+        f.szMemberDev = "/dev/sdfa";
+        ASSERT_EQ(ZUVOSpaceFilterMatch(&f, pool.list), 1) << "md2 did not take sdfa5";
+    }
+    EXPECT_EQ(check({"/dev/sdfa"}).first, 1);
+    EXPECT_EQ(check({"/dev/sdfa", "/dev/sdd"}), inUse);
+    EXPECT_EQ(check({"/dev/sdfa", "/dev/sdb"}), inUse);
+    EXPECT_EQ(ExpandPoolBy({"/dev/sdfa"}), 0);
+    EXPECT_EQ(check({"/dev/sdfa"}), inUse);
 }

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "platform/platform.h"
@@ -64,65 +63,6 @@ TEST(SpaceExpandCheck, DisksOfOtherSpacesTooSmallOrOfTheSameSize)
     SPACE_TASK task{pool.list, sdfa.get(), nullptr, nullptr};
     EXPECT_EQ(ZUVOSpaceExpandCheck(5, &task), 0);
     EXPECT_EQ(ZUVLCErrGet(), 0xD900);
-}
-
-// A run of an expansion failed once md2 had taken the new disk's partition 5. The expansion's own check, asked
-// again with the same pool and disk, lets it run again, and the run finishes; a disk of another space, and one
-// the pool had before, are still in use; so is the new disk once the expansion finished.
-TEST(SpaceExpandCheck, TheSameExpansionIsAskedAgainAfterARunCutShort)
-{
-    zuvo::platform::SetSleepScale(0);
-    BuildAppliance4();
-    auto check = [](const std::vector<std::string> &newDisks) {
-        Listed pool("/dev/vg1");
-        SzList disks = MakeSzList(newDisks);
-        SPACE_TASK task{pool.list, disks.get(), nullptr, nullptr};
-        ZUVLCErrSet(0);
-        int rc = ZUVOSpaceTaskCheck(ZUVO_SPACE_TASK_EXPAND, &task);
-        return std::make_pair(rc, ZUVLCErrGet());
-    };
-    const std::pair<int, int> inUse{0, 0xDA00};
-    EXPECT_EQ(check({"/dev/sdfa"}).first, 1);
-    {
-        Listed pool("/dev/vg1");
-        SzList disks = MakeSzList({"/dev/sdfa"});
-        DATA_PARTITION_PLAN_REQ req{};
-        req.redundancy = pool.list->redundancy;
-        req.raidLayoutType = pool.list->raidLayout;
-        req.pDisks = disks.get();
-        req.pSpace = pool.list;
-        PARTITION_LIST *plan = nullptr;
-        ASSERT_EQ(ZUVOSpaceDiskInit(&req, nullptr, &plan), 0);
-        FailNthChange(7); // md3's add of sdfa6, after md2 took sdfa5 and grew
-        SPACE_TASK task{pool.list, disks.get(), nullptr, nullptr};
-        EXPECT_EQ(ZUVOSpaceExpandByRAIDAction(&task, plan), -1);
-        ZUVOSpacePartitionListFree(plan);
-        FailNthChange(0);
-    }
-    {
-        Listed pool("/dev/vg1");
-        SPACE_FILTER f{};
-        f.szMemberDev = "/dev/sdfa";
-        ASSERT_EQ(ZUVOSpaceFilterMatch(&f, pool.list), 1) << "md2 did not take sdfa5";
-    }
-    EXPECT_EQ(check({"/dev/sdfa"}).first, 1);
-    EXPECT_EQ(check({"/dev/sdfa", "/dev/sdd"}), inUse);
-    EXPECT_EQ(check({"/dev/sdfa", "/dev/sdb"}), inUse);
-    {
-        Listed pool("/dev/vg1");
-        SzList disks = MakeSzList({"/dev/sdfa"});
-        DATA_PARTITION_PLAN_REQ req{};
-        req.redundancy = pool.list->redundancy;
-        req.raidLayoutType = pool.list->raidLayout;
-        req.pDisks = disks.get();
-        req.pSpace = pool.list;
-        PARTITION_LIST *plan = nullptr;
-        ASSERT_EQ(ZUVOSpaceDiskInit(&req, nullptr, &plan), 0);
-        SPACE_TASK task{pool.list, disks.get(), nullptr, nullptr};
-        EXPECT_EQ(ZUVOSpaceExpandByRAIDAction(&task, plan), 0);
-        ZUVOSpacePartitionListFree(plan);
-    }
-    EXPECT_EQ(check({"/dev/sdfa"}), inUse);
 }
 
 TEST(SpaceRepairCheck, EntriesOfADegradedMirror)
