@@ -102,8 +102,8 @@ int StandingTake(SpaceBlockNames &names, const RAID_INFO *pRecorded, SPACE_INFO 
     char live[64] = "";
     bool read = ZUVORAIDUUIDGet(pRecorded->szPath, live, sizeof live) == 1;
     if (!read || SpaceRecordedArrayOwner(names, pRecorded, standing, pNewDisks) != SpaceArrayOwner::kOwn) {
-        Log(LOG_ERR, "%s:%d RAID %s runs with UUID [%s], not the recorded [%s] of %s; it is left alone",
-            __FILE_NAME__, __LINE__, pRecorded->szPath, read ? live : "unknown", pRecorded->szUUID, pSpace->szPath);
+        Log(LOG_ERR, "%s:%d RAID %s runs with UUID [%s], not the recorded [%s] of %s; it is left alone", __FILE_NAME__,
+            __LINE__, pRecorded->szPath, read ? live : "unknown", pRecorded->szUUID, pSpace->szPath);
         return -1;
     }
     if (std::strcmp(live, pRecorded->szUUID) == 0) {

@@ -49,12 +49,12 @@ bool SpaceExpandRecord(const SPACE_INFO *pSpace, const ZUVLSZLIST *pDisks)
 {
     std::string dir = RecordDir(pSpace);
     bool made = !dir.empty() && (mkdir("/etc/space", 0755) == 0 || errno == EEXIST) &&
-                (mkdir(kExpandingDir, 0700) == 0 || errno == EEXIST) && (mkdir(dir.c_str(), 0700) == 0 || errno == EEXIST);
+                (mkdir(kExpandingDir, 0700) == 0 || errno == EEXIST) &&
+                (mkdir(dir.c_str(), 0700) == 0 || errno == EEXIST);
     for (int i = 0; made && pDisks != nullptr && i < pDisks->nItem; ++i) {
         std::string name = PlainName(ZUVLCSzListGet(pDisks, i));
-        zuvo::core::UniqueFd fd(name.empty() ? -1
-                                             : open((dir + "/" + name).c_str(),
-                                                    O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
+        zuvo::core::UniqueFd fd(
+            name.empty() ? -1 : open((dir + "/" + name).c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
         made = fd && fsync(fd.get()) == 0 && fd.close() == 0;
     }
     if (!made || !DirSync(dir) || !DirSync(kExpandingDir) || !DirSync("/etc/space")) {
@@ -69,7 +69,7 @@ bool SpaceExpandRecorded(const SPACE_INFO *pSpace, const char *szDisk)
 {
     std::string dir = RecordDir(pSpace);
     std::string name = PlainName(szDisk);
-    struct stat st{};
+    struct stat st {};
     return !dir.empty() && !name.empty() && lstat((dir + "/" + name).c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
            st.st_uid == 0;
 }

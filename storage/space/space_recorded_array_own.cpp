@@ -28,7 +28,7 @@ bool SpaceBlockNames::Names(const char *szDisk, const char *szRecordedUUID)
     auto at = blocks_.find(szDisk);
     if (at == blocks_.end()) {
         // A disk that is not there carries no block; the reader would log it on every listing.
-        struct stat st{};
+        struct stat st {};
         ZUVO_BLOCK *block = stat(szDisk, &st) == 0 ? ZUVOSpaceBlockAlloc() : nullptr;
         if (block != nullptr && ZUVOSpaceDiskBlockGet(szDisk, block) != 1) {
             ZUVOSpaceBlockFree(block);
@@ -74,7 +74,7 @@ SpaceArrayOwner SpaceRecordedArrayOwner(SpaceBlockNames &names, const RAID_INFO 
     // reading the array again or logging a member without a superblock on every listing; a member whose
     // device is not there has none to read, and the tool is not started for it.
     RAID_SUPERBLOCK sb{};
-    struct stat st{};
+    struct stat st {};
     if (pLive == nullptr || pLive->pDisks == nullptr || stat(pLive->pDisks->szPath, &st) != 0 ||
         ZUVORAIDSuperblockGet(pLive->pDisks->szPath, &sb) != 1) {
         return SpaceArrayOwner::kUnknown;
