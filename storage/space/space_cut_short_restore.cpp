@@ -12,7 +12,13 @@
 // which no later step of an expansion would change: the group is activated again when the record the
 // expansion made before it took the group offline names it (space_vg_offline_record.cpp), and only then, for
 // a group left offline on purpose stays so.
+//
+// The listing leaves out an array at a recorded path that is not the space's own (space_recorded_array_own.cpp);
+// the restore asks again with the new disks of the change under way, which a migration cut short may have
+// taken into the re-made mirror. Another array at the path fails the restore, before anything is changed: the
+// pool's next steps would make it RAID 5, grow it and name it in the pool's map, and the pool's deletion wipe it.
 #include <cstring>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -20,8 +26,10 @@
 #include "storage/raid/raid_internal.h"
 #include "storage/space/space_internal.h"
 #include "zuvocore/szlist.h"
+#include "zuvostorage/disk.h"
 #include "zuvostorage/lvm.h"
 #include "zuvostorage/raid.h"
+#include "zuvostorage/space_block.h"
 
 namespace zuvo::storage::detail {
 
@@ -80,6 +88,53 @@ bool Assemble(const RAID_INFO *pRecorded)
     return true;
 }
 
+// What runs at the path of a recorded array that the listing left out. Nothing: 0. The space's own array that
+// its blocks do not name yet, a mirror a migration made again and was cut short in before it renewed them:
+// the blocks are renewed as the migration would have, so that the listing takes the array in, and 1. Another
+// array, or one whose UUID cannot be read: -1, logged, with nothing changed.
+int StandingTake(SpaceBlockNames &names, const RAID_INFO *pRecorded, SPACE_INFO *pSpace, const ZUVLSZLIST *pNewDisks)
+{
+    RAID_INFO *standing = nullptr;
+    if (ZUVORAIDInfoGet(pRecorded->szPath, &standing) != 1 || standing == nullptr) {
+        return 0;
+    }
+    std::unique_ptr<RAID_INFO, decltype(&ZUVORAIDInfoFree)> hold(standing, &ZUVORAIDInfoFree);
+    char live[64] = "";
+    bool read = ZUVORAIDUUIDGet(pRecorded->szPath, live, sizeof live) == 1;
+    if (!read || SpaceRecordedArrayOwner(names, pRecorded, standing, pNewDisks) != SpaceArrayOwner::kOwn) {
+        Log(LOG_ERR, "%s:%d RAID %s runs with UUID [%s], not the recorded [%s] of %s; it is left alone", __FILE_NAME__,
+            __LINE__, pRecorded->szPath, read ? live : "unknown", pRecorded->szUUID, pSpace->szPath);
+        return -1;
+    }
+    if (std::strcmp(live, pRecorded->szUUID) == 0) {
+        return 1; // the listing could not read it then; it reads it now
+    }
+    ZUVLSZLIST *joining = ZUVLCSzListAlloc(128);
+    for (const RAID_DISK *d = standing->pDisks; joining != nullptr && d != nullptr; d = d->next) {
+        char disk[64] = "";
+        if (ZUVODiskPartitionNumRemove(d->szPath, disk, sizeof disk) == 0 && pNewDisks != nullptr &&
+            ZUVLCSzListFind(pNewDisks, disk) >= 0 && ZUVLCSzListFind(joining, disk) < 0 &&
+            ZUVLCSzListPush(&joining, disk) < 0) {
+            ZUVLCSzListFree(joining);
+            joining = nullptr;
+        }
+    }
+    Log(LOG_ERR, "%s:%d [Info] name RAID %s (%s, recorded %s) in the blocks of %s", __FILE_NAME__, __LINE__,
+        pRecorded->szPath, live, pRecorded->szUUID, pSpace->szPath);
+    SPACE_BLOCK_UPDATE_REQ req{};
+    req.pSpace = pSpace;
+    req.szOldRAIDUUID = const_cast<char *>(pRecorded->szUUID);
+    req.szNewRAIDUUID = live;
+    req.pNewDisks = joining;
+    int rc = joining != nullptr ? ZUVOSpaceBlockUpdate(&req) : -1;
+    ZUVLCSzListFree(joining);
+    if (rc != 0) {
+        Log(LOG_ERR, "%s:%d Failed to update zuvo-block of %s", __FILE_NAME__, __LINE__, pSpace->szPath);
+        return -1;
+    }
+    return 1;
+}
+
 // True when the listing holds an array at the path: it was read there, so something runs.
 bool Listed(const SPACE_INFO *pSpace, const char *szPath)
 {
@@ -109,7 +164,7 @@ bool SpaceUUIDRuns(const char *szUUID)
     return runs;
 }
 
-int SpaceCutShortRestore(SPACE_INFO *pSpace)
+int SpaceCutShortRestore(SPACE_INFO *pSpace, const ZUVLSZLIST *pNewDisks)
 {
     if (pSpace == nullptr) {
         return -1;
@@ -124,9 +179,20 @@ int SpaceCutShortRestore(SPACE_INFO *pSpace)
         if (std::strcmp(m->szPath, pSpace->szPath) != 0) {
             continue;
         }
+        SpaceBlockNames names(m);
         for (const RAID_INFO_LIST *n = m->pRAIDList; n != nullptr; n = n->next) {
-            if (n->pInfo == nullptr || n->pInfo->szUUID[0] == '\0' || Listed(pSpace, n->pInfo->szPath) ||
-                SpaceUUIDRuns(n->pInfo->szUUID)) {
+            if (n->pInfo == nullptr || n->pInfo->szUUID[0] == '\0' || Listed(pSpace, n->pInfo->szPath)) {
+                continue;
+            }
+            int named = StandingTake(names, n->pInfo, pSpace, pNewDisks);
+            if (named < 0) {
+                return -1;
+            }
+            if (named > 0) {
+                ++assembled;
+                continue;
+            }
+            if (SpaceUUIDRuns(n->pInfo->szUUID)) {
                 continue;
             }
             if (!Assemble(n->pInfo)) {

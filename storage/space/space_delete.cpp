@@ -108,14 +108,40 @@ std::vector<std::string> MembersOf(const SPACE_INFO *pSpace)
     return members;
 }
 
-// A map gone stale may name a path that another array took since: nothing of the space is taken down then,
-// not even its layers, for what stands at the recorded devices is that other array's now.
-bool RecordedArraysRun(const SPACE_INFO *pSpace)
+bool ListedAt(const SPACE_INFO *pSpace, const char *szPath)
 {
     for (const RAID_INFO_LIST *node = pSpace->pRAIDList; node != nullptr; node = node->next) {
-        if (!zuvo::storage::raid::RecordedArrayRuns(node->pInfo)) {
-            Log(LOG_ERR, "%s:%d failed to remove %s (0x%X)", __FILE_NAME__, __LINE__, node->pInfo->szPath,
-                ZUVLCErrGet());
+        if (node->pInfo != nullptr && std::strcmp(node->pInfo->szPath, szPath) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// A map gone stale may name a path that another array took since: nothing of the space is taken down then,
+// not even its layers, for what stands at the recorded devices is that other array's now. The listing leaves
+// such an array out, so the map's own record of the space is asked too.
+bool RecordedArraysRun(const SPACE_INFO *pSpace)
+{
+    std::vector<const RAID_INFO *> recorded;
+    for (const RAID_INFO_LIST *node = pSpace->pRAIDList; node != nullptr; node = node->next) {
+        recorded.push_back(node->pInfo);
+    }
+    SpaceList map;
+    if (ZUVOSpaceMapFileParse(zuvo::storage::detail::kSpaceMapFile, &map.p) < 0) {
+        return false;
+    }
+    for (const SPACE_INFO *m = map.p; m != nullptr; m = m->pNext) {
+        for (const RAID_INFO_LIST *node = m->pRAIDList; std::strcmp(m->szPath, pSpace->szPath) == 0 && node != nullptr;
+             node = node->next) {
+            if (node->pInfo != nullptr && !ListedAt(pSpace, node->pInfo->szPath)) {
+                recorded.push_back(node->pInfo);
+            }
+        }
+    }
+    for (const RAID_INFO *raid : recorded) {
+        if (raid != nullptr && !zuvo::storage::raid::RecordedArrayRuns(raid)) {
+            Log(LOG_ERR, "%s:%d failed to remove %s (0x%X)", __FILE_NAME__, __LINE__, raid->szPath, ZUVLCErrGet());
             return false;
         }
     }
@@ -129,6 +155,10 @@ int ArraysDelete(SPACE_INFO *pSpace)
     // may take: it goes before the group, so that no run cut short here leaves it to turn on another group.
     if (pSpace->pVG != nullptr) {
         zuvo::storage::detail::SpaceVGOfflineRecordRemove(pSpace->pVG);
+    }
+    // So does the record of an expansion's new disks, named after the space's path, which a later space may take.
+    if (!zuvo::storage::detail::SpaceExpandRecordRemove(pSpace)) {
+        return -1;
     }
     if (pSpace->pVG != nullptr && pSpace->pVG->szVGPath[0] != '\0' &&
         ZUVOLVMRemove(pSpace->pVG->szVGPath, pSpace->pVG->pPVList) != 0) {
@@ -245,6 +275,9 @@ extern "C" int ZUVOSpaceDelete(const char *szSpacePath)
     }
     SPACE_INFO *space = list.p;
     bool onPool = space->szPoolPath[0] != '\0' && std::strcmp(space->szPath, space->szPoolPath) != 0;
+    if (!onPool && !RecordedArraysRun(space)) {
+        return -1;
+    }
     if (!onPool && space->type != ZUVO_SPACE_TYPE_POOL && space->pRAIDList == nullptr) {
         if (StoppedArraysFinish(space) != 0) {
             return -1;
@@ -253,9 +286,6 @@ extern "C" int ZUVOSpaceDelete(const char *szSpacePath)
             Log(LOG_ERR, "%s:%d failed to re-dump files of space", __FILE_NAME__, __LINE__);
         }
         return 0;
-    }
-    if (!onPool && !RecordedArraysRun(space)) {
-        return -1;
     }
     if (LayersDelete(space) != 0) {
         return -1;

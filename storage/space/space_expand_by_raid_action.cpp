@@ -260,6 +260,10 @@ extern "C" int ZUVOSpaceExpandByRAIDAction(SPACE_TASK *pTask, PARTITION_LIST *pP
         return -1;
     }
     Log(LOG_ERR, "%s:%d [Info] Success Dump map file", __FILE_NAME__, __LINE__);
+    // The map names what the expansion made: its new disks are the space's now, as any other disk of it.
+    if (!SpaceExpandRecordRemove(space)) {
+        return -1;
+    }
     for (RAID_ACTION *a = run.chain; a != nullptr; a = a->pNext) {
         if (Waits(a, false) && ZUVORAIDRebuildWait(a->szRAIDPath, waitMask) != 0) {
             Log(LOG_ERR, "%s:%d RAID '%s' rebuilding err. Stop waiting", __FILE_NAME__, __LINE__, a->szRAIDPath);

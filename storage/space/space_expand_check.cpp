@@ -1,5 +1,7 @@
-// Whether new disks can expand a space by the task: none of them in another space (0xDA00), none too small,
-// the space able to do the task (0xD900), and their number within what it takes. Returns 1 or 0.
+// Whether new disks can expand a space by the task: none of them in another space, nor in this one unless a
+// run of this expansion cut short took them (0xDA00), none too small, the space able to do the task
+// (0xD900), and their number within what it takes. Returns 1 or 0.
+#include "storage/space/space_internal.h"
 #include "storage/space/space_task_internal.h"
 #include "zuvostorage/space_check.h"
 
@@ -11,7 +13,8 @@ extern "C" int ZUVOSpaceExpandCheck(int task, SPACE_TASK *pTask)
         Log(LOG_ERR, "%s:%d bad parameters", __FILE_NAME__, __LINE__);
         return 0;
     }
-    if (ZUVOSpaceDiskIsInUse(pTask->pNewDisks) != 0) {
+    // The disks a run of this same expansion cut short has joined in part are its own to take again.
+    if (zuvo::storage::detail::SpaceDiskInUseBeside(pTask->pNewDisks, pTask->pSpace) != 0) {
         ZUVLC_ERR_SET(0xDA00);
         Log(LOG_ERR, "%s:%d stop expanding space, because 1 of disk is in used.", __FILE_NAME__, __LINE__);
         return 0;

@@ -179,7 +179,7 @@ SPACE_INFO *SpaceInfoDerive(const SPACE_INFO *pMap, bool blShallow)
     p->pVG = nullptr;
     p->pRAIDList = nullptr;
     if (!blShallow) {
-        p->pRAIDList = pMap->pRAIDList ? SpaceRAIDListRefresh(pMap->pRAIDList) : nullptr;
+        p->pRAIDList = pMap->pRAIDList ? SpaceRAIDListRefresh(pMap) : nullptr;
         p->pVG = pMap->pVG ? SpaceVGInfoCopy(pMap->pVG) : nullptr;
         switch (p->type) {
         case ZUVO_SPACE_TYPE_POOL:

@@ -3,12 +3,15 @@
 #pragma once
 
 #include <cstring>
+#include <map>
+#include <string>
 #include <string_view>
 #include <syslog.h>
 
 #include "platform/platform.h"
 #include "zuvocore/err.h"
 #include "zuvostorage/space.h"
+#include "zuvostorage/space_block.h"
 
 namespace zuvo::storage::detail {
 
@@ -71,25 +74,63 @@ inline void SpaceHolderAdd(int *pCount)
 bool SpaceVGOfflineRecord(const LVM_VG_INFO *pVG);
 bool SpaceVGOfflineRecorded(const LVM_VG_INFO *pVG);
 void SpaceVGOfflineRecordRemove(const LVM_VG_INFO *pVG);
+// The record of the new disks an expansion of the space takes (space_expand_record.cpp): made, and on disk,
+// before the preparation changes a disk (false when it could not be); whether it names the whole disk szDisk;
+// removed once the expansion rewrote the map or the space is deleted (false when it could not be).
+bool SpaceExpandRecord(const SPACE_INFO *pSpace, const ZUVLSZLIST *pDisks);
+bool SpaceExpandRecorded(const SPACE_INFO *pSpace, const char *szDisk);
+bool SpaceExpandRecordRemove(const SPACE_INFO *pSpace);
+// ZUVOSpaceDiskIsInUse for an expansion of pSpace (NULL: of none): a disk in pSpace (or a space on its pool)
+// counts only when the space's expansion record does not name it; a disk of another space always counts.
+int SpaceDiskInUseBeside(const ZUVLSZLIST *pDisks, const SPACE_INFO *pSpace);
 // The map rewritten as ZUVOSpaceMapFileDump does, keeping in the space at szSpacePath every array the
 // current map records for it that runs nowhere: the failure road of a change that may have stopped one.
 int SpaceMapFileDumpKeepingStopped(const char *szSpacePath);
 
 // Whether an array with the UUID runs at any path (true also when the arrays cannot be listed).
 bool SpaceUUIDRuns(const char *szUUID);
+
+// Whether the super blocks of disks name the space of a map record (space_recorded_array_own.cpp), each disk's
+// block read once for as long as the object lives.
+class SpaceBlockNames {
+public:
+    explicit SpaceBlockNames(const SPACE_INFO *pMap) : pMap_(pMap) {}
+    SpaceBlockNames(const SpaceBlockNames &) = delete;
+    SpaceBlockNames &operator=(const SpaceBlockNames &) = delete;
+    ~SpaceBlockNames();
+    // True when the whole disk szDisk carries a block of the space: its group's UUID for a space with a group,
+    // else the recorded UUID of one of its arrays.
+    bool Names(const char *szDisk, const char *szRecordedUUID);
+
+private:
+    const SPACE_INFO *pMap_;
+    std::map<std::string, ZUVO_BLOCK *> blocks_;
+};
+enum class SpaceArrayOwner { kOwn, kOther, kUnknown };
+// Whose the array pLive is that runs at the path of pRecorded, an array the map records for the space of
+// names: the space's (kOwn) when it carries the recorded UUID, or when each of its members lies on a disk whose
+// block names the space or on one of pNewDisks (whole disks; NULL: none), one at least on the space's;
+// kOther when its UUID is another; kUnknown when that UUID cannot be read.
+SpaceArrayOwner SpaceRecordedArrayOwner(SpaceBlockNames &names, const RAID_INFO *pRecorded, const RAID_INFO *pLive,
+                                        const ZUVLSZLIST *pNewDisks);
 // Puts back what a change of the space cut short left (space_cut_short_restore.cpp): every array the map records
 // for the space that runs nowhere is assembled again at its path from the partitions carrying its UUID, the
 // space's group is activated when an expansion's offline record names it, and *pSpace is read again when an
-// array came back. Returns how many arrays were assembled, or -1 when a recorded array cannot be brought back, the group cannot be activated or the new listing cannot be read.
-int SpaceCutShortRestore(SPACE_INFO *pSpace);
+// array came back. An array that runs at a recorded path is taken only when it is the space's own by
+// SpaceRecordedArrayOwner, pNewDisks being the disks of the change under way; one the blocks do not name yet
+// (a migration cut short before it renewed them) is named in them first. Returns how many arrays were assembled
+// or named, or -1 when a recorded array cannot be brought back, another array runs at its path, the group
+// cannot be activated or the new listing cannot be read.
+int SpaceCutShortRestore(SPACE_INFO *pSpace, const ZUVLSZLIST *pNewDisks);
 
 // Steps of the listing (space_info_derive.cpp and its neighbours).
 // A record derived from the map record pMap (shallow: the copy only); NULL when it cannot be allocated.
 SPACE_INFO *SpaceInfoDerive(const SPACE_INFO *pMap, bool blShallow);
 // 1 when a and b name the same space (by path for pools, caches and unused disks, else by reference).
 int SpaceInfoIsSame(const SPACE_INFO *a, const SPACE_INFO *b);
-// The listed arrays read again, each with the listed UUID; NULL when none could be read.
-RAID_INFO_LIST *SpaceRAIDListRefresh(const RAID_INFO_LIST *pList);
+// The arrays of the map record pMap read again, each with the recorded UUID; arrays that cannot be read, and
+// those that SpaceRecordedArrayOwner finds another's, are left out. NULL when none is left.
+RAID_INFO_LIST *SpaceRAIDListRefresh(const SPACE_INFO *pMap);
 // The list that SpaceRAIDListRefresh would give for a list it has just read, made from the records already
 // read; NULL when none could be copied.
 RAID_INFO_LIST *SpaceRAIDListCopy(const RAID_INFO_LIST *pList);

@@ -1,6 +1,6 @@
 // A volume's deletion and a pool's expansion, each a process of its own killed at every call that starts a
-// tool or renames a record into place, then run again: the second run finishes the change (or, for an
-// expansion that cannot go on, leaves the pool as it was), and the space map names exactly the arrays that
+// tool or renames a record into place, then run again: the second run finishes the change (or, for a
+// deletion that cannot go on, leaves the spaces as they were), and the space map names exactly the arrays that
 // run, each once (after an expansion, also those it recorded before, which it never drops), with the pool's
 // volume group holding the pool's running arrays; a map rebuilt from the arrays' own
 // records says the same; the pool's volumes are active and the devices carrying md superblocks are those of an
@@ -35,8 +35,9 @@ struct StorageCase {
     // How many invocations of each call `make test` kills (a call not named: none); the whole sweep kills
     // every one.
     std::map<std::string, int> sample;
-    // New disks larger than the pool's (40, 40 and 32 GiB): the expansion makes two new layers, and every
-    // rerun must finish it; each point's rerun is killed at the same call too, and a third run finishes.
+    // New disks larger than the pool's (40, 40 and 32 GiB): the expansion makes two new layers; each point's
+    // rerun is killed too, at another invocation of the same call, and a third run finishes. A rerun of any
+    // expansion must finish it.
     bool twoNewLayers = false;
     friend void PrintTo(const StorageCase &c, std::ostream *os) { *os << c.name; }
 };
@@ -209,12 +210,17 @@ TEST_P(StorageKill, TheNextRunFinishesAndTheRecordsNameWhatStands)
             SweepRun killed = RunKilledAt(Driver(), call, n, false);
             ASSERT_FALSE(killed.timedOut);
             if (GetParam().twoNewLayers) {
-                SweepRun cutAgain = RunKilledAt(Driver(), call, n, false);
+                // The rerun is cut at another point than the first run: the first calls of the one are the
+                // last of the other.
+                int m = counts[call] + 1 - n;
+                m = m != n ? m : n > 1 ? n - 1 : n + 1;
+                SCOPED_TRACE("the rerun killed at " + call + " #" + std::to_string(m));
+                SweepRun cutAgain = RunKilledAt(Driver(), call, m, false);
                 ASSERT_FALSE(cutAgain.timedOut);
             }
             SweepRun again = RunToEnd(Driver());
             ASSERT_FALSE(again.timedOut);
-            if (GetParam().twoNewLayers) {
+            if (GetParam().args[0] == "expand") {
                 EXPECT_EQ(again.exitCode, 0) << "the expansion cannot be run again: " << SweepErrors();
             }
             std::vector<std::string> now = RunningArrays();
@@ -254,8 +260,8 @@ INSTANTIATE_TEST_SUITE_P(
                     // only the first and the last rename: at both, the killed run has made the new layer's
                     // array and joined it to the group, and the next run must finish from there.
                     StorageCase{"PoolExpansion", {"expand", "/dev/vg1", "/dev/sdfa", "/dev/sdfb"}, {{"rename", 2}}},
-                    // The sample kills at the first and the last rename, each run killed twice before the
-                    // third finishes.
+                    // The sample kills at the first and the last rename, the rerun at the last and the first,
+                    // before the third run finishes.
                     StorageCase{"PoolExpansionTwoNewLayers",
                                 {"expand", "/dev/vg1", "/dev/sdfa", "/dev/sdfb", "/dev/sdfc"},
                                 {{"rename", 2}},

@@ -2,8 +2,11 @@
 #include <algorithm>
 #include <cstdlib>
 #include <dirent.h>
+#include <fcntl.h>
 #include <map>
 #include <string>
+#include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include "platform/platform.h"
@@ -283,9 +286,9 @@ TEST_P(PoolExpansion, KeepsWhatWasDoneAndGivesTheVolumeBack)
 
 INSTANTIATE_TEST_SUITE_P(FailingChange, PoolExpansion, ::testing::Range(0, kExpansionChanges + 1));
 
-// Lays the pool's plan out on the new disks and grows the pool by it; what the expansion returns (-2 when the
-// disks could not be prepared).
-int ExpandPoolBy(const std::vector<std::string> &newDisks)
+// Lays the pool's plan out on the new disks and grows the pool by it, the grow's failAt-th change failing (0:
+// none); what the expansion returns (-2 when the disks could not be prepared).
+int ExpandPoolBy(const std::vector<std::string> &newDisks, int failAt = 0)
 {
     Pool pool;
     SzList disks = MakeSzList(newDisks);
@@ -299,7 +302,13 @@ int ExpandPoolBy(const std::vector<std::string> &newDisks)
         return -2;
     }
     SPACE_TASK task{pool.list, disks.get(), nullptr, nullptr};
+    if (failAt != 0) {
+        FailNthChange(failAt);
+    }
     int rc = ZUVOSpaceExpandByRAIDAction(&task, plan);
+    if (failAt != 0) {
+        FailNthChange(0);
+    }
     ZUVOSpacePartitionListFree(plan);
     return rc;
 }
@@ -463,12 +472,13 @@ int PrepareExpansionBy(const std::vector<std::string> &newDisks)
 } // namespace
 
 // A run cut short left md3 of the pool stopped, and its members are no longer what an assembly takes (both marked
-// faulty): the next expansion fails
+// faulty), or the RAID tool refuses to assemble members that read well: the next expansion fails
 // before it changes anything, rather than plan md3's layer as a new one over its path and partitions.
 struct UnassemblableCase {
     const char *name;
     const char *sdb6Events, *sdc6Events;
     bool sdb6Faulty, sdc6Faulty;
+    const char *assembly = ""; // how the tool's assembly ends ("exit 1"); empty: as the tool decides
 };
 
 class CutShortRestoreRefused : public ::testing::TestWithParam<UnassemblableCase> {};
@@ -487,6 +497,7 @@ TEST_P(CutShortRestoreRefused, ARecordedArrayThatCannotBeAssembledFailsTheExpans
     if (c.sdc6Faulty) {
         SuperblockLineSet("sdc6", "Device Role", "faulty");
     }
+    SetMdadmFault("assemble", c.assembly);
     const std::string map = ReadFile("/tmp/space/space_mapping.xml");
     ClearSyslog();
     EXPECT_EQ(ExpandPoolBy({"/dev/sdfa", "/dev/sdfb"}), -2);
@@ -500,7 +511,8 @@ TEST_P(CutShortRestoreRefused, ARecordedArrayThatCannotBeAssembledFailsTheExpans
 }
 
 INSTANTIATE_TEST_SUITE_P(, CutShortRestoreRefused,
-                         ::testing::Values(UnassemblableCase{"BothFaulty", "1", "1", true, true}),
+                         ::testing::Values(UnassemblableCase{"BothFaulty", "1", "1", true, true},
+                                           UnassemblableCase{"TheToolRefuses", "1", "1", false, false, "exit 1"}),
                          [](const auto &info) { return std::string(info.param.name); });
 
 // The md stand-in takes what a real assembly takes: of the members found, those with the newest events
@@ -581,7 +593,7 @@ TEST(CutShortRestore, AStoppedArrayOverWholeDisksIsAssembledAgain)
     map.insert(raids, "<raid path=\"/dev/md7\" uuid=\"" + md7.uuid + "\" level=\"raid1\" version=\"1.2\"></raid>");
     WriteFile("/tmp/space/space_mapping.xml", map);
     Pool pool;
-    EXPECT_EQ(zuvo::storage::detail::SpaceCutShortRestore(pool.list), 1);
+    EXPECT_EQ(zuvo::storage::detail::SpaceCutShortRestore(pool.list, nullptr), 1);
     md::Array back;
     EXPECT_EQ(MemberNames(7, back), (std::vector<std::string>{"sdfa", "sdfb"}));
 }
@@ -611,4 +623,150 @@ TEST(CutShortRestore, TheGroupAMigrationLeftOfflineIsTurnedOnByTheNextRun)
     EXPECT_EQ(PrepareExpansionBy({"/dev/sdfa"}), 0);
     EXPECT_TRUE(Exists("/dev/mapper/vg1-volume_1"));
     EXPECT_FALSE(Exists("/etc/space/vg_offline/vg1"));
+}
+
+// The pool's md3 stopped, and another mirror, over partitions 6 of two disks outside the pool, took its path
+// since. Nothing of it is the pool's: the listing leaves it out of the pool, the expansion fails before it
+// changes anything (the other array is neither made again nor grown, the new disks stay unpartitioned, the map
+// still names the pool's md3), and the pool's deletion wipes nothing of it. Its disks named as the new ones
+// make it no more the pool's: none of its members lies on a disk of the pool.
+class ForeignArrayAtARecordedPath : public ::testing::TestWithParam<std::vector<std::string>> {};
+
+TEST_P(ForeignArrayAtARecordedPath, IsLeftAlone)
+{
+    const std::vector<std::string> &newDisks = GetParam();
+    zuvo::platform::SetSleepScale(0);
+    BuildAppliance4();
+    AddDisk("sdfc", kDisk32G * kSector);
+    md::Stop(3);
+    const PartitionSpan sdb6 = Appliance4Partition("sdb", 6);
+    const uint64_t six = sdb6.size;
+    for (const char *disk : {"sdfa", "sdfb"}) {
+        AddPartition(disk, 6, six * kSector);
+        SetSfdiskPartition(disk, 6, sdb6.start, six, 0xfd);
+    }
+    md::Array other = MdArray(3, "raid1", 2, {{"sdfa6", "in_sync", "0"}, {"sdfb6", "in_sync", "1"}}, six / 2);
+    other.uuid = "0badc0de:00000003:0badc0de:00000003";
+    AddRaid(other);
+    const std::string map = ReadFile("/tmp/space/space_mapping.xml");
+    {
+        Pool pool;
+        ASSERT_NE(pool.list, nullptr);
+        EXPECT_EQ(ZUVORAIDListCount(pool.list->pRAIDList), 1) << "the pool lists the other array";
+        SzList disks = MakeSzList({"/dev/sdfa"});
+        EXPECT_EQ(ZUVOSpaceDiskIsInUse(disks.get()), 0);
+    }
+    ClearSyslog();
+    EXPECT_EQ(ExpandPoolBy(newDisks), -2);
+    EXPECT_TRUE(SyslogContains("RAID /dev/md3 runs with UUID [" + other.uuid + "], not the recorded ["));
+    EXPECT_EQ(ZUVOSpaceDelete("/dev/vg1"), -1);
+    md::Array md3;
+    EXPECT_EQ(MemberNames(3, md3), (std::vector<std::string>{"sdfa6", "sdfb6"}));
+    EXPECT_EQ(md3.level, "raid1");
+    EXPECT_EQ(MdadmCreates().size(), 0u);
+    for (const char *member : {"sdfa6", "sdfb6"}) {
+        md::Superblock sb;
+        EXPECT_TRUE(md::ReadSuperblock(member, sb)) << member;
+        EXPECT_EQ(sb.uuid, other.uuid) << member;
+    }
+    EXPECT_EQ(ReadFile("/tmp/space/space_mapping.xml"), map);
+    PartitionSpan span;
+    for (const char *disk : {"sdfa", "sdfb", "sdfc"}) {
+        EXPECT_FALSE(SfdiskPartitionGet(disk, 5, span)) << disk << " was partitioned";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(NewDisks, ForeignArrayAtARecordedPath,
+                         ::testing::Values(std::vector<std::string>{"/dev/sdfc"},
+                                           std::vector<std::string>{"/dev/sdfa", "/dev/sdfb"}));
+
+// The bytes of a disk's super block area, read or put back.
+std::string BlockArea(const std::string &disk, const std::string *put = nullptr)
+{
+    std::string bytes(4096, '\0');
+    int fd = open(("/dev/" + disk).c_str(), put != nullptr ? O_WRONLY : O_RDONLY);
+    EXPECT_GE(fd, 0) << disk;
+    if (put != nullptr) {
+        EXPECT_EQ(pwrite(fd, put->data(), put->size(), 0x5000), static_cast<ssize_t>(put->size())) << disk;
+    } else {
+        EXPECT_EQ(pread(fd, bytes.data(), bytes.size(), 0x5000), static_cast<ssize_t>(bytes.size())) << disk;
+    }
+    close(fd);
+    return bytes;
+}
+
+// A migration of the degraded md3 cut short once it made md3 again, over sdb6 and the new disk's sdfa6 under a
+// new UUID, before it named that UUID in the blocks and before the map was written: the map names md3 by its
+// old UUID, and the new disk carries no block. That array is the pool's own: the next expansion by the same
+// disks names it in the blocks and finishes.
+TEST(CutShortRestore, AMirrorMadeAgainOverANewDiskIsThePoolsOwn)
+{
+    zuvo::platform::SetSleepScale(0);
+    BuildAppliance4();
+    const std::string map = ReadFile("/tmp/space/space_mapping.xml");
+    std::map<std::string, std::string> blocks;
+    for (const char *disk : {"sda", "sdb", "sdc", "sdfa", "sdfb"}) {
+        blocks[disk] = BlockArea(disk);
+    }
+    md::Array before;
+    ASSERT_TRUE(md::Read(3, before));
+    before.members = {{"sdb6", "in_sync", "1"}, {"sdc6", "faulty", "0"}};
+    md::Write(before);
+    EXPECT_EQ(ExpandPoolBy({"/dev/sdfa", "/dev/sdfb"}, 4), -1); // the group's activation after md3 was made again
+    md::Array remade;
+    ASSERT_EQ(MemberNames(3, remade), (std::vector<std::string>{"sdb6", "sdfa6"}));
+    ASSERT_NE(remade.uuid, before.uuid);
+    WriteFile("/tmp/space/space_mapping.xml", map);
+    for (const auto &[disk, bytes] : blocks) {
+        BlockArea(disk, &bytes);
+    }
+    {
+        Pool pool;
+        EXPECT_EQ(ZUVORAIDListCount(pool.list->pRAIDList), 1) << "listed before its blocks name it";
+    }
+    EXPECT_EQ(ExpandPoolBy({"/dev/sdfa", "/dev/sdfb"}), 0);
+    md::Array md3;
+    EXPECT_EQ(MemberNames(3, md3), (std::vector<std::string>{"sdb6", "sdfa6", "sdfb6"}));
+    EXPECT_EQ(md3.level, "raid5");
+    EXPECT_TRUE(Exists("/dev/mapper/vg1-volume_1"));
+    ZUVO_BLOCK *block = ZUVOSpaceBlockAlloc();
+    ASSERT_EQ(ZUVOSpaceDiskBlockGet("/dev/sdfa", block), 1);
+    EXPECT_STREQ(block->szVGPath, "/dev/vg1");
+    EXPECT_GE(ZUVLCSzListFind(block->pRAIDUUIDs, md3.uuid.c_str()), 0);
+    ZUVOSpaceBlockFree(block);
+    MapContent content = ReadSpaceMap();
+    ASSERT_EQ(content.spaces.size(), 2u);
+    EXPECT_EQ(content.spaces[1].arrays, (std::vector<std::string>{"/dev/md2", "/dev/md3", "/dev/md5"}));
+    EXPECT_NE(ReadFile("/tmp/space/space_mapping.xml").find(md3.uuid), std::string::npos);
+}
+
+// A run of an expansion failed once md2 had taken the new disk's partition 5. The expansion's own check, asked
+// again with the same pool and disk, lets it run again, and the run finishes; a disk of another space, and one
+// the pool had before, are still in use; so is the new disk once the expansion finished.
+TEST(SpaceExpandCheck, TheSameExpansionIsAskedAgainAfterARunCutShort)
+{
+    zuvo::platform::SetSleepScale(0);
+    BuildAppliance4();
+    auto check = [](const std::vector<std::string> &newDisks) {
+        Pool pool;
+        SzList disks = MakeSzList(newDisks);
+        SPACE_TASK task{pool.list, disks.get(), nullptr, nullptr};
+        ZUVLCErrSet(0);
+        int rc = ZUVOSpaceTaskCheck(ZUVO_SPACE_TASK_EXPAND, &task);
+        return std::make_pair(rc, ZUVLCErrGet());
+    };
+    const std::pair<int, int> inUse{0, 0xDA00};
+    EXPECT_EQ(check({"/dev/sdfa"}).first, 1);
+    EXPECT_EQ(ExpandPoolBy({"/dev/sdfa"}, 7), -1); // md3's add of sdfa6, after md2 took sdfa5 and grew
+    {
+        Pool pool;
+        SPACE_FILTER f{};
+        f.szMemberDev = "/dev/sdfa";
+        ASSERT_EQ(ZUVOSpaceFilterMatch(&f, pool.list), 1) << "md2 did not take sdfa5";
+    }
+    EXPECT_EQ(check({"/dev/sdfa"}).first, 1);
+    EXPECT_EQ(check({"/dev/sdfa", "/dev/sdd"}), inUse);
+    EXPECT_EQ(check({"/dev/sdfa", "/dev/sdb"}), inUse);
+    EXPECT_EQ(ExpandPoolBy({"/dev/sdfa"}), 0);
+    EXPECT_EQ(check({"/dev/sdfa"}), inUse);
 }
