@@ -297,6 +297,10 @@ const Quiet kQuiet[] = {
     {"UpdateBackupTaskSchedule", "/usr/zuvo/etc/scheduled_tasks", ""},
     {"UpdateBackupTaskSchedule", "/tmp/scheduled_tasks", ""},
     {"UpdateBackupTaskSchedule", "/usr/zuvo/etc/lunbkp/lunbkptask.conf", ""},
+    // The old DNS key goes without its removal's result being looked at.
+    {"UpdateDomainDns", "/etc/zuvoinfo.conf", "domain_dns="},
+    // Never fails: the heartbeat switch of the maker's own DDNS section.
+    {"UpdateDDNSHeartbeat", "/etc/ddns.conf", "enable_heartbeat"},
     // Derives the guest network and logs every failure.
     {"UpdateGuestNetConf", "/etc/sysconfig/network-scripts/ifcfg-gbr", ""},
     {"UpdateGuestNetConf", "/etc/dhcpd/dhcpd-gbr-gbr.info", ""},
