@@ -6,9 +6,11 @@
 // run leaves it: its content, mode and owner, the converted logs with them. The uninterrupted run is checked
 // to have reached each step meant to convert something: the step's file changed against the old settings.
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <map>
+#include <memory>
 #include <net/if.h>
 #include <regex>
 #include <set>
@@ -23,6 +25,9 @@
 #include "tests/support/ring_log_fixture.h"
 #include "tests/support/sandbox.h"
 #include "tests/support/sharedb_fixture.h"
+#include "zuvosched/sched_store.h"
+#include "zuvosched/sched_task.h"
+#include "zuvosched/zuvoschedgetter.h"
 
 using namespace zuvo::test;
 
@@ -51,11 +56,15 @@ void Shell(const std::string &line)
     ASSERT_EQ(r.exitCode, 0) << line << ": " << r.err;
 }
 
-// The shares of the model appliance, with a [Global] of quoted values and a continued protocol limit.
-std::string OldSmbConf()
+// The shares of the model appliance, with a [Global] of quoted values and a continued protocol limit; or those
+// of a member of an Active Directory domain, where the domain is left.
+std::string OldSmbConf(bool member)
 {
     std::string model = ModelSmbConf();
-    const size_t shares = model.find("[printers]");
+    const std::string shares = model.substr(model.find("[printers]"));
+    if (member) {
+        return "[global]\n\tsecurity=ads\n\trealm=CORP.EXAMPLE\n\tworkgroup=CORP\n" + shares;
+    }
     return "[Global]\n"
            "\tworkgroup = \"HOME NET\"\n"
            "\tadmin users = \"@domain admins\"\n"
@@ -63,7 +72,7 @@ std::string OldSmbConf()
            "\t\tSMB2\n"
            "\tserver string = \"a\" \"b\"\n"
            "\tsecurity=user\n" +
-           model.substr(shares);
+           shares;
 }
 
 // An old ring log of one record, with the event texts it names.
@@ -83,7 +92,9 @@ std::string OldRing()
 // An appliance of build 2000 on which every converting step of the event finds something to convert.
 void LayOutOldSettings(const std::string &event)
 {
-    LayOutShareModelOnVolumes(OldSmbConf(), 64ull << 20);
+    // A model without domain support leaves the domain it was joined to before the spaces are assembled.
+    const bool member = event == "before_space_assemble";
+    LayOutShareModelOnVolumes(OldSmbConf(member), 64ull << 20);
     LayOutInstalledSettings();
     auto add = [](const std::string &path, const std::string &text) {
         WriteFile(path, (Exists(path) ? ReadFile(path) : std::string()) + text);
@@ -98,9 +109,13 @@ void LayOutOldSettings(const std::string &event)
                               "dns_mode=\"auto\"\neventpass=\"mail secret\"\nrunsnmpd=\"yes\"\n"
                               "sata_deep_sleep_en=\"1\"\ncifs_recycle_bin_enabled=\"yes\"\nconfigured=\"yes\"\n"
                               "ldapbinded=\"yes\"\n");
+    if (member) {
+        add("/etc/zuvoinfo.conf", "domainjoined=\"yes\"\nenableduserhome=\"yes\"\n");
+    }
     WriteFile("/etc/sysconfig/network", "NETWORKING=yes\nHOSTNAME=\"nas-7\"\n");
     WriteFile("/etc/resolv.conf", "nameserver\t10.0.0.1\n");
-    WriteFile("/etc/nsswitch.conf", "passwd: files\nshadow: files\ngroup: files\n");
+    WriteFile("/etc/nsswitch.conf", member ? "passwd: files winbind\nshadow: files winbind\ngroup: files winbind\n"
+                                           : "passwd: files\nshadow: files\ngroup: files\n");
     WriteFile("/etc/ntp.conf", "driftfile /var/lib/ntp/drift\nserver 1.pool.ntp.org\nserver 2.pool.ntp.org prefer\n");
     std::string crontab = "#minute\thour\tmday\tmonth\twday\twho\tcommand\n"
                           "0\t3\t*\t*\t*\troot\t/usr/bin/vacuumdb -a\n"
@@ -171,6 +186,21 @@ void LayOutOldSettings(const std::string &event)
     WriteFile("/var/services/homes/admin/.profile", "PATH=/opt/bin\n");
     WriteFile("/var/lib/dpkg/status", "Package: x\n");
     WriteFile("/var/log/zuvosys.log", OldRing());
+    // The IPsec libraries under "/usr/local" (the program's own new place, "/usr/sbin", is the host's).
+    for (const char *name : {"a.so", "b.so"}) {
+        WriteFile(std::string("/usr/local/lib/ipsec/") + name, std::string("lib ") + name + "\n", 0755);
+    }
+    // A backup destination in the share photo that keeps a copy of a folder of music.
+    MakeDirs("/volume2/photo/NAS1/music/2012");
+    WriteBackupDestination("/volume2/photo", "NAS1", {"/volume1/music/2012"});
+    // A backup task of a release that had scheduled tasks already, with its old command.
+    std::unique_ptr<ZUVO_SCHED_TASK, decltype(&ZUVOSchedTaskFree)> task(ZUVOSchedTaskAlloc(), ZUVOSchedTaskFree);
+    std::strcpy(task->szCmd, "/usr/zuvo/bin/zuvolocalbkp --old manual");
+    ASSERT_EQ(ZUVOSchedTaskSave(task.get()), 0);
+    long id = 0;
+    ASSERT_EQ(ZUVOSchedTaskIDGet(&id, task.get()), 0);
+    WriteFile("/etc/zuvolocalbkp.conf",
+              ReadFile("/etc/zuvolocalbkp.conf") + "\tschedule_id=\"" + std::to_string(id) + "\"\n");
 }
 
 // The steps each event runs that convert something, each with the file whose change shows that the step was
@@ -188,6 +218,9 @@ const Reach kReaches[] = {
     {"before_network_start", "MigrateRemoveWirelessConf", "/usr/zuvo/etc/pci-wireless.info", ""},
     {"before_network_start", "MigrateTruncateDpkgStatus", "/var/lib/dpkg/status", ""},
     {"before_space_assemble", "MigrateSetConfigureToNo", "/etc/zuvoinfo.conf", "configured=\"yes\""},
+    {"before_space_assemble", "MigrateCheckDomainConf", "/etc/zuvoinfo.conf", "domainjoined=\"yes\""},
+    {"before_space_assemble", "MigrateCheckDomainConf", "/etc/zuvoinfo.conf", "enableduserhome=\"yes\""},
+    {"before_space_assemble", "MigrateCheckDomainConf", "/etc/nsswitch.conf", "winbind"},
     {"before_service_start", "UpdateUnlinkManUtil", "/usr/zuvo/etc/manutil.conf", ""},
     {"before_service_start", "UpdateUnlinkOldPHPConf", "/usr/zuvo/etc/php.ini", ""},
     {"before_service_start", "UpdateCrondConf", kCrontab, "vacuumdb"},
@@ -215,11 +248,16 @@ const Reach kReaches[] = {
     {"before_service_start", "UpdateTftpServiceConf", "/usr/zuvo/etc/services.d/zuvo_tftpsys.sc", ""},
     {"before_service_start", "UpdateSmbMaxProtocol", "/usr/zuvo/etc/smb.conf", "max protocol"},
     {"before_service_start", "UpdateBackupTaskSchedule", kCrontab, "zuvolocalbkp"},
+    // The store keeps commands in Base64: this is the old one, "/usr/zuvo/bin/zuvolocalbkp --old manual".
+    {"before_service_start", "UpdateBackupSchedCommand", "/usr/zuvo/etc/scheduled_tasks",
+     "L3Vzci96dXZvL2Jpbi96dXZvbG9jYWxia3AgLS1vbGQgbWFudWFs"},
     {"before_service_start", "UpdateConvertOldLogs", "/var/log/zuvosys.log", ""},
     {"before_service_start", "UpdateAutoUpdateSchedule", kCrontab, "autoupdate.php"},
     {"before_service_start", "UpdateDDNSConfDNSPod", "/etc/ddns.conf", "[ddnsnest.cn]"},
     {"before_service_start", "UpdateSmsProviderOrange", "/usr/zuvo/etc/zuvosms.conf", "[Orange]"},
+    {"before_service_start", "UpdateFolderBkpMetadata", "/volume2/photo/NAS1/music/2012/.MetaUpdate", ""},
     {"before_service_start", "UpdateDiskWarningPercent", "/etc/zuvoinfo.conf", "usb_disk_warning_percent=\"1\""},
+    {"before_service_start", "UpdateIpsecPath", "/usr/zuvo/ipsec/lib/b.so", ""},
     {"before_service_start", "UpdateOpenVpnClientConf", "/usr/zuvo/etc/zuvovpnclient/openvpn/ovpn_home.conf", ""},
     {"before_service_start", "UpdateNfsV4Conf", "/etc/nfs/zuvo_nfs_conf", ""},
     {"before_service_start", "UpdateDDNSPasswdEncrypt", kDdnsRecord, ""},
@@ -227,6 +265,49 @@ const Reach kReaches[] = {
     {"before_service_start", "UpdateProfileConf", "/etc/ld.so.preload", ""},
     {"before_service_start", "MigrateRemoveSataDeepSleep", "/etc/zuvoinfo.conf", "sata_deep_sleep_en"},
     {"before_service_start", "MigrateCheckRegisterNic", "/usr/zuvo/etc/smbinfo.conf", "eth9"},
+};
+
+// What a run reports as success although a failure kept it from converting, since the failure is only logged
+// there, so that a run that met one exits 0 with the state otherwise than an uninterrupted run: each with the file
+// it writes and a text of the lines where it shows (empty: any line, or the file itself), and why.
+struct Quiet {
+    const char *step;
+    const char *path;
+    const char *text;
+};
+const Quiet kQuiet[] = {
+    // The progress shown while the updater runs, in "/tmp": its callers never look at a failed write.
+    {"the updater's progress", "/tmp/update.progress", ""},
+    // Removes the wireless settings of a model without a wireless card and looks at no result.
+    {"MigrateRemoveWirelessConf", "/etc/sysconfig/network-scripts/ifcfg-wlan0", ""},
+    {"MigrateRemoveWirelessConf", "/etc/sysconfig/network-scripts/ifcfg-lbr0", ""},
+    {"MigrateRemoveWirelessConf", "/etc/sysconfig/network-scripts/ifcfg-br0", ""},
+    {"MigrateRemoveWirelessConf", "/etc/sysconfig/network-scripts/ifcfg-eth0", "BRIDGE"},
+    {"MigrateRemoveWirelessConf", "/usr/zuvo/etc/pci-wireless.info", ""},
+    // A failure to record the end of the membership is logged and the step goes on; the next run finishes the
+    // leave by the record still set.
+    {"MigrateCheckDomainConf", "/etc/zuvoinfo.conf", "domainjoined="},
+    // The backup settings: each section is written back without its result being looked at, and the conversion
+    // of the crontab lines into tasks reports a failure only when memory runs out; a task not made leaves its
+    // crontab line, and the tasks made after it take other ids, which every line and setting naming one shows.
+    {"UpdateBkpConf", "/etc/zuvolocalbkp.conf", ""},
+    {"UpdateBkpConf", "/etc/zuvonetbkp.conf", ""},
+    {"UpdateBkpConf", "/etc/zuvonetbkps3.conf", ""},
+    {"UpdateBackupTaskSchedule", kCrontab, ""},
+    {"UpdateBackupTaskSchedule", "/usr/zuvo/etc/scheduled_tasks", ""},
+    {"UpdateBackupTaskSchedule", "/tmp/scheduled_tasks", ""},
+    {"UpdateBackupTaskSchedule", "/usr/zuvo/etc/lunbkp/lunbkptask.conf", ""},
+    // The old DNS key goes without its removal's result being looked at.
+    {"UpdateDomainDns", "/etc/zuvoinfo.conf", "domain_dns="},
+    // Never fails: the heartbeat switch of the maker's own DDNS section.
+    {"UpdateDDNSHeartbeat", "/etc/ddns.conf", "enable_heartbeat"},
+    // Derives the guest network and logs every failure.
+    {"UpdateGuestNetConf", "/etc/sysconfig/network-scripts/ifcfg-gbr", ""},
+    {"UpdateGuestNetConf", "/etc/dhcpd/dhcpd-gbr-gbr.info", ""},
+    {"UpdateGuestNetConf", "/etc/dhcpd/dhcpd-gbr-gbr.conf", ""},
+    // Never fails: a password it could not encrypt stays as it was, and its record tells the next run.
+    {"UpdateDDNSPasswdEncrypt", "/etc/ddns.conf", "passwd="},
+    {"UpdateDDNSPasswdEncrypt", kDdnsRecord, ""},
 };
 
 // Every path under root with what it is: its mode, owner and group, then its content ("dir" for a folder,
@@ -260,6 +341,12 @@ void Collect(const std::string &root, Tree &tree)
 // The settings files of key lines, read by key: a rerun after a failed step may write a key that the failed
 // run did not get to in another place.
 const char *const kKeyFiles[] = {"/etc/zuvoinfo.conf"};
+
+// The copies the domain leave takes of the files it changes, for its own roll-back: every leave takes them anew,
+// of what it finds, and a leave that ends well reads them no more. A rerun after a leave cut short in the
+// middle of the name-service switch copies the switch as that run left it.
+const char *const kLeaveCopies[] = {"/etc/nsswitch.conf.bak", "/usr/zuvo/etc/smb.conf.bak",
+                                    "/usr/zuvo/etc/private/workgroup.bak"};
 
 // The backup settings, whose keys a backup task's conversion adds to its section: a rerun after a failed step
 // may put one before another that the step before it renamed, and their readers look keys up by name.
@@ -378,30 +465,60 @@ std::string NameIds(const std::string &text, const std::regex &pattern, const st
     return out + text.substr(from);
 }
 
-// What the sweep compares. Loosely: the crontab as a multiset of lines (a rerun may write a converted line in
-// another place, and crond reads no order into them); the scheduled tasks by their content, and each id in the
-// crontab and the backup settings as the task it names; the DDNS step's record by the sections it names alone
-// (its digests are salted anew at every run), a note of the DDNS service's old section taken for one of its
-// new section; the settings file of key lines as a multiset of lines and the
-// backup settings by the keys of each section, in any order;
-// of "/var/log" only the old logs, the converted ones and their
-// marks (the rest tells of the killed run too); the caches of the account and share databases in "/tmp", made
-// again from their files with a new hash seed; and a temporary file of a rewrite that the kill cut short,
-// which no reader ever takes for the file, is left out. Everything else byte for byte, with mode and owner.
-Tree Result(const Tree &want = {})
+// Every path of the folders the steps write in, as Collect gives it.
+Tree Collected()
 {
     Tree t;
     for (const char *dir : kStateDirs) {
         Collect(dir, t);
     }
-    static const std::regex temporary("^.*\\.[A-Za-z0-9]{6}$");
+    return t;
+}
+
+// Files of the system whose names end as a temporary's does: the DNS servers given and the list being installed.
+const char *const kOwnNames[] = {"/etc/resolv.conf.static", "/etc/resolv.conf.update"};
+
+// What a run cut short leaves beside a file it was changing, which no reader takes for the file: the
+// temporary of a rewrite ("<file>.XXXXXX", beside a file or a mark that may be gone again) and the lock file of
+// a file's line edits ("<file>.lock", taken and removed by the next edit of the file).
+std::set<std::string> Leftovers(const Tree &raw, const Tree &want)
+{
+    static const std::regex beside("^.*\\.([A-Za-z0-9]{6}|lock)$");
+    std::set<std::string> out;
+    for (const auto &[path, entry] : raw) {
+        if (want.count(path) == 0 && std::regex_match(path, beside) &&
+            std::find(std::begin(kOwnNames), std::end(kOwnNames), path) == std::end(kOwnNames)) {
+            out.insert(path);
+        }
+    }
+    return out;
+}
+
+// What the sweep compares. Loosely: the crontab as a multiset of lines (a rerun may write a converted line in
+// another place, and crond reads no order into them); the scheduled tasks by their content, and each id in the
+// crontab and the backup settings as the task it names; the DDNS step's record by the sections it names alone
+// (its digests are salted anew at every run), a note of the DDNS service's old section taken for one of its
+// new section; the settings file of key lines as a multiset of lines and the backup settings by the keys of
+// each section, in any order; the domain leave's roll-back copies by mode and owner alone; of "/var/log" only
+// the old logs, the converted ones and their marks (the rest tells of the killed run too); the caches of the
+// account and share databases in "/tmp", made again from their files with a new hash seed. The leftovers of
+// the runs cut short (leftOut) are left out: every other temporary or lock file is compared. Everything else
+// byte for byte, with mode and owner.
+Tree Result(const std::set<std::string> &leftOut = {})
+{
+    Tree t = Collected();
     static const std::regex logs(
         "^/var/log(/zuvolog(/.*)?|/\\.?zuvo(sys|conn|backup|copy|netbkp|sur)\\.log(\\.converted)?)?$");
     for (auto it = t.begin(); it != t.end();) {
-        bool left = std::regex_match(it->first, temporary) && want.count(it->first) == 0;
+        bool left = leftOut.count(it->first) != 0;
         bool capture = (it->first.rfind("/var/log/", 0) == 0 && !std::regex_match(it->first, logs)) ||
                        it->first.rfind("/tmp/.db.", 0) == 0;
         it = left || capture ? t.erase(it) : std::next(it);
+    }
+    for (const char *path : kLeaveCopies) {
+        if (t.count(path)) {
+            t[path] = SplitEntry(t[path]).first + "a copy";
+        }
     }
     if (t.count(kTaskStore)) {
         std::map<std::string, std::string> names;
@@ -492,49 +609,125 @@ protected:
     void Sweep(Cut cut);
 };
 
-// What differs from the uninterrupted run after a point's last run, "" when nothing.
-std::string Wrong(const Tree &want, int wantExit, const std::vector<SweepRun> &cut, const SweepRun &last)
+// Differences of the state a run left from the uninterrupted run's that no quiet step explains: per file, the
+// lines that one has and the other lacks.
+std::string Unexplained(const Tree &want, const Tree &got)
 {
-    std::string wrong;
-    for (const SweepRun &r : cut) {
-        if (r.timedOut) {
-            wrong += " a run hangs;";
+    auto quiet = [](const std::string &path, const std::string *line) {
+        for (const Quiet &q : kQuiet) {
+            if (path == q.path && (*q.text == '\0' || (line != nullptr && line->find(q.text) != std::string::npos))) {
+                return true;
+            }
+        }
+        return false;
+    };
+    auto lines = [](const Tree &t, const std::string &path) {
+        std::multiset<std::string> out;
+        auto it = t.find(path);
+        if (it != t.end()) {
+            auto [head, text] = SplitEntry(it->second);
+            out.insert("\1" + head);
+            std::istringstream in(text);
+            for (std::string line; std::getline(in, line);) {
+                out.insert(line);
+            }
+        }
+        return out;
+    };
+    std::set<std::string> paths;
+    for (const Tree *t : {&want, &got}) {
+        for (const auto &[path, entry] : *t) {
+            paths.insert(path);
         }
     }
-    if (last.timedOut) {
-        wrong += " the last run hangs;";
-    } else if (last.exitCode != wantExit) {
-        wrong += " the last run exits " + std::to_string(last.exitCode) + ";";
+    std::string out;
+    for (const std::string &path : paths) {
+        auto w = want.find(path);
+        auto g = got.find(path);
+        if (w != want.end() && g != got.end() && w->second == g->second) {
+            continue;
+        }
+        if (w == want.end() || g == got.end()) {
+            if (!quiet(path, nullptr)) {
+                out += std::string(w == want.end() ? "  extra   " : "  missing ") + path + "\n";
+            }
+            continue;
+        }
+        const std::multiset<std::string> a = lines(want, path);
+        const std::multiset<std::string> b = lines(got, path);
+        std::vector<std::string> differing;
+        std::set_symmetric_difference(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(differing));
+        for (const std::string &line : differing) {
+            if (!quiet(path, &line)) {
+                out += "  differs " + path + ": " + line + "\n";
+            }
+        }
     }
-    const Tree got = Result(want);
-    if (got != want) {
-        wrong += " the last run leaves another result:\n" + TreeDifferences(want, got, 600);
-    }
-    for (const std::string &p : StrayProcesses()) {
-        wrong += " process " + p + " still runs;";
-    }
-    return wrong;
+    return out;
 }
 
 // Runs the event once uninterrupted, then for each point of the calls that change files (a sample of them in
-// `make test`) the cut given, then a run to the end; each point must end as the uninterrupted run did.
+// `make test`) the cut given, then a run to the end; each point must end as the uninterrupted run did. A run
+// that met a failure and left the state otherwise than the uninterrupted run must not exit 0, but where a quiet
+// step explains the difference.
 void MigrationKill::Sweep(Cut cut)
 {
     SweepRun whole = RunToEnd(Migration());
     ASSERT_FALSE(whole.timedOut);
     ASSERT_EQ(whole.exitCode, 0) << SweepErrors();
     const Tree want = Result();
+    ASSERT_TRUE(Leftovers(Collected(), {}).empty()) << "the uninterrupted run leaves a temporary or a lock file";
     Restore();
     SweepRun counted;
     std::map<std::string, int> counts = CountCalls(Migration(), kCalls, false, &counted);
     ASSERT_EQ(counted.exitCode, whole.exitCode) << SweepErrors();
-    ASSERT_TRUE(Result(want) == want) << "a traced run differs:\n" << TreeDifferences(want, Result(want), 600);
+    ASSERT_TRUE(Result() == want) << "a traced run differs:\n" << TreeDifferences(want, Result(), 600);
 
     std::vector<std::string> failed;
     int points = 0;
-    auto check = [&](const std::string &point, const std::vector<SweepRun> &runs, const SweepRun &last) {
+    // The runs of one point, and what is wrong with them.
+    std::set<std::string> leftOut;
+    std::string wrong;
+    // A run cut short: what it leaves beside the files it changed is left out of the comparisons after it, but
+    // for a killed or once failed run no more than the one rewrite and the one line edit it was in; judged, a
+    // run that exits 0 leaves the uninterrupted run's state.
+    auto cutShort = [&](const SweepRun &r, bool judged) {
+        if (r.timedOut) {
+            wrong += " a run hangs;";
+        }
+        int temporaries = 0;
+        int locks = 0;
+        std::string own;
+        for (const std::string &path : Leftovers(Collected(), want)) {
+            if (leftOut.insert(path).second) {
+                ++(path.size() > 5 && path.compare(path.size() - 5, 5, ".lock") == 0 ? locks : temporaries);
+                own += " " + path;
+            }
+        }
+        if (cut != Cut::kReadOnly && (temporaries > 1 || locks > 1)) {
+            wrong += " a run cut short leaves more than its one rewrite and line edit:" + own + ";";
+        }
+        if (judged && r.exitCode == 0) {
+            const std::string unexplained = Unexplained(want, Result(leftOut));
+            if (!unexplained.empty()) {
+                wrong += " the run that failed exits 0 and leaves:\n" + unexplained;
+            }
+        }
+    };
+    auto check = [&](const std::string &point, const SweepRun &last) {
         ++points;
-        const std::string wrong = Wrong(want, whole.exitCode, runs, last);
+        if (last.timedOut) {
+            wrong += " the last run hangs;";
+        } else if (last.exitCode != whole.exitCode) {
+            wrong += " the last run exits " + std::to_string(last.exitCode) + ";";
+        }
+        const Tree got = Result(leftOut);
+        if (got != want) {
+            wrong += " the last run leaves another result:\n" + TreeDifferences(want, got, 600);
+        }
+        for (const std::string &p : StrayProcesses()) {
+            wrong += " process " + p + " still runs;";
+        }
         if (!wrong.empty()) {
             if (failed.size() < 3) {
                 ADD_FAILURE() << point << ":" << wrong;
@@ -555,23 +748,24 @@ void MigrationKill::Sweep(Cut cut)
             }
             const std::string point = call + " #" + std::to_string(n) + " of " + std::to_string(counts[call]);
             Restore();
+            leftOut.clear();
+            wrong.clear();
             if (cut == Cut::kKilled) {
-                SweepRun killed = RunKilledAt(Migration(), call, n, false);
-                check(point + " killed", {killed}, RunToEnd(Migration()));
+                cutShort(RunKilledAt(Migration(), call, n, false), false);
+                check(point + " killed", RunToEnd(Migration()));
             } else if (cut == Cut::kKilledTwice) {
                 // The rerun killed in turn, at the same call half as far in, then a third run.
                 const int m = std::max(1, n / 2);
-                SweepRun killed = RunKilledAt(Migration(), call, n, false);
-                SweepRun again = RunKilledAt(Migration(), call, m, false);
-                check(point + " killed, the rerun killed at #" + std::to_string(m), {killed, again},
-                      RunToEnd(Migration()));
+                cutShort(RunKilledAt(Migration(), call, n, false), false);
+                cutShort(RunKilledAt(Migration(), call, m, false), false);
+                check(point + " killed, the rerun killed at #" + std::to_string(m), RunToEnd(Migration()));
             } else if (cut == Cut::kFailedOnce) {
                 // As a full or failing disk fails it.
-                SweepRun once = RunFailedAt(Migration(), call, n, call == "write" ? "ENOSPC" : "EIO", false);
-                check(point + " failed once", {once}, RunToEnd(Migration()));
+                cutShort(RunFailedAt(Migration(), call, n, call == "write" ? "ENOSPC" : "EIO", false), true);
+                check(point + " failed once", RunToEnd(Migration()));
             } else {
-                SweepRun readOnly = RunFailedFrom(Migration(), kCommits, n, "EROFS", false);
-                check(point + " and every later change failed", {readOnly}, RunToEnd(Migration()));
+                cutShort(RunFailedFrom(Migration(), kCommits, n, "EROFS", false), true);
+                check(point + " and every later change failed", RunToEnd(Migration()));
             }
         }
     }

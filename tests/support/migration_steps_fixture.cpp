@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <sstream>
 
 #include <unistd.h>
@@ -15,6 +16,31 @@
 #include "zuvocore/file.h"
 
 namespace zuvo::test {
+
+void WriteBackupDestination(const std::string &sharePath, const std::string &folder,
+                            const std::vector<const char *> &rows)
+{
+    const std::string dir = sharePath + "/" + folder;
+    MakeDirs(dir + "/@app");
+    WriteFile(dir + "/zuvobkpinfo.db", "");
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open((dir + "/@app/_Zuvo_NetShareArchive.db").c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "create table share_archive_tb (path text, size integer);", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_stmt *stmt = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "insert into share_archive_tb values (?1, 1);", -1, &stmt, nullptr), SQLITE_OK);
+    for (const char *row : rows) {
+        if (row != nullptr) {
+            sqlite3_bind_text(stmt, 1, row, -1, SQLITE_TRANSIENT);
+        } else {
+            sqlite3_bind_null(stmt, 1);
+        }
+        EXPECT_EQ(sqlite3_step(stmt), SQLITE_DONE);
+        sqlite3_reset(stmt);
+    }
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+}
 
 std::optional<std::string> KeyValue(const std::string &file, const std::string &key)
 {

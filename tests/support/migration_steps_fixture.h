@@ -47,6 +47,11 @@ void LayOutMigrationAppliance(uint64_t volumeBytes = 0);
 // every run by the first line it logs, where it logs one.
 std::vector<std::string> MigrationLogFromBuild3700(const std::string &event);
 
+// A folder-based backup destination, the folder of that name in the share at sharePath, whose archive database
+// lists rows (a NULL row where an entry is nullptr).
+void WriteBackupDestination(const std::string &sharePath, const std::string &folder,
+                            const std::vector<const char *> &rows);
+
 // The lines of text in sorted order, each with a newline: where the text is a set of lines whose order carries
 // no meaning (a crontab, whose lines a rerun may write in another order).
 std::string SortedLines(const std::string &text);

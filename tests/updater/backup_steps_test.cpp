@@ -31,32 +31,6 @@ mode_t ModeOf(const std::string &path)
     return lstat(path.c_str(), &st) == 0 ? st.st_mode : 0;
 }
 
-// A folder-based backup destination folder of the share at sharePath whose archive database lists rows
-// (a NULL row when an entry is nullptr).
-void WriteDestination(const std::string &sharePath, const std::string &folder, const std::vector<const char *> &rows)
-{
-    const std::string dir = sharePath + "/" + folder;
-    MakeDirs(dir + "/@app");
-    WriteFile(dir + "/zuvobkpinfo.db", "");
-    sqlite3 *db = nullptr;
-    ASSERT_EQ(sqlite3_open((dir + "/@app/_Zuvo_NetShareArchive.db").c_str(), &db), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(db, "create table share_archive_tb (path text, size integer);", nullptr, nullptr, nullptr),
-              SQLITE_OK);
-    sqlite3_stmt *stmt = nullptr;
-    ASSERT_EQ(sqlite3_prepare_v2(db, "insert into share_archive_tb values (?1, 1);", -1, &stmt, nullptr), SQLITE_OK);
-    for (const char *row : rows) {
-        if (row != nullptr) {
-            sqlite3_bind_text(stmt, 1, row, -1, SQLITE_TRANSIENT);
-        } else {
-            sqlite3_bind_null(stmt, 1);
-        }
-        EXPECT_EQ(sqlite3_step(stmt), SQLITE_DONE);
-        sqlite3_reset(stmt);
-    }
-    sqlite3_finalize(stmt);
-    sqlite3_close(db);
-}
-
 } // namespace
 
 TEST(BackupSteps, ShareListsBecomeFolderLists)
@@ -147,10 +121,11 @@ protected:
 
 TEST_F(ArchiveMarkers, EveryArchivedFolderBelowAShareGetsAMarker)
 {
-    WriteDestination("/volume2/photo", "NAS1",
-                     {"/volume1/music/2012", "/volume1/music", "/volume1/music/gone", nullptr, "/volume1/music/2013"});
+    WriteBackupDestination(
+        "/volume2/photo", "NAS1",
+        {"/volume1/music/2012", "/volume1/music", "/volume1/music/gone", nullptr, "/volume1/music/2013"});
     // A folder without "zuvobkpinfo.db" is no destination.
-    WriteDestination("/volume2/photo", "other", {"/volume1/music/2012"});
+    WriteBackupDestination("/volume2/photo", "other", {"/volume1/music/2012"});
     unlink("/volume2/photo/other/zuvobkpinfo.db");
     MakeDirs("/volume2/photo/other/music/2012");
     EXPECT_EQ(UpdateFolderBkpMetadata(), 0);
@@ -190,9 +165,9 @@ TEST_F(ArchiveMarkers, PlantedLinksAndParentStepsReachNothingOutside)
     ASSERT_EQ(link("/volume2/photo/held", "/volume2/photo/NAS1/music/sub/deeper/.MetaUpdate"), 0);
     symlink("/etc", "/volume2/photo/LINKED");
     WriteFile("/etc/zuvobkpinfo.db", "");
-    WriteDestination("/volume2/photo", "NAS1",
-                     {"/volume1/music/2012", "/volume1/music/2013", "/volume1/music/etc", "/volume1/music/sub/deeper",
-                      "/volume1/music/../../../../etc/x", "/volume1/music/./2012"});
+    WriteBackupDestination("/volume2/photo", "NAS1",
+                           {"/volume1/music/2012", "/volume1/music/2013", "/volume1/music/etc",
+                            "/volume1/music/sub/deeper", "/volume1/music/../../../../etc/x", "/volume1/music/./2012"});
     EXPECT_EQ(UpdateFolderBkpMetadata(), 0);
     EXPECT_EQ(ModeOf("/etc/victim"), S_IFREG | 0600);
     EXPECT_FALSE(Exists("/etc/cron.d/planted"));
@@ -208,7 +183,7 @@ TEST_F(ArchiveMarkers, UnreadableArchiveIsLoggedAndTheWalkGoesOn)
     MakeDirs("/volume2/photo/BAD/@app");
     WriteFile("/volume2/photo/BAD/zuvobkpinfo.db", "");
     WriteFile("/volume2/photo/BAD/@app/_Zuvo_NetShareArchive.db", "this is no database at all, just text...");
-    WriteDestination("/volume1/music", "NAS2", {"/volume2/photo/NAS1"});
+    WriteBackupDestination("/volume1/music", "NAS2", {"/volume2/photo/NAS1"});
     MakeDirs("/volume1/music/NAS2/photo/NAS1");
     EXPECT_EQ(UpdateFolderBkpMetadata(), 0);
     EXPECT_TRUE(Logged("Fail to query archive database"));

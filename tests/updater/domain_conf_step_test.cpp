@@ -42,16 +42,19 @@ TEST_F(DomainConfStep, OnlyAMemberWithoutDomainSupportLeaves)
     struct Case {
         const char *defaults;
         const char *security;
+        const char *joined;
     };
-    for (const Case &c : {Case{"supportdomain=\"yes\"\n", "ads"}, Case{"supportdomain=\"no\"\n", "user"},
-                          Case{"", "user"}}) {
-        SCOPED_TRACE(std::string(c.defaults) + c.security);
+    // A workgroup server that records no membership; one with domain support whatever both records say.
+    for (const Case &c : {Case{"supportdomain=\"yes\"\n", "ads", "yes"}, Case{"supportdomain=\"yes\"\n", "user", "yes"},
+                          Case{"supportdomain=\"no\"\n", "user", "no"}, Case{"", "user", "no"}}) {
+        SCOPED_TRACE(std::string(c.defaults) + c.security + c.joined);
+        WriteFile(kInfo, std::string("domainjoined=\"") + c.joined + "\"\nenableduserhome=\"yes\"\n");
         WriteFile("/etc.defaults/zuvoinfo.conf", c.defaults);
         WriteSmbGlobal(c.security, "CORP", "CORP.EXAMPLE");
         const std::string before = ReadFile(kSmbConf);
         EXPECT_EQ(MigrateCheckDomainConf(), 0);
         EXPECT_EQ(ReadFile(kSmbConf), before);
-        EXPECT_EQ(Info("domainjoined"), "yes");
+        EXPECT_EQ(Info("domainjoined"), c.joined);
         EXPECT_EQ(Info("enableduserhome"), "yes");
     }
     EXPECT_TRUE(SyslogContains("Skip removing domain config (is_support: 1, is_enabled: 1)"));
@@ -71,6 +74,38 @@ TEST_F(DomainConfStep, MemberLeavesForTheWorkgroupAndLosesUserHomes)
     EXPECT_EQ(Info("enableduserhome"), "no");
     EXPECT_TRUE(ToolCalls(kSamba).empty()) << "the file service is left alone before the services start";
     EXPECT_TRUE(SyslogContains("Success to removing config of domain"));
+}
+
+// A leave cut short once smb.conf names the workgroup, before the membership was recorded as ended: the next run
+// finishes it, without leaving again.
+TEST_F(DomainConfStep, ALeaveCutShortAfterSmbConfIsFinished)
+{
+    WriteFile("/etc.defaults/zuvoinfo.conf", "supportdomain=\"no\"\n");
+    WriteSmbGlobal("user", "WORKGROUP");
+    const std::string smbConf = ReadFile(kSmbConf);
+    EXPECT_EQ(MigrateCheckDomainConf(), 0);
+    EXPECT_EQ(Info("domainjoined"), "no");
+    EXPECT_EQ(Info("enableduserhome"), "no");
+    EXPECT_EQ(ReadFile(kSmbConf), smbConf);
+    EXPECT_FALSE(Exists("/usr/zuvo/etc/smb.conf.bak")) << "no second leave";
+}
+
+// The user homes that cannot be switched off fail the step, which leaves nothing for the next run to miss.
+TEST_F(DomainConfStep, UserHomesThatCannotBeSwitchedOffFailTheStep)
+{
+    WriteFile("/etc.defaults/zuvoinfo.conf", "supportdomain=\"no\"\n");
+    WriteSmbGlobal("ads", "CORP", "CORP.EXAMPLE");
+    WriteFile("/.standin/rewrite_fault/zuvoinfo.conf.rename", "1\n");
+    EXPECT_EQ(MigrateCheckDomainConf(), -1);
+    EXPECT_EQ(Info("enableduserhome"), "yes");
+    EXPECT_TRUE(SyslogContains("Failed to removing config of domain"));
+    RemoveTree("/.standin/rewrite_fault");
+    EXPECT_EQ(MigrateCheckDomainConf(), 0);
+    EXPECT_EQ(Info("domainjoined"), "no");
+    EXPECT_EQ(Info("enableduserhome"), "no");
+    char buf[64] = {};
+    ASSERT_EQ(ZUVLCFileGetSectionValue(kSmbConf, "global", "security", buf, sizeof buf), 0);
+    EXPECT_STREQ(buf, "user");
 }
 
 TEST_F(DomainConfStep, FailedLeaveFailsTheStepAndKeepsTheSettings)

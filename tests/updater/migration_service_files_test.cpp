@@ -1,8 +1,10 @@
 // The migration steps that move or patch the files of the web server, the VPN client, IPsec and the mail
 // package, each run in its own sandbox appliance with the host's real tools (and busybox).
 #include <algorithm>
+#include <csignal>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
 
@@ -244,6 +246,29 @@ INSTANTIATE_TEST_SUITE_P(Places, IpsecPath,
                          testing::Values(IpsecCase{"BothPlaces", true, true}, IpsecCase{"OnlyTheOld", false, true},
                                          IpsecCase{"Neither", false, false}),
                          [](const testing::TestParamInfo<IpsecCase> &i) { return i.param.name; });
+
+// The libraries on a file system of their own, as "/usr/local" may be: a move that is cut short in the middle of
+// its copy (here the copy killed by the file-size limit as it writes the larger library) leaves the new place
+// without the part copied, so that the next run still moves the whole folder.
+TEST_F(IpsecPath, AMoveCutShortBetweenFileSystemsIsMadeWholeByTheNextRun)
+{
+    MountTmpfs("/usr/local/lib", 1 << 20);
+    WriteFile("/usr/local/lib/ipsec/a.so", "a");
+    const std::string big(64 << 10, 'b');
+    WriteFile("/usr/local/lib/ipsec/b.so", big);
+    RunInChild([] {
+        std::signal(SIGXFSZ, SIG_DFL);
+        rlimit limit{16 << 10, 16 << 10};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        return UpdateIpsecPath();
+    });
+    EXPECT_EQ(UpdateIpsecPath(), 0);
+    EXPECT_EQ(ListDir("/usr/zuvo/ipsec/lib"), (std::vector<std::string>{"a.so", "b.so"}));
+    EXPECT_EQ(ReadFile("/usr/zuvo/ipsec/lib/a.so"), "a");
+    EXPECT_TRUE(ReadFile("/usr/zuvo/ipsec/lib/b.so") == big) << ReadFile("/usr/zuvo/ipsec/lib/b.so").size() << " bytes";
+    EXPECT_FALSE(Exists("/usr/local/lib/ipsec"));
+    EXPECT_EQ(ListDir("/usr/zuvo/ipsec"), (std::vector<std::string>{"lib"})) << "nothing of the copy is left beside";
+}
 
 namespace {
 

@@ -1,6 +1,8 @@
 // On a model without domain support, takes the appliance out of a Windows domain it was joined to (leaving for
-// the workgroup "WorkGroup", the file service left alone) and switches the user homes off. Returns 0; -1 only
-// when the leave failed.
+// the workgroup "WorkGroup", the file service left alone) and switches the user homes off. A leave cut short
+// after smb.conf already names the workgroup still records the domain as joined: a later run finishes it.
+// Returns 0; -1 when the leave failed or the user homes could not be switched off.
+#include <cstring>
 #include <syslog.h>
 
 #include "platform/platform.h"
@@ -11,38 +13,89 @@
 #include "zuvocore/lock.h"
 #include "zuvoservices/domain.h"
 
+namespace {
+
+constexpr char kInfo[] = "/etc/zuvoinfo.conf";
+constexpr char kHomes[] = "enableduserhome";
+
+// smb.conf's [global] makes the server a stand-alone one: what the leave writes.
+bool SmbConfSaysUser()
+{
+    char security[64] = {};
+    return ZUVLCFileGetSectionValue("/usr/zuvo/etc/smb.conf", "global", "security", security, sizeof security) == 0 &&
+           std::strcmp(security, "user") == 0;
+}
+
+// Sets the user homes switch under the settings lock. The lock held elsewhere skips it (0); a write that fails
+// gives -1.
+int SetHomes(const char *value)
+{
+    constexpr unsigned kInfoLock = 0x800;
+    if (ZUVLCFileLock(kInfoLock | ZUVLC_LOCK_EXCLUSIVE, 5) != 0) {
+        return 0;
+    }
+    const int rc = ZUVLCFileSetKeyValue(kInfo, kHomes, value, "%s=\"%s\"\n") < 0 ? -1 : 0;
+    ZUVLCFileUnlock(kInfoLock);
+    if (rc != 0) {
+        zuvo::platform::Log(LOG_ERR, "%s:%d Failed to set %s to %s in %s" ZUVLC_ERR_FMT, CONFIG_UPDATE_STEP_SOURCE,
+                            __LINE__, kHomes, value, kInfo, ZUVLC_ERR_ARGS);
+    }
+    return rc;
+}
+
+int Failed()
+{
+    zuvo::platform::Log(LOG_ERR, "%s:%d [%s] %s to removing config of domain", CONFIG_UPDATE_STEP_SOURCE, __LINE__,
+                        "MigrateCheckDomainConf", "Failed");
+    return -1;
+}
+
+} // namespace
+
 int MigrateCheckDomainConf(void)
 {
     using zuvo::platform::Log;
-    constexpr unsigned kInfoLock = 0x800;
     auto supported = [] { return ZUVLCFileCheckKeyValue("/etc.defaults/zuvoinfo.conf", "supportdomain", "yes", 0); };
-    if (supported() == 1 || IsDomainEnabled() == 0) {
+    const int enabled = supported() == 1 ? 0 : IsDomainEnabled();
+    // The leave writes smb.conf before the joined flag, and the flag goes last here: a flag still set beside an
+    // smb.conf of the workgroup is a leave that was cut short.
+    const bool unfinished =
+        enabled == 0 && ZUVLCFileCheckKeyValue(kInfo, "domainjoined", "yes", 0) == 1 && SmbConfSaysUser();
+    if (supported() == 1 || (enabled == 0 && !unfinished)) {
         Log(LOG_ERR, "%s:%d [%s] Skip removing domain config (is_support: %d, is_enabled: %d)",
             CONFIG_UPDATE_STEP_SOURCE, __LINE__, __func__, supported(), IsDomainEnabled());
         return 0;
     }
-    char workgroup[] = "WorkGroup";
-    char empty[] = "";
-    ZUVO_WIN_JOIN_INFO leave{};
-    leave.iMode = 0;
-    leave.blKeepService = 1;
-    leave.szDomain = workgroup;
-    leave.szUser = empty;
-    leave.szPass = empty;
-    if (ZUVOWinJoin1(&leave) < 0) {
-        Log(LOG_ERR, "%s:%d Failed to clear domain info, errno=[0x%04X %s:%d]", CONFIG_UPDATE_STEP_SOURCE, __LINE__,
-            ZUVLC_ERR_ARGS);
-        Log(LOG_ERR, "%s:%d [%s] %s to removing config of domain", CONFIG_UPDATE_STEP_SOURCE, __LINE__, __func__,
-            "Failed");
-        return -1;
+    // The homes go off before the leave, whose end clears the joined flag: a run cut short between the two
+    // would leave them on with nothing left to tell that the leave was this step's.
+    char homes[64] = {};
+    const bool homesWereOn =
+        ZUVLCFileGetKeyValue(kInfo, kHomes, homes, sizeof homes, 0) > 0 && std::strcmp(homes, "no") != 0;
+    if (SetHomes("no") != 0) {
+        return Failed();
+    }
+    if (enabled != 0) {
+        char workgroup[] = "WorkGroup";
+        char empty[] = "";
+        ZUVO_WIN_JOIN_INFO leave{};
+        leave.iMode = 0;
+        leave.blKeepService = 1;
+        leave.szDomain = workgroup;
+        leave.szUser = empty;
+        leave.szPass = empty;
+        if (ZUVOWinJoin1(&leave) < 0) {
+            Log(LOG_ERR, "%s:%d Failed to clear domain info, errno=[0x%04X %s:%d]", CONFIG_UPDATE_STEP_SOURCE, __LINE__,
+                ZUVLC_ERR_ARGS);
+            // Still a member: the homes are as they were (a switch that was absent reads as off).
+            if (homesWereOn) {
+                SetHomes(homes);
+            }
+            return Failed();
+        }
     }
     if (ZUVOWinSetDomainJoined(0) != 0) {
         Log(LOG_ERR, "%s:%d set domain config fail, errno=[0x%04X %s:%d]", CONFIG_UPDATE_STEP_SOURCE, __LINE__,
             ZUVLC_ERR_ARGS);
-    }
-    if (ZUVLCFileLock(kInfoLock | ZUVLC_LOCK_EXCLUSIVE, 5) == 0) {
-        ZUVLCFileSetKeyValue("/etc/zuvoinfo.conf", "enableduserhome", "no", "%s=\"%s\"\n");
-        ZUVLCFileUnlock(kInfoLock);
     }
     Log(LOG_ERR, "%s:%d [%s] %s to removing config of domain", CONFIG_UPDATE_STEP_SOURCE, __LINE__, __func__,
         "Success");
