@@ -100,7 +100,10 @@ int ZUVOLDAPNssSet(const char *szDatabase, const char *szService, int flag)
         if (!present) {
             return 0;
         }
-        line.erase(found.at, found.size);
+        // A line written by hand may hold the word twice: the service is off only when no copy is left.
+        for (Found at = found; at.at != std::string::npos; at = FindWord(line, szService)) {
+            line.erase(at.at, at.size);
+        }
     } else {
         return 0;
     }

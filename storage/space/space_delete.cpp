@@ -279,7 +279,9 @@ extern "C" int ZUVOSpaceDelete(const char *szSpacePath)
         return -1;
     }
     if (!onPool && space->type != ZUVO_SPACE_TYPE_POOL && space->pRAIDList == nullptr) {
-        if (StoppedArraysFinish(space) != 0) {
+        // The record of an expansion's new disks goes first here too: a later space at this path is not the
+        // one it was made for.
+        if (!zuvo::storage::detail::SpaceExpandRecordRemove(space) || StoppedArraysFinish(space) != 0) {
             return -1;
         }
         if (ZUVOSpaceMapFileDump() < 0) {

@@ -85,6 +85,7 @@ TEST(NameServiceSwitch, OneWordInOneLine)
         {"removes the word, not a word it begins", "passwd: files ldapx\tldap winbind\n", "passwd", "ldap", 0,
          "passwd: files ldapx winbind\n"},
         {"another word is not removed", "passwd: files ldapx\n", "passwd", "ldap", 0, "passwd: files ldapx\n"},
+        {"removes every copy of the word", "passwd: ldap files ldap\tldap\n", "passwd", "ldap", 0, "passwd: files\n"},
         {"comment lines are not the database", "#group: files\ngroup: files\n", "group", "ldap", 1,
          "#group: files\ngroup: files ldap\n"},
         {"a prefix of another database is not it", "netgroup: files\ngroup: files\n", "group", "ldap", 1,

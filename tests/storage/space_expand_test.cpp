@@ -770,3 +770,39 @@ TEST(SpaceExpandCheck, TheSameExpansionIsAskedAgainAfterARunCutShort)
     EXPECT_EQ(ExpandPoolBy({"/dev/sdfa"}), 0);
     EXPECT_EQ(check({"/dev/sdfa"}), inUse);
 }
+
+// The volume on md4 was deleted while an expansion's record of its new disk stood (its array had stopped, so
+// the deletion finished from the map), and a new volume was made at /dev/md4 over the same disks since. The
+// record was the old volume's: the new one's expansion check finds its own member sdd in use.
+TEST(SpaceExpandCheck, ARecordOfADeletedSpaceIsNotTheNextOnesAtItsPath)
+{
+    zuvo::platform::SetSleepScale(0);
+    BuildAppliance4();
+    const std::string map = ReadFile("/tmp/space/space_mapping.xml");
+    md::Array md4;
+    ASSERT_TRUE(md::Read(4, md4));
+    {
+        SPACE_INFO *volume = nullptr;
+        ASSERT_EQ(ZUVOSpaceInfoGet("/dev/md4", &volume), 1);
+        SzList disks = MakeSzList({"/dev/sdd"});
+        ASSERT_TRUE(zuvo::storage::detail::SpaceExpandRecord(volume, disks.get()));
+        ZUVOSpaceInfoListFree(volume);
+    }
+    md::Stop(4);
+    ASSERT_EQ(ZUVOSpaceDelete("/dev/md4"), 0);
+    EXPECT_FALSE(Exists("/etc/space/expanding/md4"));
+    md::Array again = md4;
+    again.uuid = "0badc0de:00000004:0badc0de:00000004";
+    AddRaid(again);
+    std::string remade = map;
+    remade.replace(remade.find(md4.uuid), md4.uuid.size(), again.uuid);
+    WriteFile("/tmp/space/space_mapping.xml", remade);
+    SPACE_INFO *volume = nullptr;
+    ASSERT_EQ(ZUVOSpaceInfoGet("/dev/md4", &volume), 1);
+    SzList disks = MakeSzList({"/dev/sdd"});
+    SPACE_TASK task{volume, disks.get(), nullptr, nullptr};
+    ZUVLCErrSet(0);
+    EXPECT_EQ(ZUVOSpaceTaskCheck(ZUVO_SPACE_TASK_EXPAND, &task), 0);
+    EXPECT_EQ(ZUVLCErrGet(), 0xDA00);
+    ZUVOSpaceInfoListFree(volume);
+}
