@@ -1541,6 +1541,48 @@ TEST(ShareSet, ADecryptionTakenUpAfterItsLastSmbConfKeepsTheDataWhereSmbConfName
     EXPECT_EQ(Tree("/volume2/crypt"), std::vector<std::string>{"/doc=secret"}) << Logs();
 }
 
+// The same take-up of a decryption that an earlier release cut short, its clear copy staged right in "@tmp":
+// smb.conf is left naming the copy where it stands.
+TEST(ShareSet, ADecryptionOfAnEarlierReleaseTakenUpKeepsSmbConfAtItsClearCopy)
+{
+    namespace journal = zuvo::shares::journal;
+    LayOutCrypt(true);
+    ::unlink(ZUVO_SHAREDB_PATH);
+    Rec r = Rec::Of("crypt");
+    r.s.flags &= ~uint32_t{ZUVO_SHARE_ENC_MASK | ZUVO_SHARE_AUTODECRYPT};
+    const std::string fault = "/.standin/share_set_fault/new_record";
+    WriteFile(fault, "1\n");
+    EXPECT_EQ(Set("crypt", r), -1);
+    ::unlink(fault.c_str());
+    // The entry and smb.conf as the earlier release left them: the copy at its name right in "@tmp".
+    std::vector<journal::Entry> entries;
+    ASSERT_EQ(journal::ReadAll(&entries), 0);
+    ASSERT_EQ(entries.size(), 1u);
+    journal::Entry e = entries[0];
+    const std::string old = "/volume2/@tmp/crypt.decrypt.0123456789abcdef";
+    ASSERT_EQ(FromSmbConf("crypt").path, e.staged);
+    ASSERT_EQ(::rename(e.staged.c_str(), old.c_str()), 0);
+    RemoveTree(e.staged.substr(0, e.staged.rfind('/')));
+    std::string conf = ReadFile(ZUVO_SMB_CONF_PATH);
+    conf.replace(conf.find(e.staged), e.staged.size(), old);
+    WriteFile(ZUVO_SMB_CONF_PATH, conf);
+    ::unlink(ZUVO_SHAREDB_PATH);
+    e.staged = old;
+    ASSERT_EQ(journal::Write(e), 0);
+
+    const std::vector<std::string> data{"/doc=secret"};
+    {
+        SmbConfReadOnly readOnly;
+        EXPECT_EQ(Set("crypt", r), -1);
+    }
+    EXPECT_EQ(Tree(FromSmbConf("crypt").path), data) << FromSmbConf("crypt").path << "\n" << Logs();
+    EXPECT_EQ(Set("crypt", r), 0) << std::hex << ZUVLCErrGet() << "\n" << Logs();
+    EXPECT_EQ(FromSmbConf("crypt").path, "/volume2/crypt");
+    EXPECT_EQ(Tree("/volume2/crypt"), data);
+    EXPECT_TRUE(ListDir(journal::kJournalDir).empty());
+    UnmountAll();
+}
+
 namespace {
 
 // One share change for the smb.conf write sweep: what it changes, the data it must keep whole, and where.
