@@ -1486,9 +1486,10 @@ TEST(ShareSet, AMoveWithinAVolumeReportedFailedIsNotMadeByALaterChange)
     EXPECT_TRUE(ListDir(zuvo::shares::journal::kJournalDir).empty());
 }
 
-// A decryption whose last record cannot be stored, and then its take-up while smb.conf cannot be written: each
-// leaves smb.conf naming the clear copy where it stands; once smb.conf can be written the decryption ends.
-TEST(ShareSet, ADecryptionCutShortAtItsLastStepKeepsSmbConfAtItsClearCopy)
+namespace {
+
+// The share crypt asked plain, its decryption's last record failed to store once; the record asked for.
+Rec DecryptionWhoseLastRecordFailed()
 {
     LayOutCrypt(true);
     ::unlink(ZUVO_SHAREDB_PATH);
@@ -1498,6 +1499,16 @@ TEST(ShareSet, ADecryptionCutShortAtItsLastStepKeepsSmbConfAtItsClearCopy)
     WriteFile(fault, "1\n");
     EXPECT_EQ(Set("crypt", r), -1);
     ::unlink(fault.c_str());
+    return r;
+}
+
+} // namespace
+
+// A decryption whose last record cannot be stored, and then its take-up while smb.conf cannot be written: each
+// leaves smb.conf naming the clear copy where it stands; once smb.conf can be written the decryption ends.
+TEST(ShareSet, ADecryptionCutShortAtItsLastStepKeepsSmbConfAtItsClearCopy)
+{
+    Rec r = DecryptionWhoseLastRecordFailed();
     const std::vector<std::string> data{"/doc=secret"};
     EXPECT_EQ(Tree(FromSmbConf("crypt").path), data) << FromSmbConf("crypt").path << "\n" << Logs();
     {
@@ -1546,14 +1557,7 @@ TEST(ShareSet, ADecryptionTakenUpAfterItsLastSmbConfKeepsTheDataWhereSmbConfName
 TEST(ShareSet, ADecryptionOfAnEarlierReleaseTakenUpKeepsSmbConfAtItsClearCopy)
 {
     namespace journal = zuvo::shares::journal;
-    LayOutCrypt(true);
-    ::unlink(ZUVO_SHAREDB_PATH);
-    Rec r = Rec::Of("crypt");
-    r.s.flags &= ~uint32_t{ZUVO_SHARE_ENC_MASK | ZUVO_SHARE_AUTODECRYPT};
-    const std::string fault = "/.standin/share_set_fault/new_record";
-    WriteFile(fault, "1\n");
-    EXPECT_EQ(Set("crypt", r), -1);
-    ::unlink(fault.c_str());
+    Rec r = DecryptionWhoseLastRecordFailed();
     // The entry and smb.conf as the earlier release left them: the copy at its name right in "@tmp".
     std::vector<journal::Entry> entries;
     ASSERT_EQ(journal::ReadAll(&entries), 0);
