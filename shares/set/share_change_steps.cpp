@@ -262,15 +262,26 @@ int PlaceCopy(const char *szStaged, const char *szTo)
     }
     // The mode is set through the open folder while it still lies in its private folder: at the placed name, a
     // chmod would follow whatever link stood there by then.
-    {
-        zuvo::core::UniqueFd fd(::open(szStaged, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        if (fd) {
-            ::fchmod(fd.get(), 0777);
-        }
+    zuvo::core::UniqueFd fd(::open(szStaged, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat opened;
+    if (fd.get() < 0 || ::fstat(fd.get(), &opened) != 0) {
+        Log(LOG_ERR, "%s:%d The staged copy at %s is no folder to place, errno=%m", __FILE_NAME__, __LINE__, szStaged);
+        ZUVLC_ERR_SET(ZUVO_ERR_COPY_PLACE);
+        return -1;
     }
+    ::fchmod(fd.get(), 0777);
     if (::renameat2(AT_FDCWD, szStaged, AT_FDCWD, szTo, RENAME_NOREPLACE) != 0) {
         Log(LOG_ERR, "%s:%d Failed to rename[%s]->[%s], errno=%m", __FILE_NAME__, __LINE__, szStaged, szTo);
         ZUVLC_ERR_SET(errno == EROFS ? int{ZUVLC_ERR_READ_ONLY_FS} : int{ZUVO_ERR_COPY_PLACE});
+        return -1;
+    }
+    // A staged name that others may rename in (an earlier release staged right in "@tmp") can be swapped
+    // between the open and the rename: what took the share's path is placed only when it is the folder opened.
+    struct stat placed;
+    if (::lstat(szTo, &placed) != 0 || placed.st_dev != opened.st_dev || placed.st_ino != opened.st_ino) {
+        Log(LOG_ERR, "%s:%d What took %s is not the staged copy opened at %s", __FILE_NAME__, __LINE__, szTo, szStaged);
+        ::renameat2(AT_FDCWD, szTo, AT_FDCWD, szStaged, RENAME_NOREPLACE);
+        ZUVLC_ERR_SET(ZUVO_ERR_COPY_PLACE);
         return -1;
     }
     zuvo::platform::RacePoint(zuvo::platform::kRaceStagedPlaced, szTo);

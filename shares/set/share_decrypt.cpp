@@ -93,6 +93,17 @@ bool SmbConfNames(const char *szName, const std::string &path)
     return ZUVLCFileGetSectionValue(ZUVO_SMB_CONF_PATH, szName, "path", szPath, sizeof szPath) == 0 && path == szPath;
 }
 
+// The folder the staged copy goes back into: its private folder, made again if need be, or "@tmp" itself for a
+// copy that an earlier release staged right there.
+bool StagedFolderStands(const std::string &staged)
+{
+    const std::string folder = zuvo::shares::copy::Dirname(staged.c_str());
+    if (zuvo::shares::copy::Basename(folder.c_str()) == "@tmp") {
+        return FolderAt(folder.c_str()) == 1;
+    }
+    return MakePrivateFolder(staged) == 0;
+}
+
 } // namespace
 
 int ShareDecrypt(ShareChange &c)
@@ -172,7 +183,7 @@ int DecryptSteps(ShareChange &c, DecryptStage from)
         // While smb.conf names the copy at its private name (the run a take-up takes up may have written its last
         // one already), the copy goes back there, so that smb.conf names the data.
         KeptError kept;
-        if (SmbConfNames(c.pNew->szName, c.entry.staged) && MakePrivateFolder(c.entry.staged) == 0 &&
+        if (SmbConfNames(c.pNew->szName, c.entry.staged) && StagedFolderStands(c.entry.staged) &&
             ::renameat2(AT_FDCWD, c.szNewPath, AT_FDCWD, szStaged, RENAME_NOREPLACE) == 0) {
             ZUVOSHARE tmpl = *c.pNew;
             tmpl.szPath = c.entry.staged.data();

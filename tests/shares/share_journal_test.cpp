@@ -520,3 +520,31 @@ TEST(ShareJournal, TheJournalFolderIsSyncedInItsParentWhenItIsMade)
     ASSERT_EQ(journal::ReadAll(&all), 0);
     EXPECT_EQ(all.size(), 1u);
 }
+
+// A move across volumes cut short by an earlier release, whose whole copy waits at its private name right in
+// "@tmp", where every user may rename: swapped for a link between the take-up's look and its placing, the link
+// does not become the share's folder, nor does the old folder go for it.
+TEST(ShareJournal, AStagedCopyInTheSharedTmpSwappedForALinkIsNotPlaced)
+{
+    LayOutShareModelOnVolumes();
+    WriteFile("/volume1/music/song", "la");
+    WriteFile("/volume1/elsewhere/theirs", "not the share's");
+    journal::Entry e = MoveOfMusic();
+    e.oldRec = RecordNow("music");
+    e.newRec = e.oldRec;
+    e.newRec.path = "/volume2/music";
+    WriteFile(e.staged + "/song", "la");
+    ASSERT_EQ(journal::Write(e), 0);
+    // The ACL is carried onto the staged copy just before it is placed: the swap happens there.
+    InstallScriptTool("/usr/zuvo/bin/zuvoacltool",
+                      "[ \"$3\" = \"" + e.staged +
+                          "\" ] && mv \"$3\" /volume2/@tmp/swapped && ln -s /volume1/elsewhere \"$3\"; exit 0");
+
+    EXPECT_EQ(MoveMusicTo("/volume2/music"), -1);
+    struct stat st;
+    EXPECT_FALSE(::lstat("/volume2/music", &st) == 0 && S_ISLNK(st.st_mode)) << "the link took the share's path";
+    EXPECT_EQ(ReadFile("/volume1/music/song"), "la");
+    EXPECT_EQ(ReadFile("/volume1/elsewhere/theirs"), "not the share's");
+    EXPECT_NE(SharePathInSmbConf("music"), "/volume2/music");
+    EXPECT_FALSE(ListDir(journal::kJournalDir).empty());
+}

@@ -1486,9 +1486,10 @@ TEST(ShareSet, AMoveWithinAVolumeReportedFailedIsNotMadeByALaterChange)
     EXPECT_TRUE(ListDir(zuvo::shares::journal::kJournalDir).empty());
 }
 
-// A decryption whose last record cannot be stored, and then its take-up while smb.conf cannot be written: each
-// leaves smb.conf naming the clear copy where it stands; once smb.conf can be written the decryption ends.
-TEST(ShareSet, ADecryptionCutShortAtItsLastStepKeepsSmbConfAtItsClearCopy)
+namespace {
+
+// The share crypt asked plain, its decryption's last record failed to store once; the record asked for.
+Rec DecryptionWhoseLastRecordFailed()
 {
     LayOutCrypt(true);
     ::unlink(ZUVO_SHAREDB_PATH);
@@ -1498,6 +1499,16 @@ TEST(ShareSet, ADecryptionCutShortAtItsLastStepKeepsSmbConfAtItsClearCopy)
     WriteFile(fault, "1\n");
     EXPECT_EQ(Set("crypt", r), -1);
     ::unlink(fault.c_str());
+    return r;
+}
+
+} // namespace
+
+// A decryption whose last record cannot be stored, and then its take-up while smb.conf cannot be written: each
+// leaves smb.conf naming the clear copy where it stands; once smb.conf can be written the decryption ends.
+TEST(ShareSet, ADecryptionCutShortAtItsLastStepKeepsSmbConfAtItsClearCopy)
+{
+    Rec r = DecryptionWhoseLastRecordFailed();
     const std::vector<std::string> data{"/doc=secret"};
     EXPECT_EQ(Tree(FromSmbConf("crypt").path), data) << FromSmbConf("crypt").path << "\n" << Logs();
     {
@@ -1539,6 +1550,41 @@ TEST(ShareSet, ADecryptionTakenUpAfterItsLastSmbConfKeepsTheDataWhereSmbConfName
     }
     EXPECT_EQ(FromSmbConf("crypt").path, "/volume2/crypt");
     EXPECT_EQ(Tree("/volume2/crypt"), std::vector<std::string>{"/doc=secret"}) << Logs();
+}
+
+// The same take-up of a decryption that an earlier release cut short, its clear copy staged right in "@tmp":
+// smb.conf is left naming the copy where it stands.
+TEST(ShareSet, ADecryptionOfAnEarlierReleaseTakenUpKeepsSmbConfAtItsClearCopy)
+{
+    namespace journal = zuvo::shares::journal;
+    Rec r = DecryptionWhoseLastRecordFailed();
+    // The entry and smb.conf as the earlier release left them: the copy at its name right in "@tmp".
+    std::vector<journal::Entry> entries;
+    ASSERT_EQ(journal::ReadAll(&entries), 0);
+    ASSERT_EQ(entries.size(), 1u);
+    journal::Entry e = entries[0];
+    const std::string old = "/volume2/@tmp/crypt.decrypt.0123456789abcdef";
+    ASSERT_EQ(FromSmbConf("crypt").path, e.staged);
+    ASSERT_EQ(::rename(e.staged.c_str(), old.c_str()), 0);
+    RemoveTree(e.staged.substr(0, e.staged.rfind('/')));
+    std::string conf = ReadFile(ZUVO_SMB_CONF_PATH);
+    conf.replace(conf.find(e.staged), e.staged.size(), old);
+    WriteFile(ZUVO_SMB_CONF_PATH, conf);
+    ::unlink(ZUVO_SHAREDB_PATH);
+    e.staged = old;
+    ASSERT_EQ(journal::Write(e), 0);
+
+    const std::vector<std::string> data{"/doc=secret"};
+    {
+        SmbConfReadOnly readOnly;
+        EXPECT_EQ(Set("crypt", r), -1);
+    }
+    EXPECT_EQ(Tree(FromSmbConf("crypt").path), data) << FromSmbConf("crypt").path << "\n" << Logs();
+    EXPECT_EQ(Set("crypt", r), 0) << std::hex << ZUVLCErrGet() << "\n" << Logs();
+    EXPECT_EQ(FromSmbConf("crypt").path, "/volume2/crypt");
+    EXPECT_EQ(Tree("/volume2/crypt"), data);
+    EXPECT_TRUE(ListDir(journal::kJournalDir).empty());
+    UnmountAll();
 }
 
 namespace {
