@@ -329,7 +329,10 @@ TEST(ShareOnDisk, TheRenamesAreOnTheVolumeBeforeTheEntryGoes)
         for (const AtSync &s : gAtSync) {
             last = Begins(s.path, volume) ? &s : last;
         }
-        ASSERT_NE(last, nullptr) << "no write back of " << volume;
+        if (last == nullptr) {
+            ADD_FAILURE() << "no write back of " << volume;
+            continue;
+        }
         EXPECT_TRUE(last->renamed) << last->path;
         EXPECT_TRUE(last->entryStands) << last->path;
     }
