@@ -102,7 +102,8 @@ int PublishBlocked(ShareChange &c, const ZUVOSHARE *pRec);
 int StoreOldRecord(ShareChange &c, bool bDump);
 // Writes the road's entry before its first step; -1 (nothing changed) when it cannot be written.
 int JournalBegin(ShareChange &c, const char *road);
-// The last step passed: smb.conf names the result, the private folder of the staged copy goes, then the entry.
+// The last step passed: smb.conf names the result, the private folder of the staged copy goes, the volume whose
+// names a move or a decryption changed is written back, then the entry goes.
 // 0; -1 when any of them fails (the entry stays, and the change fails: a later run finds it done and removes
 // the entry).
 int JournalEnd(ShareChange &c);

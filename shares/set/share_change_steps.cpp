@@ -1,4 +1,5 @@
 // The steps that more than one road of a share change takes, and the small helpers of the share set.
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -8,6 +9,7 @@
 #include <sys/stat.h>
 #include <syslog.h>
 #include <unistd.h>
+#include <vector>
 
 #include "core/internal.h"
 #include "platform/fault_plan.h"
@@ -404,6 +406,45 @@ int JournalBegin(ShareChange &c, const char *road)
     return journal::Write(c.entry);
 }
 
+namespace {
+
+// The folders whose names a road that renames data on a volume has changed there (placed a copy, moved a folder
+// or a lower folder, or put them back), the lower folder first: a rename is on the volume only once it is
+// written back, and smb.conf, which is, may name the new name already.
+std::vector<std::string> RenamedFoldersOf(const journal::Entry &e)
+{
+    if (e.road == journal::kRoadMove) {
+        return {e.lowerNew, e.newRec.path, e.lowerOld, e.oldRec.path};
+    }
+    if (e.road == journal::kRoadMoveAcross) {
+        return {e.lowerNew, e.newRec.path};
+    }
+    if (e.road == journal::kRoadDecrypt) {
+        return {e.newRec.path};
+    }
+    return {};
+}
+
+// Writes back each volume that holds a folder of RenamedFoldersOf, once. 0; -1 (logged).
+int RenamesOnDisk(const journal::Entry &e)
+{
+    std::vector<dev_t> done;
+    for (const std::string &folder : RenamedFoldersOf(e)) {
+        struct stat st;
+        if (folder.empty() || ::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) ||
+            std::find(done.begin(), done.end(), st.st_dev) != done.end()) {
+            continue;
+        }
+        if (CopyOnDisk(folder.c_str()) != 0) {
+            return -1;
+        }
+        done.push_back(st.st_dev);
+    }
+    return 0;
+}
+
+} // namespace
+
 int JournalEnd(ShareChange &c)
 {
     // smb.conf names the result before the entry goes: with the entry gone, nothing else would tell a later
@@ -417,6 +458,12 @@ int JournalEnd(ShareChange &c)
     if (PrivateFolderGone(c.entry.staged) != 0) {
         Log(LOG_ERR, "%s:%d Failed to remove the dir which path=%s and type=[0]: the journal entry of share %s stays",
             __FILE_NAME__, __LINE__, PrivateFolderOf(c.entry.staged).c_str(), c.entry.oldRec.name.c_str());
+        return -1;
+    }
+    // With the entry gone, a rename the volume lost in a power cut would leave the data at a name nothing names.
+    if (RenamesOnDisk(c.entry) != 0) {
+        Log(LOG_ERR, "%s:%d The renames of share %s are not on disk: its journal entry stays", __FILE_NAME__, __LINE__,
+            c.entry.oldRec.name.c_str());
         return -1;
     }
     return JournalRemove(c.entry);

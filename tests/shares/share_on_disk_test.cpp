@@ -212,15 +212,18 @@ TEST(ShareOnDisk, EachRoadWritesItsCopyBackBeforeItsFirstIrreversibleStep)
     }
 }
 
-// A write back that fails fails the change: the old data stands whole where it was (a clear backup put back), an
-// encrypted share keeps its key file, smb.conf names the share there, and nothing of the change is left.
+// A write back that fails fails the change. Before the old data went, the old data stands whole where it was (a
+// clear backup put back), an encrypted share keeps its key file, smb.conf names the share there, and nothing of
+// the change is left. After it went (the renames written back before the entry goes), the data stands whole where
+// smb.conf names it, the entry stays, and the next change takes it up and finishes it.
 TEST(ShareOnDisk, AFailedWriteBackFailsTheChangeWithTheOldDataKept)
 {
     zuvo::platform::SyncHookSet(LookAtSync);
     for (const Road &road : kRoads) {
         Lay(road);
         int rc = -1;
-        const size_t calls = Watched(road, &rc).size();
+        const std::vector<Seen> seen = Watched(road, &rc);
+        const size_t calls = seen.size();
         ASSERT_EQ(rc, 0) << road.what;
         ASSERT_GT(calls, 0u) << road.what;
         ::umount2("/volume2/photo", MNT_DETACH);
@@ -230,6 +233,17 @@ TEST(ShareOnDisk, AFailedWriteBackFailsTheChangeWithTheOldDataKept)
             WriteFile("/.standin/sync_fault/syncfs", std::to_string(gSyncs + static_cast<int>(n)) + "\n");
             EXPECT_EQ(Change(road.share, road.newPath, road.status), -1);
             RemoveTree("/.standin/sync_fault");
+            if (!seen[n - 1].oldStands) {
+                const std::string at = seen[n - 1].path;
+                EXPECT_TRUE(Holds(at, road.data)) << at;
+                EXPECT_EQ(SharePathInSmbConf(road.share), road.newPath);
+                EXPECT_FALSE(ListDir(journal::kJournalDir).empty());
+                EXPECT_EQ(Change(road.share, road.newPath, road.status), 0) << std::hex << ZUVLCErrGet();
+                EXPECT_TRUE(Holds(at, road.data)) << at;
+                EXPECT_EQ(SharePathInSmbConf(road.share), road.newPath);
+                EXPECT_TRUE(ListDir(journal::kJournalDir).empty());
+                continue;
+            }
             EXPECT_TRUE(Holds(road.dataAt, road.data));
             EXPECT_EQ(Exists(std::string(kKeyDir) + "/" + road.share), std::string(road.share) != "music")
                 << "an encrypted share keeps its key file";
@@ -239,6 +253,90 @@ TEST(ShareOnDisk, AFailedWriteBackFailsTheChangeWithTheOldDataKept)
             ::umount2("/volume2/photo", MNT_DETACH);
         }
     }
+}
+
+namespace {
+
+// What stood at each write back while a road renamed the data into its place.
+struct AtSync {
+    std::string path;
+    bool renamed = false; // the data whole at its place, the name it came from gone
+    bool entryStands = false;
+};
+struct Renaming {
+    const Road *road;
+    const char *placedAt; // where the data stands once renamed
+    const char *cameFrom; // the name it was renamed from, or the prefix of that name
+};
+const Renaming *gRenaming = nullptr;
+std::vector<AtSync> gAtSync;
+
+bool StandsWithPrefix(const std::string &prefix)
+{
+    const std::string dir = prefix.substr(0, prefix.rfind('/'));
+    for (const std::string &n : ListDir(dir)) {
+        if (Begins(dir + "/" + n, prefix)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void LookAtRenameSync(const char *call, const char *path)
+{
+    if (std::strcmp(call, "syncfs") != 0 || gRenaming == nullptr) {
+        return;
+    }
+    const bool renamed = Holds(gRenaming->placedAt, gRenaming->road->data) && !StandsWithPrefix(gRenaming->cameFrom);
+    gAtSync.push_back({path, renamed, !ListDir(journal::kJournalDir).empty()});
+}
+
+const Road kWithinVolume{"a move within a volume",
+                         "music",
+                         "/volume1/tunes",
+                         0,
+                         "/volume1/music",
+                         {{"song", "la"}, {"sub/deep", "dd"}},
+                         "",
+                         "/volume1/music",
+                         "/volume1/music"};
+
+} // namespace
+
+// A road that renames the data into its place writes that volume back after the last rename and before its entry
+// goes: smb.conf names the new place by then, and a volume that lost the rename in a power cut would leave the data
+// at a name that nothing names, with no entry left to take it up.
+TEST(ShareOnDisk, TheRenamesAreOnTheVolumeBeforeTheEntryGoes)
+{
+    const Renaming kRenamings[] = {
+        {&kWithinVolume, "/volume1/tunes", "/volume1/music"},
+        {&kRoads[0], "/volume2/music", "/volume2/@tmp/music.move."},
+        {&kRoads[1], "/volume2/@safe@", "/volume2/@tmp/@safe@.move."},
+        {&kRoads[3], "/volume2/crypt", "/volume2/@tmp/crypt.decrypt."},
+    };
+    zuvo::platform::SyncHookSet(LookAtRenameSync);
+    for (const Renaming &r : kRenamings) {
+        SCOPED_TRACE(r.road->what);
+        Lay(*r.road);
+        gAtSync.clear();
+        gRenaming = &r;
+        const int rc = Change(r.road->share, r.road->newPath, r.road->status);
+        gRenaming = nullptr;
+        ASSERT_EQ(rc, 0) << std::hex << ZUVLCErrGet();
+        EXPECT_TRUE(ListDir(journal::kJournalDir).empty());
+        const std::string volume = std::string(r.placedAt).substr(0, std::string(r.placedAt).find('/', 1) + 1);
+        const AtSync *last = nullptr;
+        for (const AtSync &s : gAtSync) {
+            last = Begins(s.path, volume) ? &s : last;
+        }
+        if (last == nullptr) {
+            ADD_FAILURE() << "no write back of " << volume;
+            continue;
+        }
+        EXPECT_TRUE(last->renamed) << last->path;
+        EXPECT_TRUE(last->entryStands) << last->path;
+    }
+    zuvo::platform::SyncHookSet(nullptr);
 }
 
 // A move within a volume killed right after its entry went, and at every other write it syncs: once no entry
