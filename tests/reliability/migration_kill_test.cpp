@@ -308,6 +308,30 @@ const Quiet kQuiet[] = {
     // Never fails: a password it could not encrypt stays as it was, and its record tells the next run.
     {"UpdateDDNSPasswdEncrypt", "/etc/ddns.conf", "passwd="},
     {"UpdateDDNSPasswdEncrypt", kDdnsRecord, ""},
+    // A start script whose removal fails stays, unlooked at; the next run removes it.
+    {"UpdateRemovePackageRcScripts", "/usr/local/etc/rc.d/pkg.sh", ""},
+    // The old global switch goes once every share has its recycle bin, without the removal's result being
+    // looked at; a rerun converts again, which changes nothing.
+    {"UpdateRecycleBinConf", "/etc/zuvoinfo.conf", "cifs_recycle_bin_enabled"},
+    // Never fails: each line of the NTP setup it could not drop or put in is logged.
+    {"UpdateNtpConf", "/etc/ntp.conf", ""},
+    // Once every schedule is a task and the old lines are gone, the file and its mark go unlooked at.
+    {"UpdateSmartTestSchedule", "/usr/zuvo/etc/smarttasks.info", ""},
+    {"UpdateSmartTestSchedule", "/usr/zuvo/etc/.smarttasks.info.converted", ""},
+    // The replaced lines are removed and appended without a look at the result; the record of the lines being
+    // replaced goes so too.
+    {"UpdatePoweroffSchedule", "/etc/.crontab.poweroff_converting", ""},
+    // Derives the guest network's server switch too.
+    {"UpdateGuestNetConf", "/etc/dhcpd/.dhcpd-gbr-gbr.switched_off", ""},
+    // A log whose conversion fails is logged and stays for the next run, and so does its mark.
+    {"UpdateConvertOldLogs", "/var/log/zuvosys.log", ""},
+    {"UpdateConvertOldLogs", "/var/log/zuvolog/zuvosys.log", ""},
+    {"UpdateConvertOldLogs", "/var/log/.zuvosys.log.converted", ""},
+    // Never fail: each logs what it could not move, rewrite or remove.
+    {"UpdateDDNSConfDNSPod", "/etc/ddns.conf", "ddnsnest"},
+    {"UpdateOpenVpnClientConf", "/usr/zuvo/etc/zuvovpnclient/openvpn/ovpn_home.conf", ""},
+    {"UpdateNfsV4Conf", "/etc/nfs/zuvo_nfs_conf", ""},
+    {"MigrateRemoveSataDeepSleep", "/etc/zuvoinfo.conf", "sata_deep_sleep_en"},
 };
 
 // Every path under root with what it is: its mode, owner and group, then its content ("dir" for a folder,
@@ -707,7 +731,11 @@ void MigrationKill::Sweep(Cut cut)
         if (cut != Cut::kReadOnly && (temporaries > 1 || locks > 1)) {
             wrong += " a run cut short leaves more than its one rewrite and line edit:" + own + ";";
         }
-        if (judged && r.exitCode == 0) {
+        // The sanitizer's own probe of memory writes into a pipe; a failure injected there ends the run inside the
+        // sanitizer, not in the program, and tells nothing of how the program reports a failure.
+        const bool sanitizerProbe =
+            ReadFile("/.sandbox/sweep.err").find("CHECK failed: sanitizer_") != std::string::npos;
+        if (judged && r.exitCode == 0 && !sanitizerProbe) {
             const std::string unexplained = Unexplained(want, Result(leftOut));
             if (!unexplained.empty()) {
                 wrong += " the run that failed exits 0 and leaves:\n" + unexplained;
