@@ -511,7 +511,8 @@ int Remove(const Entry &e)
         return 0;
     }
     zuvo::core::UniqueFd dfd(DirOpen(false));
-    if (dfd.get() < 0 || (::unlinkat(dfd.get(), e.file.c_str(), 0) != 0 && errno != ENOENT) || ::fsync(dfd.get()) != 0) {
+    if (dfd.get() < 0 || (::unlinkat(dfd.get(), e.file.c_str(), 0) != 0 && errno != ENOENT) ||
+        ::fsync(dfd.get()) != 0) {
         Log(LOG_ERR, "%s:%d Failed to remove the journal entry %s of share %s, errno=%m", __FILE_NAME__, __LINE__,
             e.file.c_str(), e.oldRec.name.c_str());
         return -1;

@@ -534,26 +534,27 @@ TEST_P(ShareKill, AFailureThatPersistsLeavesTheDataWholeWhereSmbConfNamesIt)
 // change; the last one ends as one uninterrupted change does.
 TEST_P(ShareKill, AKillThenAnEntryThatCannotBeRemovedThenARestartEndWhole)
 {
-    Sweep(false,
-          [this](const std::string &call, int n, bool *pHung) {
-              *pHung = RunKilledAt(Driver(), call, n, false).timedOut;
-              WriteFile(kEntryRemovalFault, "1\n");
-              const SweepRun second = RunToEnd(Driver());
-              ::unlink(kEntryRemovalFault);
-              // The driver of a delete exits 0 whatever the delete gave: it prints the call's result first.
-              const bool bSucceeded =
-                  GetParam().purge ? ReadFile("/.sandbox/sweep.out").rfind("0 ", 0) == 0 : second.exitCode == 0;
-              if (bSucceeded) {
-                  const std::string wrong = Judge(GetParam(), 0);
-                  if (!wrong.empty()) {
-                      ADD_FAILURE() << call << " #" << n << ": the run whose entry removal failed exits 0 ("
-                                    << ReadFile("/.sandbox/sweep.out") << "):" << wrong;
-                  }
-              }
-              Restart();
-              return RunToEnd(Driver());
-          },
-          1);
+    Sweep(
+        false,
+        [this](const std::string &call, int n, bool *pHung) {
+            *pHung = RunKilledAt(Driver(), call, n, false).timedOut;
+            WriteFile(kEntryRemovalFault, "1\n");
+            const SweepRun second = RunToEnd(Driver());
+            ::unlink(kEntryRemovalFault);
+            // The driver of a delete exits 0 whatever the delete gave: it prints the call's result first.
+            const bool bSucceeded =
+                GetParam().purge ? ReadFile("/.sandbox/sweep.out").rfind("0 ", 0) == 0 : second.exitCode == 0;
+            if (bSucceeded) {
+                const std::string wrong = Judge(GetParam(), 0);
+                if (!wrong.empty()) {
+                    ADD_FAILURE() << call << " #" << n << ": the run whose entry removal failed exits 0 ("
+                                  << ReadFile("/.sandbox/sweep.out") << "):" << wrong;
+                }
+            }
+            Restart();
+            return RunToEnd(Driver());
+        },
+        1);
 }
 
 // A run killed, then the run that takes its change up killed at each of its first calls of every kind, where the
@@ -608,34 +609,29 @@ std::string RoadName(const testing::TestParamInfo<ShareRoad> &i)
     return i.param.name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Roads, ShareKill,
-                         testing::Values(ShareRoad{"RenameInPlace", "safe", "/volume1/safe", "vault2", "/volume1/safe",
-                                                   ZUVO_SHARE_ENC_LOCKED, "/volume1/@safe@"},
-                                         ShareRoad{"MoveWithinVolume", "music", "/volume1/music", "music",
-                                                   "/volume1/tunes", 0, "/volume1/music"},
-                                         ShareRoad{"MoveAcrossVolumes", "music", "/volume1/music", "music",
-                                                   "/volume2/music", 0, "/volume1/music"},
-                                         ShareRoad{"Encrypt", "photo", "/volume2/photo", "photo", "/volume2/photo",
-                                                   ZUVO_SHARE_ENC_MOUNTED, "/volume2/photo"},
-                                         ShareRoad{"Decrypt", "crypt", "/volume2/crypt", "crypt", "/volume2/crypt", 0,
-                                                   "/volume2/@crypt@"},
-                                         ShareRoad{"LockedMoveAcrossVolumes", "safe", "/volume1/safe", "safe",
-                                                   "/volume2/safe", ZUVO_SHARE_ENC_LOCKED, "/volume1/@safe@"},
-                                         ShareRoad{"LockedMoveWithRename", "safe", "/volume1/safe", "vault2",
-                                                   "/volume1/vault2", ZUVO_SHARE_ENC_LOCKED, "/volume1/@safe@"},
-                                         ShareRoad{"MoveWithRename", "music", "/volume1/music", "tunes",
-                                                   "/volume2/tunes", 0, "/volume1/music"},
-                                         ShareRoad{"DecryptToAnotherPath", "crypt", "/volume2/crypt", "crypt",
-                                                   "/volume1/crypt", 0, "/volume2/@crypt@"},
-                                         ShareRoad{"DeleteWithData", "music", "/volume1/music", "music",
-                                                   "/volume1/music", 0, "/volume1/music", true},
-                                         ShareRoad{"DeleteEncryptedWithData", "crypt", "/volume2/crypt", "crypt",
-                                                   "/volume2/crypt", 0, "/volume2/@crypt@", true},
-                                         ShareRoad{"EmptyMoveAcrossVolumes", "music", "/volume1/music", "music",
-                                                   "/volume2/music", 0, "/volume1/music", false, true},
-                                         ShareRoad{"EmptyLockedMoveAcrossVolumes", "safe", "/volume1/safe", "safe",
-                                                   "/volume2/safe", ZUVO_SHARE_ENC_LOCKED, "/volume1/@safe@", false,
-                                                   true}),
-                         RoadName);
+INSTANTIATE_TEST_SUITE_P(
+    Roads, ShareKill,
+    testing::Values(
+        ShareRoad{"RenameInPlace", "safe", "/volume1/safe", "vault2", "/volume1/safe", ZUVO_SHARE_ENC_LOCKED,
+                  "/volume1/@safe@"},
+        ShareRoad{"MoveWithinVolume", "music", "/volume1/music", "music", "/volume1/tunes", 0, "/volume1/music"},
+        ShareRoad{"MoveAcrossVolumes", "music", "/volume1/music", "music", "/volume2/music", 0, "/volume1/music"},
+        ShareRoad{"Encrypt", "photo", "/volume2/photo", "photo", "/volume2/photo", ZUVO_SHARE_ENC_MOUNTED,
+                  "/volume2/photo"},
+        ShareRoad{"Decrypt", "crypt", "/volume2/crypt", "crypt", "/volume2/crypt", 0, "/volume2/@crypt@"},
+        ShareRoad{"LockedMoveAcrossVolumes", "safe", "/volume1/safe", "safe", "/volume2/safe", ZUVO_SHARE_ENC_LOCKED,
+                  "/volume1/@safe@"},
+        ShareRoad{"LockedMoveWithRename", "safe", "/volume1/safe", "vault2", "/volume1/vault2", ZUVO_SHARE_ENC_LOCKED,
+                  "/volume1/@safe@"},
+        ShareRoad{"MoveWithRename", "music", "/volume1/music", "tunes", "/volume2/tunes", 0, "/volume1/music"},
+        ShareRoad{"DecryptToAnotherPath", "crypt", "/volume2/crypt", "crypt", "/volume1/crypt", 0, "/volume2/@crypt@"},
+        ShareRoad{"DeleteWithData", "music", "/volume1/music", "music", "/volume1/music", 0, "/volume1/music", true},
+        ShareRoad{"DeleteEncryptedWithData", "crypt", "/volume2/crypt", "crypt", "/volume2/crypt", 0,
+                  "/volume2/@crypt@", true},
+        ShareRoad{"EmptyMoveAcrossVolumes", "music", "/volume1/music", "music", "/volume2/music", 0, "/volume1/music",
+                  false, true},
+        ShareRoad{"EmptyLockedMoveAcrossVolumes", "safe", "/volume1/safe", "safe", "/volume2/safe",
+                  ZUVO_SHARE_ENC_LOCKED, "/volume1/@safe@", false, true}),
+    RoadName);
 
 } // namespace

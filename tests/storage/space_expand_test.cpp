@@ -1,8 +1,8 @@
-#include <gtest/gtest.h>
 #include <algorithm>
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <map>
 #include <string>
 #include <unistd.h>
