@@ -1,7 +1,8 @@
 // Installs "/etc/resolv.conf" from the source that the DNS mode and the running connections select (the
 // fixed servers, the PPPoE link's file, the DHCP client's file) and tells the DDNS and relay daemons. A
-// failed replacement puts the previous file back and keeps the fixed servers for the next refresh. Returns 0
-// (also when there is nothing to install); -1.
+// failed replacement puts the previous file back and keeps the fixed servers for the next refresh; a file the
+// refresh is done with that cannot be removed fails it. Returns 0 (also when there is nothing to install); -1.
+#include <cerrno>
 #include <cstdio>
 #include <strings.h>
 #include <sys/stat.h>
@@ -83,6 +84,19 @@ bool IsInstalled(const char *szSource)
     return ZUVLCProcExec("/usr/bin/diff", szSource, kResolvConf, nullptr, nullptr) == 0;
 }
 
+// Removes a file the refresh is done with. A file left behind is acted on again by a later refresh (the
+// fixed servers would be put back over whatever is installed then), so failing to remove it fails the
+// refresh; what was installed stays. 0; -1.
+int RemoveHandedOver(const char *szPath)
+{
+    if (::unlink(szPath) != 0 && errno != ENOENT) {
+        Log(LOG_ERR, "%s:%d unlink %s failed: %m", __FILE_NAME__, __LINE__, szPath);
+        ZUVLC_ERR_SET(ZUVLC_ERR_WRITE);
+        return -1;
+    }
+    return 0;
+}
+
 } // namespace
 
 int ZUVLNetDNSUpdate(void)
@@ -109,7 +123,7 @@ int ZUVLNetDNSUpdate(void)
     // The kept copy belongs to whoever holds the host lock: without it, a copy found here may be the one
     // another refresh is relying on to undo its own replacement.
     if (locked && ret == 0) {
-        ::unlink(kResolvUpdate);
+        ret = RemoveHandedOver(kResolvUpdate);
     } else if (locked && access(kResolvUpdate, F_OK) == 0) {
         (void)ZUVLCFileRename(kResolvUpdate, kResolvConf);
     }
@@ -118,7 +132,7 @@ int ZUVLNetDNSUpdate(void)
     // source leaves them alone: a list just written may be waiting for its mode to be stored.
     if (locked && ret == 0 && szSource == kResolvStatic) {
         zuvo::platform::RacePoint(zuvo::platform::kRaceDnsStaticInstalled, kResolvStatic);
-        ::unlink(kResolvStatic);
+        ret = RemoveHandedOver(kResolvStatic);
     }
     if (locked) {
         ZUVLCFileUnlock(kHostLock);

@@ -3,6 +3,7 @@
 #include <csignal>
 #include <string>
 #include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -251,6 +252,49 @@ TEST(NetDnsUpdate, AFailedCopyPutsThePreviousFileBack)
     EXPECT_EQ(ZUVLNetDNSUpdate(), 0);
     EXPECT_EQ(ReadFile(kResolv), "nameserver\t8.8.8.8\n");
     EXPECT_FALSE(Exists(kStatic));
+}
+
+// A file the refresh is done with that cannot be removed (a mount point gives EBUSY) fails the refresh, which
+// keeps the servers it installed and, in either case, the fixed servers; the next refresh removes both.
+TEST(NetDnsUpdate, AFileThatCannotBeRemovedFailsTheRefresh)
+{
+    struct Case {
+        const char *name;
+        const char *pinned;
+    } cases[] = {
+        {"the kept copy", kUpdate},
+        {"the fixed servers", kStatic},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Processes("    1 /sbin/init\n");
+        // The copy is kept only during the install: the relay daemon's reload, which comes last, pins it.
+        InstallScriptTool(kRelay, std::string(c.pinned) == kUpdate
+                                      ? std::string("mount --bind ") + kUpdate + " " + kUpdate + "\nexit 0"
+                                      : "exit 0");
+        WriteFile(kInfo, "dns_mode=\"static\"\n");
+        WriteFile(kResolv, "nameserver\t10.0.0.1\n");
+        WriteFile(kStatic, "nameserver\t8.8.8.8\n");
+        static const char *pinned;
+        pinned = c.pinned;
+        zuvo::platform::RacePointHookSet([](const char *point, const char *) {
+            if (std::string(point) == zuvo::platform::kRaceDnsStaticInstalled && pinned == kStatic) {
+                ASSERT_EQ(::mount(kStatic, kStatic, nullptr, MS_BIND, nullptr), 0);
+            }
+        });
+        ZUVLCErrSet(0);
+        EXPECT_EQ(ZUVLNetDNSUpdate(), -1);
+        zuvo::platform::RacePointHookSet(nullptr);
+        EXPECT_EQ(ZUVLCErrGet(), ZUVLC_ERR_WRITE);
+        EXPECT_TRUE(SyslogContains(std::string("unlink ") + c.pinned + " failed: "));
+        EXPECT_EQ(ReadFile(kResolv), "nameserver\t8.8.8.8\n");
+        EXPECT_EQ(Exists(kStatic) ? ReadFile(kStatic) : "", "nameserver\t8.8.8.8\n");
+        ASSERT_EQ(::umount(c.pinned), 0);
+        EXPECT_EQ(ZUVLNetDNSUpdate(), 0);
+        EXPECT_EQ(ReadFile(kResolv), "nameserver\t8.8.8.8\n");
+        EXPECT_FALSE(Exists(kStatic));
+        EXPECT_FALSE(Exists(kUpdate));
+    }
 }
 
 TEST(NetDnsList, AListWhoseInstallFailedIsInstalledByTheNextRefresh)
