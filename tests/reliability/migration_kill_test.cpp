@@ -284,9 +284,6 @@ const Quiet kQuiet[] = {
     {"MigrateRemoveWirelessConf", "/etc/sysconfig/network-scripts/ifcfg-br0", ""},
     {"MigrateRemoveWirelessConf", "/etc/sysconfig/network-scripts/ifcfg-eth0", "BRIDGE"},
     {"MigrateRemoveWirelessConf", "/usr/zuvo/etc/pci-wireless.info", ""},
-    // A failure to record the end of the membership is logged and the step goes on; the next run finishes the
-    // leave by the record still set.
-    {"MigrateCheckDomainConf", "/etc/zuvoinfo.conf", "domainjoined="},
     // The backup settings: each section is written back without its result being looked at, and the conversion
     // of the crontab lines into tasks reports a failure only when memory runs out; a task not made leaves its
     // crontab line, and the tasks made after it take other ids, which every line and setting naming one shows.

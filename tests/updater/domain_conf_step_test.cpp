@@ -121,10 +121,12 @@ TEST_F(DomainConfStep, FailedLeaveFailsTheStepAndKeepsTheSettings)
     EXPECT_TRUE(SyslogContains("Failed to removing config of domain"));
 }
 
-TEST_F(DomainConfStep, UserHomesStayWhenTheSettingsLockIsHeld)
+// The settings lock held by another process: the step fails before the leave, and a later run makes it whole.
+TEST_F(DomainConfStep, TheSettingsLockHeldFailsTheStepBeforeTheLeave)
 {
     WriteFile("/etc.defaults/zuvoinfo.conf", "");
     WriteSmbGlobal("domain", "CORP", "*");
+    const std::string before = ReadFile(kSmbConf);
     zuvo::platform::SetSleepScale(1);
     int ready[2];
     ASSERT_EQ(::pipe(ready), 0);
@@ -139,12 +141,31 @@ TEST_F(DomainConfStep, UserHomesStayWhenTheSettingsLockIsHeld)
     char ok = 0;
     ASSERT_EQ(::read(ready[0], &ok, 1), 1);
     ASSERT_EQ(ok, '1');
-    EXPECT_EQ(MigrateCheckDomainConf(), 0) << "neither the joined flag nor the user homes fail the step";
+    EXPECT_EQ(MigrateCheckDomainConf(), -1);
     ::kill(holder, SIGKILL);
     ::waitpid(holder, nullptr, 0);
     zuvo::platform::SetSleepScale(-1);
+    EXPECT_EQ(ReadFile(kSmbConf), before);
+    EXPECT_EQ(Info("domainjoined"), "yes");
     EXPECT_EQ(Info("enableduserhome"), "yes");
-    EXPECT_TRUE(SyslogContains("set domain config fail"));
+    EXPECT_EQ(MigrateCheckDomainConf(), 0);
+    EXPECT_EQ(Info("domainjoined"), "no");
+    EXPECT_EQ(Info("enableduserhome"), "no");
+}
+
+// The end of the membership that cannot be recorded fails the step; the flag kept beside smb.conf's workgroup
+// lets the next run finish.
+TEST_F(DomainConfStep, ALeaveThatCannotBeRecordedFailsTheStep)
+{
+    WriteFile("/etc.defaults/zuvoinfo.conf", "supportdomain=\"no\"\n");
+    WriteSmbGlobal("user", "WORKGROUP");
+    WriteFile("/.standin/rewrite_fault/zuvoinfo.conf.rename", "2\n");
+    EXPECT_EQ(MigrateCheckDomainConf(), -1);
+    EXPECT_EQ(Info("domainjoined"), "yes");
+    RemoveTree("/.standin/rewrite_fault");
+    EXPECT_EQ(MigrateCheckDomainConf(), 0);
+    EXPECT_EQ(Info("domainjoined"), "no");
+    EXPECT_EQ(Info("enableduserhome"), "no");
 }
 
 } // namespace

@@ -270,6 +270,20 @@ TEST_F(IpsecPath, AMoveCutShortBetweenFileSystemsIsMadeWholeByTheNextRun)
     EXPECT_EQ(ListDir("/usr/zuvo/ipsec"), (std::vector<std::string>{"lib"})) << "nothing of the copy is left beside";
 }
 
+// Between two file systems the old copy goes only once the rename that put the new one in place is on disk.
+TEST_F(IpsecPath, TheOldCopyStaysUntilTheMoveIsOnDisk)
+{
+    MountTmpfs("/usr/local/lib", 1 << 20);
+    WriteFile("/usr/local/lib/ipsec/a.so", "a");
+    WriteFile("/.standin/sync_fault/fsync", "1\n");
+    EXPECT_EQ(UpdateIpsecPath(), 0);
+    EXPECT_EQ(ReadFile("/usr/local/lib/ipsec/a.so"), "a");
+    RemoveTree("/.standin/sync_fault");
+    EXPECT_EQ(UpdateIpsecPath(), 0);
+    EXPECT_EQ(ReadFile("/usr/zuvo/ipsec/lib/a.so"), "a");
+    EXPECT_FALSE(Exists("/usr/local/lib/ipsec"));
+}
+
 namespace {
 
 constexpr char kVpn[] = "/usr/zuvo/etc/zuvovpnclient/openvpn";

@@ -1,7 +1,7 @@
 // On a model without domain support, takes the appliance out of a Windows domain it was joined to (leaving for
 // the workgroup "WorkGroup", the file service left alone) and switches the user homes off. A leave cut short
 // after smb.conf already names the workgroup still records the domain as joined: a later run finishes it.
-// Returns 0; -1 when the leave failed or the user homes could not be switched off.
+// Returns 0; -1 when the leave failed, or the user homes could not be switched off or the domain recorded as left.
 #include <cstring>
 #include <syslog.h>
 
@@ -26,13 +26,15 @@ bool SmbConfSaysUser()
            std::strcmp(security, "user") == 0;
 }
 
-// Sets the user homes switch under the settings lock. The lock held elsewhere skips it (0); a write that fails
-// gives -1.
+// Sets the user homes switch under the settings lock. The lock held elsewhere, like a write that fails, gives -1:
+// a switch skipped while the step goes on would stay on with nothing left to tell a later run.
 int SetHomes(const char *value)
 {
     constexpr unsigned kInfoLock = 0x800;
     if (ZUVLCFileLock(kInfoLock | ZUVLC_LOCK_EXCLUSIVE, 5) != 0) {
-        return 0;
+        zuvo::platform::Log(LOG_ERR, "%s:%d Failed to lock %s to set %s", CONFIG_UPDATE_STEP_SOURCE, __LINE__, kInfo,
+                            kHomes);
+        return -1;
     }
     const int rc = ZUVLCFileSetKeyValue(kInfo, kHomes, value, "%s=\"%s\"\n") < 0 ? -1 : 0;
     ZUVLCFileUnlock(kInfoLock);
@@ -93,9 +95,12 @@ int MigrateCheckDomainConf(void)
             return Failed();
         }
     }
+    // A flag left set would bring the domain back into the name-service switch when the services start; kept
+    // beside smb.conf's workgroup, it lets a later run finish the leave.
     if (ZUVOWinSetDomainJoined(0) != 0) {
         Log(LOG_ERR, "%s:%d set domain config fail, errno=[0x%04X %s:%d]", CONFIG_UPDATE_STEP_SOURCE, __LINE__,
             ZUVLC_ERR_ARGS);
+        return Failed();
     }
     Log(LOG_ERR, "%s:%d [%s] %s to removing config of domain", CONFIG_UPDATE_STEP_SOURCE, __LINE__, __func__,
         "Success");

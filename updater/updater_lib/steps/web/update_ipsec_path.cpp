@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "platform/sync.h"
 #include "updater/updater_lib/config_update.h"
 #include "zuvocore/stat.h"
 
@@ -24,6 +25,18 @@ bool OnOneFileSystem(const char *szOld, const std::string &newFolder)
     struct stat from {};
     struct stat to {};
     return ::lstat(szOld, &from) == 0 && ::stat(newFolder.c_str(), &to) == 0 && from.st_dev == to.st_dev;
+}
+
+// Writes back the file system of path (isFolder: the folder's own entries, as a rename changed them).
+bool Synced(const std::string &path, bool isFolder)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | (isFolder ? O_DIRECTORY : 0));
+    const bool synced =
+        fd >= 0 && (isFolder ? zuvo::platform::Fsync(fd, path.c_str()) : zuvo::platform::SyncFs(fd, path.c_str())) == 0;
+    if (fd >= 0) {
+        ::close(fd);
+    }
+    return synced;
 }
 
 // Keeps what is at szNew and drops the old copy, or moves the old copy to szNew; isThere tells whether a
@@ -61,12 +74,12 @@ void Settle(int (*isThere)(const char *), const char *szNew, const char *szOld)
         Run(command);
         return;
     }
-    const int fd = ::open(part.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    const bool synced = fd >= 0 && ::syncfs(fd) == 0;
-    if (fd >= 0) {
-        ::close(fd);
+    if (!Synced(part, false) || ::rename(part.c_str(), szNew) != 0) {
+        return;
     }
-    if (!synced || ::rename(part.c_str(), szNew) != 0) {
+    // The two file systems commit on their own: the rename goes to disk before the old copy goes, or a power cut
+    // could keep the removal and lose the rename, leaving the copy under its private name alone.
+    if (!Synced(folder, true)) {
         return;
     }
     std::snprintf(command, sizeof command, "/bin/rm -rf %s", szOld);
