@@ -718,14 +718,19 @@ void MigrationKill::Sweep(Cut cut)
         }
         int temporaries = 0;
         int locks = 0;
+        // The log conversion writes its mark while the text log's rewrite stands, for the mark names that
+        // log's inode: a run cut short in the mark's rewrite leaves both.
+        int marks = 0;
         std::string own;
         for (const std::string &path : Leftovers(Collected(), want)) {
             if (leftOut.insert(path).second) {
-                ++(path.size() > 5 && path.compare(path.size() - 5, 5, ".lock") == 0 ? locks : temporaries);
+                const bool lock = path.size() > 5 && path.compare(path.size() - 5, 5, ".lock") == 0;
+                const bool mark = path.starts_with("/var/log/.") && path.find(".converted.") != std::string::npos;
+                ++(lock ? locks : mark ? marks : temporaries);
                 own += " " + path;
             }
         }
-        if (cut != Cut::kReadOnly && (temporaries > 1 || locks > 1)) {
+        if (cut != Cut::kReadOnly && (temporaries > 1 || locks > 1 || marks > 1)) {
             wrong += " a run cut short leaves more than its one rewrite and line edit:" + own + ";";
         }
         // The sanitizer's own probe of memory writes into a pipe; a failure injected there ends the run inside the
