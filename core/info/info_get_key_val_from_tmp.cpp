@@ -20,12 +20,10 @@ int ZUVLCINFOGetKeyValFromTmp(const char *szKey, char *szBuf, int cbBuf)
     }
     // Root trusts the value only from its own file of one name in world-writable /tmp, checked on the
     // descriptor it reads (a FIFO put there must not block it either); anything else reads as no file.
-    UniqueFd fd(RunFileOpen(szPath, O_RDONLY, 0));
-    UniqueFile fp(fd ? fdopen(fd.get(), "r") : nullptr);
+    UniqueFile fp(RunFileFopen(szPath));
     if (!fp) {
         return -1;
     }
-    fd.release();
     szBuf[0] = '\0';
     if (std::fgets(szBuf, cbBuf, fp.get()) == nullptr) {
         szBuf[0] = '\0';

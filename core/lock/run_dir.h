@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -145,6 +146,23 @@ inline int RunFileOpen(const char *path, int flags, mode_t mode)
         return -1;
     }
     return fd;
+}
+
+// RunFileOpen of path for reading, as a stream over the descriptor that was checked: NULL with errno as
+// RunFileOpen leaves it (ENOENT: no file).
+inline FILE *RunFileFopen(const char *path)
+{
+    int fd = RunFileOpen(path, O_RDONLY, 0);
+    if (fd < 0) {
+        return nullptr;
+    }
+    FILE *fp = fdopen(fd, "r");
+    if (fp == nullptr) {
+        int saved = errno;
+        close(fd);
+        errno = saved;
+    }
+    return fp;
 }
 
 // Makes path root's own empty file of mode when nothing is there. 1 made now, 0 root's file was there, -1

@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 
 #include "core/internal.h"
 #include "core/lock/run_dir.h"
@@ -46,12 +45,10 @@ extern "C" int ZUVODiskDDProgressGet(const char *szDiskPath, unsigned long long 
     }
     // The name lies in world-writable /tmp: it is read through the descriptor of root's own file, checked
     // again as it is opened, so that a FIFO swapped in after the look does not block the read.
-    zuvo::core::UniqueFd fd(zuvo::core::RunFileOpen(szFile, O_RDONLY, 0));
-    zuvo::core::UniqueFile fp(fd ? fdopen(fd.get(), "r") : nullptr);
+    zuvo::core::UniqueFile fp(zuvo::core::RunFileFopen(szFile));
     if (!fp) {
         return 0;
     }
-    fd.release();
     char line[128] = "";
     if (std::fgets(line, sizeof line, fp.get()) == nullptr) {
         return -1;

@@ -6,7 +6,6 @@
 // the wait goes on, a second at a time, and the count of misses restarts.
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
 #include <syslog.h>
 
 #include "core/internal.h"
@@ -38,11 +37,7 @@ extern "C" int ZUVOFSExpandProgress(const char *szDevPath, float *pPercent)
         }
         // Any user may make the name: only root's own file tells the progress (core/lock/run_dir.h), read
         // through the descriptor that was checked (a FIFO swapped in after the look would block the read).
-        zuvo::core::UniqueFd fd(zuvo::core::RunFileOpen(szFile, O_RDONLY, 0));
-        zuvo::core::UniqueFile fp(fd ? fdopen(fd.get(), "r") : nullptr);
-        if (fp) {
-            fd.release();
-        }
+        zuvo::core::UniqueFile fp(zuvo::core::RunFileFopen(szFile));
         char line[8] = "";
         if (fp && std::fgets(line, sizeof line, fp.get()) != nullptr) {
             float percent = static_cast<float>(std::atof(line));

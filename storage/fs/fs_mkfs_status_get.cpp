@@ -28,15 +28,13 @@ extern "C" int ZUVOFSMkfsStatusGet(const char *szDevPath, unsigned long long *pu
     std::snprintf(szFile, sizeof szFile, "/tmp/mkfs.progress.%s", szTag);
     // Read through the descriptor of root's file that was checked, never opened by its name again: a FIFO
     // swapped in after the look would hold the page's poll for good.
-    zuvo::core::UniqueFd fd(zuvo::core::RunFileOpen(szFile, O_RDONLY, 0));
-    zuvo::core::UniqueFile fp(fd ? fdopen(fd.get(), "r") : nullptr);
+    zuvo::core::UniqueFile fp(zuvo::core::RunFileFopen(szFile));
     if (!fp) {
         ZUVLC_ERR_SET(errno == ENOENT ? ZUVLC_ERR_NO_SUCH_FILE : ZUVLC_ERR_OPEN);
         zuvo::platform::Log(LOG_DEBUG, "%s:%d Failed to open file: %s , errno : %m", __FILE_NAME__, __LINE__,
                             szFile);
         return -1;
     }
-    fd.release();
     char line[64] = "";
     uint64_t done = 0;
     uint64_t total = 0;
