@@ -135,17 +135,6 @@ int StandingTake(SpaceBlockNames &names, const RAID_INFO *pRecorded, SPACE_INFO 
     return 1;
 }
 
-// True when the listing holds an array at the path: it was read there, so something runs.
-bool Listed(const SPACE_INFO *pSpace, const char *szPath)
-{
-    for (const RAID_INFO_LIST *n = pSpace->pRAIDList; n != nullptr; n = n->next) {
-        if (n->pInfo != nullptr && std::strcmp(n->pInfo->szPath, szPath) == 0) {
-            return true;
-        }
-    }
-    return false;
-}
-
 }  // namespace
 
 bool SpaceUUIDRuns(const char *szUUID)
@@ -181,7 +170,8 @@ int SpaceCutShortRestore(SPACE_INFO *pSpace, const ZUVLSZLIST *pNewDisks)
         }
         SpaceBlockNames names(m);
         for (const RAID_INFO_LIST *n = m->pRAIDList; n != nullptr; n = n->next) {
-            if (n->pInfo == nullptr || n->pInfo->szUUID[0] == '\0' || Listed(pSpace, n->pInfo->szPath)) {
+            // An array the listing holds was read at its path: it runs.
+            if (n->pInfo == nullptr || n->pInfo->szUUID[0] == '\0' || SpaceListsRAIDAt(pSpace, n->pInfo->szPath)) {
                 continue;
             }
             int named = StandingTake(names, n->pInfo, pSpace, pNewDisks);

@@ -108,16 +108,6 @@ std::vector<std::string> MembersOf(const SPACE_INFO *pSpace)
     return members;
 }
 
-bool ListedAt(const SPACE_INFO *pSpace, const char *szPath)
-{
-    for (const RAID_INFO_LIST *node = pSpace->pRAIDList; node != nullptr; node = node->next) {
-        if (node->pInfo != nullptr && std::strcmp(node->pInfo->szPath, szPath) == 0) {
-            return true;
-        }
-    }
-    return false;
-}
-
 // A map gone stale may name a path that another array took since: nothing of the space is taken down then,
 // not even its layers, for what stands at the recorded devices is that other array's now. The listing leaves
 // such an array out, so the map's own record of the space is asked too.
@@ -134,7 +124,7 @@ bool RecordedArraysRun(const SPACE_INFO *pSpace)
     for (const SPACE_INFO *m = map.p; m != nullptr; m = m->pNext) {
         for (const RAID_INFO_LIST *node = m->pRAIDList; std::strcmp(m->szPath, pSpace->szPath) == 0 && node != nullptr;
              node = node->next) {
-            if (node->pInfo != nullptr && !ListedAt(pSpace, node->pInfo->szPath)) {
+            if (node->pInfo != nullptr && !zuvo::storage::detail::SpaceListsRAIDAt(pSpace, node->pInfo->szPath)) {
                 recorded.push_back(node->pInfo);
             }
         }

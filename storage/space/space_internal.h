@@ -90,6 +90,17 @@ int SpaceMapFileDumpKeepingStopped(const char *szSpacePath);
 // Whether an array with the UUID runs at any path (true also when the arrays cannot be listed).
 bool SpaceUUIDRuns(const char *szUUID);
 
+// Whether the space's list of arrays holds one at szPath.
+inline bool SpaceListsRAIDAt(const SPACE_INFO *pSpace, const char *szPath)
+{
+    for (const RAID_INFO_LIST *n = pSpace->pRAIDList; n != nullptr; n = n->next) {
+        if (n->pInfo != nullptr && std::strcmp(n->pInfo->szPath, szPath) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // Whether the super blocks of disks name the space of a map record (space_recorded_array_own.cpp), each disk's
 // block read once for as long as the object lives.
 class SpaceBlockNames {
