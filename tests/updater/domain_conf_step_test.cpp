@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
-#include <csignal>
 #include <string>
-#include <sys/wait.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include "platform/platform.h"
 #include "tests/support/domain_fixture.h"
+#include "tests/support/lock_holder.h"
 #include "tests/support/sandbox.h"
 #include "updater/updater_lib/config_update.h"
 #include "zuvocore/file.h"
@@ -128,22 +128,10 @@ TEST_F(DomainConfStep, TheSettingsLockHeldFailsTheStepBeforeTheLeave)
     WriteSmbGlobal("domain", "CORP", "*");
     const std::string before = ReadFile(kSmbConf);
     zuvo::platform::SetSleepScale(1);
-    int ready[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    const pid_t holder = ::fork();
-    ASSERT_GE(holder, 0);
-    if (holder == 0) {
-        const char ok = ZUVLCFileLock(0x800 | ZUVLC_LOCK_EXCLUSIVE, 5) == 0 ? '1' : '0';
-        ::write(ready[1], &ok, 1);
-        ::pause();
-        _exit(0);
+    {
+        const LockHolder settings("lock_zuvoinfo", LOCK_EX);
+        EXPECT_EQ(MigrateCheckDomainConf(), -1);
     }
-    char ok = 0;
-    ASSERT_EQ(::read(ready[0], &ok, 1), 1);
-    ASSERT_EQ(ok, '1');
-    EXPECT_EQ(MigrateCheckDomainConf(), -1);
-    ::kill(holder, SIGKILL);
-    ::waitpid(holder, nullptr, 0);
     zuvo::platform::SetSleepScale(-1);
     EXPECT_EQ(ReadFile(kSmbConf), before);
     EXPECT_EQ(Info("domainjoined"), "yes");
